@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs everything DovrinVPN needs to build, run and test on Debian 12.
+# Idempotent: running it again only checks that the packages are present.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build ccache pkg-config
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev qt6-webengine-dev
+libqt6svg6 qt6-qpa-plugins libgl-dev
+qcoro-qt6-dev qtkeychain-qt6-dev
+libyaml-cpp-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libqrencode-dev
+libbenchmark-dev
+dbus dbus-x11 gnome-keyring
+gsettings-desktop-schemas dconf-service dconf-gsettings-backend libglib2.0-bin
+libkf5config-bin
+xvfb xauth fonts-dejavu-core fonts-noto-cjk
+"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y --no-install-recommends $missing
+fi
