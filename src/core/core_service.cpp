@@ -403,7 +403,8 @@ QCoro::Task<QString> CoreService::start()
 {
     const std::weak_ptr<int> life = m_life;
     if (m_process) shutdown();
-    if (!m_serverError.isEmpty()) co_return m_serverError;
+    // A copy: co_return moves from what it is given.
+    if (!m_serverError.isEmpty()) co_return QString(m_serverError);
 
     m_processError.clear();
     auto *process = new QProcess(this);
