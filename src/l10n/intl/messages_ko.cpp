@@ -729,7 +729,7 @@ const MessageLookup::RawEntry entries[] = {
     {"ticketDetail", "티켓 상세"},
     {"ticketTitle", "티켓 제목"},
     {"tight", "촘촘하게"},
-    {"time", "시간대"},
+    {"time", "시간"},
     {"timeError", "시간 오류"},
     {"tip", "알림"},
     {"todayExpired", "오늘 만료됩니다, 지금 갱신하세요"},
