@@ -1,5 +1,7 @@
 #include "l10n/message_lookup.h"
 
+#include <algorithm>
+
 namespace l10n {
 
 MessageEntry MessageEntry::fixed(QString text)
