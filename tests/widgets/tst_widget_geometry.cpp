@@ -1,5 +1,5 @@
 #include "common/geometry/color_wheel.h"
-#include "common/geometry/curves.h"
+#include "common/geometry/motion.h"
 #include "common/geometry/donut.h"
 #include "common/geometry/editable_grid.h"
 #include "common/geometry/span_grid.h"
@@ -201,12 +201,12 @@ private Q_SLOTS:
     // ---- curves ----
     void curves()
     {
-        QCOMPARE(curves::easeInOut.transform(0), 0.0);
-        QCOMPARE(curves::easeInOut.transform(1), 1.0);
-        QVERIFY(std::abs(curves::easeInOut.transform(0.5) - 0.5) < 1e-6);
-        QVERIFY(curves::easeIn.transform(0.25) < 0.25);
-        QVERIFY(std::abs(curves::fastOutSlowIn.flipped(0.3) - (1 - curves::fastOutSlowIn.transform(0.7))) < 1e-12);
-        curves::Spring s(1, 100, 10, 0, 1, 0, {});
+        QCOMPARE(motion::easeInOut.transform(0), 0.0);
+        QCOMPARE(motion::easeInOut.transform(1), 1.0);
+        QVERIFY(std::abs(motion::easeInOut.transform(0.5) - 0.5) < 1e-6);
+        QVERIFY(motion::easeIn.transform(0.25) < 0.25);
+        QVERIFY(std::abs(motion::fastOutSlowIn.flipped(0.3) - (1 - motion::fastOutSlowIn.transform(0.7))) < 1e-12);
+        motion::Spring s(1, 100, 10, 0, 1, 0, {});
         QCOMPARE(s.x(0), 0.0);
         QVERIFY(s.x(0.35) > 1.0); // under-damped: it overshoots before landing
         const double t = s.settleTime();

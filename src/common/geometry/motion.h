@@ -1,10 +1,10 @@
 #pragma once
-// Easing curves and the spring used by the animated widgets, as plain
+// Easing curves and the spring of the editable grid, as plain
 // functions of progress so that tests can read exact values.
 
 #include <QtGlobal>
 
-namespace curves {
+namespace motion {
 
 // Cubic Bézier from (0, 0) to (1, 1) through two control points.
 class Cubic {
@@ -50,4 +50,4 @@ private:
     Tolerance m_tol;
 };
 
-} // namespace curves
+} // namespace motion

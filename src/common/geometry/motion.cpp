@@ -1,8 +1,8 @@
-#include "common/geometry/curves.h"
+#include "common/geometry/motion.h"
 
 #include <cmath>
 
-namespace curves {
+namespace motion {
 
 double Cubic::evaluate(double a, double b, double m)
 {
@@ -94,4 +94,4 @@ double Spring::settleTime(double step) const
     return t;
 }
 
-} // namespace curves
+} // namespace motion
