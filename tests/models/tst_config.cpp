@@ -242,6 +242,15 @@ private Q_SLOTS:
         QCOMPARE(ids, scriptIds);
     }
 
+    void textForm()
+    {
+        QCOMPARE(WindowProps().toString(), QStringLiteral("WindowProps(width: 800.0, height: 600.0, top: null, left: null)"));
+        QCOMPARE(TextScale().with(&TextScale::scale, 1.25).toString(), QStringLiteral("TextScale(enable: false, scale: 1.25)"));
+        QVERIFY(Config().toString().contains(QStringLiteral("themeMode: ThemeMode.light")));
+        const DAV dav{QStringLiteral("u"), QStringLiteral("me"), QStringLiteral("secret"), QStringLiteral("b.zip")};
+        QCOMPARE(dav.toString(), QStringLiteral("DAV(uri: u, user: me, fileName: b.zip)"));
+    }
+
     void currentProfileIsTheFirstMatch()
     {
         Profile a, b;
