@@ -1,5 +1,7 @@
 #include "models/profile.h"
 
+#include "common/utils.h"
+
 SubscriptionInfo SubscriptionInfo::formHString(const std::optional<QString> &header)
 {
     if (!header) return {};
@@ -30,11 +32,10 @@ std::optional<Profile> getProfile(const QList<Profile> &profiles, const std::opt
     return std::nullopt;
 }
 
-QString profileLabelFor(const Profile &profile, const std::optional<QString> &dispositionFileName)
+QString profileLabelFor(const Profile &profile, const std::optional<QString> &contentDisposition)
 {
     if (profile.label) return *profile.label;
-    if (dispositionFileName) return *dispositionFileName;
-    return profile.id;
+    return utils::getFileNameForDisposition(contentDisposition).value_or(profile.id);
 }
 
 QString repeatedHeaderMessage(const QString &name)

@@ -96,9 +96,9 @@ struct Profile {
 std::optional<Profile> getProfile(const QList<Profile> &profiles, const std::optional<QString> &id);
 
 // The label a download gives a profile: its own label when it has one
-// (even an empty one), else the file name carried by the download's
-// "content-disposition" value, else its id.
-QString profileLabelFor(const Profile &profile, const std::optional<QString> &dispositionFileName);
+// (even an empty one), else the file name carried by the response's
+// "content-disposition" header, else its id.
+QString profileLabelFor(const Profile &profile, const std::optional<QString> &contentDisposition);
 
 // The failure of a download whose response repeats a header that must come
 // once ("subscription-userinfo", "content-disposition").
