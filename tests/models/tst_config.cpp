@@ -53,6 +53,22 @@ Config changedConfig()
     return c;
 }
 
+// Empty object gives the record's defaults, and the defaults survive a
+// trip through the stored text.
+template <class R>
+void checkDefaults()
+{
+    QCOMPARE(R::fromJson(QJsonObject()), R());
+    const QByteArray text = QJsonDocument(R().toJson()).toJson(QJsonDocument::Compact);
+    QCOMPARE(R::fromJson(QJsonDocument::fromJson(text).object()), R());
+}
+
+template <class... Rs>
+void checkAllDefaults()
+{
+    (checkDefaults<Rs>(), ...);
+}
+
 } // namespace
 
 class TestConfig : public QObject {
@@ -73,6 +89,13 @@ private Q_SLOTS:
         QCOMPARE(c.windowProps, (WindowProps{800.0, 600.0, std::nullopt, std::nullopt}));
         QCOMPARE(c.vpnProps.accessControl.mode, AccessControlMode::rejectSelected);
         QVERIFY(!c.dav && !c.currentProfileId && !c.overrideDns);
+    }
+
+    void everyRecordDefaults()
+    {
+        checkAllDefaults<AppSettingProps, WindowProps, TextScale, ThemeProps, NetworkProps, AccessControl, VpnProps,
+                         ProxiesStyle, Config, ClashConfig, Tun, GeoXUrl, Dns, FallbackFilter, SubscriptionInfo,
+                         StandardOverwrite, ScriptOverwrite, Overwrite, OverrideRule, OverrideData>();
     }
 
     void roundTripThroughText()
