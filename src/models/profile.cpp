@@ -7,11 +7,11 @@ SubscriptionInfo SubscriptionInfo::formHString(const std::optional<QString> &hea
     if (!header) return {};
     QMap<QString, std::optional<qint64>> values;
     for (const QString &rawPart : header->split(QLatin1Char(';'))) {
-        const QStringList pieces = rawPart.trimmed().split(QLatin1Char('='));
-        if (pieces.size() < 2) continue;
+        const QStringList keyValue = rawPart.trimmed().split(QLatin1Char('='));
+        if (keyValue.size() < 2) continue;
         bool ok = false;
-        const qint64 n = pieces.at(1).trimmed().toLongLong(&ok);
-        values.insert(pieces.at(0), ok ? std::optional<qint64>(n) : std::nullopt);
+        const qint64 n = keyValue.at(1).trimmed().toLongLong(&ok);
+        values.insert(keyValue.at(0), ok ? std::optional<qint64>(n) : std::nullopt);
     }
     const auto figure = [&](const char *key) { return values.value(QLatin1String(key)).value_or(0); };
     return SubscriptionInfo{figure("upload"), figure("download"), figure("total"), figure("expire")};
