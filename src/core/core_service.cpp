@@ -91,7 +91,8 @@ QCoro::Task<bool> CoreHandlerInterface::isInit()
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params)
 {
     // The selections of a large profile are encoded off the UI thread.
-    const QByteArray text = co_await QtConcurrent::run([params] { return params.toJsonText(); });
+    QFuture<QByteArray> encoding = QtConcurrent::run([params] { return params.toJsonText(); });
+    const QByteArray text = co_await encoding;
     const auto r = co_await callCore(ActionMethod::setupConfig, QString::fromUtf8(text));
     co_return r ? r->data.toString() : kCoreNoAnswer;
 }
