@@ -32,6 +32,11 @@ DOVRIN_ENUM(RouteMode, bypassPrivate, config)
 DOVRIN_ENUM(RecoveryStrategy, compatible, override)
 DOVRIN_ENUM(DashboardWidget, outboundMode, trafficUsage, tunButton, vpnButton, systemProxyButton,
             intranetIp, campusNetwork)
+// Theme settings (ThemeProps): how light or dark, and the palette variant
+// the colour scheme is generated with.
+DOVRIN_ENUM(ThemeMode, system, light, dark)
+DOVRIN_ENUM(DynamicSchemeVariant, tonalSpot, fidelity, monochrome, neutral, vibrant, expressive, content,
+            rainbow, fruitSalad)
 DOVRIN_ENUM(ResultType, success, error)
 DOVRIN_ENUM_STORED(ResultType, "0", "-1")
 
