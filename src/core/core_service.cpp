@@ -91,7 +91,8 @@ QCoro::Task<bool> CoreHandlerInterface::isInit()
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params)
 {
     // The selections of a large profile are encoded off the UI thread.
-    const QByteArray text = co_await QtConcurrent::run([params] { return params.toJsonText(); });
+    QFuture<QByteArray> encoding = QtConcurrent::run([params] { return params.toJsonText(); });
+    const QByteArray text = co_await encoding;
     const auto r = co_await callCore(ActionMethod::setupConfig, QString::fromUtf8(text));
     co_return r ? r->data.toString() : kCoreNoAnswer;
 }
@@ -230,11 +231,14 @@ CoreService::~CoreService()
     m_connection.failWaiters();
     for (auto &p : m_pending) p.slot.complete(std::nullopt);
     m_pending.clear();
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
-        delete m_process;
+    // The current core and any earlier one still ending are stopped for good.
+    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+        delete process;
     }
     if (m_server) {
         m_server->close();
@@ -308,6 +312,7 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     connect(m_link, &CoreLink::inputEnded, this, [this] {
         Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
     });
+    m_device = device;
     m_connection.complete(device);
 }
 
@@ -319,7 +324,9 @@ void CoreService::destroySocket()
         m_link = nullptr;
     }
     if (!m_connection.isCompleted()) return;
-    QIODevice *device = *m_connection.value();
+    // The device may already be gone when its owner deleted it first.
+    QIODevice *device = m_device;
+    m_device = nullptr;
     m_connection = Completer<QIODevice *>();
     if (!device) return;
     if (auto *socket = qobject_cast<QLocalSocket *>(device)) socket->abort();
@@ -330,14 +337,13 @@ void CoreService::destroySocket()
 void CoreService::sendMessage(const QByteArray &text)
 {
     if (m_connection.isCompleted()) {
-        QIODevice *device = *m_connection.value();
-        if (device && device->isWritable()) device->write(text + '\n');
+        if (m_device && m_device->isWritable()) m_device->write(text + '\n');
         return;
     }
     [](CoreService *self, std::weak_ptr<int> life, QByteArray line) -> QCoro::Task<> {
-        const auto device = co_await self->m_connection.wait();
-        if (life.expired() || !device || !*device) co_return;
-        if ((*device)->isWritable()) (*device)->write(line);
+        const auto connected = co_await self->m_connection.wait();
+        if (life.expired() || !connected) co_return;
+        if (self->m_device && self->m_device->isWritable()) self->m_device->write(line);
     }(this, m_life, text + '\n');
 }
 
