@@ -36,6 +36,9 @@ public:
 
     bool isPreRelease = true;
     QColor accentColor = QColor::fromRgba(0xFF1976D2);
+    // Primary colour of the system palette per brightness; empty when the
+    // system offers no palette.
+    QMap<Brightness, QColor> corePalette;
     // Milliseconds since the epoch when the proxy was started; none while stopped.
     std::optional<qint64> startTime;
     bool suppressCrashNotice = false;
