@@ -25,12 +25,12 @@ CoreEnvironment defaultCoreEnvironment()
 {
     CoreEnvironment env;
     env.socketPath = [] { return defaultCoreSocketPath(); };
-    env.corePath = [] { return QCoreApplication::applicationDirPath() + QStringLiteral("/DovrinCore"); };
+    env.corePath = []() -> QString { return QCoreApplication::applicationDirPath() + QStringLiteral("/DovrinCore"); };
     env.homeDirPath = [] { return supportDir(); };
-    env.profilePath = [](const QString &id) {
+    env.profilePath = [](const QString &id) -> QString {
         return supportDir() + QStringLiteral("/profiles/") + id + QStringLiteral(".yaml");
     };
-    env.validateFilePath = [] {
+    env.validateFilePath = []() -> QString {
         const QString name = QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) +
                              QString::number(QRandomGenerator::global()->bounded(1u << 30), 36);
         return supportDir() + QStringLiteral("/temp/") + name;

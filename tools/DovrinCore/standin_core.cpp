@@ -256,7 +256,9 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
     if (cmd == QLatin1String("silence")) {
         for (const QJsonValue &m : command.value("methods").toArray()) m_silenced.insert(m.toString());
     } else if (cmd == QLatin1String("hold")) {
+        answer(ActionMethod::message, id, QStringLiteral("ok"));
         m_holdCount = command.value("count").toInt();
+        return;
     } else if (cmd == QLatin1String("fail")) {
         m_failures.insert(method, command.value("data"));
     } else if (cmd == QLatin1String("wrong")) {
@@ -284,10 +286,12 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
         QTimer::singleShot(2000, qApp, [] { QCoreApplication::exit(0); });
         return;
     } else if (cmd == QLatin1String("reconnect")) {
-        answer(ActionMethod::message, id, QStringLiteral("ok"));
+        // The answer goes over the new connection: the old one is dropped
+        // by the application as soon as the new one arrives.
         auto *second = new QLocalSocket(this);
         second->connectToServer(m_socketPath);
         if (second->waitForConnected(5000)) attach(second);
+        answer(ActionMethod::message, id, QStringLiteral("ok"));
         return;
     }
     answer(ActionMethod::message, id, QStringLiteral("ok"));
