@@ -13,6 +13,7 @@
 #include "models/profile.h"
 #include "models/rule.h"
 #include "models/runtime.h"
+#include "models/runtime_selected.h"
 
 using NavigationItems = QList<NavigationItem>;
 using DashboardWidgetList = QList<DashboardWidget>;
@@ -121,16 +122,6 @@ struct StartButtonSelectorState {
     F(bool, hasProfile, "hasProfile", false)
     DOVRIN_VALUE(StartButtonSelectorState, DOVRIN_START_BUTTON_FIELDS)
 #undef DOVRIN_START_BUTTON_FIELDS
-};
-
-// Where a group's selection leads through nested groups.
-struct SelectedProxyState {
-#define DOVRIN_SELECTED_PROXY_FIELDS(F)                                          \
-    F(QString, proxyName, "proxyName", {})                                       \
-    F(bool, group, "group", false)                                               \
-    F(std::optional<QString>, testUrl, "testUrl", std::nullopt)
-    DOVRIN_VALUE(SelectedProxyState, DOVRIN_SELECTED_PROXY_FIELDS)
-#undef DOVRIN_SELECTED_PROXY_FIELDS
 };
 
 // Small tuples for derived values that gather a few plain values.

@@ -326,29 +326,11 @@ SelectedMap computeSelectedMap(store::Reader &r)
     });
 }
 
-SelectedProxyState providers::computeRealSelectedProxyState(const QString &groupName, const GroupList &groups,
-                                                            const SelectedMap &selectedMap)
-{
-    SelectedProxyState state{groupName, false, std::nullopt};
-    QSet<QString> passed;
-    while (!state.proxyName.isEmpty()) {
-        state.group = true;
-        const std::optional<Group> group = getGroup(groups, state.proxyName);
-        if (!group || passed.contains(group->name)) break;
-        passed.insert(group->name);
-        const QString choice = getCurrentSelectedName(*group, selectedMap.value(group->name));
-        if (choice.isEmpty()) break;
-        state.proxyName = choice;
-        state.testUrl = group->testUrl;
-    }
-    return state;
-}
-
 SelectedProxyState computeRealSelectedProxyStateValue(store::Reader &r, const QString &groupName)
 {
     const GroupList groups = r.watch(groupsProvider);
     const SelectedMap selected = r.watch(selectedMapProvider);
-    return providers::computeRealSelectedProxyState(groupName, groups, selected);
+    return computeRealSelectedProxyState(groupName, groups, selected);
 }
 
 std::optional<QString> computeGetProxyName(store::Reader &r, const QString &groupName)

@@ -8,6 +8,7 @@
 
 #include <QColor>
 
+#include "core/core_groups.h"
 #include "core/core_protocol.h"
 #include "models/config.h"
 #include "models/selector.h"
@@ -52,12 +53,6 @@ struct ColorSchemeSeed {
 
 using GroupNames = QStringList;
 
-namespace providers {
-// Follows a group's selection through nested groups to the proxy in use.
-// A chain that comes back to a group already passed ends there.
-SelectedProxyState computeRealSelectedProxyState(const QString &groupName, const GroupList &groups,
-                                                 const SelectedMap &selectedMap);
-} // namespace providers
 
 // Set-up, shell and navigation.
 Config computeConfigState(store::Reader &r);
