@@ -50,6 +50,7 @@ struct DataFile {
     QString path;
     QString language;
     QList<Entry> entries;
+    QSet<QString> faulty; // keys whose line was rejected
     int lastLine = 0;
 };
 
@@ -141,6 +142,37 @@ bool parseKey(const QString &path, int line, const QString &field, bool referenc
     return true;
 }
 
+// The text after the tab: unquoted when it has a blank at either end, then
+// split into pieces and slots.
+bool parseValue(const QString &path, int line, QString value, Entry &entry)
+{
+    for (QChar c : value)
+        if (c.category() == QChar::Other_Control) {
+            error(path, line, QStringLiteral("control character U+%1 in the text of %2")
+                                  .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                  .arg(quoted(entry.key)));
+            return false;
+        }
+    if (value.startsWith(u'"')) {
+        if (value.size() < 2 || !value.endsWith(u'"')) {
+            error(path, line, QStringLiteral("the text of %1 opens a double quote but does not end with one")
+                                  .arg(quoted(entry.key)));
+            return false;
+        }
+        value = value.mid(1, value.size() - 2);
+    } else if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace())) {
+        error(path, line, QStringLiteral("blank at the start or end of the text of %1: write the text between "
+                                         "double quotes so the blank stays visible")
+                              .arg(quoted(entry.key)));
+        return false;
+    }
+    if (value.trimmed().isEmpty()) {
+        error(path, line, QStringLiteral("empty text for %1").arg(quoted(entry.key)));
+        return false;
+    }
+    return parseText(path, line, value, entry);
+}
+
 // Reads one data file: "key<TAB>text" lines; "#" lines and blank lines are
 // skipped. A text with a blank at either end is written between double quotes.
 bool readDataFile(const QString &path, bool reference, DataFile &out)
@@ -174,9 +206,10 @@ bool readDataFile(const QString &path, bool reference, DataFile &out)
         for (char32_t c : text.toUcs4())
             if (isLineBreak(c)) broken = true;
         if (broken) {
-            error(path, line, QStringLiteral("line break in the line (a carriage return or a Unicode line or "
-                                             "paragraph separator): each text stays on one line, saved with "
-                                             "plain newlines"));
+            error(path, line, QStringLiteral("line break inside the line (a carriage return or a Unicode line "
+                                             "separator): keep each text on one line, with plain newline line ends"));
+            static const QRegularExpression keyStart(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*"));
+            out.faulty.insert(keyStart.match(text).captured());
             continue;
         }
 
@@ -198,35 +231,10 @@ bool readDataFile(const QString &path, bool reference, DataFile &out)
         entry.line = line;
         if (!parseKey(path, line, text.left(tab), reference, entry)) continue;
 
-        QString value = text.mid(tab + 1);
-        bool control = false;
-        for (QChar c : value)
-            if (c.category() == QChar::Other_Control) {
-                error(path, line, QStringLiteral("control character U+%1 in the text of %2")
-                                      .arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                                      .arg(quoted(entry.key)));
-                control = true;
-                break;
-            }
-        if (control) continue;
-        if (value.startsWith(u'"')) {
-            if (value.size() < 2 || !value.endsWith(u'"')) {
-                error(path, line, QStringLiteral("the text of %1 opens a double quote but does not end with one")
-                                      .arg(quoted(entry.key)));
-                continue;
-            }
-            value = value.mid(1, value.size() - 2);
-        } else if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace())) {
-            error(path, line, QStringLiteral("blank at the start or end of the text of %1: write the text between "
-                                             "double quotes so the blank stays visible")
-                                  .arg(quoted(entry.key)));
+        if (!parseValue(path, line, text.mid(tab + 1), entry)) {
+            out.faulty.insert(entry.key); // reported already, not missing too
             continue;
         }
-        if (value.trimmed().isEmpty()) {
-            error(path, line, QStringLiteral("empty text for %1").arg(quoted(entry.key)));
-            continue;
-        }
-        if (!parseText(path, line, value, entry)) continue;
 
         if (const auto it = firstLine.constFind(entry.key); it != firstLine.constEnd()) {
             error(path, line, QStringLiteral("duplicate key %1 (first on line %2)").arg(quoted(entry.key)).arg(*it));
@@ -306,7 +314,7 @@ void checkTranslation(const DataFile &en, const DataFile &t)
 
     for (qsizetype i = 0; i < en.entries.size(); ++i) {
         const Entry &e = en.entries.at(i);
-        if (present.contains(e.key)) continue;
+        if (present.contains(e.key) || t.faulty.contains(e.key)) continue;
         int line = t.lastLine + 1;
         for (qsizetype j = i + 1; j < en.entries.size(); ++j)
             if (const Entry *next = present.value(en.entries.at(j).key)) {
