@@ -73,12 +73,6 @@ bool isLineBreak(char32_t c)
     return c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-const QRegularExpression &identifierPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re;
-}
-
 // Splits the text into fixed pieces and slots; false (with an error) when a
 // brace is not part of a slot {0} ... {9}.
 bool parseText(const QString &path, int line, const QString &text, Entry &entry)
@@ -380,6 +374,8 @@ QByteArray parameterList(const Entry &e)
     return parts.join(", ");
 }
 
+// An output that is already up to date keeps its time stamp, so editing one
+// language recompiles only that table.
 bool writeIfChanged(const QString &path, const QByteArray &content)
 {
     QFile existing(path);
