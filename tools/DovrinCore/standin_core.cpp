@@ -1,5 +1,7 @@
 #include "standin_core.h"
 
+#include "common/config_scrambler.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -81,10 +83,8 @@ QString compact(const QJsonValue &v)
 
 QString defaultScrambleTable()
 {
-    // A fixed permutation of the Base64 alphabet.
-    QString table = kAlphabet;
-    std::reverse(table.begin(), table.end());
-    return table.mid(32) + table.left(32);
+    // The table the application scrambles its configuration with.
+    return scrambleTable();
 }
 
 QString unscrambleConfig(const QString &text, const QString &table)
