@@ -19,7 +19,7 @@ const QByteArray kProfile = profileFixture();
 // The configuration file as the application writes it.
 QByteArray scramble(const QByteArray &text)
 {
-    return encryptConfig(QString::fromUtf8(text)).toLatin1();
+    return encryptConfig(QString::fromUtf8(text)).toUtf8();
 }
 
 QByteArray control(const QJsonObject &command)
