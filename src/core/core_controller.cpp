@@ -84,7 +84,9 @@ bool CoreController::initGeo()
 QCoro::Task<bool> CoreController::init(int version)
 {
     if (!initGeo()) co_return false;
-    co_return co_await m_service.init(InitParams{coreEnvironment().homeDirPath(), version});
+    // A named argument: GCC 12 destroys a braced temporary in a co_await twice.
+    InitParams params{coreEnvironment().homeDirPath(), version};
+    co_return co_await m_service.init(std::move(params));
 }
 
 QCoro::Task<QString> CoreController::setupConfig(SetupParams params, std::function<void()> preloadInvoke)
@@ -107,13 +109,16 @@ QCoro::Task<Result<QJsonObject>> CoreController::getConfig(QString profileId)
 QCoro::Task<QString> CoreController::validateConfigFormBytes(QByteArray bytes)
 {
     const QString path = coreEnvironment().validateFilePath();
-    const QString writeError = co_await QtConcurrent::run([path, bytes]() -> QString {
+    // Futures are awaited from named locals: GCC 12 mishandles temporaries
+    // that live across a co_await.
+    QFuture<QString> write = QtConcurrent::run([path, bytes]() -> QString {
         if (!QDir().mkpath(QFileInfo(path).path())) return QStringLiteral("Cannot create ") + QFileInfo(path).path();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
             return file.errorString();
         return QString();
     });
+    const QString writeError = co_await write;
     if (!writeError.isEmpty()) co_return writeError;
     const QString answer = co_await m_service.validateConfig(path);
     if (QFileInfo::exists(path) && !QFile::remove(path)) co_return QStringLiteral("Cannot delete ") + path;
@@ -125,13 +130,14 @@ QCoro::Task<Result<QList<Group>>> CoreController::getProxiesGroups(QString defau
 {
     const QJsonObject proxies = co_await m_service.getProxies();
     if (proxies.isEmpty()) co_return Result<QList<Group>>::success({});
-    co_return co_await QtConcurrent::run([=]() -> Result<QList<Group>> {
+    QFuture<Result<QList<Group>>> building = QtConcurrent::run([=]() -> Result<QList<Group>> {
         try {
             return Result<QList<Group>>::success(buildGroups(proxies, defaultTestUrl, delayMap, selectedMap, sortType));
         } catch (const json::JsonError &e) {
             return Result<QList<Group>>::error(e.message());
         }
     });
+    co_return co_await building;
 }
 
 QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params)
@@ -173,7 +179,9 @@ QCoro::Task<Result<QList<ExternalProvider>>> CoreController::getExternalProvider
 {
     const QString text = co_await m_service.getExternalProviders();
     if (text.isEmpty()) co_return Result<QList<ExternalProvider>>::success({});
-    co_return co_await QtConcurrent::run([text] { return decodeRecord<QList<ExternalProvider>>(text); });
+    QFuture<Result<QList<ExternalProvider>>> decoding =
+        QtConcurrent::run([text] { return decodeRecord<QList<ExternalProvider>>(text); });
+    co_return co_await decoding;
 }
 
 QCoro::Task<Result<std::optional<ExternalProvider>>> CoreController::getExternalProvider(QString name)

@@ -91,7 +91,8 @@ QCoro::Task<bool> CoreHandlerInterface::isInit()
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params)
 {
     // The selections of a large profile are encoded off the UI thread.
-    const QByteArray text = co_await QtConcurrent::run([params] { return params.toJsonText(); });
+    QFuture<QByteArray> encoding = QtConcurrent::run([params] { return params.toJsonText(); });
+    const QByteArray text = co_await encoding;
     const auto r = co_await callCore(ActionMethod::setupConfig, QString::fromUtf8(text));
     co_return r ? r->data.toString() : kCoreNoAnswer;
 }
@@ -230,11 +231,14 @@ CoreService::~CoreService()
     m_connection.failWaiters();
     for (auto &p : m_pending) p.slot.complete(std::nullopt);
     m_pending.clear();
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
-        delete m_process;
+    // The current core and any earlier one still ending are stopped for good.
+    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+        delete process;
     }
     if (m_server) {
         m_server->close();

@@ -13,7 +13,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "core/completer.h"
+#include "common/completer.h"
 #include "core/core_protocol.h"
 
 class CoreLink;
