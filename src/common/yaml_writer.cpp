@@ -187,6 +187,213 @@ QJsonValue Node::toJson() const
     return {};
 }
 
+// --- Ordered JSON reader ----------------------------------------------------
+
+namespace {
+
+class JsonTextReader {
+public:
+    explicit JsonTextReader(QByteArrayView text) : m_text(text) {}
+
+    std::optional<Node> document()
+    {
+        std::optional<Node> n = value(0);
+        if (!n) return std::nullopt;
+        skipSpace();
+        if (m_pos != m_text.size()) return fail("unexpected text after the value");
+        return n;
+    }
+
+    QString error;
+
+private:
+    // Deep enough for any configuration, shallow enough for the stack.
+    static constexpr int kMaxDepth = 512;
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+
+    std::nullopt_t fail(const char *what)
+    {
+        if (error.isEmpty()) error = QStringLiteral("%1 at offset %2").arg(QLatin1String(what)).arg(m_pos);
+        return std::nullopt;
+    }
+
+    void skipSpace()
+    {
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+            ++m_pos;
+        }
+    }
+
+    bool consume(char c)
+    {
+        skipSpace();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+
+    bool literal(const char *word)
+    {
+        const QByteArrayView w(word);
+        if (m_text.sliced(m_pos).startsWith(w)) {
+            m_pos += w.size();
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<Node> value(int depth)
+    {
+        if (depth > kMaxDepth) return fail("nesting too deep");
+        skipSpace();
+        if (m_pos >= m_text.size()) return fail("unexpected end");
+        const char c = m_text[m_pos];
+        if (c == '{') return object(depth);
+        if (c == '[') return array(depth);
+        if (c == '"') {
+            std::optional<QString> s = string();
+            if (!s) return std::nullopt;
+            return Node(*s);
+        }
+        if (literal("true")) return Node(true);
+        if (literal("false")) return Node(false);
+        if (literal("null")) return Node();
+        return number();
+    }
+
+    std::optional<Node> object(int depth)
+    {
+        ++m_pos; // {
+        Map out;
+        if (consume('}')) return Node(std::move(out));
+        do {
+            skipSpace();
+            if (m_pos >= m_text.size() || m_text[m_pos] != '"') return fail("expected a key");
+            std::optional<QString> key = string();
+            if (!key) return std::nullopt;
+            if (!consume(':')) return fail("expected ':'");
+            std::optional<Node> v = value(depth + 1);
+            if (!v) return std::nullopt;
+            out.set(*key, std::move(*v));
+        } while (consume(','));
+        if (!consume('}')) return fail("expected ',' or '}'");
+        return Node(std::move(out));
+    }
+
+    std::optional<Node> array(int depth)
+    {
+        ++m_pos; // [
+        List out;
+        if (consume(']')) return Node(std::move(out));
+        do {
+            std::optional<Node> v = value(depth + 1);
+            if (!v) return std::nullopt;
+            out.append(std::move(*v));
+        } while (consume(','));
+        if (!consume(']')) return fail("expected ',' or ']'");
+        return Node(std::move(out));
+    }
+
+    std::optional<uint> hex4()
+    {
+        if (m_pos + 4 > m_text.size()) return std::nullopt;
+        bool ok = false;
+        const uint v = QByteArray(m_text.sliced(m_pos, 4).data(), 4).toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        m_pos += 4;
+        return v;
+    }
+
+    std::optional<QString> string()
+    {
+        ++m_pos; // opening quote
+        QByteArray utf8;
+        QString out;
+        const auto flush = [&] {
+            out += QString::fromUtf8(utf8);
+            utf8.clear();
+        };
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos++];
+            if (c == '"') {
+                flush();
+                return out;
+            }
+            if (uchar(c) < 0x20) return fail("control character in a string");
+            if (c != '\\') {
+                utf8.append(c);
+                continue;
+            }
+            if (m_pos >= m_text.size()) break;
+            const char e = m_text[m_pos++];
+            switch (e) {
+            case '"': utf8.append('"'); break;
+            case '\\': utf8.append('\\'); break;
+            case '/': utf8.append('/'); break;
+            case 'b': utf8.append('\b'); break;
+            case 'f': utf8.append('\f'); break;
+            case 'n': utf8.append('\n'); break;
+            case 'r': utf8.append('\r'); break;
+            case 't': utf8.append('\t'); break;
+            case 'u': {
+                const std::optional<uint> unit = hex4();
+                if (!unit) return fail("bad \\u escape");
+                flush();
+                out += QChar(char16_t(*unit)); // surrogate halves pair up in the QString
+                break;
+            }
+            default:
+                return fail("bad escape");
+            }
+        }
+        return fail("unterminated string");
+    }
+
+    std::optional<Node> number()
+    {
+        const qsizetype start = m_pos;
+        bool fraction = false;
+        if (m_pos < m_text.size() && m_text[m_pos] == '-') ++m_pos;
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos];
+            if (c >= '0' && c <= '9') {
+                ++m_pos;
+            } else if (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
+                fraction = true;
+                ++m_pos;
+            } else {
+                break;
+            }
+        }
+        const QByteArray digits(m_text.sliced(start, m_pos - start).data(), m_pos - start);
+        if (digits.isEmpty() || digits == "-") return fail("unexpected character");
+        bool ok = false;
+        if (!fraction) {
+            const qint64 n = digits.toLongLong(&ok);
+            if (ok) return Node(n);
+        }
+        const double d = digits.toDouble(&ok);
+        if (!ok) return fail("bad number");
+        return Node(d);
+    }
+};
+
+} // namespace
+
+std::optional<Node> Node::fromJsonText(QByteArrayView text, QString *error)
+{
+    JsonTextReader reader(text);
+    std::optional<Node> n = reader.document();
+    if (!n && error) *error = reader.error;
+    return n;
+}
+
 // --- Writer ---------------------------------------------------------------
 
 namespace {

@@ -89,6 +89,10 @@ public:
 
     // JSON objects come in sorted by key (QJsonObject has no other order).
     static Node fromJson(const QJsonValue &value);
+    // Parses JSON text keeping the order of every object's keys, and
+    // integers apart from fractions ("1" and "1.0"). None on malformed text,
+    // with the reason in error when given.
+    static std::optional<Node> fromJsonText(QByteArrayView text, QString *error = nullptr);
     QJsonValue toJson() const;
 
     bool operator==(const Node &other) const { return m_value == other.m_value; }

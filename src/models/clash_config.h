@@ -15,7 +15,7 @@ struct Tun {
     F(QStringList, dnsHijack, "dns-hijack", {QStringLiteral("any:53")})          \
     F(QStringList, routeAddress, "route-address", {})
     DOVRIN_RECORD(Tun, DOVRIN_TUN_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_TUN_FIELDS)
+    DOVRIN_FIELD_ORDER(Tun, DOVRIN_TUN_FIELDS)
 #undef DOVRIN_TUN_FIELDS
 
     // The default Tun as a whole when value is null or any key of it cannot
@@ -34,7 +34,7 @@ struct GeoXUrl {
     F(QString, geoip, "geoip", (GeoXUrl::releaseFile("geoip.dat")))              \
     F(QString, geosite, "geosite", (GeoXUrl::releaseFile("geosite.dat")))
     DOVRIN_RECORD(GeoXUrl, DOVRIN_GEOX_URL_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_GEOX_URL_FIELDS)
+    DOVRIN_FIELD_ORDER(GeoXUrl, DOVRIN_GEOX_URL_FIELDS)
 #undef DOVRIN_GEOX_URL_FIELDS
 
     static GeoXUrl safeFormJson(const QJsonValue &value);
@@ -60,7 +60,7 @@ struct ProxyGroup {
     F(std::optional<bool>, hidden, "hidden", std::nullopt)                             \
     F(std::optional<QString>, icon, "icon", std::nullopt)
     DOVRIN_VALUE(ProxyGroup, DOVRIN_PROXY_GROUP_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_PROXY_GROUP_FIELDS)
+    DOVRIN_FIELD_ORDER(ProxyGroup, DOVRIN_PROXY_GROUP_FIELDS)
 
     // "type" is the profile's spelling ("select", "url-test", ...), not the
     // stored enumeration name.
@@ -111,7 +111,7 @@ struct ClashConfig {
       ExternalControllerStatus::close)                                                       \
     F(StringMap, hosts, "hosts", {})
     DOVRIN_RECORD_CUSTOM_READER(ClashConfig, DOVRIN_CLASH_CONFIG_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_CLASH_CONFIG_FIELDS)
+    DOVRIN_FIELD_ORDER(ClashConfig, DOVRIN_CLASH_CONFIG_FIELDS)
 #undef DOVRIN_CLASH_CONFIG_FIELDS
 
     // Copy-with on the nested sections, giving the whole configuration.

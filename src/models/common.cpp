@@ -1,6 +1,6 @@
 #include "models/common.h"
 
-#include <QUuid>
+#include "common/utils.h"
 
 Script Script::fromJson(const QJsonObject &o)
 {
@@ -12,7 +12,7 @@ Script Script::fromJson(const QJsonObject &o)
 
 Script Script::create(const QString &label, const QString &content)
 {
-    return Script{QUuid::createUuid().toString(QUuid::WithoutBraces), label, content};
+    return Script{utils::uuidV4(), label, content};
 }
 
 std::optional<Script> getScript(const QList<Script> &scripts, const std::optional<QString> &id)

@@ -36,7 +36,7 @@ struct Script {
     F(QString, label, "label", {})                                               \
     F(QString, content, "content", {})
     DOVRIN_RECORD_CUSTOM_READER(Script, DOVRIN_SCRIPT_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_SCRIPT_FIELDS)
+    DOVRIN_FIELD_ORDER(Script, DOVRIN_SCRIPT_FIELDS)
 #undef DOVRIN_SCRIPT_FIELDS
 
     // A script with a fresh random identifier.
@@ -55,7 +55,7 @@ struct DAV {
     F(QString, password, "password", {})                                         \
     F(QString, fileName, "fileName", QStringLiteral("backup.zip"))
     DOVRIN_VALUE(DAV, DOVRIN_DAV_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_DAV_FIELDS)
+    DOVRIN_FIELD_ORDER(DAV, DOVRIN_DAV_FIELDS)
 
     static DAV fromJson(const QJsonObject &o);
     QJsonObject toJson() const

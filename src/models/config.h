@@ -36,7 +36,7 @@ struct AppSettingProps {
     F(RecoveryStrategy, recoveryStrategy, "recoveryStrategy", RecoveryStrategy::compatible)       \
     F(bool, showTrayTitle, "showTrayTitle", false)
     DOVRIN_RECORD_CUSTOM_READER(AppSettingProps, DOVRIN_APP_SETTING_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_APP_SETTING_FIELDS)
+    DOVRIN_FIELD_ORDER(AppSettingProps, DOVRIN_APP_SETTING_FIELDS)
 #undef DOVRIN_APP_SETTING_FIELDS
 
     // The defaults for none, else the record read; errors propagate.
@@ -52,7 +52,7 @@ struct WindowProps {
     F(std::optional<double>, top, "top", std::nullopt)                           \
     F(std::optional<double>, left, "left", std::nullopt)
     DOVRIN_RECORD(WindowProps, DOVRIN_WINDOW_PROPS_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_WINDOW_PROPS_FIELDS)
+    DOVRIN_FIELD_ORDER(WindowProps, DOVRIN_WINDOW_PROPS_FIELDS)
 #undef DOVRIN_WINDOW_PROPS_FIELDS
 };
 
@@ -61,7 +61,7 @@ struct TextScale {
     F(bool, enable, "enable", false)                                             \
     F(double, scale, "scale", 1.0)
     DOVRIN_RECORD(TextScale, DOVRIN_TEXT_SCALE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_TEXT_SCALE_FIELDS)
+    DOVRIN_FIELD_ORDER(TextScale, DOVRIN_TEXT_SCALE_FIELDS)
 #undef DOVRIN_TEXT_SCALE_FIELDS
 };
 
@@ -77,7 +77,7 @@ struct ThemeProps {
     F(bool, pureBlack, "pureBlack", false)                                                       \
     F(TextScale, textScale, "textScale", {})
     DOVRIN_RECORD(ThemeProps, DOVRIN_THEME_PROPS_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_THEME_PROPS_FIELDS)
+    DOVRIN_FIELD_ORDER(ThemeProps, DOVRIN_THEME_PROPS_FIELDS)
 #undef DOVRIN_THEME_PROPS_FIELDS
 
     // defaultThemeProps() when json is null, not an object or unreadable.
@@ -103,7 +103,7 @@ struct NetworkProps {
     F(bool, autoSetSystemDns, "autoSetSystemDns", true)                                         \
     F(bool, appendSystemDns, "appendSystemDns", false)
     DOVRIN_RECORD(NetworkProps, DOVRIN_NETWORK_PROPS_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_NETWORK_PROPS_FIELDS)
+    DOVRIN_FIELD_ORDER(NetworkProps, DOVRIN_NETWORK_PROPS_FIELDS)
 #undef DOVRIN_NETWORK_PROPS_FIELDS
 
     static QStringList defaultBypassDomain();
@@ -119,7 +119,7 @@ struct AccessControl {
     F(bool, isFilterSystemApp, "isFilterSystemApp", true)                                 \
     F(bool, isFilterNonInternetApp, "isFilterNonInternetApp", true)
     DOVRIN_RECORD(AccessControl, DOVRIN_ACCESS_CONTROL_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_ACCESS_CONTROL_FIELDS)
+    DOVRIN_FIELD_ORDER(AccessControl, DOVRIN_ACCESS_CONTROL_FIELDS)
 #undef DOVRIN_ACCESS_CONTROL_FIELDS
 };
 
@@ -132,7 +132,7 @@ struct VpnProps {
     F(bool, dnsHijacking, "dnsHijacking", false)                                 \
     F(AccessControl, accessControl, "accessControl", {})
     DOVRIN_RECORD(VpnProps, DOVRIN_VPN_PROPS_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_VPN_PROPS_FIELDS)
+    DOVRIN_FIELD_ORDER(VpnProps, DOVRIN_VPN_PROPS_FIELDS)
 #undef DOVRIN_VPN_PROPS_FIELDS
 };
 
@@ -145,7 +145,7 @@ struct ProxiesStyle {
     F(ProxyCardType, cardType, "cardType", ProxyCardType::expand)                \
     F(StringMap, iconMap, "iconMap", {})
     DOVRIN_RECORD(ProxiesStyle, DOVRIN_PROXIES_STYLE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_PROXIES_STYLE_FIELDS)
+    DOVRIN_FIELD_ORDER(ProxiesStyle, DOVRIN_PROXIES_STYLE_FIELDS)
 #undef DOVRIN_PROXIES_STYLE_FIELDS
 };
 
@@ -169,7 +169,7 @@ struct Config {
     F(Scripts, scripts, "scripts", {})                                           \
     F(Rules, rules, "rules", {})
     DOVRIN_RECORD_CUSTOM_READER(Config, DOVRIN_CONFIG_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_CONFIG_FIELDS)
+    DOVRIN_FIELD_ORDER(Config, DOVRIN_CONFIG_FIELDS)
 #undef DOVRIN_CONFIG_FIELDS
 
     // Reads a stored document after moving the keys of older layouts into

@@ -14,7 +14,7 @@ struct FallbackFilter {
     F(QStringList, ipcidr, "ipcidr", {QStringLiteral("240.0.0.0/4")})                    \
     F(QStringList, domain, "domain", (FallbackFilter::defaultDomain()))
     DOVRIN_RECORD(FallbackFilter, DOVRIN_FALLBACK_FILTER_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_FALLBACK_FILTER_FIELDS)
+    DOVRIN_FIELD_ORDER(FallbackFilter, DOVRIN_FALLBACK_FILTER_FIELDS)
 #undef DOVRIN_FALLBACK_FILTER_FIELDS
 
     static QStringList defaultDomain();
@@ -40,7 +40,7 @@ struct Dns {
       (Dns::initialProxyServerNameserver()))                                              \
     F(FallbackFilter, fallbackFilter, "fallback-filter", {})
     DOVRIN_RECORD(Dns, DOVRIN_DNS_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_DNS_FIELDS)
+    DOVRIN_FIELD_ORDER(Dns, DOVRIN_DNS_FIELDS)
 #undef DOVRIN_DNS_FIELDS
 
     // The record read from object, or the default Dns as a whole when any

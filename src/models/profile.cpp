@@ -1,15 +1,17 @@
 #include "models/profile.h"
 
+#include "common/utils.h"
+
 SubscriptionInfo SubscriptionInfo::formHString(const std::optional<QString> &header)
 {
     if (!header) return {};
     QMap<QString, std::optional<qint64>> values;
     for (const QString &rawPart : header->split(QLatin1Char(';'))) {
-        const QStringList pieces = rawPart.trimmed().split(QLatin1Char('='));
-        if (pieces.size() < 2) continue;
+        const QStringList keyValue = rawPart.trimmed().split(QLatin1Char('='));
+        if (keyValue.size() < 2) continue;
         bool ok = false;
-        const qint64 n = pieces.at(1).trimmed().toLongLong(&ok);
-        values.insert(pieces.at(0), ok ? std::optional<qint64>(n) : std::nullopt);
+        const qint64 n = keyValue.at(1).trimmed().toLongLong(&ok);
+        values.insert(keyValue.at(0), ok ? std::optional<qint64>(n) : std::nullopt);
     }
     const auto figure = [&](const char *key) { return values.value(QLatin1String(key)).value_or(0); };
     return SubscriptionInfo{figure("upload"), figure("download"), figure("total"), figure("expire")};
@@ -30,11 +32,10 @@ std::optional<Profile> getProfile(const QList<Profile> &profiles, const std::opt
     return std::nullopt;
 }
 
-QString profileLabelFor(const Profile &profile, const std::optional<QString> &dispositionFileName)
+QString profileLabelFor(const Profile &profile, const std::optional<QString> &contentDisposition)
 {
     if (profile.label) return *profile.label;
-    if (dispositionFileName) return *dispositionFileName;
-    return profile.id;
+    return utils::getFileNameForDisposition(contentDisposition).value_or(profile.id);
 }
 
 QString repeatedHeaderMessage(const QString &name)

@@ -15,7 +15,7 @@ struct SubscriptionInfo {
     F(qint64, total, "total", 0)                                                 \
     F(qint64, expire, "expire", 0)
     DOVRIN_RECORD(SubscriptionInfo, DOVRIN_SUBSCRIPTION_INFO_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_SUBSCRIPTION_INFO_FIELDS)
+    DOVRIN_FIELD_ORDER(SubscriptionInfo, DOVRIN_SUBSCRIPTION_INFO_FIELDS)
 #undef DOVRIN_SUBSCRIPTION_INFO_FIELDS
 
     // From a "subscription-userinfo" header ("upload=1; download=2; ...").
@@ -27,14 +27,14 @@ struct StandardOverwrite {
     F(QList<Rule>, addedRules, "addedRules", {})                                 \
     F(QStringList, disabledRuleIds, "disabledRuleIds", {})
     DOVRIN_RECORD(StandardOverwrite, DOVRIN_STANDARD_OVERWRITE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_STANDARD_OVERWRITE_FIELDS)
+    DOVRIN_FIELD_ORDER(StandardOverwrite, DOVRIN_STANDARD_OVERWRITE_FIELDS)
 #undef DOVRIN_STANDARD_OVERWRITE_FIELDS
 };
 
 struct ScriptOverwrite {
 #define DOVRIN_SCRIPT_OVERWRITE_FIELDS(F) F(std::optional<QString>, scriptId, "scriptId", std::nullopt)
     DOVRIN_RECORD(ScriptOverwrite, DOVRIN_SCRIPT_OVERWRITE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_SCRIPT_OVERWRITE_FIELDS)
+    DOVRIN_FIELD_ORDER(ScriptOverwrite, DOVRIN_SCRIPT_OVERWRITE_FIELDS)
 #undef DOVRIN_SCRIPT_OVERWRITE_FIELDS
 };
 
@@ -44,7 +44,7 @@ struct Overwrite {
     F(StandardOverwrite, standardOverwrite, "standardOverwrite", {})                     \
     F(ScriptOverwrite, scriptOverwrite, "scriptOverwrite", {})
     DOVRIN_RECORD(Overwrite, DOVRIN_OVERWRITE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_OVERWRITE_FIELDS)
+    DOVRIN_FIELD_ORDER(Overwrite, DOVRIN_OVERWRITE_FIELDS)
 #undef DOVRIN_OVERWRITE_FIELDS
 };
 
@@ -54,7 +54,7 @@ struct OverrideRule {
     F(QList<Rule>, overrideRules, "overrideRules", {})                           \
     F(QList<Rule>, addedRules, "addedRules", {})
     DOVRIN_RECORD(OverrideRule, DOVRIN_OVERRIDE_RULE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_OVERRIDE_RULE_FIELDS)
+    DOVRIN_FIELD_ORDER(OverrideRule, DOVRIN_OVERRIDE_RULE_FIELDS)
 #undef DOVRIN_OVERRIDE_RULE_FIELDS
 };
 
@@ -63,7 +63,7 @@ struct OverrideData {
     F(bool, enable, "enable", false)                                             \
     F(OverrideRule, rule, "rule", {})
     DOVRIN_RECORD(OverrideData, DOVRIN_OVERRIDE_DATA_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_OVERRIDE_DATA_FIELDS)
+    DOVRIN_FIELD_ORDER(OverrideData, DOVRIN_OVERRIDE_DATA_FIELDS)
 #undef DOVRIN_OVERRIDE_DATA_FIELDS
 };
 
@@ -85,7 +85,7 @@ struct Profile {
     F(OverrideData, overrideData, "overrideData", {})                                            \
     F(Overwrite, overwrite, "overwrite", {})
     DOVRIN_RECORD_CUSTOM_READER(Profile, DOVRIN_PROFILE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_PROFILE_FIELDS)
+    DOVRIN_FIELD_ORDER(Profile, DOVRIN_PROFILE_FIELDS)
 #undef DOVRIN_PROFILE_FIELDS
 
     // A run-time flag, never stored; nothing sets it yet.
@@ -96,9 +96,9 @@ struct Profile {
 std::optional<Profile> getProfile(const QList<Profile> &profiles, const std::optional<QString> &id);
 
 // The label a download gives a profile: its own label when it has one
-// (even an empty one), else the file name carried by the download's
-// "content-disposition" value, else its id.
-QString profileLabelFor(const Profile &profile, const std::optional<QString> &dispositionFileName);
+// (even an empty one), else the file name carried by the response's
+// "content-disposition" header, else its id.
+QString profileLabelFor(const Profile &profile, const std::optional<QString> &contentDisposition);
 
 // The failure of a download whose response repeats a header that must come
 // once ("subscription-userinfo", "content-disposition").

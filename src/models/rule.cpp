@@ -1,6 +1,6 @@
 #include "models/rule.h"
 
-#include <QUuid>
+#include "common/utils.h"
 
 Rule Rule::fromJson(const QJsonObject &o)
 {
@@ -11,7 +11,7 @@ Rule Rule::fromJson(const QJsonObject &o)
 
 Rule Rule::create(const QString &line)
 {
-    return Rule{QUuid::createUuid().toString(QUuid::WithoutBraces), line};
+    return Rule{utils::uuidV4(), line};
 }
 
 QList<Rule> updateWith(const QList<Rule> &rules, const Rule &rule)

@@ -10,7 +10,7 @@ struct Rule {
     F(QString, id, "id", {})                                                     \
     F(QString, value, "value", {})
     DOVRIN_RECORD_CUSTOM_READER(Rule, DOVRIN_RULE_FIELDS)
-    DOVRIN_FIELD_ORDER(DOVRIN_RULE_FIELDS)
+    DOVRIN_FIELD_ORDER(Rule, DOVRIN_RULE_FIELDS)
 #undef DOVRIN_RULE_FIELDS
 
     // A new rule with a fresh identifier.

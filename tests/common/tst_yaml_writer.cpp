@@ -155,6 +155,38 @@ private Q_SLOTS:
         QCOMPARE(yaml::encode(*n.map()), QStringLiteral("port: 7890\nratio: 0.5\n"));
     }
 
+    void jsonTextKeepsOrder()
+    {
+        const QByteArray text = "{\"zeta\": 1, \"alpha\": {\"b\": 1.0, \"a\": -2},"
+                                " \"list\": [true, null, \"a\\\"b\\u00e9\\ud83d\\ude80\"], \"zeta\": 3}";
+        QString error;
+        const std::optional<Node> n = Node::fromJsonText(text, &error);
+        QVERIFY2(n, qPrintable(error));
+        QCOMPARE(n->map()->keys(), (QStringList{"zeta", "alpha", "list"}));
+        QCOMPARE(n->map()->value("zeta"), Node(3));
+        QCOMPARE(n->map()->value("alpha"), Node(Map{{"b", 1.0}, {"a", -2}}));
+        QCOMPARE(n->map()->value("list"), Node(List{true, Node(), QStringLiteral("a\"bé🚀")}));
+        QCOMPARE(yaml::encode(*n->map()).section(u'\n', 1, 3), QStringLiteral("alpha:\n  b: 1.0\n  a: -2"));
+    }
+
+    void jsonTextRejects_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("unclosed") << QByteArray("{");
+        QTest::newRow("text after the value") << QByteArray("{} x");
+        QTest::newRow("bare word") << QByteArray("{\"a\": yes}");
+        QTest::newRow("bad escape") << QByteArray("[\"\\q\"]");
+        QTest::newRow("missing comma") << QByteArray("[1 2]");
+        QTest::newRow("too deep") << QByteArray(2000, '[') + QByteArray(2000, ']');
+    }
+    void jsonTextRejects()
+    {
+        QFETCH(QByteArray, text);
+        QString error;
+        QVERIFY(!Node::fromJsonText(text, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
     void scramble_data()
     {
         QTest::addColumn<QString>("text");

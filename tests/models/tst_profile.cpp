@@ -79,22 +79,26 @@ private Q_SLOTS:
     void labelPrecedence_data()
     {
         QTest::addColumn<std::optional<QString>>("label");
-        QTest::addColumn<std::optional<QString>>("fileName");
+        QTest::addColumn<std::optional<QString>>("disposition");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file name when no label")
-            << std::optional<QString>() << std::optional<QString>("My Sub.yaml") << "My Sub.yaml";
+        const std::optional<QString> header("attachment; filename=\"plain.yaml\"; filename*=UTF-8''My%20Sub.yaml");
+        QTest::newRow("file name when no label") << std::optional<QString>() << header << "My Sub.yaml";
+        QTest::newRow("plain file name")
+            << std::optional<QString>() << std::optional<QString>("attachment; filename=plain.yaml") << "plain.yaml";
         QTest::newRow("id when neither") << std::optional<QString>() << std::optional<QString>() << "data";
-        QTest::newRow("own label wins") << std::optional<QString>("Mine") << std::optional<QString>("x") << "Mine";
-        QTest::newRow("even an empty one") << std::optional<QString>("") << std::optional<QString>("x") << "";
+        QTest::newRow("id when no file name")
+            << std::optional<QString>() << std::optional<QString>("inline") << "data";
+        QTest::newRow("own label wins") << std::optional<QString>("Mine") << header << "Mine";
+        QTest::newRow("even an empty one") << std::optional<QString>("") << header << "";
     }
     void labelPrecedence()
     {
         QFETCH(std::optional<QString>, label);
-        QFETCH(std::optional<QString>, fileName);
+        QFETCH(std::optional<QString>, disposition);
         Profile p;
         p.id = QStringLiteral("data");
         p.label = label;
-        QTEST(profileLabelFor(p, fileName), "expected");
+        QTEST(profileLabelFor(p, disposition), "expected");
     }
 
     void repeatedHeader()
