@@ -158,6 +158,24 @@ private Q_SLOTS:
         gs().setListenerControl({});
     }
 
+    void setupParamsAndUserAgent()
+    {
+        Config c;
+        Profile p;
+        p.id = "p";
+        p.selectedMap = {{"Proxy", "node"}};
+        c.profiles = {p};
+        gs().setConfig(c);
+        QCOMPARE(gs().getSetupParams().selectedMap, SelectedMap());
+        QCOMPARE(gs().getSetupParams().testUrl, c.appSetting.testUrl);
+        QVERIFY(!gs().ua().isEmpty());
+        c.currentProfileId = "p";
+        c.patchClashConfig.globalUa = "custom/1.0";
+        gs().setConfig(c);
+        QCOMPARE(gs().getSetupParams().selectedMap, p.selectedMap);
+        QCOMPARE(gs().ua(), QStringLiteral("custom/1.0"));
+    }
+
     void harmlessNotices_data()
     {
         QTest::addColumn<QString>("text");
