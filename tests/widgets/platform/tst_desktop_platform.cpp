@@ -76,6 +76,17 @@ private Q_SLOTS:
         QCOMPARE(window.size(), QSize(380, 400));
     }
 
+    void nothingSavedCentresWithTheFinalSize()
+    {
+        QWidget window;
+        window.resize(100, 100);  // whatever size it had before
+        QtWindowControl control(&window);
+        Window service(&control, nullptr, {granted, {}});
+        QCoro::waitFor(service.init({400, 420, std::nullopt, std::nullopt}));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.geometry().center(), area.center());
+    }
+
     void windowEventsAreReported()
     {
         QWidget window;
