@@ -1,4 +1,5 @@
 #include "common/tray.h"
+#include "l10n/app_localizations.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -132,6 +133,11 @@ private Q_SLOTS:
         for (const auto &item : english.buildMenu(state(true, false, false))) labels << item.label;
         QCOMPARE(labels, (QStringList{"Show", "TUN", "System proxy", "", "Auto launch",
                                       "Copying environment variables", "", "Exit"}));
+        AppLocalizations::load({"ja", {}, {}});
+        QCOMPARE(english.buildMenu(state(false, false, false)).first().label, QStringLiteral("表示"));
+        AppLocalizations::load({"en", {}, {}});
+        QCOMPARE(english.buildMenu(state(false, false, false)).last().label, QStringLiteral("Exit"));
+
         Tray other(nullptr, {}, [](const QString &key) { return "<" + key + ">"; });
         QCOMPARE(other.buildMenu(state(false, false, false)).first().label, QStringLiteral("<show>"));
     }
