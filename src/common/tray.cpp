@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "l10n/app_localizations.h"
+#include "models/selector.h"
 
 namespace platform {
 
@@ -34,6 +35,18 @@ void call(const std::function<void()> &fn)
 }
 
 } // namespace
+
+TrayInput TrayInput::from(const TrayState &state)
+{
+    TrayInput input;
+    input.isStart = state.isStart;
+    input.tunEnable = state.tunEnable;
+    input.systemProxy = state.systemProxy;
+    input.autoLaunch = state.autoLaunch;
+    input.port = state.port;
+    input.showTrayTitle = state.showTrayTitle;
+    return input;
+}
 
 TrayIconColor trayIconColor(const TrayInput &state)
 {

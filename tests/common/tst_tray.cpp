@@ -1,5 +1,6 @@
 #include "common/tray.h"
 #include "l10n/app_localizations.h"
+#include "models/selector.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -102,6 +103,19 @@ private Q_SLOTS:
             QCOMPARE(item.disabled, item.kind == TrayMenuKind::separator);
             QVERIFY(!item.id.isEmpty());
         }
+    }
+
+    void updateFromTheTrayStateRecord()
+    {
+        TrayState record;
+        record.isStart = true;
+        record.systemProxy = true;
+        record.port = 7892;
+        FakeTrayControl control;
+        Tray tray(&control, {});
+        QCoro::waitFor(tray.update(record));
+        QCOMPARE(control.calls.last(), QStringLiteral("setIcon assets/images/icon_blue.png"));
+        QCOMPARE(control.menu.size(), 8);
     }
 
     void itemsRunTheirActions()

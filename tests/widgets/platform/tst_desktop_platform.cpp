@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(clicks.size(), 1);
 
         // A new state replaces the whole menu and the icon.
-        QCoro::waitFor(tray.update({}));
+        QCoro::waitFor(tray.update(TrayInput{}));
         QCOMPARE(control.menu()->actions().size(), 5);
         QCOMPARE(control.iconAssetPath(), QStringLiteral("assets/images/icon.png"));
     }
