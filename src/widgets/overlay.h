@@ -83,6 +83,13 @@ public:
     // Closes the route that holds w.
     static bool closeFrom(const QWidget *w, RouteValue v = std::nullopt);
 
+    // Places the content again, e.g. after its size hint changed.
+    void relayout()
+    {
+        layoutContent(m_animation->value());
+        update();
+    }
+
     // The barrier colour as painted at the current animation value.
     QColor currentBarrierColor() const;
     // Where the content sits now; a press outside it is a barrier tap.
