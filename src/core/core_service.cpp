@@ -308,6 +308,7 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     connect(m_link, &CoreLink::inputEnded, this, [this] {
         Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
     });
+    m_device = device;
     m_connection.complete(device);
 }
 
@@ -319,7 +320,9 @@ void CoreService::destroySocket()
         m_link = nullptr;
     }
     if (!m_connection.isCompleted()) return;
-    QIODevice *device = *m_connection.value();
+    // The device may already be gone when its owner deleted it first.
+    QIODevice *device = m_device;
+    m_device = nullptr;
     m_connection = Completer<QIODevice *>();
     if (!device) return;
     if (auto *socket = qobject_cast<QLocalSocket *>(device)) socket->abort();
@@ -330,14 +333,13 @@ void CoreService::destroySocket()
 void CoreService::sendMessage(const QByteArray &text)
 {
     if (m_connection.isCompleted()) {
-        QIODevice *device = *m_connection.value();
-        if (device && device->isWritable()) device->write(text + '\n');
+        if (m_device && m_device->isWritable()) m_device->write(text + '\n');
         return;
     }
     [](CoreService *self, std::weak_ptr<int> life, QByteArray line) -> QCoro::Task<> {
-        const auto device = co_await self->m_connection.wait();
-        if (life.expired() || !device || !*device) co_return;
-        if ((*device)->isWritable()) (*device)->write(line);
+        const auto connected = co_await self->m_connection.wait();
+        if (life.expired() || !connected) co_return;
+        if (self->m_device && self->m_device->isWritable()) self->m_device->write(line);
     }(this, m_life, text + '\n');
 }
 

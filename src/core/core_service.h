@@ -131,7 +131,9 @@ private:
     QString m_socketPath;
     QString m_serverError;
     QLocalServer *m_server = nullptr;
+    // Filled while a core is connected; waiting on it waits for a core.
     Completer<QIODevice *> m_connection;
+    QPointer<QIODevice> m_device;
     bool m_ownsConnection = false;
     QPointer<CoreLink> m_link;
     QHash<QString, Pending> m_pending;

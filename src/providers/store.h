@@ -44,8 +44,6 @@ struct IsQtCollection<QMap<K, V>> : std::true_type {};
 template <class K, class V>
 struct IsQtCollection<QHash<K, V>> : std::true_type {};
 template <class T>
-struct IsQtCollection<QSet<T>> : std::true_type {};
-template <class T>
 struct IsFixedList : std::false_type {};
 template <class T>
 struct IsFixedList<FixedList<T>> : std::true_type {};
@@ -55,7 +53,8 @@ struct IsFixedList<FixedList<T>> : std::true_type {};
 // they are the same storage, so an operation that changes one must build a
 // new collection (an equal new one still notifies). Bounded lists share
 // their storage between copies and every add goes through a new copy, so a
-// write of one always counts as a change. Everything else compares by value.
+// write of one always counts as a change. Everything else compares by value
+// (sets too: they do not tell whether they share storage).
 template <class T>
 bool sameStored(const T &a, const T &b)
 {
