@@ -1,12 +1,12 @@
 #pragma once
-// The compiled-in tables, one per language; each is built at its first use
-// and lives until the process ends.
+// The compiled-in tables, one per data file under data/, generated at build
+// time by tools/l10n-gen; each is built at its first use and lives until the
+// process ends.
 
 #include "l10n/message_lookup.h"
 
 namespace l10n::intl {
-namespace messages_en { const MessageLookup &messages(); }
-namespace messages_id { const MessageLookup &messages(); }
-namespace messages_ja { const MessageLookup &messages(); }
-namespace messages_ko { const MessageLookup &messages(); }
+// The table whose locale name is exactly this one, or null when no data file
+// gives one.
+const MessageLookup *builtInTable(const QString &localeName);
 } // namespace l10n::intl

@@ -17,13 +17,9 @@ const QStringList &deferredLibraries()
 
 const MessageLookup *findExact(const QString &localeName)
 {
-    if (localeName == QLatin1String("en")) return &messages_en::messages();
-    if (localeName == QLatin1String("id")) return &messages_id::messages();
-    if (localeName == QLatin1String("ja")) return &messages_ja::messages();
-    if (localeName == QLatin1String("ko")) return &messages_ko::messages();
-    // "ru", "vi", "zh_CN" and "zh_TW" are known names whose tables come later;
-    // until then their accessors give the English texts.
-    return nullptr;
+    // A known name without a data file ("ru", "vi", "zh_CN" and "zh_TW" for
+    // now) has no table; its accessors give the English texts.
+    return builtInTable(localeName);
 }
 
 bool messagesExistFor(const QString &localeName)
