@@ -27,31 +27,31 @@ QStringList elideToLines(const QString &text, const QFont &font, int width, int 
 {
     QStringList lines;
     if (width <= 0 || maxLines <= 0) return lines;
-    const QFontMetrics fm(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        QString part = text.mid(line.textStart(), line.textLength());
-        if (lines.size() == maxLines - 1) {
-            // The last line that fits takes the rest, cut where it overflows.
-            QString rest = text.mid(line.textStart());
-            const bool more = rest.contains(u'\n') || fm.horizontalAdvance(rest) > width;
-            rest.replace(u'\n', u' ');
-            part = more ? fm.elidedText(rest.trimmed() + QStringLiteral("…"), Qt::ElideRight, width) : rest;
-            if (more && !part.endsWith(QStringLiteral("…"))) part = fm.elidedText(part + QStringLiteral(" …"), Qt::ElideRight, width);
-            lines.append(part);
-            break;
+    bool more = false;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines) {
+                more = true;
+                break;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()));
         }
-        while (part.endsWith(u'\n')) part.chop(1);
-        lines.append(part);
+        layout.endLayout();
+        if (more) break;
     }
-    layout.endLayout();
+    if (more) {
+        const QFontMetrics fm(font);
+        QString last = lines.last();
+        // The ellipsis must show even when the cut line itself fits.
+        while (!last.isEmpty() && fm.horizontalAdvance(last + QStringLiteral("…")) > width) last.chop(1);
+        lines.last() = last + QStringLiteral("…");
+    }
     return lines;
 }
 
