@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_controller.h"
 #include "providers/app.h"
 #include "providers/config.h"
@@ -230,6 +231,9 @@ AppSidebarContainer::AppSidebarContainer(QWidget *child, QWidget *parent)
             [](const AppSettingProps &s) { return s.with(&AppSettingProps::showLabel, !s.showLabel); });
     });
 
+    // The labels are looked up while painting.
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, m_rail,
+            qOverload<>(&QWidget::update));
     navigationStateProvider.listen(this, [this](const NavigationState &) { rebuild(); });
     appSettingProvider.listen(this, [this](const AppSettingProps &) { rebuild(); });
     loadingProvider.listen(this, [this](bool) { rebuild(); });

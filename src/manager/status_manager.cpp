@@ -9,10 +9,12 @@
 #include <cmath>
 
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/app.h"
 #include "providers/derived.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/animation.h"
+#include "widgets/blur.h"
 #include "widgets/buttons.h"
 #include "widgets/curves.h"
 #include "widgets/theme.h"
@@ -47,7 +49,7 @@ QStringList elideToLines(const QString &text, const QFont &font, int width, int 
     }
     if (more) {
         const QFontMetrics fm(font);
-        QString last = lines.last();
+        QString last = lines.last().trimmed();
         // The ellipsis must show even when the cut line itself fits.
         while (!last.isEmpty() && fm.horizontalAdvance(last + QStringLiteral("…")) > width) last.chop(1);
         lines.last() = last + QStringLiteral("…");
@@ -55,19 +57,33 @@ QStringList elideToLines(const QString &text, const QFont &font, int width, int 
     return lines;
 }
 
+QMargins shadowMargins(int elevation)
+{
+    const int side = int(std::lround(elevation * 0.8));
+    return QMargins(side, int(std::lround(elevation * 0.4)), side, int(std::lround(elevation * 1.2)));
+}
+
 void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    // A few widening translucent layers stand in for a blurred shadow.
-    const int layers = qBound(1, elevation / 2, 6);
-    for (int i = layers; i >= 1; --i) {
-        const double grow = i * 1.2;
-        QColor c(0, 0, 0, int(10 + 4 * (layers - i)));
-        p.setBrush(c);
-        p.drawRoundedRect(rect.adjusted(-grow, -grow * 0.5, grow, grow * 1.5), radius + grow, radius + grow);
+    if (elevation > 0 && rect.isValid()) {
+        // A blurred dark copy of the card, dropped a little.
+        const double sigma = elevation * 0.4;
+        const int pad = int(std::ceil(sigma * 3));
+        QImage shadow(rect.size().toSize() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter sp(&shadow);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.setPen(Qt::NoPen);
+            sp.setBrush(QColor(0, 0, 0, 70));
+            sp.drawRoundedRect(QRectF(pad, pad, rect.width(), rect.height()), radius, radius);
+        }
+        shadow = blur::gaussian(shadow, sigma);
+        p.drawImage(rect.topLeft() + QPointF(-pad, -pad + elevation * 0.3), shadow);
     }
+    p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(rect, radius, radius);
     p.restore();
@@ -86,11 +102,23 @@ StatusCard::StatusCard(const CommonMessage &message, QWidget *parent) : QWidget(
     }
 }
 
+QMargins StatusCard::margins()
+{
+    return shadowMargins(kCardElevation);
+}
+
+QRect StatusCard::cardRect() const
+{
+    return rect().marginsRemoved(margins());
+}
+
 QRect StatusCard::textRect() const
 {
-    int right = width() - kPaddingH;
+    const QRect card = cardRect();
+    int right = card.right() + 1 - kPaddingH;
     if (m_buttonBox) right -= m_buttonBox->sizeHint().width() + 16;
-    return QRect(kPaddingH, kPaddingV, std::max(0, right - kPaddingH), height() - 2 * kPaddingV);
+    return QRect(card.left() + kPaddingH, card.top() + kPaddingV, std::max(0, right - card.left() - kPaddingH),
+                 card.height() - 2 * kPaddingV);
 }
 
 QStringList StatusCard::shownLines() const
@@ -100,21 +128,24 @@ QStringList StatusCard::shownLines() const
 
 QSize StatusCard::sizeHint() const
 {
-    const int w = width() > 0 ? width() : kMaxCardWidth;
+    const QMargins m = margins();
+    const int w = width() > 0 ? width() : kMaxCardWidth + m.left() + m.right();
     const QFont font = Theme::text(this).bodyMedium.font();
-    int textW = w - 2 * kPaddingH;
+    int textW = w - m.left() - m.right() - 2 * kPaddingH;
     if (m_buttonBox) textW -= m_buttonBox->sizeHint().width() + 16;
     const int lines = std::max<int>(1, int(elideToLines(m_message.text, font, textW, kMaxLines).size()));
     int h = lines * QFontMetrics(font).lineSpacing() + 2 * kPaddingV;
     if (m_buttonBox) h = std::max(h, m_buttonBox->sizeHint().height() + 2 * kPaddingV);
-    return QSize(w, std::max(h, kMinCardHeight));
+    return QSize(w, std::max(h, kMinCardHeight) + m.top() + m.bottom());
 }
 
 void StatusCard::resizeEvent(QResizeEvent *)
 {
     if (m_buttonBox) {
         const QSize s = m_buttonBox->sizeHint();
-        m_buttonBox->setGeometry(width() - kPaddingH - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+        const QRect card = cardRect();
+        m_buttonBox->setGeometry(card.right() + 1 - kPaddingH - s.width(), card.top() + (card.height() - s.height()) / 2,
+                                 s.width(), s.height());
     }
 }
 
@@ -122,8 +153,7 @@ void StatusCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const auto &colors = Theme::colors(this);
-    // The shadow needs room: the card is drawn a little inside the widget.
-    paintElevatedCard(p, QRectF(rect()).adjusted(1, 0, -1, -2), kRadius, 10, colors.surfaceContainerHigh);
+    paintElevatedCard(p, QRectF(cardRect()), kRadius, kCardElevation, colors.surfaceContainerHigh);
     const TextStyle style = Theme::text(this).bodyMedium;
     p.setFont(style.font());
     p.setPen(colors.onSurface);
@@ -174,9 +204,15 @@ LoadingIndicator::LoadingIndicator(QWidget *parent)
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(kPaddingH, 0, kPaddingH, 0);
     row->setSpacing(12);
-    auto *label = new QLabel(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
+    auto *label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("loadingText"));
+    label->setFont(Theme::text(this).bodyMedium.font());
+    auto setText = [label] {
+        label->setText(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
+    };
+    setText();
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, label, setText);
     auto *circle = new CommonCircleLoading;
     circle->setFixedSize(32, 32);
     row->addWidget(label, 1);
@@ -193,7 +229,7 @@ LoadingIndicator::LoadingIndicator(QWidget *parent)
 
 QSize LoadingIndicator::sizeHint() const
 {
-    return QSize(kMaxCardWidth, m_shown || isVisible() ? kLoadingHeight + kTopGap : 0);
+    return QSize(kMaxCardWidth, m_shown || isVisible() ? kLoadingHeight + kTopGap + kLoadingShadow : 0);
 }
 
 void LoadingIndicator::refresh()
@@ -279,7 +315,7 @@ void StatusManager::showMessages()
     if (!list.isEmpty()) {
         const CommonMessage message = list.last();
         card = new StatusCard(message);
-        card->setFixedWidth(cardWidth());
+        card->setFixedWidth(cardWidth() + StatusCard::margins().left() + StatusCard::margins().right());
         const QString id = message.id;
         connect(card, &StatusCard::dismissed, this, [this, id] { m_queue->cancelMessage(id); });
         connect(card, &StatusCard::actionPressed, this, [this, message] {
@@ -306,21 +342,26 @@ int StatusManager::targetOverlayHeight() const
 
 void StatusManager::layoutOverlay()
 {
+    // The card's shadow reaches past the card: the overlay starts above it.
+    const QMargins m = StatusCard::margins();
     const int top = int(std::lround(overlayTopOffsetProvider.read())) + kTopGap;
     const int w = cardWidth();
     const int noticeH = targetOverlayHeight();
-    const int loadingH = m_loading->isVisible() ? kLoadingHeight + kTopGap : 0;
-    m_overlay->setGeometry(0, top, w + 2 * kSideMargin, noticeH + loadingH);
-    m_notice->setGeometry(kSideMargin, 0, w, noticeH);
-    m_loading->setGeometry(0, noticeH, w + 2 * kSideMargin, loadingH);
+    const int visibleNoticeH = std::max(0, noticeH - m.top() - m.bottom());
+    const int loadingH = m_loading->isVisible() ? kLoadingHeight + kTopGap + kLoadingShadow : 0;
+    m_overlay->setGeometry(0, top - m.top(), w + 2 * kSideMargin,
+                           std::max(noticeH, m.top() + visibleNoticeH + loadingH));
+    m_notice->setGeometry(kSideMargin - m.left(), 0, w + m.left() + m.right(), noticeH);
+    m_loading->setGeometry(0, m.top() + visibleNoticeH, w + 2 * kSideMargin, loadingH);
     m_overlay->raise();
 }
 
 void StatusManager::resizeEvent(QResizeEvent *)
 {
     if (m_child) m_child->setGeometry(rect());
-    if (m_card && m_card->width() != cardWidth()) {
-        m_card->setFixedWidth(cardWidth());
+    const int cardW = cardWidth() + StatusCard::margins().left() + StatusCard::margins().right();
+    if (m_card && m_card->width() != cardW) {
+        m_card->setFixedWidth(cardW);
         m_card->setFixedHeight(m_card->sizeHint().height());
         m_toHeight = m_card->height();
         m_fromHeight = m_toHeight;

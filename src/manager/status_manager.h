@@ -23,6 +23,9 @@ inline constexpr int kResizeMs = 100;
 inline constexpr int kLoadingSlideMs = 200;
 inline constexpr int kLoadingMarginH = 14;
 inline constexpr int kLoadingHeight = 54;
+inline constexpr int kCardElevation = 10;
+// Room under the loading card for its shadow.
+inline constexpr int kLoadingShadow = 6;
 // A drag past this part of the card's width swipes it away.
 inline constexpr double kSwipeFraction = 0.4;
 } // namespace statussize
@@ -31,6 +34,8 @@ inline constexpr double kSwipeFraction = 0.4;
 // when more would follow.
 QStringList elideToLines(const QString &text, const QFont &font, int width, int maxLines);
 
+// The room a card's shadow needs around it.
+QMargins shadowMargins(int elevation);
 // Fills a rounded card with a soft shadow for its elevation.
 void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill);
 
@@ -43,6 +48,9 @@ public:
     const CommonMessage &message() const { return m_message; }
     QStringList shownLines() const;
     QWidget *actionButton() const { return m_button; }
+    // The card itself, inside the room its shadow takes.
+    QRect cardRect() const;
+    static QMargins margins();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

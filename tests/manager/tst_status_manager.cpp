@@ -127,7 +127,7 @@ private Q_SLOTS:
         StatusManager::showNotifier(page, QStringLiteral("second"));
         QVERIFY(manager.currentCard());
         QCOMPARE(manager.currentCard()->message().text, QStringLiteral("first"));
-        QCOMPARE(manager.currentCard()->width(), 500);
+        QCOMPARE(manager.currentCard()->cardRect().width(), 500);
         t.source.advance(400); // fade-through and resize done
         QVERIFY(manager.currentCard()->isVisible());
 
