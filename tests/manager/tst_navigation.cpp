@@ -240,7 +240,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<double>("sideWidth");
         QTest::newRow("wide") << 800.0 << true << 80.0;
-        QTest::newRow("narrow") << 380.0 << false << 0.0;
+        // Not measured: the stored width stays as it was.
+        QTest::newRow("narrow") << 380.0 << false << 55.0;
     }
     void sidebar()
     {
@@ -248,12 +249,13 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         QFETCH(double, sideWidth);
         useWidth(width);
+        sideWidthProvider.set(55);
         AppSidebarContainer container(new QWidget);
         container.resize(int(width), 560);
         container.show();
         QCoreApplication::processEvents();
         QCOMPARE(container.sidebar()->isVisible(), shown);
-        QCOMPARE(container.child()->width(), int(width - sideWidth));
+        QCOMPARE(container.child()->width(), shown ? int(width - sideWidth) : int(width));
         QCOMPARE(sideWidthProvider.read(), sideWidth);
     }
 
