@@ -302,7 +302,11 @@ FadeScaleEnterBox::FadeScaleEnterBox(QWidget *child, QWidget *parent)
     : QWidget(parent), m_child(child), m_controller(new AnimationController(kEnterMs, this))
 {
     child->setParent(this);
-    connect(m_controller, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_controller, &AnimationController::valueChanged, this, [this] {
+        // Taken outside painting: grabbing renders the child.
+        if (m_snapshot.isNull() && m_child && m_controller->isAnimating()) m_snapshot = snapshotOf(m_child, rect());
+        update();
+    });
     connect(m_controller, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
         if (s == AnimationController::Status::completed && m_child) {
             m_snapshot = QPixmap();
@@ -331,8 +335,7 @@ void FadeScaleEnterBox::resizeEvent(QResizeEvent *)
 
 void FadeScaleEnterBox::paintEvent(QPaintEvent *)
 {
-    if (!m_child || !m_controller->isAnimating()) return;
-    if (m_snapshot.isNull()) m_snapshot = snapshotOf(m_child, rect());
+    if (!m_child || !m_controller->isAnimating() || m_snapshot.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     paintLook(p, m_snapshot, rect(), looks::fadeScaleEnter(m_controller->value()));
