@@ -112,6 +112,13 @@ private Q_SLOTS:
         QCOMPARE(bare.effectiveInsets(), base);
         InfoHeader withActions(Info{"Title", IconGlyph::info}, {new QLabel(QStringLiteral("a"))});
         QCOMPARE(withActions.effectiveInsets(), QMargins(16, 2, 16, 2));
+        // Title line 20: (20 + 16) + 2 + 2 with actions, 20 + 10 + 10 without.
+        QCOMPARE(titleSmallHeight(), 20);
+        QCOMPARE(withActions.sizeHint().height(), 40);
+        QCOMPARE(bare.sizeHint().height(), 40);
+        // An empty action list is laid out like none.
+        InfoHeader empty(Info{"Title", IconGlyph::info}, QList<QWidget *>{});
+        QCOMPARE(empty.effectiveInsets(), base);
     }
 
     void tooltipOnlyWhenCut_data()
