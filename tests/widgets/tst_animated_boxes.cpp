@@ -51,6 +51,19 @@ private Q_SLOTS:
         QVERIFY2(std::abs(got - value) < 0.002, qPrintable(QString::number(got, 'f', 4)));
     }
 
+    void controllerRunsOnRealTime()
+    {
+        m_time.reset();
+        AnimationController c(50);
+        QSignalSpy done(&c, &AnimationController::statusChanged);
+        c.forward();
+        QTRY_COMPARE(c.status(), AnimationController::Status::completed);
+        QCOMPARE(c.value(), 1.0);
+        c.reverse();
+        QTRY_COMPARE(c.status(), AnimationController::Status::dismissed);
+        QCOMPARE(done.count(), 4);
+    }
+
     void looksAtKeyPoints()
     {
         // Fade-through: the incoming child is invisible and at 92 % for the first 30 %.

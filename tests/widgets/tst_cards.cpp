@@ -227,6 +227,20 @@ private Q_SLOTS:
         QCOMPARE(got, runs);
     }
 
+    void emojiTextLineLimit()
+    {
+        const TextStyle style = Theme::application().text.bodyMedium;
+        const QString longText = QStringLiteral("word ").repeated(60);
+        EmojiText unlimited(longText, style);
+        EmojiText oneLine(longText, style, 1, EmojiText::Overflow::ellipsis);
+        const int line = oneLine.heightForWidth(120);
+        QVERIFY(line > 0);
+        QVERIFY(unlimited.heightForWidth(120) > 3 * line);
+        EmojiText empty(QString(), style);
+        QCOMPARE(empty.heightForWidth(120), 0);
+        QVERIFY(empty.runs().isEmpty());
+    }
+
     void disabledMaskMatrix_data()
     {
         QTest::addColumn<QRgb>("in");

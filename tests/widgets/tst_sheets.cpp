@@ -222,6 +222,35 @@ private Q_SLOTS:
         QVERIFY(!r.value().has_value());
     }
 
+    void downwardDragDismissesBottomSheet_data()
+    {
+        QTest::addColumn<double>("dragFraction");
+        QTest::addColumn<bool>("dismissed");
+        QTest::newRow("short drag snaps back") << 0.2 << false;
+        QTest::newRow("long drag dismisses") << 0.6 << true;
+    }
+    void downwardDragDismissesBottomSheet()
+    {
+        QFETCH(double, dragFraction);
+        QFETCH(bool, dismissed);
+        openWindow(400, 800);
+        RouteResult r = showSheet(m_window.get(), [](QWidget *, SheetType t) {
+            return new AdaptiveSheetScaffold(t, shortBody(200), QStringLiteral("Title"), {});
+        });
+        settle();
+        auto *route = qobject_cast<BottomSheetRoute *>(host()->topRoute());
+        const QRect panel = route->contentRect();
+        const QPoint start(panel.center().x(), panel.top() + 8);
+        const QPoint end = start + QPoint(0, int(panel.height() * dragFraction));
+        QTest::mousePress(route, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, end, route->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(route, &move);
+        QCOMPARE(route->contentRect().top(), panel.top() + (end.y() - start.y()));
+        QTest::mouseRelease(route, Qt::LeftButton, {}, end);
+        QCOMPARE(r.isDone(), dismissed);
+        if (!dismissed) QCOMPARE(route->contentRect(), panel);
+    }
+
     void bottomSheetHeightLimit()
     {
         openWindow(400, 800);
