@@ -41,9 +41,9 @@ private Q_SLOTS:
         QFETCH(QString, background);
         QFETCH(QString, outline);
         const auto &c = Theme::application().colors;
-        auto role = [&](const QString &spec) -> std::optional<QColor> {
-            if (spec == "none") return std::nullopt;
-            const QStringList parts = spec.split('/');
+        auto role = [&](const QString &name) -> std::optional<QColor> {
+            if (name == "none") return std::nullopt;
+            const QStringList parts = name.split('/');
             const QHash<QString, QColor> roles{{"surfaceContainerLow", c.surfaceContainerLow},
                                                {"surfaceContainerHigh", c.surfaceContainerHigh},
                                                {"surfaceContainerHighest", c.surfaceContainerHighest},
