@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(looks::fadeThrough(0.2, true).scale, 0.92);
         QCOMPARE(looks::fadeThrough(1.0, true).scale, 1.0);
         QCOMPARE(looks::fadeThrough(0.7, false).opacity, 0.0); // leaving: gone after 30 %
-        // Rotation box: a quarter of 0.2 turns short of upright at 0... 0.8 + 0.2 a.
+        // Rotation box: 0.8 + 0.2 a turns, opacity 0.6 + 0.4 a.
         QCOMPARE(looks::fadeRotationScale(0.0, true).turns, 0.8);
         QCOMPARE(looks::fadeRotationScale(1.0, true).turns, 1.0);
         QCOMPARE(looks::fadeRotationScale(0.0, true).opacity, 0.6);
