@@ -4,6 +4,7 @@
 #include "widgets/list_item.h"
 #include "widgets/open_container.h"
 #include "widgets/overlay.h"
+#include "widgets/sheets.h"
 #include "widgets/theme.h"
 
 #include <QLabel>
@@ -320,6 +321,28 @@ private Q_SLOTS:
         QVERIFY(!route || !route->sourceHidden());
         QVERIFY(!row->graphicsEffect());
         QVERIFY(!f.top());
+    }
+
+    void openRowUsesSideSheetWhenWide()
+    {
+        Fixture f(900);
+        ListItemOptions o;
+        o.title = QStringLiteral("Hosts");
+        o.delegate = OpenDelegate{[] { return new QLabel(QStringLiteral("page")); }, 400, false, {}};
+        auto *row = f.add(new ListItem(o));
+        row->tap();
+        f.settle();
+        auto *sheet = qobject_cast<ModalSideSheetRoute *>(f.top());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->maxWidth(), 400);
+        // The same row on a narrowed window grows its page out of the row.
+        OverlayHost::of(&f.window)->popTop();
+        f.settle();
+        f.window.resize(500, 700);
+        QCoreApplication::processEvents();
+        row->tap();
+        f.settle();
+        QVERIFY(qobject_cast<ContainerTransformRoute *>(f.top()));
     }
 
     void containerCurves()
