@@ -52,6 +52,23 @@ void CommonPopupRoute::layoutContent(double)
     if (content()) content()->setGeometry(restingRect());
 }
 
+void CommonPopupRoute::paintEvent(QPaintEvent *e)
+{
+    OverlayRoute::paintEvent(e);
+    if (animation()->isAnimating() || !content()) return;
+    // The card's elevation: a soft shadow that fades out over 12 px.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF card = content()->geometry();
+    for (int i = kMenuElevation; i > 0; i -= 2) {
+        const double spread = i * 0.75;
+        p.setBrush(QColor(0, 0, 0, 4));
+        p.drawRoundedRect(card.adjusted(-spread / 2, -spread / 4, spread / 2, spread), kMenuRadius + spread / 2,
+                          kMenuRadius + spread / 2);
+    }
+}
+
 void CommonPopupRoute::paintTransformed(QPainter &p, double t)
 {
     const double e = curves::easeOutBack(t);

@@ -5,6 +5,7 @@
 #include "widgets/app_bar_state.h"
 
 #include <QColor>
+#include <QLayout>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
