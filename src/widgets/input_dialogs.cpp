@@ -1,6 +1,7 @@
 #include "widgets/input_dialogs.h"
 
 #include "widgets/buttons.h"
+#include "widgets/cards.h"
 #include "widgets/list_item.h"
 #include "widgets/theme.h"
 #include "widgets/widget_texts.h"
@@ -15,63 +16,52 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kMaxContentWidth = 300;
-constexpr int kMaxContentHeight = 500;
 constexpr QChar kObscureChar(0x2022);
 } // namespace
 
 // ---- DialogFrame ---------------------------------------------------------------
 
-DialogFrame::DialogFrame(const QString &title, QWidget *parent)
-    : QWidget(parent), m_title(new QLabel(title, this)), m_scroll(new QScrollArea(this)), m_actions(new QWidget(this))
+DialogFrame::DialogFrame(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
 {
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    const auto &theme = Theme::of(this);
-    m_title->setFont(theme.text.headlineSmall.font());
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, theme.colors.onSurface);
-    m_title->setPalette(pal);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *actions = new QHBoxLayout(m_actions);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(0);
-    actions->addStretch(1);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 24, 0, 24);
-    layout->setSpacing(16);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(24, 0, 24, 0);
-    titleRow->addWidget(m_title);
-    layout->addLayout(titleRow);
-    layout->addWidget(m_scroll, 1);
-    auto *actionRow = new QHBoxLayout;
-    actionRow->setContentsMargins(24, 0, 24, 0);
-    actionRow->addWidget(m_actions);
-    layout->addLayout(actionRow);
-    m_actions->hide();
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void DialogFrame::setContent(QWidget *content, const QMargins &padding)
+void DialogFrame::setContent(QWidget *content, std::optional<QMargins> insets)
 {
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *l = new QVBoxLayout(holder);
-    l->setContentsMargins(padding);
-    l->addWidget(content);
-    m_scroll->setWidget(holder);
-    // The scroll area fills what it adopts; the dialog's surface shows through.
-    holder->setAutoFillBackground(false);
-    holder->installEventFilter(this);
+    m_content = content;
+    m_insets = insets;
+}
+
+void DialogFrame::addAction(QWidget *action)
+{
+    m_actions.append(action);
+}
+
+void DialogFrame::build()
+{
+    if (m_dialog) return;
+    if (!m_content) m_content = new QWidget;
+    m_dialog = new CommonDialog(m_title, m_content, m_actions, m_insets, this);
+    layout()->addWidget(m_dialog);
+    m_content->installEventFilter(this);
+}
+
+QScrollArea *DialogFrame::scrollArea() const
+{
+    return m_dialog ? m_dialog->findChild<QScrollArea *>() : nullptr;
+}
+
+QSize DialogFrame::sizeHint() const
+{
+    return m_dialog ? m_dialog->sizeHint() : QWidget::sizeHint();
 }
 
 bool DialogFrame::eventFilter(QObject *watched, QEvent *event)
 {
     // Error lines appear and disappear: the dialog grows and shrinks with them.
-    if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget() && parentWidget()) {
+    if (event->type() == QEvent::LayoutRequest && watched == m_content && m_dialog && parentWidget()) {
+        m_dialog->setViewSize(m_dialog->viewSize());
         const QSize hint = sizeHint().boundedTo(parentWidget()->size());
         if (hint != size()) {
             const QPoint centre = geometry().center();
@@ -79,39 +69,6 @@ bool DialogFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void DialogFrame::addAction(QWidget *action, int gapBefore)
-{
-    auto *l = static_cast<QHBoxLayout *>(m_actions->layout());
-    if (gapBefore > 0) l->addSpacing(gapBefore);
-    l->addWidget(action);
-    m_actions->show();
-}
-
-QSize DialogFrame::sizeHint() const
-{
-    const int width = kMaxContentWidth + 48;
-    int content = 0;
-    if (QWidget *w = m_scroll->widget()) {
-        content = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
-        content = std::max(content, w->sizeHint().height());
-    }
-    int limit = kMaxContentHeight;
-    if (QWidget *win = window(); win && win != this) limit = std::min(limit, win->height() - 40);
-    content = std::min(content, limit);
-    int height = 24 + m_title->heightForWidth(width - 48) + 16 + content + 24;
-    if (!m_actions->isHidden()) height += 16 + m_actions->sizeHint().height();
-    return {width, height};
-}
-
-void DialogFrame::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::colors(this).surfaceContainerHigh);
-    p.drawRoundedRect(QRectF(rect()), 28, 28);
 }
 
 // ---- TextField -------------------------------------------------------------------
@@ -276,7 +233,8 @@ InputDialog::InputDialog(InputDialogOptions options, QWidget *parent)
     }
     m_submit = new MaterialButton(texts.submit, MaterialButton::Kind::text);
     connect(m_submit, &QAbstractButton::clicked, this, &InputDialog::handleUpdate);
-    addAction(m_submit, m_reset ? 4 : 0);
+    addAction(m_submit);
+    build();
     setFocusProxy(m_field->editor());
 }
 
@@ -330,6 +288,7 @@ AddDialog::AddDialog(const QString &title, std::optional<Field> keyField, Field 
     m_confirm = new MaterialButton(texts.confirm, MaterialButton::Kind::text);
     connect(m_confirm, &QAbstractButton::clicked, this, &AddDialog::submit);
     addAction(m_confirm);
+    build();
     setFocusProxy(m_key ? m_key->editor() : m_value->editor());
 }
 
@@ -374,6 +333,7 @@ OptionsDialog::OptionsDialog(const QString &title, const QStringList &labels, st
         layout->addWidget(row);
     }
     setContent(content, QMargins(8, 16, 8, 16));
+    build();
 }
 
 void OptionsDialog::choose(std::optional<int> index)
@@ -388,6 +348,7 @@ void OptionsDialog::scrollToCurrent()
 {
     if (!m_current || *m_current < 0 || *m_current >= m_rows.size()) return;
     QWidget *row = m_rows[*m_current];
+    if (!scrollArea()) return;
     QScrollBar *bar = scrollArea()->verticalScrollBar();
     const int y = row->mapTo(scrollArea()->widget(), QPoint(0, 0)).y();
     bar->setValue(std::min(y, bar->maximum()));

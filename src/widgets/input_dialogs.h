@@ -28,24 +28,32 @@ struct Field {
     Validator validator;
 };
 
-// Title, scrolling content at most 300 wide and the action buttons.
+class CommonDialog;
+
+// Collects a dialog's content and actions, then frames them in the common
+// dialog (title, scrolling body at most 300 wide, action row).
 class DialogFrame : public QWidget {
     Q_OBJECT
 public:
     explicit DialogFrame(const QString &title, QWidget *parent = nullptr);
-    void setContent(QWidget *content, const QMargins &padding = QMargins(24, 0, 24, 0));
-    void addAction(QWidget *action, int gapBefore = 0);
-    QScrollArea *scrollArea() const { return m_scroll; }
+    // None: the common dialog's own insets.
+    void setContent(QWidget *content, std::optional<QMargins> insets = std::nullopt);
+    void addAction(QWidget *action);
+    // Frames what was collected; called once, at the end of construction.
+    void build();
+    QScrollArea *scrollArea() const;
+    CommonDialog *dialog() const { return m_dialog; }
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *m_title;
-    QScrollArea *m_scroll;
-    QWidget *m_actions;
+    QString m_title;
+    QWidget *m_content = nullptr;
+    std::optional<QMargins> m_insets;
+    QList<QWidget *> m_actions;
+    CommonDialog *m_dialog = nullptr;
 };
 
 // An outlined text field of one line or more, with its error line under it.
