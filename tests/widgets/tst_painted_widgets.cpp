@@ -1,5 +1,6 @@
 #include "common/timer_source.h"
 #include "support/test_support.h"
+#include "widgets/cards.h"
 #include "widgets/grid/grid.h"
 #include "widgets/null_status.h"
 #include "widgets/painted/color_scheme_box.h"
@@ -154,8 +155,12 @@ private Q_SLOTS:
         QVERIFY(system.hasPipette());
         QVERIFY(!red.hasPipette());
         red.resize(88, 88);
-        QTest::mouseClick(&red, Qt::LeftButton, {}, QPoint(44, 44));
+        red.show();
+        QTest::mouseClick(red.card(), Qt::LeftButton, {}, QPoint(44, 44));
         QCOMPARE(pressed, 1);
+        QVERIFY(system.isSelected());
+        QVERIFY(!red.isSelected());
+        red.grab().save(QStringLiteral("/tmp/w2_scheme_box.png"));
         // The generated scheme reaches the subtree; the outside keeps its own.
         QVERIFY(Theme::colors(&red).primary != Theme::application().colors.primary);
         const QColor lightPrimary = Theme::colors(&red).primary;

@@ -1,5 +1,6 @@
 #include "widgets/painted/color_scheme_box.h"
 
+#include "widgets/cards.h"
 #include "widgets/grid/grid.h"
 #include "widgets/theme.h"
 
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace {
 color::SchemeVariant g_variant = color::SchemeVariant::tonalSpot;
@@ -124,42 +126,57 @@ void PrimaryColorBox::changeEvent(QEvent *event)
 
 ColorSchemeBox::ColorSchemeBox(std::optional<QColor> color, bool selected, std::function<void()> onPressed,
                                QWidget *parent)
-    : PrimaryColorBox(color, parent), m_selected(selected), m_onPressed(std::move(onPressed)), m_disc(new QWidget(this)),
+    : PrimaryColorBox(color, parent), m_onPressed(std::move(onPressed)), m_disc(new QWidget),
       m_grid(new Grid(2, 0, 0, m_disc))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setCursor(Qt::PointingHandCursor);
     m_disc->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_grid->addItem({1, 2, new SchemeSwatch(SchemeSwatch::Role::primary, m_grid)});
     m_grid->addItem({1, 1, new SchemeSwatch(SchemeSwatch::Role::secondary, m_grid)});
     m_grid->addItem({1, 1, new SchemeSwatch(SchemeSwatch::Role::tertiary, m_grid)});
-    m_corners = new DiscCorners([this] { return cardColor(); }, m_disc);
+    for (auto *w : m_grid->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_grid->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CommonCardOptions options;
+    options.type = CommonCardType::plain;
+    options.radius = 14;
+    options.selected = selected;
+    options.selectedOverlay = new SelectIcon;
+    options.onPressed = [this] {
+        if (m_onPressed) m_onPressed();
+    };
+    options.animateEntry = false;
+    // Padding 8 around the disc, centred in the card.
+    auto *holder = new QWidget;
+    auto *centred = new QVBoxLayout(holder);
+    centred->setContentsMargins(8, 8, 8, 8);
+    centred->addWidget(m_disc, 0, Qt::AlignCenter);
+    m_card = new CommonCard(holder, options, this);
+    m_corners = new DiscCorners([this] { return m_card->backgroundColor(); }, m_disc);
     if (!color) m_pipette = new PipetteBadge(this);
 }
 
-QColor ColorSchemeBox::cardColor() const
+bool ColorSchemeBox::isSelected() const
 {
-    const auto &c = Theme::colors(this);
-    return m_selected ? c.secondaryContainer : c.surfaceContainerLow;
+    return m_card->isSelected();
 }
 
 void ColorSchemeBox::setSelected(bool selected)
 {
-    if (selected == m_selected) return;
-    m_selected = selected;
-    update();
+    m_card->setSelected(selected);
     m_corners->update();
 }
 
 void ColorSchemeBox::resizeEvent(QResizeEvent *event)
 {
     PrimaryColorBox::resizeEvent(event);
+    m_card->setGeometry(rect());
     // Padding 8 around a 72 disc; smaller tiles shrink the disc with them.
     const int side = std::min(width(), height());
     const int disc = std::max(0, std::min(72, side - 16));
-    m_disc->setGeometry((width() - disc) / 2, (height() - disc) / 2, disc, disc);
+    m_disc->setMinimumSize(disc, disc);
+    m_disc->setMaximumSize(disc, disc);
     m_grid->setGeometry(0, 0, disc, disc);
     m_corners->setGeometry(0, 0, disc, disc);
     m_corners->raise();
@@ -168,27 +185,4 @@ void ColorSchemeBox::resizeEvent(QResizeEvent *event)
         m_pipette->setGeometry(width() - 4 - 20, height() - 4 - 20, 20, 20);
         m_pipette->raise();
     }
-}
-
-void ColorSchemeBox::paintEvent(QPaintEvent *)
-{
-    const auto &c = Theme::colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(card, 14, 14);
-    p.fillPath(shape, cardColor());
-    p.setPen(QPen(m_selected ? c.primary : c.outlineVariant, 1));
-    p.drawPath(shape);
-}
-
-void ColorSchemeBox::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void ColorSchemeBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onPressed) m_onPressed();
 }

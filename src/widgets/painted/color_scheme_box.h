@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class CommonCard;
 class Grid;
 
 // Gives its subtree a theme whose colours are generated from `color` for the
@@ -40,26 +41,23 @@ class ColorSchemeBox : public PrimaryColorBox {
 public:
     ColorSchemeBox(std::optional<QColor> color, bool selected, std::function<void()> onPressed,
                    QWidget *parent = nullptr);
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const;
     void setSelected(bool selected);
     bool hasPipette() const { return !color().has_value(); }
+    CommonCard *card() const { return m_card; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return w; }
     QSize sizeHint() const override { return {88, 88}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool m_selected;
     std::function<void()> m_onPressed;
-    QColor cardColor() const;
     QWidget *m_disc;
     Grid *m_grid;
+    CommonCard *m_card = nullptr;
     QWidget *m_corners = nullptr;
     QWidget *m_pipette = nullptr;
 };
