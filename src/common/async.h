@@ -1,60 +1,16 @@
 #pragma once
-// Small async building blocks over QCoro: a completer that a coroutine can
-// wait on, a time-out bound with its delayed clean-up, and retry.
+// Async building blocks over QCoro: a time-out bound with its delayed
+// clean-up, and retry.
 
 #include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "common/completer.h"
 #include "common/timer_source.h"
 #include "models/result.h"
-
-class AsyncSignal : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void fire() { Q_EMIT fired(); }
-Q_SIGNALS:
-    void fired();
-};
-
-// A value that is set once, later, by someone else; waiters resume when it
-// is set. Completing twice keeps the first value.
-template <class T>
-class Completer {
-public:
-    Completer() : m_state(std::make_shared<State>()) {}
-
-    bool isCompleted() const { return m_state->completed; }
-
-    void complete(std::optional<T> value)
-    {
-        if (m_state->completed) return;
-        m_state->completed = true;
-        m_state->value = std::move(value);
-        m_state->signal.fire();
-    }
-    // Completes with no value unless already completed.
-    void safeComplete() { complete(std::nullopt); }
-
-    QCoro::Task<std::optional<T>> wait() const
-    {
-        auto state = m_state;
-        if (!state->completed) co_await qCoro(&state->signal, &AsyncSignal::fired);
-        co_return state->value;
-    }
-
-private:
-    struct State {
-        bool completed = false;
-        std::optional<T> value;
-        AsyncSignal signal;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 inline constexpr qint64 kDefaultTimeoutMs = 180'000;
 inline constexpr qint64 kTimeoutCleanUpDelayMs = 300;

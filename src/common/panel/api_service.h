@@ -1,0 +1,148 @@
+#pragma once
+// The client of the subscription service's web panel: one HTTP client with
+// fixed settings, the token, the retry policy, the failure wrapping, the
+// gate of 10 concurrent requests and disposal.
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include "common/panel/cancel_token.h"
+#include "common/panel/credential_store.h"
+#include "common/panel/http_client.h"
+#include "models/result.h"
+
+class ConfigService;
+
+namespace apitext {
+inline const QString released = QStringLiteral("ApiService 已被释放");
+inline const QString releasedUnusable = QStringLiteral("ApiService 已被释放，无法继续使用");
+inline const QString releasing = QStringLiteral("ApiService 正在释放资源");
+inline const QString tooLarge = QStringLiteral("响应数据过大，可能导致内存溢出");
+inline const QString retriedOut = QStringLiteral("请求失败，已重试3次");
+inline const QString networkFailed = QStringLiteral(": 网络请求失败");
+} // namespace apitext
+
+// A place in the queue of the request gate.
+class GateWaiter : public QObject {
+    Q_OBJECT
+public:
+    bool completed = false;
+    std::optional<QString> failure;
+    void complete(std::optional<QString> why = std::nullopt)
+    {
+        if (completed) return;
+        completed = true;
+        failure = std::move(why);
+        Q_EMIT done();
+    }
+Q_SIGNALS:
+    void done();
+};
+
+class ApiService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 connectTimeoutMs = 30'000;
+    static constexpr qint64 sendTimeoutMs = 30'000;
+    static constexpr qint64 receiveTimeoutMs = 35'000;
+    static constexpr int maxRedirects = 3;
+    static constexpr qint64 maxReplyCharacters = 10'485'760;
+    static constexpr int maxRetries = 3;
+    static constexpr int maxConcurrentRequests = 10;
+
+    // Without a store the desktop's credential store is used.
+    explicit ApiService(std::shared_ptr<CredentialStore> store = nullptr, QObject *parent = nullptr);
+    ~ApiService() override;
+
+    // "Mozilla/5.0 (<library>) Morvessa"; the configuration client sends it too.
+    static QByteArray userAgent();
+    static HttpHeaders defaultHeaders();
+
+    // Takes up the base address that host discovery stored.
+    void updateBaseUrl();
+    QString baseUrl() const { return m_client->baseUrl(); }
+
+    std::optional<QString> token() const { return m_token; }
+    QCoro::Task<> saveToken(QString token);
+    QCoro::Task<> loadSavedToken();
+    QCoro::Task<> clearSavedToken();
+
+    static QString currencySymbol();
+    static void resetCurrencySymbol();
+
+    // One request through the hooks and the retry policy.
+    QCoro::Task<HttpResult> send(HttpRequest request);
+
+    // The text an operation with this prefix reports for a failure.
+    static QString handleError(const HttpError &error, const QString &prefix);
+    // For a text the operation raised itself or a fault reading the reply.
+    static QString handleError(const QString &text, const QString &prefix);
+
+    // Runs an operation through the gate of 10; the operation gets the
+    // cancellation token to give its request. Gate failures come back
+    // without a prefix.
+    template <class T>
+    QCoro::Task<Result<T>> executeRequest(std::function<QCoro::Task<Result<T>>(std::shared_ptr<CancelToken>)> operation);
+
+    // The update manifest for this platform, reduced to "version", "body"
+    // and "download_url"; none on any failure.
+    QCoro::Task<std::optional<QJsonObject>> checkAppUpdate();
+    static QString platformType() { return QStringLiteral("linux"); }
+    static QJsonObject extractPlatformSpecificUpdateInfo(const QJsonObject &manifest, const QString &platform);
+
+    // Whose fetchConfig the update check awaits when no configuration is
+    // current; the process-wide one unless set.
+    void setConfigService(ConfigService *service) { m_configService = service; }
+
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+    int activeRequests() const { return m_activeRequests; }
+    int queuedRequests() const { return int(m_requestQueue.size()); }
+    HttpClient *client() const { return m_client; }
+
+private:
+    bool shouldRetry(const HttpError &error, const HttpRequest &request) const;
+    std::optional<HttpError> onRequest(HttpRequest &request);
+
+    QCoro::Task<std::optional<QString>> waitForRequestSlot();
+    void releaseRequestSlot();
+    std::optional<std::shared_ptr<CancelToken>> getCancelToken();
+    void removeCancelToken(const std::shared_ptr<CancelToken> &token);
+
+    HttpClient *m_client;
+    std::shared_ptr<CredentialStore> m_store;
+    std::optional<QString> m_token;
+    bool m_disposed = false;
+    std::shared_ptr<CancelToken> m_globalCancelToken;
+    QList<std::shared_ptr<CancelToken>> m_cancelTokens;
+    int m_activeRequests = 0;
+    QList<std::shared_ptr<GateWaiter>> m_requestQueue;
+    ConfigService *m_configService = nullptr;
+};
+
+// The process-wide panel client, created on first use.
+ApiService &apiService();
+
+template <class T>
+QCoro::Task<Result<T>> ApiService::executeRequest(
+    std::function<QCoro::Task<Result<T>>(std::shared_ptr<CancelToken>)> operation)
+{
+    if (m_disposed) co_return Result<T>::error(apitext::releasedUnusable);
+    if (auto failure = co_await waitForRequestSlot()) co_return Result<T>::error(*failure);
+    const auto token = getCancelToken();
+    if (!token) {
+        releaseRequestSlot();
+        co_return Result<T>::error(apitext::releasedUnusable);
+    }
+    Result<T> result = co_await operation(*token);
+    releaseRequestSlot();
+    removeCancelToken(*token);
+    co_return result;
+}

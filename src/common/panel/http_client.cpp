@@ -1,0 +1,376 @@
+#include "common/panel/http_client.h"
+
+#include <QJsonDocument>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <qcoro/qcorosignal.h>
+
+#include "common/timer_source.h"
+
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+QList<QByteArray> HttpResponse::headerValues(QByteArrayView name) const
+{
+    QList<QByteArray> out;
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0) out.append(value);
+    }
+    return out;
+}
+
+bool HttpResponse::isJson() const
+{
+    return header("content-type").value_or(QByteArray()).toLower().contains("json");
+}
+
+QJsonValue HttpResponse::data() const
+{
+    if (body.isEmpty()) return QJsonValue(QJsonValue::Undefined);
+    if (isJson()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        if (error.error == QJsonParseError::NoError) {
+            if (doc.isObject()) return doc.object();
+            if (doc.isArray()) return doc.array();
+        }
+    }
+    return QString::fromUtf8(body);
+}
+
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
+            entry.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+// One request in flight: watches its phases with timers, counts the reply
+// as it streams in, and turns the outcome into an HttpResult.
+class HttpExchange : public QObject {
+    Q_OBJECT
+public:
+    enum class Abort { none, connectTimeout, sendTimeout, receiveTimeout, tooLarge, cancelled, closed };
+
+    HttpExchange(HttpClient *client, QNetworkReply *reply, const std::shared_ptr<CancelToken> &token)
+        : QObject(client), m_client(client), m_reply(reply), m_token(token)
+    {
+        reply->setParent(this);
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > 0) onConnected();
+        });
+        connect(reply, &QNetworkReply::requestSent, this, &HttpExchange::onRequestSent);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            onRequestSent();
+            armReceive();
+        });
+        connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
+        connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
+        if (token) {
+            connect(token.get(), &CancelToken::cancelled, this,
+                    [this](const QString &reason) { abortWith(Abort::cancelled, reason); });
+        }
+        if (client->m_connectMs > 0) {
+            m_connectTimer = TimerSource::current().singleShot(client->m_connectMs, this, [this] {
+                abortWith(Abort::connectTimeout, QString());
+            });
+        }
+    }
+
+    ~HttpExchange() override { stopTimers(); }
+
+    bool isDone() const { return m_done; }
+    void abortWith(Abort reason, const QString &message)
+    {
+        if (m_done || m_abort != Abort::none) return;
+        m_abort = reason;
+        m_abortMessage = message;
+        m_reply->abort();
+    }
+
+    HttpResult result() const { return m_result; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void onConnected()
+    {
+        if (m_connected) return;
+        m_connected = true;
+        cancel(m_connectTimer);
+        if (!m_sent && m_client->m_sendMs > 0) {
+            m_sendTimer = TimerSource::current().singleShot(m_client->m_sendMs, this, [this] {
+                abortWith(Abort::sendTimeout, QString());
+            });
+        }
+    }
+
+    void onRequestSent()
+    {
+        if (m_sent) return;
+        onConnected();
+        m_sent = true;
+        cancel(m_sendTimer);
+        armReceive();
+    }
+
+    void armReceive()
+    {
+        cancel(m_receiveTimer);
+        if (m_done || m_client->m_receiveMs <= 0) return;
+        m_receiveTimer = TimerSource::current().singleShot(m_client->m_receiveMs, this, [this] {
+            abortWith(Abort::receiveTimeout, QString());
+        });
+    }
+
+    void onReadyRead()
+    {
+        onRequestSent();
+        const QByteArray chunk = m_reply->readAll();
+        m_body.append(chunk);
+        if (m_client->m_sizeCap > 0) {
+            if (m_client->m_measure == HttpClient::SizeMeasure::bytes) {
+                m_measured += chunk.size();
+            } else {
+                // UTF-16 units of the text: one per lead byte, two for a
+                // four-byte sequence.
+                for (const char c : chunk) {
+                    const auto b = static_cast<unsigned char>(c);
+                    if ((b & 0xC0) != 0x80) ++m_measured;
+                    if (b >= 0xF0) ++m_measured;
+                }
+            }
+            if (m_measured > m_client->m_sizeCap) {
+                abortWith(Abort::tooLarge, m_client->m_sizeMessage);
+                return;
+            }
+        }
+        armReceive();
+    }
+
+    void onFinished()
+    {
+        if (m_done) return;
+        if (m_abort == Abort::none) {
+            const QByteArray rest = m_reply->readAll();
+            if (!rest.isEmpty()) {
+                m_body.append(rest);
+            }
+        }
+        m_done = true;
+        stopTimers();
+        m_result = build();
+        Q_EMIT finished();
+    }
+
+    HttpResult build() const
+    {
+        auto fail = [this](HttpErrorKind kind, QString message, bool socket = false) {
+            HttpError e;
+            e.kind = kind;
+            e.message = std::move(message);
+            e.requestSent = m_sent;
+            e.socketError = socket;
+            return HttpResult::failure(std::move(e));
+        };
+        auto seconds = [](qint64 ms) { return QString::number(double(ms) / 1000.0); };
+        switch (m_abort) {
+        case Abort::connectTimeout:
+            return fail(HttpErrorKind::connectionTimeout,
+                        QStringLiteral("The connection timed out after %1 s").arg(seconds(m_client->m_connectMs)));
+        case Abort::sendTimeout:
+            return fail(HttpErrorKind::sendTimeout,
+                        QStringLiteral("Sending the request timed out after %1 s").arg(seconds(m_client->m_sendMs)));
+        case Abort::receiveTimeout:
+            return fail(HttpErrorKind::receiveTimeout,
+                        QStringLiteral("Receiving the reply timed out after %1 s").arg(seconds(m_client->m_receiveMs)));
+        case Abort::tooLarge: return fail(HttpErrorKind::other, m_abortMessage);
+        case Abort::cancelled: return fail(HttpErrorKind::cancel, m_abortMessage);
+        case Abort::closed: return fail(HttpErrorKind::cancel, QStringLiteral("The client was closed"));
+        case Abort::none: break;
+        }
+
+        const QNetworkReply::NetworkError code = m_reply->error();
+        const QString text = m_reply->errorString();
+        switch (code) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::UnknownProxyError:
+            return fail(HttpErrorKind::connectionError, text, true);
+        case QNetworkReply::TimeoutError: return fail(HttpErrorKind::connectionTimeout, text);
+        case QNetworkReply::OperationCanceledError: return fail(HttpErrorKind::cancel, text);
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+            return fail(HttpErrorKind::other, text);
+        default: break;
+        }
+
+        const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusAttr.isValid()) return fail(HttpErrorKind::other, text);
+        HttpResponse response;
+        response.status = statusAttr.toInt();
+        response.body = m_body;
+        response.url = m_reply->url();
+        for (const auto &pair : m_reply->rawHeaderPairs()) response.headers.append(pair);
+        return HttpResult::success(std::move(response));
+    }
+
+    void stopTimers()
+    {
+        cancel(m_connectTimer);
+        cancel(m_sendTimer);
+        cancel(m_receiveTimer);
+    }
+    static void cancel(std::shared_ptr<TimerHandle> &handle)
+    {
+        if (handle) handle->cancel();
+        handle.reset();
+    }
+
+    HttpClient *m_client;
+    QNetworkReply *m_reply;
+    std::shared_ptr<CancelToken> m_token;
+    std::shared_ptr<TimerHandle> m_connectTimer, m_sendTimer, m_receiveTimer;
+    bool m_connected = false;
+    bool m_sent = false;
+    bool m_done = false;
+    Abort m_abort = Abort::none;
+    QString m_abortMessage;
+    QByteArray m_body;
+    qint64 m_measured = 0;
+    HttpResult m_result;
+
+    friend class HttpClient;
+};
+
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
+{
+    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+HttpClient::~HttpClient()
+{
+    close();
+}
+
+void HttpClient::setTimeouts(qint64 connectMs, qint64 sendMs, qint64 receiveMs)
+{
+    m_connectMs = connectMs;
+    m_sendMs = sendMs;
+    m_receiveMs = receiveMs;
+}
+
+void HttpClient::setSizeCap(qint64 limit, SizeMeasure measure, QString message)
+{
+    m_sizeCap = limit;
+    m_measure = measure;
+    m_sizeMessage = std::move(message);
+}
+
+void HttpClient::setProxyFactory(QNetworkProxyFactory *factory)
+{
+    m_nam->setProxyFactory(factory);
+}
+
+bool HttpClient::isRelative(const QString &path) const
+{
+    return QUrl(path).isRelative();
+}
+
+QUrl HttpClient::resolve(const QString &path) const
+{
+    if (!isRelative(path)) return QUrl(path);
+    return QUrl(m_baseUrl + path);
+}
+
+int HttpClient::inFlight() const
+{
+    int n = 0;
+    for (const auto &ex : m_exchanges) {
+        if (ex && !ex->isDone()) ++n;
+    }
+    return n;
+}
+
+void HttpClient::close()
+{
+    const auto exchanges = m_exchanges;
+    for (const auto &ex : exchanges) {
+        if (ex) ex->abortWith(HttpExchange::Abort::closed, QString());
+    }
+}
+
+QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
+{
+    if (requestHook) {
+        if (auto rejected = requestHook(request)) co_return HttpResult::failure(*rejected);
+    }
+    if (request.cancelToken && request.cancelToken->isCancelled()) {
+        HttpError e;
+        e.kind = HttpErrorKind::cancel;
+        e.message = request.cancelToken->reason();
+        co_return HttpResult::failure(std::move(e));
+    }
+
+    QNetworkRequest nr(resolve(request.path));
+    for (const auto &[name, value] : m_defaultHeaders) {
+        if (!request.header(name)) nr.setRawHeader(name, value);
+    }
+    for (const auto &[name, value] : request.headers) nr.setRawHeader(name, value);
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    nr.setMaximumRedirectsAllowed(m_maxRedirects);
+    nr.setTransferTimeout(0);
+
+    QNetworkReply *reply = request.body.isEmpty() && request.method == "GET"
+                               ? m_nam->get(nr)
+                               : m_nam->sendCustomRequest(nr, request.method, request.body);
+    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.cancelToken);
+    m_exchanges.removeIf([](const QPointer<HttpExchange> &p) { return p.isNull(); });
+    m_exchanges.append(exchange);
+
+    if (!exchange->isDone()) co_await qCoro(exchange.data(), &HttpExchange::finished);
+    // Nothing of the client is touched from here on: it may be going away.
+    HttpResult result = exchange ? exchange->result() : HttpResult::failure(HttpError{HttpErrorKind::cancel});
+    if (exchange) exchange->deleteLater();
+    if (result.ok() && !request.acceptAllStatuses && (result.response->status < 200 || result.response->status > 299)) {
+        HttpError e;
+        e.kind = HttpErrorKind::badResponse;
+        e.message = QStringLiteral("The request returned an invalid status code of %1.").arg(result.response->status);
+        e.requestSent = true;
+        e.response = std::move(result.response);
+        co_return HttpResult::failure(std::move(e));
+    }
+    co_return result;
+}
+
+#include "http_client.moc"

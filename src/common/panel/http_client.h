@@ -1,0 +1,130 @@
+#pragma once
+// The HTTP client under the panel, configuration and download services:
+// QNetworkAccessManager with a base address, default headers, connect /
+// send / receive time limits on the current TimerSource, a redirect limit,
+// a reply size cap counted while the reply streams in, and cancellation.
+// Failures come back as values.
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "common/panel/cancel_token.h"
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    QUrl url;
+
+    // Header lookups ignore the case of the name.
+    std::optional<QByteArray> header(QByteArrayView name) const;
+    QList<QByteArray> headerValues(QByteArrayView name) const;
+    QString text() const { return QString::fromUtf8(body); }
+    bool isJson() const;
+    // The decoded body: the JSON value when the reply says it is JSON and
+    // parses, else the body as text; undefined when there is no body.
+    QJsonValue data() const;
+};
+
+enum class HttpErrorKind { connectionTimeout, sendTimeout, receiveTimeout, connectionError, cancel, badResponse, other };
+
+struct HttpError {
+    HttpErrorKind kind = HttpErrorKind::other;
+    QString message;
+    // Whether the request had gone out whole before the failure; a request
+    // that changes state is only sent again when it had not.
+    bool requestSent = false;
+    // The failure came from the socket (refused, reset, unreachable).
+    bool socketError = false;
+    // Refused by the client's request hook before anything was sent.
+    bool rejected = false;
+    // For a bad status: the reply.
+    std::optional<HttpResponse> response;
+};
+
+struct HttpResult {
+    std::optional<HttpResponse> response;
+    std::optional<HttpError> error;
+
+    bool ok() const { return response.has_value() && !error; }
+    static HttpResult success(HttpResponse r) { return HttpResult{std::move(r), std::nullopt}; }
+    static HttpResult failure(HttpError e) { return HttpResult{std::nullopt, std::move(e)}; }
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    // Relative to the base address, or absolute (then the base is ignored).
+    QString path;
+    // Replace the default header of the same name (names ignore case).
+    HttpHeaders headers;
+    QByteArray body;
+    // Every status counts as a reply; otherwise only 2xx do.
+    bool acceptAllStatuses = false;
+    std::shared_ptr<CancelToken> cancelToken;
+    // Travels with the request through retries.
+    QVariantMap extra;
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    // How the size cap measures a reply: raw bytes, or characters of its
+    // text (UTF-16 code units, as a string of the reply would count them).
+    enum class SizeMeasure { bytes, characters };
+
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    void setBaseUrl(const QString &base) { m_baseUrl = base; }
+    QString baseUrl() const { return m_baseUrl; }
+    void setDefaultHeaders(HttpHeaders headers) { m_defaultHeaders = std::move(headers); }
+    const HttpHeaders &defaultHeaders() const { return m_defaultHeaders; }
+    // 0 turns a limit off. The receive limit is the longest silence between
+    // two pieces of the reply.
+    void setTimeouts(qint64 connectMs, qint64 sendMs, qint64 receiveMs);
+    void setMaxRedirects(int count) { m_maxRedirects = count; }
+    void setSizeCap(qint64 limit, SizeMeasure measure, QString message);
+    void setProxyFactory(QNetworkProxyFactory *factory);
+
+    // Runs before every request; an error rejects the request unsent.
+    std::function<std::optional<HttpError>(HttpRequest &)> requestHook;
+
+    // Resolves the request's address against the base address.
+    QUrl resolve(const QString &path) const;
+    bool isRelative(const QString &path) const;
+
+    QCoro::Task<HttpResult> send(HttpRequest request);
+
+    // Aborts every request in flight; later requests still work.
+    void close();
+    int inFlight() const;
+
+private:
+    friend class HttpExchange;
+    QNetworkAccessManager *m_nam;
+    QString m_baseUrl;
+    HttpHeaders m_defaultHeaders;
+    qint64 m_connectMs = 0;
+    qint64 m_sendMs = 0;
+    qint64 m_receiveMs = 0;
+    int m_maxRedirects = 5;
+    qint64 m_sizeCap = 0;
+    SizeMeasure m_measure = SizeMeasure::bytes;
+    QString m_sizeMessage;
+    QList<QPointer<class HttpExchange>> m_exchanges;
+};

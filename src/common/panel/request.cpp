@@ -1,0 +1,110 @@
+#include "common/panel/request.h"
+
+#include <QCoreApplication>
+#include <QNetworkProxy>
+
+#include "common/common_print.h"
+#include "common/panel/api_service.h"
+#include "common/utils.h"
+
+namespace {
+std::function<std::optional<int>()> g_mixedPort;
+
+std::optional<QString> textOf(const QJsonValue &v)
+{
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) {
+        const QVariant n = v.toVariant();
+        return n.metaType().id() == QMetaType::LongLong ? QString::number(n.toLongLong()) : QString::number(v.toDouble());
+    }
+    if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return std::nullopt;
+}
+
+QString withoutV(QString version)
+{
+    return version.remove(QLatin1Char('v')).trimmed();
+}
+} // namespace
+
+void DownloadProxyFactory::setMixedPortProvider(std::function<std::optional<int>()> provider)
+{
+    g_mixedPort = std::move(provider);
+}
+
+QString DownloadProxyFactory::handleFindProxy(const QUrl &url)
+{
+    QString route = QStringLiteral("DIRECT");
+    if (url.host() != QLatin1String("127.0.0.1") && g_mixedPort) {
+        if (const auto port = g_mixedPort()) route = QStringLiteral("PROXY localhost:%1").arg(*port);
+    }
+    commonPrint().log(QStringLiteral("Proxy for %1: %2").arg(url.toString(), route == QLatin1String("DIRECT")
+                                                                              ? QStringLiteral("direct")
+                                                                              : route));
+    return route;
+}
+
+QList<QNetworkProxy> DownloadProxyFactory::queryProxy(const QNetworkProxyQuery &query)
+{
+    const QString route = handleFindProxy(query.url());
+    if (route.startsWith(QLatin1String("PROXY localhost:"))) {
+        const int port = route.mid(16).toInt();
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("localhost"), quint16(port))};
+    }
+    return {QNetworkProxy(QNetworkProxy::NoProxy)};
+}
+
+Request::Request(QObject *parent) : QObject(parent), m_downloadClient(new HttpClient(this))
+{
+    m_downloadClient->setTimeouts(connectTimeoutMs, sendTimeoutMs, inactivityTimeoutMs);
+    m_downloadClient->setProxyFactory(new DownloadProxyFactory);
+}
+
+QString Request::ownUserAgent()
+{
+    return QStringLiteral("Pellam/v" DOVRIN_VERSION " clash-verge Platform/linux");
+}
+
+QCoro::Task<HttpResult> Request::getFileResponseForUrl(QString url)
+{
+    HttpRequest req;
+    req.path = url;
+    const QString ua = m_userAgent ? m_userAgent() : ownUserAgent();
+    if (!ua.isEmpty()) req.setHeader("User-Agent", ua.toUtf8());
+    co_return co_await m_downloadClient->send(std::move(req));
+}
+
+QCoro::Task<HttpResult> Request::getTextResponseForUrl(QString url)
+{
+    co_return co_await getFileResponseForUrl(std::move(url));
+}
+
+QCoro::Task<std::optional<UpdateRelease>> Request::checkForUpdate()
+{
+    ApiService &api = m_api ? *m_api : apiService();
+    const std::optional<QJsonObject> manifest = co_await api.checkAppUpdate();
+    if (!manifest) co_return std::nullopt;
+    const auto version = textOf(manifest->value(QLatin1String("version")));
+    if (!version) co_return std::nullopt;
+    const auto body = textOf(manifest->value(QLatin1String("body")));
+    const auto download = textOf(manifest->value(QLatin1String("download_url")));
+
+    const QString installed = m_installedVersion ? m_installedVersion() : QStringLiteral(DOVRIN_VERSION);
+    const auto order = utils::compareVersions(withoutV(*version), withoutV(installed));
+    if (!order || *order <= 0) co_return std::nullopt;
+
+    UpdateRelease release;
+    release.tagName = *version;
+    release.name = *version;
+    release.body = body;
+    release.htmlUrl = download.value_or(QString());
+    release.downloadUrl = download;
+    release.version = *version;
+    co_return release;
+}
+
+Request &request()
+{
+    static Request *instance = new Request(QCoreApplication::instance());
+    return *instance;
+}

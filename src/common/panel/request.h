@@ -1,0 +1,78 @@
+#pragma once
+// The application's own downloads (subscription profiles, texts for the
+// editor) and the update check.
+
+#include <QNetworkProxyFactory>
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "common/json.h"
+#include "common/panel/http_client.h"
+
+class ApiService;
+
+// The proxy rule for downloads: direct to 127.0.0.1, through the core's
+// mixed port while the core runs, direct otherwise.
+class DownloadProxyFactory : public QNetworkProxyFactory {
+public:
+    // The core's mixed port while it runs, none otherwise; set by the
+    // application state.
+    static void setMixedPortProvider(std::function<std::optional<int>()> provider);
+    // "DIRECT" or "PROXY localhost:<port>".
+    static QString handleFindProxy(const QUrl &url);
+
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override;
+};
+
+struct UpdateRelease {
+#define UPDATE_RELEASE_FIELDS(F)                                   \
+    F(QString, tagName, "tag_name", {})                            \
+    F(QString, name, "name", {})                                   \
+    F(std::optional<QString>, body, "body", std::nullopt)          \
+    F(QString, htmlUrl, "html_url", {})                            \
+    F(std::optional<QString>, downloadUrl, "download_url", std::nullopt) \
+    F(QString, version, "version", {})
+    DOVRIN_RECORD(UpdateRelease, UPDATE_RELEASE_FIELDS)
+#undef UPDATE_RELEASE_FIELDS
+};
+
+class Request : public QObject {
+    Q_OBJECT
+public:
+    // A stalled subscription host must not hang the profile load.
+    static constexpr qint64 connectTimeoutMs = 30'000;
+    static constexpr qint64 sendTimeoutMs = 30'000;
+    static constexpr qint64 inactivityTimeoutMs = 35'000;
+
+    explicit Request(QObject *parent = nullptr);
+
+    // The User-Agent of each download, read at the moment of the request
+    // (the user's global one when set); the application's own until set.
+    static QString ownUserAgent();
+    void setUserAgentProvider(std::function<QString()> provider) { m_userAgent = std::move(provider); }
+    // The installed version; the build's own until set.
+    void setInstalledVersionProvider(std::function<QString()> provider) { m_installedVersion = std::move(provider); }
+    // The panel client whose update check is used; the process-wide one unless set.
+    void setApiService(ApiService *api) { m_api = api; }
+
+    // GET with the reply whole; only 2xx statuses count. Headers are looked
+    // up without regard to case.
+    QCoro::Task<HttpResult> getFileResponseForUrl(QString url);
+    QCoro::Task<HttpResult> getTextResponseForUrl(QString url);
+
+    // A release newer than the installed version, or none; never fails.
+    QCoro::Task<std::optional<UpdateRelease>> checkForUpdate();
+
+    HttpClient *downloadClient() const { return m_downloadClient; }
+
+private:
+    HttpClient *m_downloadClient;
+    std::function<QString()> m_userAgent;
+    std::function<QString()> m_installedVersion;
+    ApiService *m_api = nullptr;
+};
+
+// The process-wide download client, created on first use.
+Request &request();

@@ -1,0 +1,171 @@
+#include "http_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+std::optional<QByteArray> StandinRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+QList<QPair<QString, QString>> StandinRequest::formFields() const
+{
+    QList<QPair<QString, QString>> out;
+    const auto type = header("content-type").value_or(QByteArray());
+    if (!type.startsWith("application/x-www-form-urlencoded")) return out;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty()) continue;
+        const qsizetype eq = pair.indexOf('=');
+        QByteArray key = eq < 0 ? pair : pair.left(eq);
+        QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        out.emplaceBack(QUrl::fromPercentEncoding(key), QUrl::fromPercentEncoding(value));
+    }
+    return out;
+}
+
+StandinReply StandinReply::json(const QJsonValue &value, int status)
+{
+    StandinReply r;
+    r.status = status;
+    r.headers.emplaceBack("Content-Type", "application/json");
+    if (value.isObject()) r.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray()) r.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else r.body = value.toVariant().toString().toUtf8();
+    return r;
+}
+
+StandinReply StandinReply::text(const QByteArray &body, const QByteArray &contentType, int status)
+{
+    StandinReply r;
+    r.status = status;
+    r.headers.emplaceBack("Content-Type", contentType);
+    r.body = body;
+    return r;
+}
+
+HttpServer::HttpServer(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::onConnection);
+}
+
+bool HttpServer::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+namespace {
+// Parses what has arrived so far; nullopt while the request is incomplete.
+std::optional<StandinRequest> parse(const QByteArray &buffer)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    StandinRequest req;
+    req.method = first.value(0);
+    const QByteArray target = first.value(1);
+    const qsizetype q = target.indexOf('?');
+    req.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+    req.rawQuery = q < 0 ? QString() : QString::fromUtf8(target.mid(q + 1));
+    qsizetype length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        req.headers.emplaceBack(name, value);
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
+    }
+    if (buffer.size() - (end + 4) < length) return std::nullopt;
+    req.body = buffer.mid(end + 4, length);
+    return req;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+} // namespace
+
+void HttpServer::onConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
+            buffer->append(socket->readAll());
+            if (*answered) return;
+            const auto req = parse(*buffer);
+            if (!req) return;
+            *answered = true;
+            const StandinReply reply = m_handler(*req);
+            if (reply.hang) return;
+            if (reply.drop) {
+                socket->abort();
+                return;
+            }
+            if (reply.delayMs > 0) {
+                QPointer<QTcpSocket> guard(socket);
+                QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
+                    if (guard) respond(guard, reply);
+                });
+            } else {
+                respond(socket, reply);
+            }
+        });
+    }
+}
+
+void HttpServer::respond(QTcpSocket *socket, const StandinReply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    bool hasLength = false;
+    for (const auto &[name, value] : reply.headers) {
+        head += name + ": " + value + "\r\n";
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) hasLength = true;
+    }
+    if (!hasLength) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (reply.trickleMs <= 0) {
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    // Slices of 16 bytes, to keep a reader waiting between them.
+    QPointer<QTcpSocket> guard(socket);
+    auto offset = std::make_shared<qsizetype>(0);
+    auto timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [guard, reply, offset, timer] {
+        if (!guard) return;
+        guard->write(reply.body.mid(*offset, 16));
+        *offset += 16;
+        if (*offset >= reply.body.size()) {
+            timer->stop();
+            guard->disconnectFromHost();
+        }
+    });
+    timer->start(reply.trickleMs);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A minimal HTTP/1.1 server on loopback: one request per connection, the
+// body read by Content-Length, the answer written whole (or in slices, or
+// never) and the connection closed.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <QUrlQuery>
+#include <functional>
+#include <optional>
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+struct StandinRequest {
+    QByteArray method;
+    QString path;  // decoded path, without the query
+    QString rawQuery;
+    HeaderList headers;
+    QByteArray body;
+
+    std::optional<QByteArray> header(const QByteArray &name) const;
+    QUrlQuery query() const { return QUrlQuery(rawQuery); }
+    // Form fields in the order they were sent.
+    QList<QPair<QString, QString>> formFields() const;
+};
+
+struct StandinReply {
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+    int delayMs = 0;      // wait before the status line
+    bool hang = false;    // never answer
+    bool drop = false;    // close without answering
+    int trickleMs = 0;    // send the body in slices this far apart
+
+    static StandinReply json(const QJsonValue &value, int status = 200);
+    static StandinReply text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
+                             int status = 200);
+    StandinReply &withHeader(const QByteArray &name, const QByteArray &value)
+    {
+        headers.append({name, value});
+        return *this;
+    }
+};
+
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<StandinReply(const StandinRequest &)>;
+    explicit HttpServer(Handler handler, QObject *parent = nullptr);
+    bool listen(quint16 port);
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void onConnection();
+    void respond(class QTcpSocket *socket, const StandinReply &reply);
+
+    QTcpServer m_server;
+    Handler m_handler;
+};

@@ -1,0 +1,200 @@
+#include "standin.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+void Router::add(const QByteArray &method, const QString &path, Route route)
+{
+    m_entries.append({method, path, false, std::move(route)});
+}
+
+void Router::addPrefix(const QByteArray &method, const QString &prefix, Route route)
+{
+    m_entries.append({method, prefix, true, std::move(route)});
+}
+
+std::optional<StandinReply> Router::dispatch(const StandinRequest &request, Standin &standin) const
+{
+    for (const Entry &e : m_entries) {
+        if (e.method != "*" && e.method != request.method) continue;
+        const bool hit = e.prefix ? request.path.startsWith(e.path) : request.path == e.path;
+        if (hit) return e.route(request, standin);
+    }
+    return std::nullopt;
+}
+
+Standin::Standin()
+{
+    addDiscoveryRoutes(m_router);
+}
+
+QJsonObject Standin::defaultData() const
+{
+    const QString o = origin();
+    QJsonObject config{
+        {"Authentication", ""},
+        {"host_source", "https://www.example.com"},
+        {"Customer", ""},
+        {"crisp", ""},
+        {"InviteLink", ""},
+        {"UpdateUrl", o + "/update/manifest.json"},
+        {"notice", 1},
+        {"exchange", 2},
+        {"TrafficDetails", 1},
+        {"OnlineTicket", 1},
+        {"KnowledgeCenter", 1},
+        {"hosts", QJsonArray{o}},
+        {"Carousel", QJsonArray{}},
+        {"campusHosts", QJsonArray{}},
+        {"More", ""},
+    };
+    QJsonObject manifest{
+        {"version", "1.0.1"},
+        {"body", "Fixes and improvements"},
+        {"download_url", o + "/download/DovrinVPN.tar.gz"},
+        {"platforms", QJsonObject{{"linux", QJsonObject{{"download_url", o + "/download/DovrinVPN-linux.tar.gz"}}}}},
+    };
+    QJsonObject moreLinks{
+        {"groups", QJsonArray{QJsonObject{
+                       {"name", "Tools"},
+                       {"list", QJsonArray{QJsonObject{{"text", "Status"},
+                                                       {"icon", o + "/icons/status.png"},
+                                                       {"link", "https://status.example.com"},
+                                                       {"needConnected", true}}}},
+                   }}},
+    };
+    QJsonObject guestConfig{
+        {"tos_url", ""},
+        {"is_email_verify", 0},
+        {"is_invite_force", 0},
+        {"email_whitelist_suffix", 0},
+        {"is_recaptcha", 0},
+        {"recaptcha_site_key", QJsonValue::Null},
+        {"app_description", "Stand-in panel"},
+        {"app_url", o},
+        {"logo", QJsonValue::Null},
+    };
+    const QString profile = QStringLiteral(
+        "mixed-port: 7890\n"
+        "proxies:\n"
+        "  - {name: standin-a, type: ss, server: 127.0.0.1, port: 8388, cipher: aes-128-gcm, password: x}\n"
+        "proxy-groups:\n"
+        "  - {name: Proxy, type: select, proxies: [standin-a]}\n"
+        "rules:\n"
+        "  - MATCH,Proxy\n");
+    return QJsonObject{
+        {"config", config},
+        {"manifest", manifest},
+        {"moreLinks", moreLinks},
+        {"guestConfig", guestConfig},
+        // DNS names whose TXT records carry one of the documents above.
+        {"dns", QJsonObject{{"config.standin.test", "config"},
+                            {"update.standin.test", "manifest"},
+                            {"more.standin.test", "moreLinks"}}},
+        {"subscription", QJsonObject{{"profile", profile},
+                                     {"userinfo", "upload=1024; download=2048; total=10737418240; expire=1893456000"},
+                                     {"disposition", "attachment; filename*=UTF-8''Dovrin%20Standin.yaml"}}},
+    };
+}
+
+StandinReply Standin::panelData(const QJsonValue &data)
+{
+    return StandinReply::json(QJsonObject{{"data", data}});
+}
+
+StandinReply Standin::panelMessage(const QString &message, int status)
+{
+    return StandinReply::json(QJsonObject{{"message", message}, {"data", QJsonValue::Null}}, status);
+}
+
+StandinReply Standin::handle(const StandinRequest &request)
+{
+    if (request.path.startsWith(QLatin1String("/__standin/"))) return control(request);
+    logRequest(request);
+    if (auto reply = scripted(request)) return *reply;
+    StandinRequest routed = request;
+    if (routed.path.startsWith(QLatin1String("/vh/"))) {
+        const qsizetype slash = routed.path.indexOf(QLatin1Char('/'), 4);
+        routed.path = slash < 0 ? QStringLiteral("/") : routed.path.mid(slash);
+    }
+    if (auto reply = m_router.dispatch(routed, *this)) return *reply;
+    return panelMessage(QStringLiteral("Not found"), 404);
+}
+
+std::optional<StandinReply> Standin::scripted(const StandinRequest &request)
+{
+    for (Script &s : m_scripts) {
+        if (s.remaining == 0) continue;
+        if (s.spec.value("path").toString() != request.path) continue;
+        const QString method = s.spec.value("method").toString();
+        if (!method.isEmpty() && method.toUtf8() != request.method) continue;
+        if (s.remaining > 0) --s.remaining;
+
+        const QJsonObject &spec = s.spec;
+        StandinReply r;
+        r.status = spec.value("status").toInt(200);
+        const QJsonValue body = spec.value("body");
+        if (spec.contains("size")) {
+            r.body = QByteArray(spec.value("size").toInteger(), 'a');
+            r.headers.emplaceBack("Content-Type", spec.value("contentType").toString("text/plain").toUtf8());
+        } else if (body.isObject() || body.isArray()) {
+            r = StandinReply::json(body, r.status);
+        } else {
+            r.body = body.toString().toUtf8();
+            r.headers.emplaceBack("Content-Type", spec.value("contentType").toString("text/plain; charset=utf-8").toUtf8());
+        }
+        const QJsonObject headers = spec.value("headers").toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            r.headers.emplaceBack(it.key().toUtf8(), it.value().toString().toUtf8());
+        if (spec.contains("location")) r.headers.emplaceBack("Location", spec.value("location").toString().toUtf8());
+        r.delayMs = spec.value("delayMs").toInt();
+        r.trickleMs = spec.value("trickleMs").toInt();
+        r.hang = spec.value("hang").toBool();
+        r.drop = spec.value("drop").toBool();
+        return r;
+    }
+    return std::nullopt;
+}
+
+StandinReply Standin::control(const StandinRequest &request)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    if (request.path == QLatin1String("/__standin/log")) return StandinReply::json(m_log);
+    if (request.path == QLatin1String("/__standin/reset")) {
+        m_scripts.clear();
+        m_log = QJsonArray();
+        data = defaultData();
+        return StandinReply::json(QJsonObject{{"ok", true}});
+    }
+    if (request.path == QLatin1String("/__standin/script")) {
+        const QJsonArray list = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+        for (const QJsonValue &v : list) {
+            const QJsonObject spec = v.toObject();
+            m_scripts.append({spec, spec.value("times").toInt(-1)});
+        }
+        return StandinReply::json(QJsonObject{{"ok", true}});
+    }
+    if (request.path == QLatin1String("/__standin/data")) {
+        const QJsonObject patch = doc.object();
+        for (auto it = patch.begin(); it != patch.end(); ++it) data.insert(it.key(), it.value());
+        return StandinReply::json(QJsonObject{{"ok", true}});
+    }
+    return panelMessage(QStringLiteral("Unknown control"), 404);
+}
+
+void Standin::logRequest(const StandinRequest &request)
+{
+    QJsonArray headers;
+    for (const auto &[name, value] : request.headers)
+        headers.append(QJsonArray{QString::fromUtf8(name), QString::fromUtf8(value)});
+    QJsonArray form;
+    for (const auto &[key, value] : request.formFields()) form.append(QJsonArray{key, value});
+    m_log.append(QJsonObject{
+        {"method", QString::fromUtf8(request.method)},
+        {"path", request.path},
+        {"query", request.rawQuery},
+        {"headers", headers},
+        {"form", form},
+        {"body", QString::fromUtf8(request.body)},
+    });
+}

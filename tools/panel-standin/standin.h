@@ -1,0 +1,71 @@
+#pragma once
+// The stand-in panel: a router of endpoints over a data set, with scripted
+// answers that take precedence and a log of every request.
+//
+// Control endpoints (never logged):
+//   POST /__standin/script  one script object or a list of them
+//   POST /__standin/data    merges the given keys into the data set
+//   POST /__standin/reset   default data, no scripts, empty log
+//   GET  /__standin/log     the request log
+//
+// A path that starts with "/vh/<name>" is routed without that prefix, so one
+// server can stand for several panel hosts that tests tell apart.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+
+#include "http_server.h"
+
+class Standin;
+
+class Router {
+public:
+    using Route = std::function<StandinReply(const StandinRequest &, Standin &)>;
+    // method "*" matches every method.
+    void add(const QByteArray &method, const QString &path, Route route);
+    // For families of paths ("/sub/" followed by a token).
+    void addPrefix(const QByteArray &method, const QString &prefix, Route route);
+    std::optional<StandinReply> dispatch(const StandinRequest &request, Standin &standin) const;
+
+private:
+    struct Entry {
+        QByteArray method;
+        QString path;
+        bool prefix = false;
+        Route route;
+    };
+    QList<Entry> m_entries;
+};
+
+class Standin {
+public:
+    Standin();
+    StandinReply handle(const StandinRequest &request);
+
+    // The data set every route reads; see defaultData().
+    QJsonObject data;
+    quint16 port = 0;
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    QJsonObject defaultData() const;
+
+    // Panel answer shapes.
+    static StandinReply panelData(const QJsonValue &data);
+    static StandinReply panelMessage(const QString &message, int status = 400);
+
+private:
+    struct Script {
+        QJsonObject spec;
+        int remaining = -1; // -1: always
+    };
+    std::optional<StandinReply> scripted(const StandinRequest &request);
+    StandinReply control(const StandinRequest &request);
+    void logRequest(const StandinRequest &request);
+
+    Router m_router;
+    QList<Script> m_scripts;
+    QJsonArray m_log;
+};
+
+// Route families, one function per file; each adds its endpoints.
+void addDiscoveryRoutes(Router &router);
