@@ -3,6 +3,7 @@
 // of a list of options. They are shown as overlays in the window and hand
 // their value back asynchronously; a dismissed dialog yields no value.
 
+#include "models/common.h"
 #include "widgets/overlay.h"
 
 #include <QList>
@@ -22,11 +23,6 @@ class MaterialButton;
 using Validator = std::function<std::optional<QString>(const QString &)>;
 
 // A label, an initial value and an optional check of a text field.
-struct Field {
-    QString label;
-    QString value;
-    Validator validator;
-};
 
 class CommonDialog;
 
