@@ -1,4 +1,5 @@
 #include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "support/test_support.h"
 #include "widgets/buttons.h"
 #include "widgets/list_item.h"
@@ -164,6 +165,20 @@ private Q_SLOTS:
         d2->submit();
         QCOMPARE(d2->valueInput()->error(), QStringLiteral("own"));
         QVERIFY(!single.isDone());
+    }
+
+    void dialogTextsFollowTheLanguage()
+    {
+        Fixture f;
+        AppLocalizations::loadForSetting(QStringLiteral("id"));
+        RouteResult r = showAddDialog(&f.window, QStringLiteral("Add"), std::nullopt, Field{QStringLiteral("Value"), {}, {}});
+        auto *dialog = f.dialog<AddDialog>();
+        dialog->submit();
+        const QString indonesian = dialog->valueInput()->error();
+        QCOMPARE(indonesian, appLocalizations().emptyTip(appLocalizations().value()));
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        QVERIFY(indonesian != QStringLiteral("Value cannot be empty"));
+        QCOMPARE(appLocalizations().emptyTip(appLocalizations().value()), QStringLiteral("Value cannot be empty"));
     }
 
     void optionsDialogChoices_data()
