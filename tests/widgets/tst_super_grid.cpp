@@ -4,6 +4,8 @@
 #include "widgets/theme.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -144,6 +146,25 @@ private Q_SLOTS:
         f.grid->endDrag(); // nothing to end: commits nothing
         f.time.source.advance(1000);
         QCOMPARE(names(f.grid->items()), (QStringList{"0", "1"}));
+    }
+
+    void dragNearTheEdgeScrolls()
+    {
+        Fixture f(12);
+        QScrollArea area;
+        area.resize(240, 200);
+        f.grid->resize(208, f.grid->heightForWidth(208));
+        area.setWidget(f.grid.release());
+        area.show();
+        auto *grid = static_cast<SuperGrid *>(area.widget());
+        QCoreApplication::processEvents();
+        grid->startDrag(0, QPointF(10, 10));
+        grid->dragTo(QPointF(50, 190));
+        f.time.source.advance(200);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
+        grid->endDrag();
+        f.time.source.advance(3000);
+        delete area.takeWidget();
     }
 
     void gallery_data()

@@ -2,6 +2,7 @@
 
 #include "common/debouncer.h"
 #include "common/geometry/motion.h"
+#include "common/timer_source.h"
 #include "widgets/animation.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <cmath>
 
@@ -215,6 +218,7 @@ void SuperGrid::dragTo(const QPointF &position)
 {
     if (!m_model.isDragging()) return;
     m_pointer = position;
+    autoScroll();
     const int target = cellAt(position);
     if (target != m_hovered) {
         m_hovered = target;
@@ -292,6 +296,35 @@ void SuperGrid::finishDeleteFade(int index)
     if (m_deleting == index) m_deleting = -1;
     measure();
     if (m_model.beginDelete(index)) animateToTargets();
+}
+
+void SuperGrid::autoScroll()
+{
+    if (!m_model.isDragging() || (m_scrollTimer && m_scrollTimer->isActive())) return;
+    QScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea *>(w);
+    if (!area) return;
+    // The dragged cell follows the pointer vertically only.
+    const int dragged = m_model.dragIndex();
+    const QRectF cell(QPointF(cellRect(dragged).left(), m_pointer.y() - m_grabOffset.y()), cellRect(dragged).size());
+    const QRect inView(mapTo(area->viewport(), cell.topLeft().toPoint()), cell.size().toSize());
+    constexpr int edge = 40;
+    int step = 0;
+    if (inView.top() < edge) step = -std::min(40, edge - inView.top());
+    else if (inView.bottom() > area->viewport()->height() - edge)
+        step = std::min(40, inView.bottom() - (area->viewport()->height() - edge));
+    if (step == 0) return;
+    QScrollBar *bar = area->verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + step);
+    if (bar->value() == before) return;
+    // The content moved under the pointer: keep it on the same item.
+    m_pointer.ry() += bar->value() - before;
+    update();
+    QPointer<SuperGrid> self(this);
+    m_scrollTimer = TimerSource::current().singleShot(16, this, [self] {
+        if (self) self->autoScroll();
+    });
 }
 
 int SuperGrid::cellAt(const QPointF &p) const

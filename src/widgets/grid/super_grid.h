@@ -16,6 +16,7 @@
 #include <vector>
 
 class AnimationController;
+class TimerHandle;
 
 class SuperGrid : public QWidget {
     Q_OBJECT
@@ -68,6 +69,8 @@ private:
     void land(const QList<int> &order);
     void finishDeleteFade(int index);
     int cellAt(const QPointF &p) const;
+    // Near an edge of an enclosing scroll area, scrolls it while dragging.
+    void autoScroll();
     QPixmap snapshot(int index);
     double contentLeft() const { return 0; }
     static constexpr int kBadgeReach = 8; // the badge sticks out by this much
@@ -98,6 +101,7 @@ private:
     std::optional<QPointF> m_pressAt;
     int m_pressIndex = -1;
     int m_hovered = -1;
+    std::shared_ptr<TimerHandle> m_scrollTimer;
     // The fading cell.
     AnimationController *m_deleteFade;
     int m_deleting = -1;
