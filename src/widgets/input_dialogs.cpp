@@ -8,16 +8,13 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-constexpr QChar kObscureChar(0x2022);
-} // namespace
 
 // ---- DialogFrame ---------------------------------------------------------------
 
@@ -103,7 +100,7 @@ TextField::TextField(const QString &label, const QString &value, int maxLines, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(m_label);
-    auto *row = new QHBoxLayout;
+    auto *row = m_row = new QHBoxLayout;
     row->setSpacing(4);
     row->addWidget(m_edit, 1);
     row->addWidget(m_suffix);
@@ -120,34 +117,46 @@ TextField::TextField(const QString &label, const QString &value, int maxLines, Q
 
 QString TextField::text() const
 {
-    return m_obscured ? m_hidden : m_edit->toPlainText();
+    return m_secret ? m_secret->text() : m_edit->toPlainText();
 }
 
 void TextField::setText(const QString &text)
 {
-    if (m_obscured) {
-        m_hidden = text;
-        const QSignalBlocker block(m_edit);
-        m_edit->setPlainText(QString(text.size(), kObscureChar));
-    } else {
-        m_edit->setPlainText(text);
-    }
+    if (m_secret) m_secret->setText(text);
+    else m_edit->setPlainText(text);
+}
+
+QWidget *TextField::input() const
+{
+    return m_secret ? static_cast<QWidget *>(m_secret) : m_edit;
 }
 
 void TextField::setObscured(bool on)
 {
-    if (on == m_obscured) return;
-    const QString current = text();
-    m_obscured = on;
-    m_maxLines = on ? 1 : m_maxLines;
-    m_edit->setLineWrapMode(on ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-    setText(current);
-    fitHeight();
+    // A hidden text stays on one line, in a password field of its own.
+    if (on == bool(m_secret) || !on) return;
+    m_secret = new QLineEdit(this);
+    m_secret->setEchoMode(QLineEdit::Password);
+    m_secret->setFont(m_edit->font());
+    m_secret->setStyleSheet(m_edit->styleSheet().replace(QLatin1String("QPlainTextEdit"), QLatin1String("QLineEdit")));
+    m_secret->setPlaceholderText(m_edit->placeholderText());
+    m_secret->setText(m_edit->toPlainText());
+    m_row->insertWidget(0, m_secret, 1);
+    m_edit->hide();
+    connect(m_secret, &QLineEdit::textChanged, this, [this] {
+        m_interacted = true;
+        validate();
+    });
+    connect(m_secret, &QLineEdit::returnPressed, this, [this] {
+        if (m_submitOnEnter) Q_EMIT submitted();
+    });
+    setFocusProxy(m_secret);
 }
 
 void TextField::setHint(const QString &hint)
 {
     m_edit->setPlaceholderText(hint);
+    if (m_secret) m_secret->setPlaceholderText(hint);
 }
 
 void TextField::setSuffix(const QString &suffix)
@@ -176,12 +185,8 @@ void TextField::fitHeight()
     // then scrolls inside the field.
     const QFontMetrics fm(m_edit->font());
     int lines = 0;
-    if (m_edit->lineWrapMode() == QPlainTextEdit::NoWrap) {
-        lines = 1;
-    } else {
-        for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
-            lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-    }
+    for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
     lines = std::clamp(lines, 1, m_maxLines);
     const int frame = 2 * m_edit->frameWidth() + int(2 * m_edit->document()->documentMargin()) + 8;
     m_edit->setFixedHeight(lines * fm.lineSpacing() + frame);
@@ -192,18 +197,8 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && (m_submitOnEnter || m_obscured)) {
-            if (m_submitOnEnter) Q_EMIT submitted();
-            return true;
-        }
-        if (m_obscured && !key->text().isEmpty() && key->text().at(0).isPrint()) {
-            m_hidden += key->text();
-            m_edit->insertPlainText(QString(key->text().size(), kObscureChar));
-            return true;
-        }
-        if (m_obscured && key->key() == Qt::Key_Backspace) {
-            m_hidden.chop(1);
-            m_edit->textCursor().deletePreviousChar();
+        if (enter && m_submitOnEnter) {
+            Q_EMIT submitted();
             return true;
         }
     }
@@ -235,7 +230,7 @@ InputDialog::InputDialog(InputDialogOptions options, QWidget *parent)
     connect(m_submit, &QAbstractButton::clicked, this, &InputDialog::handleUpdate);
     addAction(m_submit);
     build();
-    setFocusProxy(m_field->editor());
+    setFocusProxy(m_field->input());
 }
 
 void InputDialog::finish(std::optional<QString> value)

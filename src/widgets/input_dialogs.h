@@ -16,6 +16,8 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QLineEdit;
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class MaterialButton;
@@ -70,6 +72,9 @@ public:
     QString error() const { return m_error; }
     bool isInteracted() const { return m_interacted; }
     QPlainTextEdit *editor() const { return m_edit; }
+    // What takes the typing: the editor, or the password field when hidden.
+    QWidget *input() const;
+    bool isObscured() const { return m_secret != nullptr; }
 
 Q_SIGNALS:
     void submitted();
@@ -86,9 +91,9 @@ private:
     QLabel *m_errorLabel;
     Validator m_validator;
     QString m_error;
-    QString m_hidden;
+    QLineEdit *m_secret = nullptr;
+    QHBoxLayout *m_row = nullptr;
     int m_maxLines;
-    bool m_obscured = false;
     bool m_submitOnEnter = false;
     bool m_interacted = false;
 };

@@ -136,6 +136,34 @@ private Q_SLOTS:
         else QCOMPARE(dialog->field()->error(), QStringLiteral("not allowed"));
     }
 
+    void obscuredInputStaysOnOneLine()
+    {
+        Fixture f;
+        InputDialogOptions o;
+        o.title = QStringLiteral("Password");
+        o.obscureText = true;
+        RouteResult r = showInputDialog(&f.window, o);
+        auto *dialog = f.dialog<InputDialog>();
+        QVERIFY(dialog->field()->isObscured());
+        QTest::keyClicks(dialog->field()->input(), QStringLiteral("s3cret"));
+        QTest::keyClick(dialog->field()->input(), Qt::Key_Backspace);
+        QTest::keyClick(dialog->field()->input(), Qt::Key_Home);
+        QTest::keyClicks(dialog->field()->input(), QStringLiteral("x"));
+        QTest::keyClick(dialog->field()->input(), Qt::Key_Return);
+        QCOMPARE(inputResult(r.value()), std::optional<QString>(QStringLiteral("xs3cre")));
+        // Without hiding, a long text wraps and grows to five lines at most.
+        InputDialogOptions plain;
+        plain.title = QStringLiteral("Text");
+        showInputDialog(&f.window, plain);
+        auto *d2 = f.dialog<InputDialog>();
+        const int oneLine = d2->field()->editor()->height();
+        typeInto(d2->field(), QString(40, QLatin1Char('w')));
+        QVERIFY(d2->field()->editor()->height() > oneLine);
+        typeInto(d2->field(), QString(800, QLatin1Char('w')));
+        const QFontMetrics fm(d2->field()->editor()->font());
+        QVERIFY(d2->field()->editor()->height() < 6 * fm.lineSpacing() + 40);
+    }
+
     void addDialogChecks()
     {
         Fixture f;
