@@ -1,4 +1,6 @@
 #include "common/timer_source.h"
+#include "providers/config.h"
+#include "providers/state_fixture.h"
 #include "support/test_support.h"
 #include "widgets/cards.h"
 #include "widgets/grid/grid.h"
@@ -31,6 +33,7 @@ void shoot(QWidget &w, const QString &name)
 class TestPaintedWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { resetState(); }
     void cleanup() { useTheme(false); }
 
     void gridPlacesChildren()
@@ -167,6 +170,18 @@ private Q_SLOTS:
         useTheme(true);
         QVERIFY(Theme::colors(&red).dark);
         QVERIFY(Theme::colors(&red).primary != lightPrimary);
+        // A new scheme variant in the theme settings regenerates the tile;
+        // the colour chosen there never reaches a box made to ignore it.
+        const QColor before = Theme::colors(&red).primary;
+        const QColor systemBefore = Theme::colors(&system).primary;
+        auto theme = themeSettingProvider.read();
+        themeSettingProvider.set(theme.with(&ThemeProps::schemeVariant, DynamicSchemeVariant::monochrome)
+                                     .with(&ThemeProps::primaryColor, std::optional<qint64>(0xFFFF0000)));
+        QCoreApplication::processEvents();
+        QVERIFY(Theme::colors(&red).primary != before);
+        QCOMPARE(system.seed(), globalState().accentColor);
+        Q_UNUSED(systemBefore);
+        themeSettingProvider.set(theme);
     }
 
     void gallery_data()

@@ -3,6 +3,7 @@
 // light and dark screenshots of the page and of each overlay and exits.
 
 #include "common/timer_source.h"
+#include "state.h"
 #include "widgets/cards.h"
 #include "widgets/grid/grid.h"
 #include "widgets/grid/super_grid.h"
@@ -270,6 +271,9 @@ int shoot(const QString &dir)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The colour-scheme tiles read the theme settings, as after start-up.
+    globalState().setConfig(Config{});
+    globalState().setAppState(AppState{});
     const QStringList args = app.arguments();
     const int shot = int(args.indexOf(QStringLiteral("--shot")));
     if (shot >= 0) return shoot(shot + 1 < args.size() ? args[shot + 1] : QStringLiteral("/tmp/gallery-lists"));

@@ -1,5 +1,6 @@
 #include "widgets/painted/color_scheme_box.h"
 
+#include "enum/enum_table.h"
 #include "widgets/cards.h"
 #include "widgets/grid/grid.h"
 #include "widgets/theme.h"
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-color::SchemeVariant g_variant = color::SchemeVariant::tonalSpot;
 
 // A cell that paints one role of the scheme in force.
 class SchemeSwatch : public QWidget {
@@ -83,37 +83,40 @@ protected:
 
 PrimaryColorBox::PrimaryColorBox(std::optional<QColor> color, QWidget *parent) : QWidget(parent), m_color(color)
 {
+    // A change of brightness around the box asks the generator again.
     connect(&Theme::instance(), &Theme::changed, this, &PrimaryColorBox::refresh);
     refresh();
 }
 
-void PrimaryColorBox::setSchemeVariant(color::SchemeVariant variant)
-{
-    g_variant = variant;
-    Q_EMIT Theme::instance().changed();
-}
-
-color::SchemeVariant PrimaryColorBox::schemeVariant()
-{
-    return g_variant;
-}
-
 QColor PrimaryColorBox::seed() const
 {
-    if (m_color) return *m_color;
-    // Never the colour chosen in the settings: the system's own accent.
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    return m_seed.seed;
 }
 
 void PrimaryColorBox::refresh()
 {
     if (m_refreshing) return;
-    m_refreshing = true;
-    // The brightness comes from the theme around this box, not from its own.
     const bool dark = parentWidget() ? Theme::of(parentWidget()).isDark() : Theme::application().isDark();
+    const ColorSchemeQuery query{dark ? Brightness::dark : Brightness::light, m_color, true};
+    if (m_listening && query == m_query) return;
+    m_query = query;
+    m_listening = true;
+    // One listener per query: the old one goes with its context.
+    delete m_listener;
+    m_listener = new QObject(this);
+    genColorSchemeProvider(query).listen(m_listener, [this](const ColorSchemeSeed &seed) { apply(seed); }, true);
+}
+
+void PrimaryColorBox::apply(const ColorSchemeSeed &seed)
+{
+    m_refreshing = true;
+    m_seed = seed;
+    const bool dark = seed.brightness == Brightness::dark;
     ThemeData data = parentWidget() ? Theme::of(parentWidget()) : Theme::application();
-    data.colors = color::generateScheme(seed().rgb(), g_variant, dark);
-    if (!m_applied || !(Theme::of(this).colors == data.colors)) Theme::setOverride(this, data);
+    const auto variant = color::schemeVariantFromName(enums::name(seed.variant)).value_or(color::SchemeVariant::content);
+    const QColor base = seed.seed.isValid() ? seed.seed : QColor::fromRgba(0xFF1976D2);
+    data.colors = color::generateScheme(base.rgb(), variant, dark);
+    if (!(Theme::of(this).colors == data.colors) || !m_applied) Theme::setOverride(this, data);
     m_applied = true;
     m_refreshing = false;
 }
@@ -121,7 +124,10 @@ void PrimaryColorBox::refresh()
 void PrimaryColorBox::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange) refresh();
+    if (event->type() == QEvent::ParentChange) {
+        m_listening = false; // the brightness around it may differ now
+        refresh();
+    }
 }
 
 ColorSchemeBox::ColorSchemeBox(std::optional<QColor> color, bool selected, std::function<void()> onPressed,

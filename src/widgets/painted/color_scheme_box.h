@@ -2,6 +2,7 @@
 // Tiles that preview the colour scheme generated from a seed colour.
 
 #include "common/color/scheme.h"
+#include "providers/derived.h"
 
 #include <QColor>
 #include <QWidget>
@@ -18,10 +19,8 @@ class PrimaryColorBox : public QWidget {
 public:
     explicit PrimaryColorBox(std::optional<QColor> color, QWidget *parent = nullptr);
     std::optional<QColor> color() const { return m_color; }
-    // The scheme variant of the theme settings.
-    static void setSchemeVariant(color::SchemeVariant variant);
-    static color::SchemeVariant schemeVariant();
-    // The seed actually used.
+    // The seed the scheme was generated from: `color`, else the system's
+    // palette or accent colour, never the one chosen in the settings.
     QColor seed() const;
     void refresh();
 
@@ -29,7 +28,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void apply(const ColorSchemeSeed &seed);
     std::optional<QColor> m_color;
+    ColorSchemeQuery m_query;
+    ColorSchemeSeed m_seed;
+    QObject *m_listener = nullptr;
+    bool m_listening = false;
     bool m_refreshing = false;
     bool m_applied = false;
 };
