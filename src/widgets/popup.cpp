@@ -180,6 +180,15 @@ void PopupMenuRow::paintEvent(QPaintEvent *)
     const auto &theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Keep the highlight inside the card's rounded corners.
+    for (QWidget *it = parentWidget(); it; it = it->parentWidget()) {
+        if (auto *menu = qobject_cast<CommonPopupMenu *>(it)) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(menu->rect()).translated(-mapTo(menu, QPoint(0, 0))), kMenuRadius, kMenuRadius);
+            p.setClipPath(shape);
+            break;
+        }
+    }
     if (isEnabled() && (underMouse() || isDown())) p.fillRect(rect(), colorext::withAlpha(theme.colors.onSurface, isDown() ? 26 : 20));
     const QColor fg = foreground();
     int x = kItemPadding;

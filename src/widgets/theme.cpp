@@ -20,19 +20,34 @@ ThemeData &applicationTheme()
     return data;
 }
 
+class ThemeScope;
+
+// Overrides by the widget they cover. Every paint asks for its theme, so
+// the walk up the tree is a hash lookup per ancestor, and nothing at all
+// while no override exists.
+QHash<const QWidget *, ThemeScope *> &scopes()
+{
+    static QHash<const QWidget *, ThemeScope *> map;
+    return map;
+}
+
 // Carries an override on the widget it belongs to.
 class ThemeScope : public QObject {
 public:
-    ThemeScope(QWidget *owner, const ThemeData &d) : QObject(owner), data(d)
+    ThemeScope(QWidget *owner, const ThemeData &d) : QObject(owner), data(d), m_owner(owner)
     {
-        setObjectName(QStringLiteral("ThemeScope"));
+        scopes().insert(owner, this);
     }
+    ~ThemeScope() override { scopes().remove(m_owner); }
     ThemeData data;
+
+private:
+    const QWidget *m_owner;
 };
 
 ThemeScope *scopeOf(const QWidget *w)
 {
-    return w->findChild<ThemeScope *>(QStringLiteral("ThemeScope"), Qt::FindDirectChildrenOnly);
+    return scopes().value(w, nullptr);
 }
 
 void repaintTree(QWidget *root)
@@ -127,6 +142,7 @@ Theme &Theme::instance()
 
 const ThemeData &Theme::of(const QWidget *w)
 {
+    if (scopes().isEmpty()) return applicationTheme();
     for (const QWidget *it = w; it; it = it->parentWidget()) {
         if (const ThemeScope *scope = scopeOf(it)) return scope->data;
     }

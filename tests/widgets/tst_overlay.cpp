@@ -104,6 +104,27 @@ private Q_SLOTS:
         QCOMPARE(r.value()->toInt(), 42);
     }
 
+    void typedResult()
+    {
+        RouteResult closed;
+        std::optional<std::optional<int>> got;
+        auto task = [](RouteResult r, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+            *out = co_await resultAs<int>(r);
+        }(closed, &got);
+        closed.complete(QVariant(5));
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, std::optional<int>(5));
+
+        RouteResult dismissed;
+        got.reset();
+        auto task2 = [](RouteResult r, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+            *out = co_await resultAs<int>(r);
+        }(dismissed, &got);
+        dismissed.complete(std::nullopt);
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, std::optional<int>());
+    }
+
     void callbackAfterCompletionRunsAtOnce()
     {
         RouteResult r;
