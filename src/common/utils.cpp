@@ -182,7 +182,7 @@ QString getLocalIpAddress()
 
 QString getDateStringLast2(int n)
 {
-    return (QStringLiteral("0") + QString::number(n)).right(2);
+    return QString(QStringLiteral("0") + QString::number(n)).right(2);
 }
 
 QString getTimeText(qint64 milliseconds)
@@ -338,7 +338,7 @@ QString filterSensitiveDomains(const QString &text)
     QString out = text;
     for (const QRegularExpression &re : dnsPatterns) {
         if (!out.contains(QLatin1String("[DNS]"))) break;
-        out = replaceMatches(out, re, [](const QRegularExpressionMatch &m) {
+        out = replaceMatches(out, re, [](const QRegularExpressionMatch &m) -> QString {
             QString whole = m.captured(0);
             const QString domain = m.captured(1);
             if (!shouldMaskDomain(domain)) return whole;
@@ -346,13 +346,13 @@ QString filterSensitiveDomains(const QString &text)
             return whole.replace(at, domain.size(), QStringLiteral("****"));
         });
     }
-    out = replaceMatches(out, ipv4, [](const QRegularExpressionMatch &m) {
+    out = replaceMatches(out, ipv4, [](const QRegularExpressionMatch &m) -> QString {
         const QString ip = m.captured(0);
         const QStringList parts = ip.split(QLatin1Char('.'));
         if (isPrivateIpv4(parts[0].toInt(), parts[1].toInt())) return ip;
         return parts[0] + QStringLiteral(".***.***.*") + parts[3].right(1);
     });
-    out = replaceMatches(out, ipv6, [](const QRegularExpressionMatch &m) {
+    out = replaceMatches(out, ipv6, [](const QRegularExpressionMatch &m) -> QString {
         const QString inner = m.captured(1);
         if (!inner.contains(QLatin1Char(':'))) return m.captured(0);
         return QStringLiteral("[") + inner.left(inner.indexOf(QLatin1Char(':'))) +

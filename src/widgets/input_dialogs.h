@@ -24,8 +24,6 @@ class MaterialButton;
 
 using Validator = std::function<std::optional<QString>(const QString &)>;
 
-// A label, an initial value and an optional check of a text field.
-
 class CommonDialog;
 
 // Collects a dialog's content and actions, then frames them in the common

@@ -530,10 +530,10 @@ int main(int argc, char **argv)
     }
 
     const QString dir = QDir(outDir).absolutePath();
-    writeIfChanged(dir + u"/l10n/app_localizations_accessors.inc", accessorDeclarations(*en));
-    writeIfChanged(dir + u"/l10n/app_localizations_texts.cpp", accessorDefinitions(*en));
-    writeIfChanged(dir + u"/l10n/intl/message_tables.cpp", registrySource(files));
+    writeIfChanged(dir + QStringLiteral("/l10n/app_localizations_accessors.inc"), accessorDeclarations(*en));
+    writeIfChanged(dir + QStringLiteral("/l10n/app_localizations_texts.cpp"), accessorDefinitions(*en));
+    writeIfChanged(dir + QStringLiteral("/l10n/intl/message_tables.cpp"), registrySource(files));
     for (const DataFile &f : files)
-        writeIfChanged(dir + u"/l10n/intl/messages_" + f.language + u".cpp", tableSource(*en, f));
+        writeIfChanged(dir + QStringLiteral("/l10n/intl/messages_") + f.language + QStringLiteral(".cpp"), tableSource(*en, f));
     return errorCount > 0 ? 1 : 0;
 }
