@@ -30,6 +30,11 @@ const motion::Spring &flySpring()
 }
 } // namespace
 
+SuperGrid::~SuperGrid()
+{
+    delete m_feedback.data();
+}
+
 SuperGrid::SuperGrid(QList<GridItem> children, int crossAxisCount, double mainAxisSpacing, double crossAxisSpacing,
                      std::function<void()> onUpdate, QWidget *parent)
     : QWidget(parent), m_crossAxisCount(crossAxisCount), m_mainAxisSpacing(mainAxisSpacing),
@@ -65,7 +70,10 @@ SuperGrid::SuperGrid(QList<GridItem> children, int crossAxisCount, double mainAx
             commit(list);
         }
     });
-    connect(m_flyBack, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_flyBack, &AnimationController::valueChanged, this, [this] {
+        placeFeedback();
+        update();
+    });
     connect(m_flyBack, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
         if (s == AnimationController::Status::completed && m_dropAnimating) land(m_pendingOrder);
     });
@@ -211,6 +219,7 @@ void SuperGrid::startDrag(int index, const QPointF &grabOffset)
     m_grabOffset = grabOffset;
     m_pointer = cellRect(index).topLeft() + grabOffset;
     m_hovered = index;
+    placeFeedback();
     update();
 }
 
@@ -230,6 +239,7 @@ void SuperGrid::dragTo(const QPointF &position)
             }, kHoverDebounceMs);
         }
     }
+    placeFeedback();
     update();
 }
 
@@ -251,6 +261,7 @@ void SuperGrid::endDrag()
         m_model.reset(int(m_items.size()));
         m_from.assign(m_items.size(), QPointF());
         m_to.assign(m_items.size(), QPointF());
+        placeFeedback();
         update();
         return;
     }
@@ -274,6 +285,7 @@ void SuperGrid::land(const QList<int> &order)
     m_pressIndex = -1;
     std::optional<RouteResult> completer = std::exchange(m_completer, std::nullopt);
     commit(list);
+    placeFeedback();
     // Whoever waits reads `items` already in the new order.
     if (completer) {
         completer->complete(QVariant(true));
@@ -325,6 +337,77 @@ void SuperGrid::autoScroll()
     m_scrollTimer = TimerSource::current().singleShot(16, this, [self] {
         if (self) self->autoScroll();
     });
+}
+
+QRectF SuperGrid::feedbackRect() const
+{
+    const int dragged = m_model.isDragging() ? m_model.dragIndex() : (m_dropAnimating ? m_pressIndex : -1);
+    if (dragged < 0 || dragged >= int(m_rects.size())) return {};
+    QPointF topLeft = m_pointer - m_grabOffset;
+    if (m_dropAnimating) {
+        const double x = flySpring().x(m_flyBack->value() * m_springSeconds);
+        topLeft = m_flyFrom + (m_flyTo - m_flyFrom) * x;
+    }
+    return QRectF(topLeft, m_rects[size_t(dragged)].size());
+}
+
+// The dragged item above everything in the window, so that it can leave
+// the grid's own area.
+class SuperGrid::Feedback : public QWidget {
+public:
+    Feedback(SuperGrid *grid, QPixmap picture) : QWidget(grid->window()), m_grid(grid), m_picture(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        show();
+        raise();
+    }
+    void place(const QRectF &inGrid, bool raised)
+    {
+        m_raised = raised;
+        // Room for the shadow under a raised card.
+        const QRect r = QRectF(QPointF(m_grid->mapTo(parentWidget(), inGrid.topLeft().toPoint())), inGrid.size())
+                            .toAlignedRect()
+                            .adjusted(0, 0, 0, 4);
+        if (r != geometry()) setGeometry(r);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &c = Theme::colors(m_grid);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF r = QRectF(rect()).adjusted(0, 0, 0, -4);
+        if (m_raised) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 40));
+            p.drawRoundedRect(r.translated(0, 3), kCardRadius, kCardRadius);
+        }
+        p.setPen(QPen(c.outlineVariant, 1));
+        p.setBrush(c.surfaceContainerLow);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+        p.drawPixmap(r, m_picture, QRectF(m_picture.rect()));
+    }
+
+private:
+    SuperGrid *m_grid;
+    QPixmap m_picture;
+    bool m_raised = true;
+};
+
+void SuperGrid::placeFeedback()
+{
+    const QRectF r = feedbackRect();
+    if (r.isNull()) {
+        delete m_feedback.data();
+        return;
+    }
+    const int dragged = m_model.isDragging() ? m_model.dragIndex() : m_pressIndex;
+    if (!m_feedback) m_feedback = new Feedback(this, snapshot(dragged));
+    m_feedback->place(r, !m_dropAnimating);
 }
 
 int SuperGrid::cellAt(const QPointF &p) const
@@ -420,16 +503,5 @@ void SuperGrid::paintEvent(QPaintEvent *)
             p.drawEllipse(b);
             icons::paint(p, IconGlyph::close, b.adjusted(2, 2, -2, -2), c.onPrimary);
         }
-    }
-    // The item under the pointer, or flying to its place.
-    if (dragged >= 0 && dragged < int(m_rects.size())) {
-        QPointF topLeft = m_pointer - m_grabOffset;
-        if (m_dropAnimating) {
-            const double x = flySpring().x(m_flyBack->value() * m_springSeconds);
-            topLeft = m_flyFrom + (m_flyTo - m_flyFrom) * x;
-        }
-        const QRectF r(topLeft, m_rects[size_t(dragged)].size());
-        card(r, 1, !m_dropAnimating);
-        p.drawPixmap(r, snapshot(dragged), QRectF(snapshot(dragged).rect()));
     }
 }

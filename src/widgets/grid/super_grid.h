@@ -23,6 +23,7 @@ class SuperGrid : public QWidget {
 public:
     SuperGrid(QList<GridItem> children, int crossAxisCount, double mainAxisSpacing, double crossAxisSpacing,
               std::function<void()> onUpdate, QWidget *parent = nullptr);
+    ~SuperGrid() override;
 
     // The committed list: the very items passed in, in their order, without
     // the deleted ones.
@@ -69,6 +70,9 @@ private:
     void land(const QList<int> &order);
     void finishDeleteFade(int index);
     int cellAt(const QPointF &p) const;
+    // Where the dragged item is drawn now, in the grid's coordinates.
+    QRectF feedbackRect() const;
+    void placeFeedback();
     // Near an edge of an enclosing scroll area, scrolls it while dragging.
     void autoScroll();
     QPixmap snapshot(int index);
@@ -102,6 +106,8 @@ private:
     int m_pressIndex = -1;
     int m_hovered = -1;
     std::shared_ptr<TimerHandle> m_scrollTimer;
+    class Feedback;
+    QPointer<Feedback> m_feedback;
     // The fading cell.
     AnimationController *m_deleteFade;
     int m_deleting = -1;
