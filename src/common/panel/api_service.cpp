@@ -177,10 +177,7 @@ QCoro::Task<std::optional<QString>> ApiService::waitForRequestSlot()
     while (m_activeRequests >= maxConcurrentRequests) {
         auto waiter = std::make_shared<GateWaiter>();
         m_requestQueue.append(waiter);
-        auto woken = [](std::shared_ptr<GateWaiter> w) -> QCoro::Task<> {
-            if (!w->completed) co_await qCoro(w.get(), &GateWaiter::done);
-        }(waiter);
-        co_await std::move(woken);
+        if (!waiter->completed) co_await qCoro(waiter.get(), &GateWaiter::done);
         if (waiter->failure) {
             m_requestQueue.removeOne(waiter);
             co_return waiter->failure;

@@ -63,6 +63,36 @@ std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
     return std::nullopt;
 }
 
+namespace {
+// A body that can be read once. The network stack quietly sends a request
+// again when a connection closes before any answer; for a request that
+// changes state on the server that must not happen, and a body that
+// cannot be rewound stops it.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_pos >= m_data.size() && QIODevice::atEnd(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_pos);
+        if (n <= 0) return m_pos >= m_data.size() ? -1 : 0;
+        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+} // namespace
+
 // One request in flight: watches its phases with timers, counts the reply
 // as it streams in, and turns the outcome into an HttpResult.
 class HttpExchange : public QObject {
@@ -351,9 +381,19 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     nr.setMaximumRedirectsAllowed(m_maxRedirects);
     nr.setTransferTimeout(0);
 
-    QNetworkReply *reply = request.body.isEmpty() && request.method == "GET"
-                               ? m_nam->get(nr)
-                               : m_nam->sendCustomRequest(nr, request.method, request.body);
+    QNetworkReply *reply = nullptr;
+    if (request.method == "GET" || request.method == "HEAD") {
+        reply = request.body.isEmpty() ? m_nam->sendCustomRequest(nr, request.method)
+                                       : m_nam->sendCustomRequest(nr, request.method, request.body);
+    } else {
+        // With the length given the stack streams the body instead of
+        // buffering it into something it could replay.
+        nr.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        nr.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *body = new OneShotBody(request.body);
+        reply = m_nam->sendCustomRequest(nr, request.method, body);
+        body->setParent(reply);
+    }
     QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.cancelToken);
     m_exchanges.removeIf([](const QPointer<HttpExchange> &p) { return p.isNull(); });
     m_exchanges.append(exchange);
