@@ -93,6 +93,24 @@ private:
 };
 } // namespace
 
+// What the waiting request reads; it outlives the exchange, so a request
+// always ends, even when its client is destroyed under it.
+class ExchangeOutcome : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    HttpResult result;
+    void finish(HttpResult r)
+    {
+        if (done) return;
+        done = true;
+        result = std::move(r);
+        Q_EMIT finished();
+    }
+Q_SIGNALS:
+    void finished();
+};
+
 // One request in flight: watches its phases with timers, counts the reply
 // as it streams in, and turns the outcome into an HttpResult.
 class HttpExchange : public QObject {
@@ -100,8 +118,9 @@ class HttpExchange : public QObject {
 public:
     enum class Abort { none, connectTimeout, sendTimeout, receiveTimeout, tooLarge, cancelled, closed };
 
-    HttpExchange(HttpClient *client, QNetworkReply *reply, const std::shared_ptr<CancelToken> &token)
-        : QObject(client), m_client(client), m_reply(reply), m_token(token)
+    HttpExchange(HttpClient *client, QNetworkReply *reply, const std::shared_ptr<CancelToken> &token,
+                 std::shared_ptr<ExchangeOutcome> outcome)
+        : QObject(client), m_client(client), m_reply(reply), m_token(token), m_outcome(std::move(outcome))
     {
         reply->setParent(this);
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
@@ -125,7 +144,14 @@ public:
         }
     }
 
-    ~HttpExchange() override { stopTimers(); }
+    ~HttpExchange() override
+    {
+        stopTimers();
+        HttpError e;
+        e.kind = HttpErrorKind::cancel;
+        e.message = QStringLiteral("The client was closed");
+        m_outcome->finish(HttpResult::failure(std::move(e)));
+    }
 
     bool isDone() const { return m_done; }
     void abortWith(Abort reason, const QString &message)
@@ -135,11 +161,6 @@ public:
         m_abortMessage = message;
         m_reply->abort();
     }
-
-    HttpResult result() const { return m_result; }
-
-Q_SIGNALS:
-    void finished();
 
 private:
     void onConnected()
@@ -208,8 +229,7 @@ private:
         }
         m_done = true;
         stopTimers();
-        m_result = build();
-        Q_EMIT finished();
+        m_outcome->finish(build());
     }
 
     HttpResult build() const
@@ -298,7 +318,7 @@ private:
     QString m_abortMessage;
     QByteArray m_body;
     qint64 m_measured = 0;
-    HttpResult m_result;
+    std::shared_ptr<ExchangeOutcome> m_outcome;
 
     friend class HttpClient;
 };
@@ -394,13 +414,14 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         reply = m_nam->sendCustomRequest(nr, request.method, body);
         body->setParent(reply);
     }
-    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.cancelToken);
+    auto outcome = std::make_shared<ExchangeOutcome>();
+    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.cancelToken, outcome);
     m_exchanges.removeIf([](const QPointer<HttpExchange> &p) { return p.isNull(); });
     m_exchanges.append(exchange);
 
-    if (!exchange->isDone()) co_await qCoro(exchange.data(), &HttpExchange::finished);
-    // Nothing of the client is touched from here on: it may be going away.
-    HttpResult result = exchange ? exchange->result() : HttpResult::failure(HttpError{HttpErrorKind::cancel});
+    if (!outcome->done) co_await qCoro(outcome.get(), &ExchangeOutcome::finished);
+    // Nothing of the client is touched from here on: it may be gone.
+    HttpResult result = outcome->result;
     if (exchange) exchange->deleteLater();
     if (result.ok() && !request.acceptAllStatuses && (result.response->status < 200 || result.response->status > 299)) {
         HttpError e;

@@ -48,6 +48,8 @@ private Q_SLOTS:
         QVERIFY(m_standin.start());
         ConfigService::setApiBaseUrl(m_standin.url(QStringLiteral("/api/v1")));
     }
+    // Requests that lost a race end once their client is gone; let them.
+    void cleanup() { QTest::qWait(1); }
     void init()
     {
         m_standin.reset();
