@@ -32,6 +32,11 @@ DOVRIN_ENUM(RouteMode, bypassPrivate, config)
 DOVRIN_ENUM(RecoveryStrategy, compatible, override)
 DOVRIN_ENUM(DashboardWidget, outboundMode, trafficUsage, tunButton, vpnButton, systemProxyButton,
             intranetIp, campusNetwork)
+// Theme settings (ThemeProps): how light or dark, and the palette variant
+// the colour scheme is generated with.
+DOVRIN_ENUM(ThemeMode, system, light, dark)
+DOVRIN_ENUM(DynamicSchemeVariant, tonalSpot, fidelity, monochrome, neutral, vibrant, expressive, content,
+            rainbow, fruitSalad)
 DOVRIN_ENUM(ResultType, success, error)
 DOVRIN_ENUM_STORED(ResultType, "0", "-1")
 
@@ -46,6 +51,7 @@ DOVRIN_ENUM(RuleTarget, DIRECT, REJECT, MATCH)
 DOVRIN_ENUM(CoreStatus, connecting, connected, disconnected)
 DOVRIN_ENUM(AuthorizeCode, none, success, error)
 DOVRIN_ENUM(ViewMode, mobile, laptop, desktop)
+DOVRIN_ENUM(Brightness, light, dark)
 DOVRIN_ENUM(NavigationItemMode, mobile, desktop, more)
 DOVRIN_ENUM(PageLabel, dashboard, proxies, logs, resources, plans, profile, more)
 DOVRIN_ENUM(SupportPlatform, Windows, MacOS, Linux, Android)

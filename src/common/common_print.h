@@ -1,0 +1,32 @@
+#pragma once
+// The one log printer. Masks web addresses and secrets, prefixes "[APP] ",
+// prints to standard output and, once the controller installs a sink, hands
+// the line on to the log list.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+#include "enum/enums.h"
+
+class CommonPrint {
+public:
+    using Sink = std::function<void(LogLevel level, const QString &payload, const QDateTime &time)>;
+
+    void log(const QString &text, LogLevel level = LogLevel::info);
+    // The controller installs its log list here; before that lines only print.
+    void setSink(Sink sink) { m_sink = std::move(sink); }
+    // Tests capture standard output here instead.
+    void setPrinter(std::function<void(const QString &)> printer) { m_printer = std::move(printer); }
+
+    // "[APP] " + the masked text.
+    static QString format(const QString &text);
+    // Web addresses become "****"; bearer tokens and password/token values too.
+    static QString mask(const QString &text);
+
+private:
+    Sink m_sink;
+    std::function<void(const QString &)> m_printer;
+};
+
+CommonPrint &commonPrint();

@@ -1,0 +1,46 @@
+#include "common/picker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "common/app_path.h"
+
+namespace platform {
+
+Picker::Picker(FileDialogs *dialogs, std::function<QString()> startDir)
+    : m_dialogs(dialogs), m_startDir(std::move(startDir))
+{
+}
+
+QCoro::Task<std::optional<PickedFile>> Picker::pickerFile()
+{
+    if (!m_dialogs) co_return std::nullopt;
+    const auto path = co_await m_dialogs->openFile(m_startDir());
+    if (!path || path->isEmpty()) co_return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+    co_return PickedFile{QFileInfo(*path).fileName(), file.readAll()};
+}
+
+QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes)
+{
+    if (!m_dialogs) co_return std::nullopt;
+    const auto path = co_await m_dialogs->saveFile(m_startDir(), fileName);
+    if (!path || path->isEmpty()) co_return std::nullopt;
+    if (!QDir().mkpath(QFileInfo(*path).absolutePath())) co_return std::nullopt;
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return std::nullopt;
+    file.write(bytes);
+    if (!file.commit()) co_return std::nullopt;
+    co_return *path;
+}
+
+Picker &picker()
+{
+    static Picker instance(nullptr, [] { return appPath().downloadDirPath(); });
+    return instance;
+}
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// The file-open and file-save dialogs, both starting in the downloads
+// directory. The dialogs themselves come from the widgets layer.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace platform {
+
+// The platform's dialogs: they return without blocking the loop and yield
+// the chosen path, or none when the user cancels.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual QCoro::Task<std::optional<QString>> openFile(QString startDir) = 0;
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString startDir, QString suggestedName) = 0;
+};
+
+struct PickedFile {
+    QString name;
+    QByteArray bytes;
+    bool operator==(const PickedFile &) const = default;
+};
+
+class Picker {
+public:
+    Picker(FileDialogs *dialogs, std::function<QString()> startDir);
+    void setDialogs(FileDialogs *dialogs) { m_dialogs = dialogs; }
+
+    // One file with its whole content; none when cancelled or unreadable.
+    QCoro::Task<std::optional<PickedFile>> pickerFile();
+    // Writes bytes to the chosen path (parents created, content replaced);
+    // the path, or none when cancelled or the file cannot be written.
+    QCoro::Task<std::optional<QString>> saveFile(QString fileName, QByteArray bytes);
+
+private:
+    FileDialogs *m_dialogs;
+    std::function<QString()> m_startDir;
+};
+
+Picker &picker();
+
+} // namespace platform

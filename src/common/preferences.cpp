@@ -1,0 +1,111 @@
+#include "common/preferences.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include "common/app_path.h"
+#include "common/common_print.h"
+
+Preferences::Preferences(QString filePath) : m_path(std::move(filePath)) {}
+
+void Preferences::open()
+{
+    if (m_opened) return;
+    m_opened = true;
+    if (m_path.isEmpty()) m_path = appPath().sharedPreferencesPath();
+    QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath())) return;
+    if (!info.exists()) {
+        m_ok = true;
+        return;
+    }
+    QFile file(m_path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return;
+    const QByteArray data = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Keep the user's data: move it aside instead of letting defaults replace it.
+        m_setAside = m_path + QStringLiteral(".corrupt-") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(m_path, m_setAside)) m_setAside.clear();
+        commonPrint().log(QStringLiteral("preferences unreadable, kept aside: ") + m_setAside, LogLevel::warning);
+        return;
+    }
+    m_values = doc.object();
+    m_ok = true;
+}
+
+bool Preferences::write(const QJsonObject &values)
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
+    if (!file.commit()) return false;
+    m_values = values;
+    return true;
+}
+
+bool Preferences::isInit()
+{
+    open();
+    return m_ok;
+}
+
+std::optional<QString> Preferences::getString(const QString &key)
+{
+    if (!isInit()) return std::nullopt;
+    const QJsonValue v = m_values.value(key);
+    if (!v.isString()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<bool> Preferences::getBool(const QString &key)
+{
+    if (!isInit()) return std::nullopt;
+    const QJsonValue v = m_values.value(key);
+    if (!v.isBool()) return std::nullopt;
+    return v.toBool();
+}
+
+bool Preferences::setString(const QString &key, const QString &value)
+{
+    if (!isInit()) return false;
+    QJsonObject next = m_values;
+    next.insert(key, value);
+    return write(next);
+}
+
+bool Preferences::setBool(const QString &key, bool value)
+{
+    if (!isInit()) return false;
+    QJsonObject next = m_values;
+    next.insert(key, value);
+    return write(next);
+}
+
+bool Preferences::remove(const QString &key)
+{
+    if (!isInit()) return false;
+    if (!m_values.contains(key)) return true;
+    QJsonObject next = m_values;
+    next.remove(key);
+    return write(next);
+}
+
+bool Preferences::clearPreferences()
+{
+    if (!isInit()) return false;
+    return write(QJsonObject());
+}
+
+Preferences &preferences()
+{
+    static Preferences instance;
+    return instance;
+}

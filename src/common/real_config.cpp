@@ -1,0 +1,385 @@
+#include "common/real_config.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QJSValueIterator>
+#include <QSaveFile>
+#include <QtConcurrent>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <qcoro/qcorofuture.h>
+#include <thread>
+
+#include "common/config_scrambler.h"
+#include "common/extensions.h"
+
+namespace {
+
+// The text form of a scalar (port numbers become "443").
+QString textOf(const yaml::Node &node)
+{
+    switch (node.type()) {
+    case yaml::Node::Type::Int: return QString::number(node.toInt());
+    case yaml::Node::Type::Double: return QString::number(node.toDouble());
+    case yaml::Node::Type::Bool: return node.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return node.toString();
+    }
+}
+
+yaml::Node stringList(const QStringList &items)
+{
+    yaml::List out;
+    out.reserve(items.size());
+    for (const QString &s : items) out.append(s);
+    return out;
+}
+
+// A value split at runs of ", ;": a list when more than one part remains,
+// else the value as it was.
+yaml::Node splitValue(const QString &value)
+{
+    const QStringList parts = ext::splitByMultipleSeparators(value);
+    if (parts.size() > 1) return stringList(parts);
+    return value;
+}
+
+// The map stored under key, put there empty when absent.
+yaml::Map &ensureMap(yaml::Map &map, const QString &key)
+{
+    yaml::Node *node = map.find(key);
+    if (!node || !node->isMap()) {
+        map.set(key, yaml::Map());
+        node = map.find(key);
+    }
+    return *node->map();
+}
+
+void setProviderPaths(yaml::Map &config, const QString &section, const QString &kind, const RealConfigInputs &in)
+{
+    yaml::Node *providers = config.find(section);
+    if (!providers || !providers->isMap()) return;
+    yaml::Map &map = *providers->map();
+    QStringList keys = map.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString &name : keys) {
+        yaml::Node *provider = map.find(name);
+        if (!provider || !provider->isMap()) continue;
+        yaml::Map &p = *provider->map();
+        const yaml::Node *type = p.find(QStringLiteral("type"));
+        const yaml::Node *url = p.find(QStringLiteral("url"));
+        if (!type || type->toString() != QLatin1String("http") || !url || url->isNull()) continue;
+        p.set(QStringLiteral("path"), providerFilePath(in.profilesPath, in.profileId, kind, textOf(*url)));
+    }
+}
+
+QStringList textList(const yaml::Node *node)
+{
+    QStringList out;
+    if (!node || !node->isList()) return out;
+    for (const yaml::Node &item : *node->list()) out.append(textOf(item));
+    return out;
+}
+
+QStringList mergeRules(const QStringList &profileRules, const QList<Rule> &added)
+{
+    if (added.isEmpty()) return profileRules;
+    QList<std::optional<ParsedRule>> parsed;
+    bool wantsMatch = false;
+    for (const Rule &r : added) {
+        const Result<ParsedRule> p = ParsedRule::parseString(r.value);
+        parsed.append(p.data);
+        if (p.data && p.data->ruleTarget && p.data->ruleTarget->toUpper() == QLatin1String("MATCH")) wantsMatch = true;
+    }
+    std::optional<QString> matchTarget;
+    if (wantsMatch) {
+        for (qsizetype i = profileRules.size() - 1; i >= 0; --i) {
+            const Result<ParsedRule> p = ParsedRule::parseString(profileRules[i]);
+            if (p.data && p.data->ruleAction == RuleAction::MATCH && p.data->ruleTarget &&
+                !p.data->ruleTarget->isEmpty()) {
+                matchTarget = p.data->ruleTarget;
+                break;
+            }
+        }
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const auto &p = parsed[i];
+        if (matchTarget && p && p->ruleTarget && p->ruleTarget->toUpper() == QLatin1String("MATCH")) {
+            out.append(p->with(&ParsedRule::ruleTarget, matchTarget).value());
+        } else {
+            out.append(added[i].value);
+        }
+    }
+    out.append(profileRules);
+    return out;
+}
+
+} // namespace
+
+QString providerFilePath(const QString &profilesPath, const QString &profileId, const QString &kind,
+                         const QString &url)
+{
+    return profilesPath + QStringLiteral("/providers/") + profileId + QLatin1Char('/') + kind + QLatin1Char('/') +
+           ext::toMd5(url);
+}
+
+void normalizeProfileRules(yaml::Map &profile)
+{
+    if (const yaml::Node *rule = profile.find(QStringLiteral("rule"))) {
+        yaml::Node moved = *rule;
+        profile.remove(QStringLiteral("rule"));
+        profile.set(QStringLiteral("rules"), moved);
+    }
+}
+
+yaml::Map mergeRealConfig(RealConfigInputs in)
+{
+    yaml::Map &p = in.profile;
+    const ClashConfig &patch = in.patch;
+
+    p.set(QStringLiteral("external-controller"), externalControllerValue(patch.externalController));
+    p.set(QStringLiteral("external-ui"), QString());
+    p.set(QStringLiteral("interface-name"), QString());
+    p.set(QStringLiteral("external-ui-url"), QString());
+    p.set(QStringLiteral("tcp-concurrent"), patch.tcpConcurrent);
+    p.set(QStringLiteral("unified-delay"), patch.unifiedDelay);
+    p.set(QStringLiteral("ipv6"), patch.ipv6);
+    p.set(QStringLiteral("log-level"), enums::stored(patch.logLevel));
+    // Placeholders fix the position of the two keys; set for real below.
+    p.set(QStringLiteral("port"), 0);
+    p.set(QStringLiteral("socks-port"), 0);
+    p.set(QStringLiteral("keep-alive-interval"), patch.keepAliveInterval);
+    p.set(QStringLiteral("mixed-port"), patch.mixedPort);
+    p.set(QStringLiteral("port"), patch.port);
+    p.set(QStringLiteral("socks-port"), patch.socksPort);
+    p.set(QStringLiteral("redir-port"), patch.redirPort);
+    p.set(QStringLiteral("tproxy-port"), patch.tproxyPort);
+    p.set(QStringLiteral("find-process-mode"), enums::stored(patch.findProcessMode));
+    p.set(QStringLiteral("allow-lan"), patch.allowLan);
+    p.set(QStringLiteral("mode"), enums::stored(patch.mode));
+
+    yaml::Map &tun = ensureMap(p, QStringLiteral("tun"));
+    tun.set(QStringLiteral("enable"), patch.tun.enable);
+    tun.set(QStringLiteral("device"), patch.tun.device);
+    tun.set(QStringLiteral("dns-hijack"), stringList(patch.tun.dnsHijack));
+    tun.set(QStringLiteral("stack"), enums::stored(patch.tun.stack));
+    tun.set(QStringLiteral("route-address"), stringList(patch.tun.routeAddress));
+    tun.set(QStringLiteral("auto-route"), patch.tun.autoRoute);
+
+    p.set(QStringLiteral("geodata-loader"), enums::stored(patch.geodataLoader));
+
+    if (yaml::Node *sniffer = p.find(QStringLiteral("sniffer")); sniffer && sniffer->isMap()) {
+        if (yaml::Node *sniff = sniffer->map()->find(QStringLiteral("sniff")); sniff && sniff->isMap()) {
+            yaml::Map &protocols = *sniff->map();
+            for (const QString &name : protocols.keys()) {
+                yaml::Map *protocol = protocols.find(name)->map();
+                if (!protocol) continue;
+                yaml::Node *ports = protocol->find(QStringLiteral("ports"));
+                if (!ports || !ports->isList()) continue;
+                yaml::List asText;
+                for (const yaml::Node &port : *ports->list()) asText.append(textOf(port));
+                *ports = asText;
+            }
+        }
+    }
+
+    ensureMap(p, QStringLiteral("profile"));
+    setProviderPaths(p, QStringLiteral("proxy-providers"), QStringLiteral("proxies"), in);
+    setProviderPaths(p, QStringLiteral("rule-providers"), QStringLiteral("rules"), in);
+    ensureMap(p, QStringLiteral("profile")).set(QStringLiteral("store-selected"), false);
+    p.set(QStringLiteral("geox-url"), yaml::fromRecord(patch.geoXUrl));
+    p.set(QStringLiteral("global-ua"), patch.globalUa ? *patch.globalUa : in.userAgent);
+
+    yaml::Map &hosts = ensureMap(p, QStringLiteral("hosts"));
+    for (auto it = patch.hosts.cbegin(); it != patch.hosts.cend(); ++it) hosts.set(it.key(), splitValue(it.value()));
+
+    yaml::Map &profileDns = ensureMap(p, QStringLiteral("dns"));
+    const yaml::Node *enable = profileDns.find(QStringLiteral("enable"));
+    const bool profileDnsEnabled = enable && enable->isBool() && enable->toBool();
+    if (in.overrideDns || !profileDnsEnabled) {
+        Dns dns = patch.dns;
+        if (!profileDnsEnabled) dns.nameserver.append(QStringLiteral("system://"));
+        yaml::Map written = yaml::fromRecord(dns).toMap();
+        yaml::Map policy;
+        for (auto it = patch.dns.nameserverPolicy.cbegin(); it != patch.dns.nameserverPolicy.cend(); ++it)
+            policy.set(it.key(), splitValue(it.value()));
+        written.set(QStringLiteral("nameserver-policy"), policy);
+        p.set(QStringLiteral("dns"), written);
+    }
+    if (in.appendSystemDns) {
+        yaml::Map &dns = ensureMap(p, QStringLiteral("dns"));
+        QStringList nameservers = textList(dns.find(QStringLiteral("nameserver")));
+        if (!nameservers.contains(QStringLiteral("system://"))) {
+            nameservers.append(QStringLiteral("system://"));
+            dns.set(QStringLiteral("nameserver"), stringList(nameservers));
+        }
+    }
+
+    const QStringList profileRules = textList(p.find(QStringLiteral("rules")));
+    p.remove(QStringLiteral("rules"));
+    p.set(QStringLiteral("rules"), stringList(mergeRules(profileRules, in.addedRules)));
+    return std::move(in.profile);
+}
+
+// --- Override scripts -------------------------------------------------------
+
+namespace {
+
+QJSValue toScript(QJSEngine &engine, const yaml::Node &node)
+{
+    switch (node.type()) {
+    case yaml::Node::Type::Null: return QJSValue(QJSValue::NullValue);
+    case yaml::Node::Type::Bool: return QJSValue(node.toBool());
+    case yaml::Node::Type::Int: return QJSValue(double(node.toInt()));
+    case yaml::Node::Type::Double: return QJSValue(node.toDouble());
+    case yaml::Node::Type::String: return QJSValue(node.toString());
+    case yaml::Node::Type::List: {
+        const yaml::List *list = node.list();
+        QJSValue array = engine.newArray(quint32(list->size()));
+        for (qsizetype i = 0; i < list->size(); ++i) array.setProperty(quint32(i), toScript(engine, list->at(i)));
+        return array;
+    }
+    case yaml::Node::Type::Map: {
+        QJSValue object = engine.newObject();
+        for (const auto &[key, value] : node.map()->entries()) object.setProperty(key, toScript(engine, value));
+        return object;
+    }
+    }
+    return QJSValue(QJSValue::UndefinedValue);
+}
+
+yaml::Node fromScript(const QJSValue &value, int depth = 0)
+{
+    if (depth > 64) throw std::runtime_error("the script result is nested too deeply");
+    if (value.isBool()) return value.toBool();
+    if (value.isNumber()) {
+        const double d = value.toNumber();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) return qint64(d);
+        return d;
+    }
+    if (value.isString()) return value.toString();
+    if (value.isArray()) {
+        yaml::List out;
+        const quint32 n = value.property(QStringLiteral("length")).toUInt();
+        for (quint32 i = 0; i < n; ++i) out.append(fromScript(value.property(i), depth + 1));
+        return out;
+    }
+    if (value.isObject() && !value.isCallable()) {
+        yaml::Map out;
+        QJSValueIterator it(value);
+        while (it.hasNext()) {
+            it.next();
+            out.set(it.name(), fromScript(it.value(), depth + 1));
+        }
+        return out;
+    }
+    return yaml::Node();
+}
+
+// Interrupts the engine when the time limit passes before stop().
+class Watchdog {
+public:
+    Watchdog(QJSEngine &engine, int ms)
+        : m_thread([this, &engine, ms] {
+              std::unique_lock lock(m_mutex);
+              if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopped; })) {
+                  m_fired = true;
+                  engine.setInterrupted(true);
+              }
+          })
+    {
+    }
+    ~Watchdog() { stop(); }
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stopped = false;
+    std::atomic<bool> m_fired = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+Result<yaml::Map> evaluateScript(const QString &script, yaml::Map config, int timeLimitMs)
+{
+    if (!config.contains(QStringLiteral("proxy-providers")) || config.value(QStringLiteral("proxy-providers")).isNull())
+        config.set(QStringLiteral("proxy-providers"), yaml::Map());
+
+    QJSEngine engine; // no extensions: the script sees no host objects
+    Watchdog watchdog(engine, timeLimitMs);
+    auto failure = [&](const QJSValue &error) {
+        if (watchdog.fired())
+            return Result<yaml::Map>::error(QStringLiteral("override script stopped: it ran longer than %1 s")
+                                                .arg(timeLimitMs / 1000.0));
+        return Result<yaml::Map>::error(error.toString());
+    };
+
+    const QJSValue defined = engine.evaluate(script, QStringLiteral("override.js"));
+    if (defined.isError()) return failure(defined);
+    const QJSValue main = engine.globalObject().property(QStringLiteral("main"));
+    if (!main.isCallable()) return Result<yaml::Map>::error(QStringLiteral("override script defines no main(config) function"));
+    const QJSValue result = main.call({toScript(engine, config)});
+    if (result.isError()) return failure(result);
+
+    // The engine settles no promises here, so a promise is refused plainly.
+    if (result.isObject() && result.property(QStringLiteral("then")).isCallable())
+        return Result<yaml::Map>::error(QStringLiteral("override script main() must return an object, not a promise"));
+    watchdog.stop();
+    if (!result.isObject() || result.isArray() || result.isCallable())
+        return Result<yaml::Map>::error(QStringLiteral("override script main() must return an object, not %1")
+                                            .arg(result.isArray() ? QStringLiteral("a list")
+                                                                  : result.isUndefined() ? QStringLiteral("undefined")
+                                                                                         : result.toString()));
+    try {
+        return Result<yaml::Map>::success(fromScript(result).toMap());
+    } catch (const std::exception &e) {
+        return Result<yaml::Map>::error(QString::fromUtf8(e.what()));
+    }
+}
+
+// Parameters by reference, copied into the worker before the first
+// suspension: GCC 12 mishandles class-type coroutine parameters by value.
+QCoro::Task<Result<yaml::Map>> handleEvaluate(const QString &script, const yaml::Map &config, int timeLimitMs)
+{
+    auto future = QtConcurrent::run(
+        [script, config, timeLimitMs]() mutable { return evaluateScript(script, std::move(config), timeLimitMs); });
+    Result<yaml::Map> result = co_await future;
+    co_return result;
+}
+
+// --- Writing ------------------------------------------------------------------
+
+QString writeRealConfig(const QString &path, const yaml::Map &config)
+{
+    const QString text = encryptConfig(yaml::encode(config));
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("cannot create the folder ") + info.absolutePath();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) return file.errorString();
+    if (!file.commit()) return file.errorString();
+    return QString();
+}
+
+QCoro::Task<QString> writeRealConfigAsync(const QString &path, const yaml::Map &config)
+{
+    auto future = QtConcurrent::run([path, config] { return writeRealConfig(path, config); });
+    QString error = co_await future;
+    co_return error;
+}

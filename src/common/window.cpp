@@ -1,0 +1,67 @@
+#include "common/window.h"
+
+#include <cstdlib>
+
+#include "common/single_instance_lock.h"
+#include "common/window_placement.h"
+
+namespace platform {
+
+Window::Window(WindowControl *control, Render *render, Hooks hooks)
+    : m_control(control), m_render(render), m_hooks(std::move(hooks))
+{
+    if (!m_hooks.exitProcess) m_hooks.exitProcess = [](int code) { std::exit(code); };
+}
+
+QCoro::Task<> Window::init(WindowGeometry geometry)
+{
+    if (m_hooks.acquireLock && !co_await m_hooks.acquireLock()) {
+        m_hooks.exitProcess(0);
+        co_return;
+    }
+    if (!m_control) co_return;
+    m_control->initialise();
+    m_control->hideSystemTitleBar();
+    m_control->setMaximizable(false);
+    const auto placement = placeWindow(geometry.left, geometry.top, geometry.width, geometry.height,
+                                       m_control->displays());
+    switch (placement.kind) {
+    case WindowPlacement::Kind::centre: m_control->centre(); break;
+    case WindowPlacement::Kind::moveTo: m_control->setPosition(placement.position); break;
+    case WindowPlacement::Kind::keep: break;
+    }
+    m_control->prepareToShow(QSize(geometry.width, geometry.height), minimumSize);
+    m_control->setPreventClose(true);
+}
+
+QCoro::Task<> Window::show()
+{
+    if (m_render) m_render->resume();
+    if (!m_control) co_return;
+    if (m_control->isMinimized()) m_control->restore();
+    m_control->show();
+    m_control->focus();
+    m_control->setSkipTaskbar(false);
+}
+
+QCoro::Task<> Window::hide()
+{
+    if (m_render) m_render->pause();
+    if (!m_control) co_return;
+    m_control->hide();
+    m_control->setSkipTaskbar(true);
+}
+
+void Window::close()
+{
+    m_hooks.exitProcess(0);
+}
+
+Window &window()
+{
+    static Window instance(nullptr, &render(),
+                           {[]() -> QCoro::Task<bool> { co_return co_await singleInstanceLock().acquire(); }, {}});
+    return instance;
+}
+
+} // namespace platform

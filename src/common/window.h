@@ -1,0 +1,53 @@
+#pragma once
+// The one application window: prepared at start-up from the saved geometry,
+// then shown, hidden and closed on request.
+
+#include <QSize>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "common/render.h"
+#include "common/window_control.h"
+
+namespace platform {
+
+// The saved geometry (WindowProps of the settings).
+struct WindowGeometry {
+    int width = 800;
+    int height = 600;
+    std::optional<int> top;
+    std::optional<int> left;
+};
+
+class Window {
+public:
+    static constexpr QSize minimumSize{380, 400};
+
+    struct Hooks {
+        // Takes the single-instance lock; false ends the process at once.
+        std::function<QCoro::Task<bool>()> acquireLock;
+        std::function<void(int)> exitProcess;
+    };
+
+    Window(WindowControl *control, Render *render, Hooks hooks);
+    void setControl(WindowControl *control) { m_control = control; }
+    WindowControl *control() const { return m_control; }
+
+    // Prepares the window without showing it. A second copy of the
+    // application ends here, silently, with exit code 0.
+    QCoro::Task<> init(WindowGeometry geometry);
+    QCoro::Task<> show();
+    QCoro::Task<> hide();
+    // Ends the process at once with exit code 0.
+    void close();
+
+private:
+    WindowControl *m_control;
+    Render *m_render;
+    Hooks m_hooks;
+};
+
+Window &window();
+
+} // namespace platform

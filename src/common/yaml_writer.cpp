@@ -1,0 +1,617 @@
+#include "common/yaml_writer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cmath>
+#include <limits>
+
+namespace yaml {
+
+// --- Map ------------------------------------------------------------------
+
+Map::Map(std::initializer_list<Entry> entries)
+{
+    for (const Entry &e : entries) set(e.first, e.second);
+}
+
+void Map::set(const QString &key, Node value)
+{
+    if (Node *existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    m_entries.append(Entry(key, std::move(value)));
+}
+
+bool Map::remove(const QString &key)
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].first == key) {
+            m_entries.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Map::contains(const QString &key) const
+{
+    return find(key) != nullptr;
+}
+
+const Node *Map::find(const QString &key) const
+{
+    for (const Entry &e : m_entries)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+Node *Map::find(const QString &key)
+{
+    for (Entry &e : m_entries)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+Node Map::value(const QString &key) const
+{
+    const Node *n = find(key);
+    return n ? *n : Node();
+}
+
+QStringList Map::keys() const
+{
+    QStringList out;
+    out.reserve(m_entries.size());
+    for (const Entry &e : m_entries) out.append(e.first);
+    return out;
+}
+
+bool Map::operator==(const Map &other) const
+{
+    return m_entries == other.m_entries;
+}
+
+// --- Node -----------------------------------------------------------------
+
+bool Node::toBool() const
+{
+    const bool *b = std::get_if<bool>(&m_value);
+    return b && *b;
+}
+
+qint64 Node::toInt() const
+{
+    if (const qint64 *n = std::get_if<qint64>(&m_value)) return *n;
+    return 0;
+}
+
+double Node::toDouble() const
+{
+    if (const double *d = std::get_if<double>(&m_value)) return *d;
+    if (const qint64 *n = std::get_if<qint64>(&m_value)) return double(*n);
+    return 0;
+}
+
+QString Node::toString() const
+{
+    if (const QString *s = std::get_if<QString>(&m_value)) return *s;
+    return {};
+}
+
+List Node::toList() const
+{
+    if (const List *l = list()) return *l;
+    return {};
+}
+
+Map Node::toMap() const
+{
+    if (const Map *m = map()) return *m;
+    return {};
+}
+
+List *Node::list()
+{
+    return std::get_if<List>(&m_value);
+}
+
+Map *Node::map()
+{
+    return std::get_if<Map>(&m_value);
+}
+
+const List *Node::list() const
+{
+    return std::get_if<List>(&m_value);
+}
+
+const Map *Node::map() const
+{
+    return std::get_if<Map>(&m_value);
+}
+
+Node Node::fromJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        // JSON keeps no difference between 7890 and 7890.0; whole numbers
+        // are the core's integers (ports, intervals).
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) return qint64(d);
+        return d;
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        List out;
+        out.reserve(array.size());
+        for (const QJsonValue &item : array) out.append(fromJson(item));
+        return out;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        Map out;
+        for (auto it = object.begin(); it != object.end(); ++it) out.set(it.key(), fromJson(it.value()));
+        return out;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+QJsonValue Node::toJson() const
+{
+    switch (type()) {
+    case Type::Null: return QJsonValue(QJsonValue::Null);
+    case Type::Bool: return toBool();
+    case Type::Int: return toInt();
+    case Type::Double: return toDouble();
+    case Type::String: return toString();
+    case Type::List: {
+        QJsonArray out;
+        for (const Node &item : *list()) out.append(item.toJson());
+        return out;
+    }
+    case Type::Map: {
+        QJsonObject out;
+        for (const Map::Entry &e : map()->entries()) out.insert(e.first, e.second.toJson());
+        return out;
+    }
+    }
+    return {};
+}
+
+// --- Ordered JSON reader ----------------------------------------------------
+
+namespace {
+
+class JsonTextReader {
+public:
+    explicit JsonTextReader(QByteArrayView text) : m_text(text) {}
+
+    std::optional<Node> document()
+    {
+        std::optional<Node> n = value(0);
+        if (!n) return std::nullopt;
+        skipSpace();
+        if (m_pos != m_text.size()) return fail("unexpected text after the value");
+        return n;
+    }
+
+    QString error;
+
+private:
+    // Deep enough for any configuration, shallow enough for the stack.
+    static constexpr int kMaxDepth = 512;
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+
+    std::nullopt_t fail(const char *what)
+    {
+        if (error.isEmpty()) error = QStringLiteral("%1 at offset %2").arg(QLatin1String(what)).arg(m_pos);
+        return std::nullopt;
+    }
+
+    void skipSpace()
+    {
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+            ++m_pos;
+        }
+    }
+
+    bool consume(char c)
+    {
+        skipSpace();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+
+    bool literal(const char *word)
+    {
+        const QByteArrayView w(word);
+        if (m_text.sliced(m_pos).startsWith(w)) {
+            m_pos += w.size();
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<Node> value(int depth)
+    {
+        if (depth > kMaxDepth) return fail("nesting too deep");
+        skipSpace();
+        if (m_pos >= m_text.size()) return fail("unexpected end");
+        const char c = m_text[m_pos];
+        if (c == '{') return object(depth);
+        if (c == '[') return array(depth);
+        if (c == '"') {
+            std::optional<QString> s = string();
+            if (!s) return std::nullopt;
+            return Node(*s);
+        }
+        if (literal("true")) return Node(true);
+        if (literal("false")) return Node(false);
+        if (literal("null")) return Node();
+        return number();
+    }
+
+    std::optional<Node> object(int depth)
+    {
+        ++m_pos; // {
+        Map out;
+        if (consume('}')) return Node(std::move(out));
+        do {
+            skipSpace();
+            if (m_pos >= m_text.size() || m_text[m_pos] != '"') return fail("expected a key");
+            std::optional<QString> key = string();
+            if (!key) return std::nullopt;
+            if (!consume(':')) return fail("expected ':'");
+            std::optional<Node> v = value(depth + 1);
+            if (!v) return std::nullopt;
+            out.set(*key, std::move(*v));
+        } while (consume(','));
+        if (!consume('}')) return fail("expected ',' or '}'");
+        return Node(std::move(out));
+    }
+
+    std::optional<Node> array(int depth)
+    {
+        ++m_pos; // [
+        List out;
+        if (consume(']')) return Node(std::move(out));
+        do {
+            std::optional<Node> v = value(depth + 1);
+            if (!v) return std::nullopt;
+            out.append(std::move(*v));
+        } while (consume(','));
+        if (!consume(']')) return fail("expected ',' or ']'");
+        return Node(std::move(out));
+    }
+
+    std::optional<uint> hex4()
+    {
+        if (m_pos + 4 > m_text.size()) return std::nullopt;
+        bool ok = false;
+        const uint v = QByteArray(m_text.sliced(m_pos, 4).data(), 4).toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        m_pos += 4;
+        return v;
+    }
+
+    std::optional<QString> string()
+    {
+        ++m_pos; // opening quote
+        QByteArray utf8;
+        QString out;
+        const auto flush = [&] {
+            out += QString::fromUtf8(utf8);
+            utf8.clear();
+        };
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos++];
+            if (c == '"') {
+                flush();
+                return out;
+            }
+            if (uchar(c) < 0x20) return fail("control character in a string");
+            if (c != '\\') {
+                utf8.append(c);
+                continue;
+            }
+            if (m_pos >= m_text.size()) break;
+            const char e = m_text[m_pos++];
+            switch (e) {
+            case '"': utf8.append('"'); break;
+            case '\\': utf8.append('\\'); break;
+            case '/': utf8.append('/'); break;
+            case 'b': utf8.append('\b'); break;
+            case 'f': utf8.append('\f'); break;
+            case 'n': utf8.append('\n'); break;
+            case 'r': utf8.append('\r'); break;
+            case 't': utf8.append('\t'); break;
+            case 'u': {
+                const std::optional<uint> unit = hex4();
+                if (!unit) return fail("bad \\u escape");
+                flush();
+                out += QChar(char16_t(*unit)); // surrogate halves pair up in the QString
+                break;
+            }
+            default:
+                return fail("bad escape");
+            }
+        }
+        return fail("unterminated string");
+    }
+
+    std::optional<Node> number()
+    {
+        const qsizetype start = m_pos;
+        bool fraction = false;
+        if (m_pos < m_text.size() && m_text[m_pos] == '-') ++m_pos;
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos];
+            if (c >= '0' && c <= '9') {
+                ++m_pos;
+            } else if (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
+                fraction = true;
+                ++m_pos;
+            } else {
+                break;
+            }
+        }
+        const QByteArray digits(m_text.sliced(start, m_pos - start).data(), m_pos - start);
+        if (digits.isEmpty() || digits == "-") return fail("unexpected character");
+        bool ok = false;
+        if (!fraction) {
+            const qint64 n = digits.toLongLong(&ok);
+            if (ok) return Node(n);
+        }
+        const double d = digits.toDouble(&ok);
+        if (!ok) return fail("bad number");
+        return Node(d);
+    }
+};
+
+} // namespace
+
+std::optional<Node> Node::fromJsonText(QByteArrayView text, QString *error)
+{
+    JsonTextReader reader(text);
+    std::optional<Node> n = reader.document();
+    if (!n && error) *error = reader.error;
+    return n;
+}
+
+// --- Writer ---------------------------------------------------------------
+
+namespace {
+
+// Characters a YAML reader would not take literally inside a scalar.
+bool isUnprintable(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0x7F && c <= 0x9F) || c == 0xFEFF || c == 0x2028 ||
+           c == 0x2029;
+}
+
+void appendQuoted(QString &out, const QString &text)
+{
+    out += u'"';
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'\\' || c == u'"') {
+            out += u'\\';
+            out += ch;
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (isUnprintable(c)) {
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        } else {
+            out += ch;
+        }
+    }
+    out += u'"';
+}
+
+// A literal block gives the text back exactly unless the text starts with
+// indentation of its own, has line breaks after its last line, or holds
+// characters a reader would not keep; such text goes in double quotes.
+bool fitsLiteralBlock(const QString &text, const QString &body)
+{
+    if (body.isEmpty() || body.endsWith(u'\n')) return false;
+    for (const QChar ch : text)
+        if (isUnprintable(ch.unicode())) return false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == u'\n') continue;
+        if (c == u' ') return false; // blank lines before the first line, or a first line with indentation
+        break;
+    }
+    return true;
+}
+
+QString formatDouble(double d)
+{
+    if (std::isnan(d)) return QStringLiteral(".nan");
+    if (std::isinf(d)) return d > 0 ? QStringLiteral(".inf") : QStringLiteral("-.inf");
+    QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
+    if (!s.contains(u'.') && !s.contains(u'e') && !s.contains(u'E')) s += QLatin1String(".0");
+    return s;
+}
+
+bool looksLikeOtherScalar(const QString &key)
+{
+    static const QStringList words = {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("yes"),
+                                      QStringLiteral("no"),   QStringLiteral("on"),    QStringLiteral("off"),
+                                      QStringLiteral("y"),    QStringLiteral("n"),     QStringLiteral("null"),
+                                      QStringLiteral("~")};
+    if (words.contains(key, Qt::CaseInsensitive)) return true;
+    const QChar first = key.at(0);
+    if (first.isDigit()) return true;
+    if ((first == u'+' || first == u'-' || first == u'.') && key.size() > 1) {
+        const QChar second = key.at(1);
+        if (second.isDigit() || second == u'.' || second == u'i' || second == u'I' || second == u'n' ||
+            second == u'N')
+            return true;
+    }
+    return false;
+}
+
+bool keyNeedsQuotes(const QString &key)
+{
+    if (key.isEmpty()) return true;
+    static const QString indicators = QStringLiteral("-?:,[]{}#&*!|>'\"%@`");
+    if (indicators.contains(key.at(0))) return true;
+    if (key.at(0).isSpace() || key.back().isSpace() || key.endsWith(u':')) return true;
+    if (key.contains(QLatin1String(": ")) || key.contains(QLatin1String(" #")) || key.contains(u'\t')) return true;
+    for (const QChar ch : key)
+        if (ch == u'\n' || ch == u'\r' || isUnprintable(ch.unicode())) return true;
+    return looksLikeOtherScalar(key);
+}
+
+class Writer {
+public:
+    QString out;
+
+    void map(const Map &m, int indent, const QString &firstPrefix)
+    {
+        bool first = true;
+        for (const Map::Entry &e : m.entries()) {
+            QString prefix = first ? firstPrefix : spaces(indent);
+            first = false;
+            appendKey(prefix, e.first);
+            keyed(prefix, e.second, indent);
+        }
+    }
+
+    void list(const List &l, int indent, const QString &firstPrefix)
+    {
+        bool first = true;
+        for (const Node &item : l) {
+            QString lead = (first ? firstPrefix : spaces(indent)) + QLatin1String("- ");
+            first = false;
+            switch (item.type()) {
+            case Node::Type::Map:
+                if (item.map()->isEmpty()) line(lead + QLatin1String("{}"));
+                else map(*item.map(), indent + 2, lead);
+                break;
+            case Node::Type::List:
+                if (item.list()->isEmpty()) line(lead + QLatin1String("[]"));
+                else list(*item.list(), indent + 2, lead);
+                break;
+            default:
+                scalarAfter(lead, item, indent);
+                break;
+            }
+        }
+    }
+
+private:
+    static QString spaces(int n) { return QString(n, u' '); }
+
+    void line(const QString &text)
+    {
+        out += text;
+        out += u'\n';
+    }
+
+    static void appendKey(QString &prefix, const QString &key)
+    {
+        if (keyNeedsQuotes(key)) appendQuoted(prefix, key);
+        else prefix += key;
+    }
+
+    void keyed(const QString &prefix, const Node &value, int indent)
+    {
+        switch (value.type()) {
+        case Node::Type::Map:
+            if (value.map()->isEmpty()) {
+                line(prefix + QLatin1String(": {}"));
+            } else {
+                line(prefix + u':');
+                map(*value.map(), indent + 2, spaces(indent + 2));
+            }
+            break;
+        case Node::Type::List:
+            if (value.list()->isEmpty()) {
+                line(prefix + QLatin1String(": []"));
+            } else {
+                line(prefix + u':');
+                list(*value.list(), indent + 2, spaces(indent + 2));
+            }
+            break;
+        default:
+            scalarAfter(prefix + QLatin1String(": "), value, indent);
+            break;
+        }
+    }
+
+    // A scalar that ends the line started by lead; a literal block goes on
+    // the following lines, two spaces deeper than indent.
+    void scalarAfter(const QString &lead, const Node &value, int indent)
+    {
+        out += lead;
+        switch (value.type()) {
+        case Node::Type::Null: out += QLatin1String("null"); break;
+        case Node::Type::Bool: out += value.toBool() ? QLatin1String("true") : QLatin1String("false"); break;
+        case Node::Type::Int: out += QString::number(value.toInt()); break;
+        case Node::Type::Double: out += formatDouble(value.toDouble()); break;
+        case Node::Type::String: string(value.toString(), indent); return;
+        case Node::Type::List:
+        case Node::Type::Map: break;
+        }
+        out += u'\n';
+    }
+
+    void string(const QString &text, int indent)
+    {
+        if (!text.contains(u'\n')) {
+            appendQuoted(out, text);
+            out += u'\n';
+            return;
+        }
+        const bool endsWithBreak = text.endsWith(u'\n');
+        const QString body = endsWithBreak ? text.chopped(1) : text;
+        if (!fitsLiteralBlock(text, body)) {
+            appendQuoted(out, text);
+            out += u'\n';
+            return;
+        }
+        out += endsWithBreak ? QLatin1String("|\n") : QLatin1String("|-\n");
+        const QString pad = spaces(indent + 2);
+        qsizetype start = 0;
+        while (start <= body.size()) {
+            qsizetype end = body.indexOf(u'\n', start);
+            if (end < 0) end = body.size();
+            if (end > start) {
+                out += pad;
+                out += QStringView(body).mid(start, end - start);
+            }
+            out += u'\n';
+            start = end + 1;
+        }
+    }
+};
+
+} // namespace
+
+QString encode(const Map &map)
+{
+    if (map.isEmpty()) return QStringLiteral("{}\n");
+    Writer w;
+    w.map(map, 0, QString());
+    return w.out;
+}
+
+} // namespace yaml

@@ -1,0 +1,69 @@
+#include "core/core_event_manager.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+CoreEventManager::CoreEventManager(QObject *parent) : QObject(parent) {}
+
+void CoreEventManager::sendEvent(const CoreEvent &event)
+{
+    if (m_disposed) return;
+    m_queue.enqueue(event);
+    QMetaObject::invokeMethod(this, &CoreEventManager::deliverNext, Qt::QueuedConnection);
+}
+
+void CoreEventManager::addListener(CoreEventListener *listener)
+{
+    if (m_disposed || !listener) return;
+    m_listeners.append(listener);
+}
+
+void CoreEventManager::removeListener(CoreEventListener *listener)
+{
+    m_listeners.removeOne(listener);
+}
+
+void CoreEventManager::dispose()
+{
+    if (m_disposed) return;
+    m_disposed = true;
+    m_listeners.clear();
+    m_queue.clear();
+}
+
+void CoreEventManager::deliverNext()
+{
+    if (m_disposed || m_queue.isEmpty()) return;
+    dispatch(m_queue.dequeue());
+}
+
+void CoreEventManager::dispatch(const CoreEvent &event)
+{
+    const QList<CoreEventListener *> listeners = m_listeners;
+    for (CoreEventListener *listener : listeners) {
+        if (m_disposed) return;
+        // A malformed event, or a listener that fails, costs only this delivery.
+        try {
+            switch (event.type) {
+            case CoreEventType::log:
+                listener->onLog(Log::fromJson(json::read<QJsonObject>(event.data)));
+                break;
+            case CoreEventType::delay:
+                listener->onDelay(Delay::fromJson(json::read<QJsonObject>(event.data)));
+                break;
+            case CoreEventType::request:
+                listener->onRequest(TrackerInfo::fromJson(json::read<QJsonObject>(event.data)));
+                break;
+            case CoreEventType::loaded: listener->onLoaded(json::read<QString>(event.data)); break;
+            case CoreEventType::crash: listener->onCrash(json::read<QString>(event.data)); break;
+            }
+        } catch (...) {
+        }
+    }
+}
+
+CoreEventManager &coreEventManager()
+{
+    static auto *manager = new CoreEventManager(QCoreApplication::instance());
+    return *manager;
+}

@@ -1,0 +1,501 @@
+#include "core/core_service.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "core/core_environment.h"
+#include "core/core_event_manager.h"
+#include "core/core_link.h"
+#include "models/runtime.h"
+
+namespace {
+
+enum class AnswerShape { boolean, text, object, any };
+
+AnswerShape expectedShape(ActionMethod method)
+{
+    switch (method) {
+    case ActionMethod::initClash:
+    case ActionMethod::getIsInit:
+    case ActionMethod::closeConnections:
+    case ActionMethod::startListener:
+    case ActionMethod::stopListener: return AnswerShape::boolean;
+    case ActionMethod::validateConfig:
+    case ActionMethod::updateConfig:
+    case ActionMethod::changeProxy:
+    case ActionMethod::getTraffic:
+    case ActionMethod::getTotalTraffic:
+    case ActionMethod::asyncTestDelay:
+    case ActionMethod::getExternalProviders:
+    case ActionMethod::getExternalProvider:
+    case ActionMethod::updateGeoData:
+    case ActionMethod::setupConfig:
+    case ActionMethod::deleteFile: return AnswerShape::text;
+    case ActionMethod::getProxies:
+    case ActionMethod::getConfig: return AnswerShape::object;
+    default: return AnswerShape::any;
+    }
+}
+
+const QString kConnectTimeoutText = QStringLiteral("TimeoutException after 0:00:10.000000: Future not completed");
+
+} // namespace
+
+bool answerFitsMethod(ActionMethod method, const ActionResult &answer)
+{
+    // An error of "getConfig" carries its message in whatever form.
+    if (method == ActionMethod::getConfig && answer.code == ResultType::error) return true;
+    switch (expectedShape(method)) {
+    case AnswerShape::boolean: return answer.data.isBool();
+    case AnswerShape::text: return answer.data.isString();
+    case AnswerShape::object: return answer.data.isObject();
+    case AnswerShape::any: return true;
+    }
+    return true;
+}
+
+QString makeRequestId(ActionMethod method)
+{
+    const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000 +
+                          QRandomGenerator::global()->bounded(1000);
+    QString letters(8, QLatin1Char('a'));
+    for (QChar &c : letters) c = QLatin1Char(char('a' + QRandomGenerator::global()->bounded(26)));
+    return enums::name(method) + QLatin1Char('#') + QString::number(micros) + letters;
+}
+
+// ---- typed operations ----
+
+QCoro::Task<bool> CoreHandlerInterface::init(InitParams params)
+{
+    const auto r = co_await callCore(ActionMethod::initClash, QString::fromUtf8(params.toJsonText()));
+    co_return r ? r->data.toBool() : false;
+}
+
+QCoro::Task<bool> CoreHandlerInterface::isInit()
+{
+    const auto r = co_await callCore(ActionMethod::getIsInit);
+    co_return r ? r->data.toBool() : false;
+}
+
+QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params)
+{
+    // The selections of a large profile are encoded off the UI thread.
+    QFuture<QByteArray> encoding = QtConcurrent::run([params] { return params.toJsonText(); });
+    const QByteArray text = co_await encoding;
+    const auto r = co_await callCore(ActionMethod::setupConfig, QString::fromUtf8(text));
+    co_return r ? r->data.toString() : kCoreNoAnswer;
+}
+
+QCoro::Task<QString> CoreHandlerInterface::updateConfig(UpdateParams params)
+{
+    const auto r = co_await callCore(ActionMethod::updateConfig, QString::fromUtf8(params.toJsonText()));
+    co_return r ? r->data.toString() : kCoreNoAnswer;
+}
+
+QCoro::Task<Result<QJsonObject>> CoreHandlerInterface::getConfig(QString path)
+{
+    const auto r = co_await callCore(ActionMethod::getConfig, path);
+    if (!r) co_return Result<QJsonObject>::error(kCoreNoAnswer);
+    const Result<QJsonValue> result = r->toResult();
+    if (result.isError()) co_return Result<QJsonObject>::error(result.message);
+    co_return Result<QJsonObject>::success(result.data->toObject());
+}
+
+QCoro::Task<QString> CoreHandlerInterface::validateConfig(QString path)
+{
+    const auto r = co_await callCore(ActionMethod::validateConfig, path);
+    co_return r ? r->data.toString() : kCoreNoAnswer;
+}
+
+QCoro::Task<QJsonObject> CoreHandlerInterface::getProxies()
+{
+    const auto r = co_await callCore(ActionMethod::getProxies);
+    co_return r ? r->data.toObject() : QJsonObject();
+}
+
+QCoro::Task<QString> CoreHandlerInterface::changeProxy(ChangeProxyParams params)
+{
+    const auto r = co_await callCore(ActionMethod::changeProxy, QString::fromUtf8(params.toJsonText()));
+    co_return r ? r->data.toString() : QString();
+}
+
+QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString testUrl, QString proxyName)
+{
+    const auto r = co_await callCore(ActionMethod::asyncTestDelay,
+                                     QString::fromUtf8(delayRequestText(proxyName, testUrl)), kDelayTimeLimitMs);
+    if (r) co_return r->data.toString();
+    Delay failed;
+    failed.name = proxyName;
+    failed.url = testUrl;
+    failed.value = -1;
+    co_return QString::fromUtf8(QJsonDocument(failed.toJson()).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy)
+{
+    const auto r = co_await callCore(ActionMethod::getTraffic, onlyStatisticsProxy);
+    co_return r ? r->data.toString() : QString();
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy)
+{
+    const auto r = co_await callCore(ActionMethod::getTotalTraffic, onlyStatisticsProxy);
+    co_return r ? r->data.toString() : QString();
+}
+
+void CoreHandlerInterface::fireAndForget(ActionMethod method)
+{
+    [](CoreHandlerInterface *self, ActionMethod m) -> QCoro::Task<> { co_await self->callCore(m); }(this, method);
+}
+
+void CoreHandlerInterface::resetTraffic()
+{
+    fireAndForget(ActionMethod::resetTraffic);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::closeConnections()
+{
+    const auto r = co_await callCore(ActionMethod::closeConnections);
+    co_return r ? r->data.toBool() : false;
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getExternalProviders()
+{
+    const auto r = co_await callCore(ActionMethod::getExternalProviders);
+    co_return r ? r->data.toString() : QString();
+}
+
+QCoro::Task<QString> CoreHandlerInterface::getExternalProvider(QString name)
+{
+    const auto r = co_await callCore(ActionMethod::getExternalProvider, name);
+    co_return r ? r->data.toString() : QString();
+}
+
+QCoro::Task<QString> CoreHandlerInterface::updateGeoData(UpdateGeoDataParams params)
+{
+    const auto r = co_await callCore(ActionMethod::updateGeoData, QString::fromUtf8(params.toJsonText()));
+    co_return r ? r->data.toString() : kCoreNoAnswer;
+}
+
+void CoreHandlerInterface::startLog()
+{
+    fireAndForget(ActionMethod::startLog);
+}
+
+void CoreHandlerInterface::stopLog()
+{
+    fireAndForget(ActionMethod::stopLog);
+}
+
+QCoro::Task<bool> CoreHandlerInterface::startListener()
+{
+    const auto r = co_await callCore(ActionMethod::startListener);
+    co_return r ? r->data.toBool() : false;
+}
+
+QCoro::Task<bool> CoreHandlerInterface::stopListener()
+{
+    const auto r = co_await callCore(ActionMethod::stopListener);
+    co_return r ? r->data.toBool() : false;
+}
+
+QCoro::Task<QString> CoreHandlerInterface::deleteFile(QString path)
+{
+    const auto r = co_await callCore(ActionMethod::deleteFile, path);
+    co_return r ? r->data.toString() : kCoreNoAnswer;
+}
+
+// ---- transport ----
+
+CoreService::CoreService(QObject *parent) : CoreHandlerInterface(parent)
+{
+    initServer();
+}
+
+CoreService::~CoreService()
+{
+    // Coroutines woken below see the expired life and leave `this` alone.
+    m_life.reset();
+    destroySocket();
+    m_connection.failWaiters();
+    for (auto &p : m_pending) p.slot.complete(std::nullopt);
+    m_pending.clear();
+    // The current core and any earlier one still ending are stopped for good.
+    for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+        delete process;
+    }
+    if (m_server) {
+        m_server->close();
+        if (QFileInfo::exists(m_socketPath)) QFile::remove(m_socketPath);
+    }
+}
+
+void CoreService::log(const QString &text, LogLevel level) const
+{
+    if (const auto &fn = coreEnvironment().log) fn(text, level);
+}
+
+void CoreService::initServer()
+{
+    m_socketPath = coreEnvironment().socketPath();
+    QString lastError;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (QFileInfo::exists(m_socketPath) || QFileInfo(m_socketPath).isSymLink()) QFile::remove(m_socketPath);
+        auto *server = new QLocalServer(this);
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (server->listen(m_socketPath)) {
+            // Only the owner may connect; the peer check still decides who is the core.
+            QFile::setPermissions(m_socketPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            m_server = server;
+            connect(m_server, &QLocalServer::newConnection, this, &CoreService::acceptConnections);
+            return;
+        }
+        lastError = server->errorString();
+        delete server;
+    }
+    m_serverError = QStringLiteral("Cannot listen on ") + m_socketPath + QStringLiteral(": ") + lastError;
+    log(m_serverError, LogLevel::error);
+    if (const auto &fatal = coreEnvironment().fatal) fatal(m_serverError);
+}
+
+qint64 CoreService::corePid() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+void CoreService::acceptConnections()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket *socket = m_server->nextPendingConnection();
+        struct ucred cred {};
+        socklen_t len = sizeof(cred);
+        const bool known = ::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0;
+        const qint64 expected = corePid();
+        if (!known || expected <= 0 || cred.pid != expected || cred.uid != ::getuid()) {
+            log(QStringLiteral("Refused a core connection from process ") + QString::number(cred.pid),
+                LogLevel::warning);
+            socket->abort();
+            socket->deleteLater();
+            Q_EMIT peerRefused(cred.pid);
+            continue;
+        }
+        attachConnection(socket, true);
+    }
+}
+
+void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
+{
+    destroySocket();
+    m_ownsConnection = takeOwnership;
+    m_link = new CoreLink(device, this);
+    connect(m_link, &CoreLink::resultReceived, this, &CoreService::handleResult);
+    connect(m_link, &CoreLink::lineDropped, this, [this](const QString &reason) {
+        log(reason, LogLevel::error);
+        Q_EMIT lineDropped(reason);
+    });
+    connect(m_link, &CoreLink::inputEnded, this, [this] {
+        Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
+    });
+    m_device = device;
+    m_connection.complete(device);
+}
+
+void CoreService::destroySocket()
+{
+    if (m_link) {
+        m_link->detach();
+        m_link->deleteLater();
+        m_link = nullptr;
+    }
+    if (!m_connection.isCompleted()) return;
+    // The device may already be gone when its owner deleted it first.
+    QIODevice *device = m_device;
+    m_device = nullptr;
+    m_connection = Completer<QIODevice *>();
+    if (!device) return;
+    if (auto *socket = qobject_cast<QLocalSocket *>(device)) socket->abort();
+    else device->close();
+    if (m_ownsConnection) device->deleteLater();
+}
+
+void CoreService::sendMessage(const QByteArray &text)
+{
+    if (m_connection.isCompleted()) {
+        if (m_device && m_device->isWritable()) m_device->write(text + '\n');
+        return;
+    }
+    [](CoreService *self, std::weak_ptr<int> life, QByteArray line) -> QCoro::Task<> {
+        const auto connected = co_await self->m_connection.wait();
+        if (life.expired() || !connected) co_return;
+        if (self->m_device && self->m_device->isWritable()) self->m_device->write(line);
+    }(this, m_life, text + '\n');
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, QJsonValue data,
+                                                             std::optional<qint64> timeLimitMs)
+{
+    const QString id = makeRequestId(method);
+    Pending pending{method, {}};
+    const Completer<std::optional<ActionResult>> slot = pending.slot;
+    m_pending.insert(id, pending);
+    sendMessage(Action{method, data, id}.toJsonText());
+
+    const qint64 limit = timeLimitMs.value_or(kDefaultTimeLimitMs);
+    // The entry outlives its limit a little so that a late answer still finds it.
+    TimerSource::current().singleShot(limit + kCleanUpDelayMs, this, [this, id] {
+        const auto it = m_pending.find(id);
+        if (it == m_pending.end()) return;
+        it->slot.complete(std::nullopt);
+        m_pending.erase(it);
+    });
+    const auto answer = co_await slot.wait(limit);
+    if (!answer) co_return std::nullopt;
+    co_return *answer;
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreService::callCore(ActionMethod method, QJsonValue data,
+                                                               std::optional<qint64> timeLimitMs)
+{
+    const std::weak_ptr<int> life = m_life;
+    const auto device = co_await m_connection.wait(kConnectWaitMs);
+    if (life.expired()) co_return std::nullopt;
+    if (!device) {
+        const QString reason = m_processError.isEmpty() ? kConnectTimeoutText : m_processError;
+        log(QStringLiteral("Invoke pre ") + enums::name(method) + QStringLiteral(" timeout ") + reason,
+            LogLevel::error);
+        co_return std::nullopt;
+    }
+    co_return co_await invoke(method, data, timeLimitMs);
+}
+
+void CoreService::handleResult(const ActionResult &result)
+{
+    if (result.isEvent()) {
+        try {
+            if (!result.data.isObject()) json::typeMismatch(result.data, "Map<String, dynamic>");
+            Q_EMIT eventReceived(CoreEvent::fromJson(result.data.toObject()));
+        } catch (const json::JsonError &e) {
+            log(e.message(), LogLevel::error);
+            Q_EMIT lineDropped(e.message());
+        }
+        return;
+    }
+    if (!result.id) return;
+    const auto it = m_pending.find(*result.id);
+    if (it == m_pending.end() || it->slot.isCompleted()) return;
+    if (!answerFitsMethod(it->method, result)) return;
+    // Copy: completing resumes the caller, which may change the table.
+    Completer<std::optional<ActionResult>> slot = it->slot;
+    slot.complete(result);
+}
+
+QCoro::Task<QString> CoreService::start()
+{
+    const std::weak_ptr<int> life = m_life;
+    if (m_process) shutdown();
+    // A copy: co_return moves from what it is given.
+    if (!m_serverError.isEmpty()) co_return QString(m_serverError);
+
+    m_processError.clear();
+    auto *process = new QProcess(this);
+    process->setProgram(coreEnvironment().corePath());
+    process->setArguments({m_socketPath});
+    connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAllStandardOutput(); });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        const QString text = QString::fromUtf8(process->readAllStandardError());
+        if (!text.isEmpty()) log(text, LogLevel::warning);
+    });
+    const auto failed = [this, process](const QString &why) {
+        if (process != m_process || !m_processError.isEmpty()) return;
+        m_processError = why;
+        // Nobody is coming: callers waiting for the connection stop waiting.
+        if (!m_connection.isCompleted()) m_connection.failWaiters();
+    };
+    connect(process, &QProcess::errorOccurred, this, [process, failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            failed(QStringLiteral("The core could not be started: ") + process->errorString());
+    });
+    connect(process, &QProcess::finished, this, [failed](int code, QProcess::ExitStatus status) {
+        failed(status == QProcess::CrashExit
+                   ? QStringLiteral("The core crashed before it connected")
+                   : QStringLiteral("The core exited with status ") + QString::number(code) +
+                         QStringLiteral(" before it connected"));
+    });
+    m_process = process;
+    process->start();
+
+    const auto device = co_await m_connection.wait(kStartWaitMs);
+    if (life.expired()) co_return QStringLiteral("The core service was destroyed");
+    if (device && *device) co_return QString();
+    if (process != m_process) co_return QStringLiteral("The core was replaced while starting");
+    const QString why = m_processError.isEmpty() ? QStringLiteral("The core did not connect within 15 s")
+                                                 : m_processError;
+    log(why, LogLevel::error);
+    stopProcess();
+    co_return why;
+}
+
+void CoreService::stopProcess()
+{
+    if (!m_process) return;
+    QProcess *process = m_process;
+    m_process = nullptr;
+    process->disconnect(this);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    process->terminate();
+    // A core that ignores the request to end is killed.
+    TimerSource::current().singleShot(3000, process, [process] { process->kill(); });
+}
+
+bool CoreService::shutdown()
+{
+    destroySocket();
+    // Copies: completing resumes callers, which may start new calls.
+    QList<Completer<std::optional<ActionResult>>> slots;
+    for (auto &p : m_pending) slots.append(p.slot);
+    for (auto &slot : slots) slot.complete(std::nullopt);
+    stopProcess();
+    return true;
+}
+
+bool CoreService::destroy()
+{
+    if (m_server) disconnect(m_server, &QLocalServer::newConnection, this, &CoreService::acceptConnections);
+    shutdown();
+    if (m_server) {
+        m_server->close();
+        if (QFileInfo::exists(m_socketPath)) QFile::remove(m_socketPath);
+    }
+    return true;
+}
+
+CoreService &coreService()
+{
+    static CoreService *service = [] {
+        auto *s = new CoreService(QCoreApplication::instance());
+        QObject::connect(s, &CoreService::eventReceived, s,
+                         [](const CoreEvent &event) { coreEventManager().sendEvent(event); });
+        return s;
+    }();
+    return *service;
+}

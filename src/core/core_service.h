@@ -1,0 +1,151 @@
+#pragma once
+// The transport to the proxy core: a local socket server, the core process
+// that connects back to it, the one live connection and the calls waiting
+// for an answer. CoreHandlerInterface turns the transport into one typed
+// operation per request method, each with its time limit and its value for
+// "no answer".
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "common/completer.h"
+#include "core/core_protocol.h"
+
+class CoreLink;
+class QLocalServer;
+class QProcess;
+
+// What text operations yield when the core never answered: a failure that
+// callers see as an error, never the "" that means success.
+inline const QString kCoreNoAnswer = QStringLiteral("core did not answer");
+
+class CoreHandlerInterface : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Waits up to 10 s for a connected core, sends the request and waits up
+    // to the time limit (180 s by default) for its answer; none otherwise.
+    virtual QCoro::Task<std::optional<ActionResult>> callCore(ActionMethod method, QJsonValue data = {},
+                                                              std::optional<qint64> timeLimitMs = std::nullopt) = 0;
+
+    QCoro::Task<bool> init(InitParams params);
+    QCoro::Task<bool> isInit();
+    QCoro::Task<QString> setupConfig(SetupParams params);
+    QCoro::Task<QString> updateConfig(UpdateParams params);
+    // An error answer becomes an error result with the data's text form.
+    QCoro::Task<Result<QJsonObject>> getConfig(QString path);
+    QCoro::Task<QString> validateConfig(QString path);
+    QCoro::Task<QJsonObject> getProxies();
+    QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+    // JSON text of a Delay; value -1 when the core did not answer within 6 s.
+    QCoro::Task<QString> asyncTestDelay(QString testUrl, QString proxyName);
+    QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);
+    QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy);
+    void resetTraffic();
+    QCoro::Task<bool> closeConnections();
+    QCoro::Task<QString> getExternalProviders();
+    QCoro::Task<QString> getExternalProvider(QString name);
+    QCoro::Task<QString> updateGeoData(UpdateGeoDataParams params);
+    void startLog();
+    void stopLog();
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    QCoro::Task<QString> deleteFile(QString path);
+
+    static constexpr qint64 kDefaultTimeLimitMs = 180'000;
+    static constexpr qint64 kDelayTimeLimitMs = 6'000;
+
+private:
+    void fireAndForget(ActionMethod method);
+};
+
+class CoreService : public CoreHandlerInterface {
+    Q_OBJECT
+public:
+    // Binds the server at the environment's socket path right away.
+    explicit CoreService(QObject *parent = nullptr);
+    ~CoreService() override;
+
+    static constexpr qint64 kConnectWaitMs = 10'000;
+    static constexpr qint64 kStartWaitMs = 15'000;
+    static constexpr qint64 kCleanUpDelayMs = 300;
+
+    QCoro::Task<std::optional<ActionResult>> callCore(ActionMethod method, QJsonValue data = {},
+                                                      std::optional<qint64> timeLimitMs = std::nullopt) override;
+    // Sends without waiting for a connection first; none after the time limit.
+    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, QJsonValue data = {},
+                                                    std::optional<qint64> timeLimitMs = std::nullopt);
+    // Writes the text and a line feed once a core is connected.
+    void sendMessage(const QByteArray &text);
+    // Routes one answer to its waiting call, or one event to eventReceived.
+    void handleResult(const ActionResult &result);
+
+    // Starts the core and waits until it connects: "" when it did, else why
+    // not (it exited, could not be started, or did not connect within 15 s).
+    QCoro::Task<QString> start();
+    QCoro::Task<QString> preload() { return start(); }
+    // Drops the connection, completes every waiting call with none and
+    // stops the core process.
+    bool shutdown();
+    // Also closes the server and removes the socket file.
+    bool destroy();
+
+    bool isConnected() const { return m_connection.isCompleted(); }
+    QString socketPath() const { return m_socketPath; }
+    // Why the server could not be bound, "" when it was.
+    QString serverError() const { return m_serverError; }
+    qint64 corePid() const;
+    int pendingCount() const { return int(m_pending.size()); }
+
+    // Takes the device as the core's connection, replacing the current one.
+    // The accepted socket of the started core comes through here; tests
+    // attach any QIODevice. With takeOwnership the device is deleted when dropped.
+    void attachConnection(QIODevice *device, bool takeOwnership);
+
+Q_SIGNALS:
+    void eventReceived(const CoreEvent &event);
+    // A line from the core that could not be read.
+    void lineDropped(const QString &reason);
+    // A connection that was not the started core's and was closed.
+    void peerRefused(qint64 pid);
+
+private:
+    struct Pending {
+        ActionMethod method;
+        Completer<std::optional<ActionResult>> slot;
+    };
+
+    void initServer();
+    void acceptConnections();
+    void destroySocket();
+    void stopProcess();
+    void log(const QString &text, LogLevel level) const;
+
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+    QString m_socketPath;
+    QString m_serverError;
+    QLocalServer *m_server = nullptr;
+    // Filled while a core is connected; waiting on it waits for a core.
+    Completer<QIODevice *> m_connection;
+    QPointer<QIODevice> m_device;
+    bool m_ownsConnection = false;
+    QPointer<CoreLink> m_link;
+    QHash<QString, Pending> m_pending;
+    QPointer<QProcess> m_process;
+    QString m_processError;
+};
+
+// Whether the answer's data has the type its method expects; an answer
+// that does not completes nothing and its call ends by its time limit.
+bool answerFitsMethod(ActionMethod method, const ActionResult &answer);
+// "getProxies#" + microseconds since the epoch + eight random letters.
+QString makeRequestId(ActionMethod method);
+
+// The process-wide service; its events go to coreEventManager.
+CoreService &coreService();

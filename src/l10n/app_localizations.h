@@ -1,0 +1,43 @@
+#pragma once
+// Every interface text in the current language: one accessor per message key,
+// named like the key, each carrying its English text. The accessors are
+// generated at build time from src/l10n/intl/data/en.txt (see tools/l10n-gen). Where the current
+// locale has no table, or its table lacks the key, the English text is shown.
+// Keys that are C++ keywords get a trailing underscore: auto_(), delete_(),
+// register_(), import_(); the key strings themselves stay unchanged.
+
+#include <QString>
+#include <optional>
+
+#include "l10n/locale.h"
+
+class AppLocalizations {
+public:
+    // Makes the locale current and gives an instance; complete on return.
+    static AppLocalizations load(const l10n::Locale &locale);
+    // The settings' stored language (AppSettingProps.locale); Indonesian
+    // when none is stored.
+    static AppLocalizations loadForSetting(const std::optional<QString> &setting);
+    // The instance of the last load, or null before the first one.
+    static const AppLocalizations *current();
+    // For the few labels looked up by their own text as the key (language
+    // names, colour-scheme variants, navigation labels): the current table's
+    // text, or the name itself.
+    static QString lookup(const QString &name);
+
+    // QString about() const; ... QString yearsAgo(qint64 count) const;
+#include "l10n/app_localizations_accessors.inc"
+};
+
+// The process-wide instance. It holds no state, so it follows every later
+// load. Reading it before the first load is a programming error.
+const AppLocalizations &appLocalizations();
+
+// What the interface's language scope asks: the eight supported languages
+// (any script or country of them), and how to load one.
+class AppLocalizationDelegate {
+public:
+    bool isSupported(const l10n::Locale &locale) const;
+    AppLocalizations load(const l10n::Locale &locale) const;
+    bool shouldReload(const AppLocalizationDelegate &) const { return false; }
+};

@@ -1,0 +1,21 @@
+#include "l10n/locale_notifier.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace l10n {
+
+LocaleNotifier *LocaleNotifier::instance()
+{
+    static LocaleNotifier notifier;
+    return &notifier;
+}
+
+void LocaleNotifier::notify(const QString &localeName)
+{
+    Q_EMIT localeChanged(localeName);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QCoreApplication::postEvent(app, new QEvent(QEvent::LanguageChange));
+}
+
+} // namespace l10n

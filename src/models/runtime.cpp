@@ -1,0 +1,129 @@
+#include "models/runtime.h"
+
+#include "common/timer_source.h"
+
+namespace runtime_detail {
+
+void requireKeys(const QJsonObject &o, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isNull() || v.isUndefined())
+            throw json::JsonError(QStringLiteral("Missing required key `%1`").arg(QLatin1String(key)));
+    }
+}
+
+} // namespace runtime_detail
+
+using runtime_detail::requireKeys;
+
+Proxy Proxy::fromJson(const QJsonObject &o)
+{
+    requireKeys(o, {"name", "type"});
+    return fromJsonStrict(o);
+}
+
+Group Group::fromJson(const QJsonObject &o)
+{
+    requireKeys(o, {"type", "name"});
+    return fromJsonStrict(o);
+}
+
+QString showFullNow()
+{
+    return TimerSource::current().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+Log Log::fromJson(const QJsonObject &o)
+{
+    QJsonObject copy = o;
+    copy.remove(QStringLiteral("dateTime"));
+    Log log = fromJsonStrict(copy);
+    log.dateTime = showFullNow();
+    return log;
+}
+
+Log Log::app(const QString &text)
+{
+    Log log;
+    log.logLevel = LogLevel::info;
+    log.payload = text;
+    log.dateTime = showFullNow();
+    return log;
+}
+
+QString Log::toString() const
+{
+    return QStringLiteral("Log(logLevel: ") + enums::text(logLevel) + QStringLiteral(", payload: ") + payload +
+           QStringLiteral(", dateTime: ") + dateTime + QLatin1Char(')');
+}
+
+QList<Log> LogsState::list() const
+{
+    const QString q = query.toLower();
+    QList<Log> out;
+    for (const Log &log : logs) {
+        const QString level = enums::name(log.logLevel);
+        bool keep = true;
+        for (const QString &keyword : keywords) {
+            if (keyword != level) {
+                keep = false;
+                break;
+            }
+        }
+        if (!keep) continue;
+        if (q.isEmpty() || log.payload.toLower().contains(q) || level.contains(q)) out.append(log);
+    }
+    return out;
+}
+
+TrackerInfo TrackerInfo::fromJson(const QJsonObject &o)
+{
+    requireKeys(o, {"id", "start", "metadata", "chains", "rule", "rulePayload"});
+    return fromJsonStrict(o);
+}
+
+Delay Delay::fromJson(const QJsonObject &o)
+{
+    requireKeys(o, {"name", "url"});
+    return fromJsonStrict(o);
+}
+
+int DelayState::compareTo(const DelayState &other) const
+{
+    const auto klass = [](int d) { return d > 0 ? 0 : (d == 0 ? 1 : 2); };
+    const int a = klass(delay), b = klass(other.delay);
+    if (a != b) return a - b;
+    return delay < other.delay ? -1 : (delay > other.delay ? 1 : 0);
+}
+
+ProviderSubscriptionInfo ProviderSubscriptionInfo::fromJson(const QJsonObject &o)
+{
+    ProviderSubscriptionInfo r;
+    r.upload = json::readField<qint64>(o, QStringLiteral("Upload"), 0);
+    r.download = json::readField<qint64>(o, QStringLiteral("Download"), 0);
+    r.total = json::readField<qint64>(o, QStringLiteral("Total"), 0);
+    r.expire = json::readField<qint64>(o, QStringLiteral("Expire"), 0);
+    return r;
+}
+
+ExternalProvider ExternalProvider::fromJson(const QJsonObject &o)
+{
+    requireKeys(o, {"name", "type", "count", "vehicle-type", "update-at"});
+    return fromJsonStrict(o);
+}
+
+QString getCurrentSelectedName(const Group &group, const QString &stored)
+{
+    const QString now = group.now.value_or(QString());
+    if (isComputedSelected(group.type)) return now.isEmpty() ? stored : now;
+    if (!stored.isEmpty()) return stored;
+    return now;
+}
+
+std::optional<Group> getGroup(const QList<Group> &groups, const QString &name)
+{
+    for (const Group &g : groups)
+        if (g.name == name) return g;
+    return std::nullopt;
+}

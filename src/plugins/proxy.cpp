@@ -1,0 +1,143 @@
+#include "plugins/proxy.h"
+
+#include "common/process_runner.h"
+
+namespace plugins {
+
+namespace {
+
+const QString kLoopbackHost = QStringLiteral("127.0.0.1");
+const QString kGnomeSchema = QStringLiteral("org.gnome.system.proxy");
+const QString kKdeGroup = QStringLiteral("Proxy Settings");
+
+QString kioslavercPath(const QString &home)
+{
+    return home + QStringLiteral("/.config/kioslaverc");
+}
+
+QString kwriteconfigProgram(DesktopKind desktop)
+{
+    return desktop == DesktopKind::kde6 ? QStringLiteral("kwriteconfig6") : QStringLiteral("kwriteconfig5");
+}
+
+ToolCommand gsettingsSet(const QString &schema, const QString &key, const QString &value)
+{
+    return {QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value}};
+}
+
+ToolCommand kdeWrite(DesktopKind desktop, const QString &home, const QString &key, const QString &value)
+{
+    return {kwriteconfigProgram(desktop),
+            {QStringLiteral("--file"), kioslavercPath(home), QStringLiteral("--group"), kKdeGroup,
+             QStringLiteral("--key"), key, value}};
+}
+
+// KIO keeps its proxy settings in memory until it is told to read them again.
+ToolCommand kioReparse()
+{
+    return {QStringLiteral("dbus-send"),
+            {QStringLiteral("--type=signal"), QStringLiteral("/KIO/Scheduler"),
+             QStringLiteral("org.kde.KIO.Scheduler.reparseSlaveConfiguration"), QStringLiteral("string:")}};
+}
+
+const QList<ProxyTypes> kAllTypes = {ProxyTypes::http, ProxyTypes::https, ProxyTypes::socks};
+
+} // namespace
+
+QString proxyTypeName(ProxyTypes type)
+{
+    switch (type) {
+    case ProxyTypes::http: return QStringLiteral("http");
+    case ProxyTypes::https: return QStringLiteral("https");
+    case ProxyTypes::socks: return QStringLiteral("socks");
+    }
+    return {};
+}
+
+DesktopKind detectDesktop(const QProcessEnvironment &env)
+{
+    if (env.value(QStringLiteral("XDG_CURRENT_DESKTOP")) != QLatin1String("KDE")) return DesktopKind::gnome;
+    return env.value(QStringLiteral("KDE_SESSION_VERSION")) == QLatin1String("6") ? DesktopKind::kde6
+                                                                                   : DesktopKind::kde5;
+}
+
+QString gvariantStringArray(const QStringList &items)
+{
+    QStringList quoted;
+    quoted.reserve(items.size());
+    for (QString item : items) {
+        item.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        item.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        quoted << QLatin1Char('\'') + item + QLatin1Char('\'');
+    }
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QList<ToolCommand> startProxyCommands(DesktopKind desktop, const QString &home, int port,
+                                      const QStringList &bypassDomain)
+{
+    const QString portText = QString::number(port);
+    QList<ToolCommand> commands;
+    if (desktop == DesktopKind::gnome) {
+        commands << gsettingsSet(kGnomeSchema, QStringLiteral("mode"), QStringLiteral("manual"));
+        commands << gsettingsSet(kGnomeSchema, QStringLiteral("ignore-hosts"), gvariantStringArray(bypassDomain));
+        for (const auto type : kAllTypes) {
+            const QString schema = kGnomeSchema + QLatin1Char('.') + proxyTypeName(type);
+            commands << gsettingsSet(schema, QStringLiteral("host"), kLoopbackHost);
+            commands << gsettingsSet(schema, QStringLiteral("port"), portText);
+        }
+        return commands;
+    }
+    commands << kdeWrite(desktop, home, QStringLiteral("ProxyType"), QStringLiteral("1"));
+    commands << kdeWrite(desktop, home, QStringLiteral("NoProxyFor"), bypassDomain.join(QLatin1Char(',')));
+    for (const auto type : kAllTypes) {
+        const QString name = proxyTypeName(type);
+        commands << kdeWrite(desktop, home, name + QStringLiteral("Proxy"),
+                             name + QStringLiteral("://") + kLoopbackHost + QLatin1Char(':') + portText);
+    }
+    commands << kioReparse();
+    return commands;
+}
+
+QList<ToolCommand> stopProxyCommands(DesktopKind desktop, const QString &home)
+{
+    if (desktop == DesktopKind::gnome)
+        return {gsettingsSet(kGnomeSchema, QStringLiteral("mode"), QStringLiteral("none"))};
+    return {kdeWrite(desktop, home, QStringLiteral("ProxyType"), QStringLiteral("0")), kioReparse()};
+}
+
+Proxy::Proxy(EnvironmentSource environment) : m_environment(std::move(environment))
+{
+    if (!m_environment) m_environment = [] { return QProcessEnvironment::systemEnvironment(); };
+}
+
+QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypassDomain)
+{
+    const auto env = m_environment();
+    if (!env.contains(QStringLiteral("HOME"))) co_return false;
+    co_return co_await run(startProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")), port, bypassDomain));
+}
+
+QCoro::Task<bool> Proxy::stopProxy()
+{
+    const auto env = m_environment();
+    if (!env.contains(QStringLiteral("HOME"))) co_return false;
+    co_return co_await run(stopProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME"))));
+}
+
+QCoro::Task<bool> Proxy::run(QList<ToolCommand> commands)
+{
+    for (const auto &command : commands) {
+        const auto outcome = co_await runProcess(command.program, command.arguments);
+        if (!outcome.succeeded()) co_return false;
+    }
+    co_return true;
+}
+
+Proxy &proxy()
+{
+    static Proxy instance;
+    return instance;
+}
+
+} // namespace plugins

@@ -1,0 +1,168 @@
+#include "state.h"
+
+#include "common/http_overrides.h"
+#include "common/timer_source.h"
+#include "core/core_service.h"
+
+GlobalState &GlobalState::instance()
+{
+    static GlobalState *state = new GlobalState;
+    return *state;
+}
+
+const Config &GlobalState::config() const
+{
+    if (!m_config) qFatal("GlobalState: config read before start-up stored it");
+    return *m_config;
+}
+
+void GlobalState::setConfig(Config config)
+{
+    m_config = std::move(config);
+}
+
+const AppState &GlobalState::appState() const
+{
+    if (!m_appState) qFatal("GlobalState: appState read before start-up stored it");
+    return *m_appState;
+}
+
+void GlobalState::setAppState(AppState state)
+{
+    m_appState = std::move(state);
+}
+
+AppController *GlobalState::appController() const
+{
+    if (!m_appController) qFatal("GlobalState: no AppController stored");
+    return m_appController;
+}
+
+void GlobalState::setAppController(AppController *controller)
+{
+    m_appController = controller;
+}
+
+bool GlobalState::isStart() const
+{
+    return startTime && *startTime < TimerSource::current().nowMs();
+}
+
+void GlobalState::setListenerControl(ListenerControl control)
+{
+    m_listener = std::move(control);
+}
+
+QCoro::Task<> GlobalState::handleStart(std::optional<QList<UpdateTask>> tasks)
+{
+    if (!startTime) startTime = TimerSource::current().nowMs();
+    if (m_listener.start)
+        co_await m_listener.start();
+    else
+        co_await coreService().startListener();
+    startUpdateTasks(std::move(tasks));
+}
+
+QCoro::Task<> GlobalState::handleStop()
+{
+    startTime.reset();
+    if (m_listener.stop)
+        co_await m_listener.stop();
+    else
+        co_await coreService().stopListener();
+    stopUpdateTasks();
+}
+
+void GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>> tasks)
+{
+    switch (m_cycle) {
+    case Cycle::armed:
+    case Cycle::busy:
+        return;
+    case Cycle::finishing:
+        // Started again before the stopped pass ended: it goes on as usual.
+        m_cycle = Cycle::busy;
+        return;
+    case Cycle::stopped:
+        break;
+    }
+    if (tasks) m_updateTasks = std::move(*tasks);
+    if (m_updateTasks.isEmpty()) return;
+    m_cycle = Cycle::busy;
+    executorUpdateTask();
+}
+
+void GlobalState::stopUpdateTasks()
+{
+    if (m_cycle == Cycle::armed) {
+        if (m_updateTimer) m_updateTimer->cancel();
+        m_updateTimer.reset();
+        m_cycle = Cycle::stopped;
+    } else if (m_cycle == Cycle::busy) {
+        m_cycle = Cycle::finishing;
+    }
+}
+
+// One pass. A stop that comes while a task runs ends the pass after that
+// task: a traffic sample or run time fetched after the stop would undo the
+// stop's reset of them.
+QCoro::Task<> GlobalState::executorUpdateTask()
+{
+    const QList<UpdateTask> tasks = m_updateTasks;
+    for (const UpdateTask &task : tasks) {
+        if (m_cycle == Cycle::finishing) break;
+        if (!co_await task()) {
+            m_cycle = Cycle::stopped;
+            co_return;
+        }
+    }
+    if (m_cycle == Cycle::finishing) {
+        m_cycle = Cycle::stopped;
+        co_return;
+    }
+    m_cycle = Cycle::armed;
+    m_updateTimer = TimerSource::current().singleShot(1000, this, [this] {
+        m_updateTimer.reset();
+        m_cycle = Cycle::stopped;
+        startUpdateTasks();
+    });
+}
+
+SetupState GlobalState::getSetupState(const std::optional<QString> &profileId) const
+{
+    const Config &c = config();
+    const std::optional<Profile> profile = getProfile(c.profiles, profileId);
+    const Overwrite overwrite = profile ? profile->overwrite : Overwrite{};
+    const StandardOverwrite &standard = overwrite.standardOverwrite;
+
+    QList<Rule> addedRules = standard.addedRules;
+    for (const Rule &rule : c.rules)
+        if (!standard.disabledRuleIds.contains(rule.id)) addedRules.append(rule);
+
+    const std::optional<Script> script = getScript(c.scripts, overwrite.scriptOverwrite.scriptId);
+
+    SetupState s;
+    s.profileId = profileId;
+    if (profile && profile->lastUpdateDate) s.profileLastUpdateDate = profile->lastUpdateDate->toMSecsSinceEpoch();
+    s.overwriteType = profile ? profile->overwrite.type : OverwriteType::standard;
+    s.addedRules = addedRules;
+    if (script) s.scriptContent = script->content;
+    s.overrideDns = c.overrideDns;
+    s.dns = c.patchClashConfig.dns;
+    return s;
+}
+
+SetupParams GlobalState::getSetupParams() const
+{
+    const std::optional<Profile> current = config().currentProfile();
+    SetupParams params;
+    params.selectedMap = current ? current->selectedMap : SelectedMap{};
+    params.testUrl = config().appSetting.testUrl;
+    return params;
+}
+
+QString GlobalState::ua() const
+{
+    const std::optional<QString> &globalUa = config().patchClashConfig.globalUa;
+    return globalUa ? *globalUa : userAgent();
+}

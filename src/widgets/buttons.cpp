@@ -1,0 +1,205 @@
+#include "widgets/buttons.h"
+
+#include "common/color_ext.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const char *kMinFilledProperty = "dovrinMinFilledButtons";
+const char *kMinIconProperty = "dovrinMinIconButtons";
+
+bool ancestorHas(const QWidget *w, const char *property)
+{
+    for (const QWidget *it = w->parentWidget(); it; it = it->parentWidget()) {
+        if (it->property(property).toBool()) return true;
+    }
+    return false;
+}
+
+QColor stateLayer(const QColor &c, const QAbstractButton *b)
+{
+    double a = 0;
+    if (b->isDown())
+        a = buttonsize::kPressAlpha;
+    else if (b->underMouse() || b->hasFocus())
+        a = buttonsize::kHoverAlpha;
+    QColor out = c;
+    out.setAlphaF(float(a));
+    return out;
+}
+
+void wrap(QWidget *self, QWidget *child)
+{
+    auto *l = new QHBoxLayout(self);
+    l->setContentsMargins(0, 0, 0, 0);
+    if (child) l->addWidget(child);
+}
+
+} // namespace
+
+IconButton::IconButton(IconGlyph glyph, QWidget *parent) : QAbstractButton(parent), m_glyph(glyph)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void IconButton::setGlyph(IconGlyph g)
+{
+    m_glyph = g;
+    update();
+}
+
+void IconButton::setColor(const std::optional<QColor> &c)
+{
+    m_color = c;
+    update();
+}
+
+void IconButton::setIconSize(int px)
+{
+    m_iconSize = px;
+    updateGeometry();
+}
+
+void IconButton::setPadding(std::optional<int> px)
+{
+    m_padding = px;
+    updateGeometry();
+}
+
+bool IconButton::isCompact() const
+{
+    return ancestorHas(this, kMinIconProperty);
+}
+
+int IconButton::effectiveIconSize() const
+{
+    if (m_iconSize) return *m_iconSize;
+    if (isCompact()) return int(std::lround(ap(buttonsize::kMinIconSize)));
+    return buttonsize::kIcon;
+}
+
+QSize IconButton::sizeHint() const
+{
+    const int icon = effectiveIconSize();
+    if (m_padding) return QSize(icon + 2 * *m_padding, icon + 2 * *m_padding);
+    if (isCompact())
+        return QSize(icon + 2 * buttonsize::kMinIconPadding, buttonsize::kIconButton - buttonsize::kCompactDensity);
+    const int side = std::max(buttonsize::kIconButton, icon + 16);
+    return QSize(side, side);
+}
+
+void IconButton::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    QColor fg = m_color.value_or(c.onSurfaceVariant);
+    if (!isEnabled()) fg = colorext::withAlpha(c.onSurface, 97);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor layer = stateLayer(fg, this);
+    if (layer.alpha() > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(layer);
+        const int d = std::min(width(), height());
+        p.drawEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
+    }
+    const int icon = effectiveIconSize();
+    icons::paint(p, m_glyph, QRectF((width() - icon) / 2.0, (height() - icon) / 2.0, icon, icon), fg);
+}
+
+MaterialButton::MaterialButton(const QString &text, Kind kind, QWidget *parent) : QAbstractButton(parent), m_kind(kind)
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void MaterialButton::setIconGlyph(std::optional<IconGlyph> g)
+{
+    m_icon = g;
+    updateGeometry();
+}
+
+bool MaterialButton::isCompact() const
+{
+    return m_kind == Kind::filled && ancestorHas(this, kMinFilledProperty);
+}
+
+int MaterialButton::horizontalPadding() const
+{
+    if (isCompact()) return buttonsize::kMinFilledPadding;
+    return m_kind == Kind::text ? buttonsize::kTextPadding : buttonsize::kFilledPadding;
+}
+
+QSize MaterialButton::sizeHint() const
+{
+    const QFont f = Theme::text(this).labelLarge.font();
+    const QFontMetrics fm(f);
+    int w = fm.horizontalAdvance(text()) + 2 * horizontalPadding();
+    if (m_icon) w += 18 + 8;
+    const int h = isCompact() ? buttonsize::kHeight - buttonsize::kCompactDensity : buttonsize::kHeight;
+    return QSize(std::max(w, isCompact() ? 0 : 64), h);
+}
+
+void MaterialButton::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    QColor bg = Qt::transparent;
+    QColor fg = c.primary;
+    switch (m_kind) {
+    case Kind::filled:
+        bg = c.primary;
+        fg = c.onPrimary;
+        break;
+    case Kind::tonal:
+        bg = c.secondaryContainer;
+        fg = c.onSecondaryContainer;
+        break;
+    case Kind::outlined:
+    case Kind::text:
+        break;
+    }
+    if (!isEnabled()) {
+        fg = colorext::withAlpha(c.onSurface, 97);
+        if (bg.alpha()) bg = colorext::withAlpha(c.onSurface, 31);
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = r.height() / 2;
+    p.setPen(m_kind == Kind::outlined ? QPen(c.outline, 1) : Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(r, radius, radius);
+    const QColor layer = stateLayer(fg, this);
+    if (layer.alpha()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(layer);
+        p.drawRoundedRect(r, radius, radius);
+    }
+    p.setPen(fg);
+    p.setFont(Theme::text(this).labelLarge.font());
+    QRect textRect = rect().adjusted(horizontalPadding(), 0, -horizontalPadding(), 0);
+    if (m_icon) {
+        icons::paint(p, *m_icon, QRectF(textRect.left(), (height() - 18) / 2.0, 18, 18), fg);
+        textRect.setLeft(textRect.left() + 26);
+    }
+    p.drawText(textRect, Qt::AlignCenter, text());
+}
+
+CommonMinFilledButtonTheme::CommonMinFilledButtonTheme(QWidget *child, QWidget *parent) : QWidget(parent)
+{
+    setProperty(kMinFilledProperty, true);
+    wrap(this, child);
+}
+
+CommonMinIconButtonTheme::CommonMinIconButtonTheme(QWidget *child, QWidget *parent) : QWidget(parent)
+{
+    setProperty(kMinIconProperty, true);
+    wrap(this, child);
+}

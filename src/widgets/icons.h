@@ -1,0 +1,27 @@
+#pragma once
+// The few interface glyphs, drawn as paths on a 24-unit grid so they take
+// any colour and size.
+
+#include <QColor>
+#include <QIcon>
+#include <QPainter>
+
+enum class IconGlyph {
+    arrowBack,
+    arrowBackOutlined,
+    close,
+    search,
+    check,
+    expandMore,
+    moreVert,
+    add,
+    deleteOutline,
+    info,
+    settings,
+    chevronRight,
+};
+
+namespace icons {
+void paint(QPainter &painter, IconGlyph glyph, const QRectF &rect, const QColor &color);
+QPixmap pixmap(IconGlyph glyph, int size, const QColor &color, qreal dpr = 1.0);
+} // namespace icons

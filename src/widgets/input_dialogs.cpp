@@ -1,0 +1,447 @@
+#include "widgets/input_dialogs.h"
+
+#include "widgets/buttons.h"
+#include "widgets/list_item.h"
+#include "widgets/theme.h"
+#include "widgets/widget_texts.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMaxContentWidth = 300;
+constexpr int kMaxContentHeight = 500;
+constexpr QChar kObscureChar(0x2022);
+} // namespace
+
+// ---- DialogFrame ---------------------------------------------------------------
+
+DialogFrame::DialogFrame(const QString &title, QWidget *parent)
+    : QWidget(parent), m_title(new QLabel(title, this)), m_scroll(new QScrollArea(this)), m_actions(new QWidget(this))
+{
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    const auto &theme = Theme::of(this);
+    m_title->setFont(theme.text.headlineSmall.font());
+    QPalette pal = m_title->palette();
+    pal.setColor(QPalette::WindowText, theme.colors.onSurface);
+    m_title->setPalette(pal);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(0);
+    actions->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 24, 0, 24);
+    layout->setSpacing(16);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(24, 0, 24, 0);
+    titleRow->addWidget(m_title);
+    layout->addLayout(titleRow);
+    layout->addWidget(m_scroll, 1);
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setContentsMargins(24, 0, 24, 0);
+    actionRow->addWidget(m_actions);
+    layout->addLayout(actionRow);
+    m_actions->hide();
+}
+
+void DialogFrame::setContent(QWidget *content, const QMargins &padding)
+{
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *l = new QVBoxLayout(holder);
+    l->setContentsMargins(padding);
+    l->addWidget(content);
+    m_scroll->setWidget(holder);
+    // The scroll area fills what it adopts; the dialog's surface shows through.
+    holder->setAutoFillBackground(false);
+    holder->installEventFilter(this);
+}
+
+bool DialogFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    // Error lines appear and disappear: the dialog grows and shrinks with them.
+    if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget() && parentWidget()) {
+        const QSize hint = sizeHint().boundedTo(parentWidget()->size());
+        if (hint != size()) {
+            const QPoint centre = geometry().center();
+            setGeometry(QRect(QPoint(centre.x() - hint.width() / 2, centre.y() - hint.height() / 2), hint));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DialogFrame::addAction(QWidget *action, int gapBefore)
+{
+    auto *l = static_cast<QHBoxLayout *>(m_actions->layout());
+    if (gapBefore > 0) l->addSpacing(gapBefore);
+    l->addWidget(action);
+    m_actions->show();
+}
+
+QSize DialogFrame::sizeHint() const
+{
+    const int width = kMaxContentWidth + 48;
+    int content = 0;
+    if (QWidget *w = m_scroll->widget()) {
+        content = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        content = std::max(content, w->sizeHint().height());
+    }
+    int limit = kMaxContentHeight;
+    if (QWidget *win = window(); win && win != this) limit = std::min(limit, win->height() - 40);
+    content = std::min(content, limit);
+    int height = 24 + m_title->heightForWidth(width - 48) + 16 + content + 24;
+    if (!m_actions->isHidden()) height += 16 + m_actions->sizeHint().height();
+    return {width, height};
+}
+
+void DialogFrame::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::colors(this).surfaceContainerHigh);
+    p.drawRoundedRect(QRectF(rect()), 28, 28);
+}
+
+// ---- TextField -------------------------------------------------------------------
+
+TextField::TextField(const QString &label, const QString &value, int maxLines, QWidget *parent)
+    : QWidget(parent), m_label(new QLabel(label, this)), m_edit(new QPlainTextEdit(this)), m_suffix(new QLabel(this)),
+      m_errorLabel(new QLabel(this)), m_maxLines(std::max(1, maxLines))
+{
+    const auto &theme = Theme::of(this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setFont(theme.text.bodySmall.font());
+    m_label->setVisible(!label.isEmpty());
+    m_suffix->setTextFormat(Qt::PlainText);
+    m_suffix->hide();
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setFont(theme.text.bodySmall.font());
+    QPalette errorPal = m_errorLabel->palette();
+    errorPal.setColor(QPalette::WindowText, theme.colors.error);
+    m_errorLabel->setPalette(errorPal);
+    m_errorLabel->hide();
+    m_edit->setPlainText(value);
+    m_edit->setTabChangesFocus(true);
+    m_edit->setFont(theme.text.bodyLarge.font());
+    // Outlined border of the theme.
+    m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1;"
+                                         " border-radius: 4px; padding: 4px 8px; color: %2; }")
+                              .arg(theme.colors.outline.name(), theme.colors.onSurface.name()));
+    m_edit->installEventFilter(this);
+    m_edit->moveCursor(QTextCursor::End);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_label);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(m_edit, 1);
+    row->addWidget(m_suffix);
+    layout->addLayout(row);
+    layout->addWidget(m_errorLabel);
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        m_interacted = true;
+        fitHeight();
+        // Validation runs as soon as the user has touched the field.
+        validate();
+    });
+    fitHeight();
+}
+
+QString TextField::text() const
+{
+    return m_obscured ? m_hidden : m_edit->toPlainText();
+}
+
+void TextField::setText(const QString &text)
+{
+    if (m_obscured) {
+        m_hidden = text;
+        const QSignalBlocker block(m_edit);
+        m_edit->setPlainText(QString(text.size(), kObscureChar));
+    } else {
+        m_edit->setPlainText(text);
+    }
+}
+
+void TextField::setObscured(bool on)
+{
+    if (on == m_obscured) return;
+    const QString current = text();
+    m_obscured = on;
+    m_maxLines = on ? 1 : m_maxLines;
+    m_edit->setLineWrapMode(on ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    setText(current);
+    fitHeight();
+}
+
+void TextField::setHint(const QString &hint)
+{
+    m_edit->setPlaceholderText(hint);
+}
+
+void TextField::setSuffix(const QString &suffix)
+{
+    m_suffix->setText(suffix);
+    m_suffix->setVisible(!suffix.isEmpty());
+}
+
+void TextField::showError(const QString &error)
+{
+    m_error = error;
+    m_errorLabel->setText(error);
+    m_errorLabel->setVisible(!error.isEmpty());
+}
+
+bool TextField::validate()
+{
+    const auto message = m_validator ? m_validator(text()) : std::nullopt;
+    showError(message.value_or(QString()));
+    return !message.has_value();
+}
+
+void TextField::fitHeight()
+{
+    // Starts with one line and grows with the wrapped text up to the limit,
+    // then scrolls inside the field.
+    const QFontMetrics fm(m_edit->font());
+    int lines = 0;
+    if (m_edit->lineWrapMode() == QPlainTextEdit::NoWrap) {
+        lines = 1;
+    } else {
+        for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
+            lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    }
+    lines = std::clamp(lines, 1, m_maxLines);
+    const int frame = 2 * m_edit->frameWidth() + int(2 * m_edit->document()->documentMargin()) + 8;
+    m_edit->setFixedHeight(lines * fm.lineSpacing() + frame);
+}
+
+bool TextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (m_submitOnEnter || m_obscured)) {
+            if (m_submitOnEnter) Q_EMIT submitted();
+            return true;
+        }
+        if (m_obscured && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+            m_hidden += key->text();
+            m_edit->insertPlainText(QString(key->text().size(), kObscureChar));
+            return true;
+        }
+        if (m_obscured && key->key() == Qt::Key_Backspace) {
+            m_hidden.chop(1);
+            m_edit->textCursor().deletePreviousChar();
+            return true;
+        }
+    }
+    if (watched == m_edit && event->type() == QEvent::Resize) fitHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- InputDialog -------------------------------------------------------------------
+
+InputDialog::InputDialog(InputDialogOptions options, QWidget *parent)
+    : DialogFrame(options.title, parent), m_options(std::move(options))
+{
+    const auto &texts = WidgetTexts::current();
+    m_field = new TextField(m_options.labelText.value_or(QString()), m_options.value, 5);
+    m_field->setValidator(m_options.validator);
+    m_field->setObscured(m_options.obscureText);
+    if (m_options.hintText) m_field->setHint(*m_options.hintText);
+    if (m_options.suffixText) m_field->setSuffix(*m_options.suffixText);
+    m_field->setSubmitOnEnter(true);
+    connect(m_field, &TextField::submitted, this, &InputDialog::handleUpdate);
+    setContent(m_field);
+    // Reset is offered when the text differs from the reset value as built.
+    if (m_options.resetValue && m_field->text() != *m_options.resetValue) {
+        m_reset = new MaterialButton(texts.reset, MaterialButton::Kind::text);
+        connect(m_reset, &QAbstractButton::clicked, this, &InputDialog::handleReset);
+        addAction(m_reset);
+    }
+    m_submit = new MaterialButton(texts.submit, MaterialButton::Kind::text);
+    connect(m_submit, &QAbstractButton::clicked, this, &InputDialog::handleUpdate);
+    addAction(m_submit, m_reset ? 4 : 0);
+    setFocusProxy(m_field->editor());
+}
+
+void InputDialog::finish(std::optional<QString> value)
+{
+    Q_EMIT done(value);
+    OverlayRoute::closeFrom(this, value ? RouteValue(QVariant(*value)) : RouteValue());
+}
+
+void InputDialog::handleUpdate()
+{
+    if (!m_field->validate()) return;
+    finish(m_field->text()); // as typed, not trimmed
+}
+
+void InputDialog::handleReset()
+{
+    if (m_options.resetValue) finish(*m_options.resetValue);
+}
+
+// ---- AddDialog --------------------------------------------------------------------
+
+AddDialog::AddDialog(const QString &title, std::optional<Field> keyField, Field valueField, QWidget *parent)
+    : DialogFrame(title, parent)
+{
+    const WidgetTexts &texts = WidgetTexts::current();
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto withEmptyCheck = [](Validator own, QString name) -> Validator {
+        return [own, name](const QString &text) -> std::optional<QString> {
+            if (own) {
+                if (auto message = own(text)) return message;
+            }
+            if (text.isEmpty()) return WidgetTexts::current().emptyTip(name);
+            return std::nullopt;
+        };
+    };
+    if (keyField) {
+        m_key = new TextField(keyField->label, keyField->value, 3);
+        m_key->setValidator(withEmptyCheck(keyField->validator, texts.key));
+        layout->addWidget(m_key);
+    }
+    m_value = new TextField(valueField.label, valueField.value, 3);
+    m_value->setValidator(withEmptyCheck(valueField.validator, texts.value));
+    m_value->setSubmitOnEnter(true);
+    connect(m_value, &TextField::submitted, this, &AddDialog::submit);
+    layout->addWidget(m_value);
+    setContent(content);
+    m_confirm = new MaterialButton(texts.confirm, MaterialButton::Kind::text);
+    connect(m_confirm, &QAbstractButton::clicked, this, &AddDialog::submit);
+    addAction(m_confirm);
+    setFocusProxy(m_key ? m_key->editor() : m_value->editor());
+}
+
+void AddDialog::submit()
+{
+    const bool keyOk = !m_key || m_key->validate();
+    const bool valueOk = m_value->validate();
+    if (!keyOk || !valueOk) return;
+    const QPair<QString, QString> pair(m_key ? m_key->text() : QString(), m_value->text());
+    Q_EMIT done(pair);
+    QVariant v;
+    if (m_key) v = QVariant::fromValue(QStringList{pair.first, pair.second});
+    else v = pair.second;
+    OverlayRoute::closeFrom(this, RouteValue(v));
+}
+
+// ---- OptionsDialog ----------------------------------------------------------------
+
+OptionsDialog::OptionsDialog(const QString &title, const QStringList &labels, std::optional<int> current,
+                             QWidget *parent)
+    : DialogFrame(title, parent), m_current(current)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const int index = int(i);
+        ListItemOptions o;
+        o.title = labels[i];
+        o.padding = QMargins(12, 0, 16, 0);
+        o.horizontalTitleGap = 8;
+        o.minVerticalPadding = 12;
+        RadioDelegate radio;
+        radio.selected = current && *current == index;
+        // Toggleable: the current option's circle reports no choice.
+        radio.onRadio = [this, index](bool deselect) { choose(deselect ? std::nullopt : std::optional<int>(index)); };
+        radio.onTap = [this, index] { choose(index); };
+        o.delegate = radio;
+        auto *row = new ListItem(o);
+        m_rows.append(row);
+        layout->addWidget(row);
+    }
+    setContent(content, QMargins(8, 16, 8, 16));
+}
+
+void OptionsDialog::choose(std::optional<int> index)
+{
+    Q_EMIT done(index);
+    // A choice is an engaged value even for the first ("Default") option;
+    // only dismissal and the toggled-off radio leave the result empty.
+    OverlayRoute::closeFrom(this, index ? RouteValue(QVariant(*index)) : RouteValue());
+}
+
+void OptionsDialog::scrollToCurrent()
+{
+    if (!m_current || *m_current < 0 || *m_current >= m_rows.size()) return;
+    QWidget *row = m_rows[*m_current];
+    QScrollBar *bar = scrollArea()->verticalScrollBar();
+    const int y = row->mapTo(scrollArea()->widget(), QPoint(0, 0)).y();
+    bar->setValue(std::min(y, bar->maximum()));
+}
+
+void OptionsDialog::showEvent(QShowEvent *event)
+{
+    DialogFrame::showEvent(event);
+    QTimer::singleShot(0, this, &OptionsDialog::scrollToCurrent);
+}
+
+void OptionsDialog::resizeEvent(QResizeEvent *event)
+{
+    DialogFrame::resizeEvent(event);
+    scrollToCurrent();
+}
+
+// ---- showing -------------------------------------------------------------------------
+
+RouteResult showInputDialog(QWidget *context, InputDialogOptions options)
+{
+    return showCommonDialog(context, new InputDialog(std::move(options)));
+}
+
+RouteResult showAddDialog(QWidget *context, const QString &title, std::optional<Field> keyField, Field valueField)
+{
+    return showCommonDialog(context, new AddDialog(title, std::move(keyField), std::move(valueField)));
+}
+
+RouteResult showOptionsDialog(QWidget *context, const QString &title, const QStringList &labels,
+                              std::optional<int> current, DialogOptions dialogOptions)
+{
+    return showCommonDialog(context, new OptionsDialog(title, labels, current), dialogOptions);
+}
+
+std::optional<QString> inputResult(const RouteValue &v)
+{
+    if (!v) return std::nullopt;
+    return v->toString();
+}
+
+std::optional<QPair<QString, QString>> addResult(const RouteValue &v)
+{
+    if (!v) return std::nullopt;
+    if (v->typeId() == QMetaType::QStringList) {
+        const QStringList pair = v->toStringList();
+        if (pair.size() == 2) return qMakePair(pair[0], pair[1]);
+        return std::nullopt;
+    }
+    return qMakePair(QString(), v->toString());
+}
+
+std::optional<int> optionsResult(const RouteValue &v)
+{
+    if (!v || !v->isValid()) return std::nullopt;
+    return v->toInt();
+}

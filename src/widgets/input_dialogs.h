@@ -1,0 +1,199 @@
+#pragma once
+// Small modal dialogs that ask for one value: a text, a key and value, or one
+// of a list of options. They are shown as overlays in the window and hand
+// their value back asynchronously; a dismissed dialog yields no value.
+
+#include "models/common.h"
+#include "widgets/overlay.h"
+
+#include <QList>
+#include <QPair>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class MaterialButton;
+
+using Validator = std::function<std::optional<QString>(const QString &)>;
+
+// A label, an initial value and an optional check of a text field.
+// Title, scrolling content at most 300 wide and the action buttons.
+class DialogFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit DialogFrame(const QString &title, QWidget *parent = nullptr);
+    void setContent(QWidget *content, const QMargins &padding = QMargins(24, 0, 24, 0));
+    void addAction(QWidget *action, int gapBefore = 0);
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_title;
+    QScrollArea *m_scroll;
+    QWidget *m_actions;
+};
+
+// An outlined text field of one line or more, with its error line under it.
+class TextField : public QWidget {
+    Q_OBJECT
+public:
+    TextField(const QString &label, const QString &value, int maxLines, QWidget *parent = nullptr);
+    QString text() const;
+    void setText(const QString &text);
+    void setValidator(Validator v) { m_validator = std::move(v); }
+    void setObscured(bool on);
+    void setHint(const QString &hint);
+    void setSuffix(const QString &suffix);
+    // Enter submits instead of starting a new line.
+    void setSubmitOnEnter(bool on) { m_submitOnEnter = on; }
+    // Shows the validator's message; true when valid.
+    bool validate();
+    QString error() const { return m_error; }
+    bool isInteracted() const { return m_interacted; }
+    QPlainTextEdit *editor() const { return m_edit; }
+
+Q_SIGNALS:
+    void submitted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fitHeight();
+    void showError(const QString &error);
+    QLabel *m_label;
+    QPlainTextEdit *m_edit;
+    QLabel *m_suffix;
+    QLabel *m_errorLabel;
+    Validator m_validator;
+    QString m_error;
+    QString m_hidden;
+    int m_maxLines;
+    bool m_obscured = false;
+    bool m_submitOnEnter = false;
+    bool m_interacted = false;
+};
+
+struct InputDialogOptions {
+    QString title;
+    QString value;
+    std::optional<QString> suffixText;
+    std::optional<QString> labelText;
+    std::optional<QString> resetValue;
+    std::optional<QString> hintText;
+    Validator validator;
+    bool obscureText = false;
+};
+
+class InputDialog : public DialogFrame {
+    Q_OBJECT
+public:
+    explicit InputDialog(InputDialogOptions options, QWidget *parent = nullptr);
+    TextField *field() const { return m_field; }
+    // Shown when a reset value is given and the text differed from it when
+    // the dialog was built.
+    MaterialButton *resetButton() const { return m_reset; }
+    MaterialButton *submitButton() const { return m_submit; }
+
+    void handleUpdate();
+    void handleReset();
+
+Q_SIGNALS:
+    // For a dialog shown outside an overlay.
+    void done(std::optional<QString> value);
+
+private:
+    void finish(std::optional<QString> value);
+    InputDialogOptions m_options;
+    TextField *m_field;
+    MaterialButton *m_reset = nullptr;
+    MaterialButton *m_submit;
+};
+
+class AddDialog : public DialogFrame {
+    Q_OBJECT
+public:
+    AddDialog(const QString &title, std::optional<Field> keyField, Field valueField, QWidget *parent = nullptr);
+    TextField *keyInput() const { return m_key; }
+    TextField *valueInput() const { return m_value; }
+    MaterialButton *confirmButton() const { return m_confirm; }
+    void submit();
+
+Q_SIGNALS:
+    // Key (when there is a key field) and value.
+    void done(std::optional<QPair<QString, QString>> value);
+
+private:
+    TextField *m_key = nullptr;
+    TextField *m_value;
+    MaterialButton *m_confirm;
+};
+
+class ListItem;
+
+class OptionsDialog : public DialogFrame {
+    Q_OBJECT
+public:
+    // `current` is the index of the current option; none when it matches none.
+    OptionsDialog(const QString &title, const QStringList &labels, std::optional<int> current,
+                  QWidget *parent = nullptr);
+    QList<ListItem *> rows() const { return m_rows; }
+    // Close with an option (its row was tapped), or with no choice (the radio
+    // circle of the current option was tapped again).
+    void choose(std::optional<int> index);
+
+Q_SIGNALS:
+    void done(std::optional<int> index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void scrollToCurrent();
+    QList<ListItem *> m_rows;
+    std::optional<int> m_current;
+};
+
+// ---- showing them ----
+
+RouteResult showInputDialog(QWidget *context, InputDialogOptions options);
+RouteResult showAddDialog(QWidget *context, const QString &title, std::optional<Field> keyField, Field valueField);
+RouteResult showOptionsDialog(QWidget *context, const QString &title, const QStringList &labels,
+                              std::optional<int> current, DialogOptions dialogOptions = {});
+
+// The text, or none when dismissed.
+std::optional<QString> inputResult(const RouteValue &v);
+// The key and value (the key empty without a key field), or none.
+std::optional<QPair<QString, QString>> addResult(const RouteValue &v);
+// The chosen option's index; none for no choice.
+std::optional<int> optionsResult(const RouteValue &v);
+
+// The chosen option, or none for no choice. With options of an optional
+// type (the language list starts with "Default", no language at all) an
+// engaged result holding none is a choice of that option, not a cancel.
+template <class T>
+QCoro::Task<std::optional<T>> pickOption(QWidget *context, QString title, QList<T> options, T value,
+                                         std::function<QString(const T &)> textBuilder)
+{
+    QStringList labels;
+    std::optional<int> current;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        labels.append(textBuilder(options[i]));
+        if (!current && options[i] == value) current = int(i);
+    }
+    const RouteValue v = co_await showOptionsDialog(context, title, labels, current);
+    const auto index = optionsResult(v);
+    if (!index || *index < 0 || *index >= options.size()) co_return std::nullopt;
+    co_return options[*index];
+}

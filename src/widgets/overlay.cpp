@@ -1,0 +1,424 @@
+#include "widgets/overlay.h"
+
+#include "widgets/back_guards.h"
+#include "widgets/blur.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+// RouteResult ----------------------------------------------------------------
+
+struct RouteResult::State {
+    bool done = false;
+    RouteValue value;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(RouteValue)>>> callbacks;
+    std::vector<std::coroutine_handle<>> waiters;
+    bool hasContext = false;
+};
+
+RouteResult::RouteResult() : d(std::make_shared<State>()) {}
+
+bool RouteResult::isDone() const
+{
+    return d->done;
+}
+
+RouteValue RouteResult::value() const
+{
+    return d->value;
+}
+
+void RouteResult::complete(RouteValue v) const
+{
+    if (d->done) return;
+    d->done = true;
+    d->value = std::move(v);
+    auto callbacks = std::move(d->callbacks);
+    for (auto &[ctx, fn] : callbacks) {
+        if (ctx) fn(d->value);
+    }
+    // Coroutines resume from the event loop, never inside the close call.
+    for (auto h : std::exchange(d->waiters, {}))
+        QMetaObject::invokeMethod(qApp, [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+void RouteResult::then(QObject *ctx, std::function<void(RouteValue)> fn) const
+{
+    if (d->done) {
+        fn(d->value);
+        return;
+    }
+    d->callbacks.emplace_back(ctx ? QPointer<QObject>(ctx) : QPointer<QObject>(qApp), std::move(fn));
+}
+
+void RouteResult::await_suspend(std::coroutine_handle<> h) const
+{
+    d->waiters.push_back(h);
+}
+
+// OverlayRoute ---------------------------------------------------------------
+
+OverlayRoute::OverlayRoute(int forwardMs, int reverseMs, QWidget *parent)
+    : QWidget(parent), m_animation(new AnimationController(forwardMs, this, reverseMs))
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(m_animation, &AnimationController::valueChanged, this, &OverlayRoute::onValue);
+    connect(m_animation, &AnimationController::statusChanged, this, &OverlayRoute::onStatus);
+}
+
+OverlayRoute::~OverlayRoute()
+{
+    // A route torn down with its window still answers its opener.
+    m_result.complete(std::nullopt);
+}
+
+void OverlayRoute::setBarrier(const QColor &color, bool dismissible, bool blur)
+{
+    m_barrierColor = color;
+    m_dismissible = dismissible;
+    m_blur = blur;
+    update();
+}
+
+void OverlayRoute::setContent(QWidget *content)
+{
+    m_content = content;
+    content->setParent(this);
+    content->show();
+    layoutContent(m_animation->value());
+}
+
+OverlayHost *OverlayRoute::host() const
+{
+    return qobject_cast<OverlayHost *>(parentWidget());
+}
+
+void OverlayRoute::close(RouteValue v)
+{
+    if (m_closing) return;
+    m_closing = true;
+    m_result.complete(std::move(v));
+    if (m_content && m_content->hasFocus()) setFocus();
+    m_animation->reverse();
+}
+
+void OverlayRoute::handleBack()
+{
+    if (m_closing) return;
+    for (int i = m_guards.size() - 1; i >= 0; --i) {
+        if (m_guards[i] && m_guards[i]->isVisible()) {
+            m_guards[i]->handleBackRequest();
+            return;
+        }
+    }
+    close();
+}
+
+void OverlayRoute::addGuard(CommonPopScope *guard)
+{
+    m_guards.removeAll(nullptr);
+    if (!m_guards.contains(guard)) m_guards.append(guard);
+}
+
+void OverlayRoute::removeGuard(CommonPopScope *guard)
+{
+    m_guards.removeAll(guard);
+    m_guards.removeAll(nullptr);
+}
+
+OverlayRoute *OverlayRoute::of(const QWidget *w)
+{
+    for (const QWidget *it = w; it; it = it->parentWidget()) {
+        if (auto *route = qobject_cast<const OverlayRoute *>(it)) return const_cast<OverlayRoute *>(route);
+    }
+    return nullptr;
+}
+
+bool OverlayRoute::closeFrom(const QWidget *w, RouteValue v)
+{
+    OverlayRoute *route = of(w);
+    if (!route) return false;
+    route->close(std::move(v));
+    return true;
+}
+
+QColor OverlayRoute::currentBarrierColor() const
+{
+    double t = m_animation->value();
+    if (m_hasBarrierCurve) t = m_barrierCurve.transform(t);
+    QColor c = m_barrierColor;
+    c.setAlphaF(float(m_barrierColor.alphaF() * std::clamp(t, 0.0, 1.0)));
+    return c;
+}
+
+QRect OverlayRoute::contentRect() const
+{
+    return m_content ? m_content->geometry() : QRect();
+}
+
+void OverlayRoute::layoutContent(double)
+{
+    if (!m_content) return;
+    const QSize hint = m_content->sizeHint().boundedTo(size());
+    m_content->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
+}
+
+void OverlayRoute::paintTransformed(QPainter &, double) {}
+
+void OverlayRoute::opened(const QPixmap &below)
+{
+    if (m_blur && !below.isNull()) m_blurred = blur::gaussian(below.toImage());
+    m_animation->forward();
+}
+
+void OverlayRoute::onValue(double v)
+{
+    layoutContent(v);
+    update();
+}
+
+void OverlayRoute::onStatus(AnimationController::Status s)
+{
+    const bool moving = s == AnimationController::Status::forward || s == AnimationController::Status::reverse;
+    if (usesSnapshot() && m_content) {
+        if (moving) {
+            if (m_snapshot.isNull()) {
+                layoutContent(1.0);
+                m_snapshot = m_content->grab();
+            }
+            m_content->setVisible(false);
+        } else {
+            m_snapshot = QPixmap();
+            m_content->setVisible(s == AnimationController::Status::completed);
+            if (s == AnimationController::Status::completed) m_content->setFocus();
+        }
+    } else if (s == AnimationController::Status::completed && m_content) {
+        m_content->setFocus();
+    }
+    layoutContent(m_animation->value());
+    if (s == AnimationController::Status::dismissed && m_closing) {
+        Q_EMIT finished();
+        if (OverlayHost *h = host()) h->routeFinished(this);
+        deleteLater();
+    }
+}
+
+void OverlayRoute::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_blur && !m_blurred.isNull() && !m_closing) p.drawImage(rect(), m_blurred);
+    const QColor barrier = currentBarrierColor();
+    if (barrier.alpha() > 0) p.fillRect(rect(), barrier);
+    if (usesSnapshot() && !m_snapshot.isNull() && m_animation->isAnimating()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        paintTransformed(p, m_animation->value());
+    }
+}
+
+void OverlayRoute::mousePressEvent(QMouseEvent *event)
+{
+    // Presses that no child took land here; outside the content they are
+    // barrier taps.
+    m_pressOnBarrier = !contentRect().contains(event->position().toPoint());
+    event->accept();
+}
+
+void OverlayRoute::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const bool tap = m_pressOnBarrier && !contentRect().contains(event->position().toPoint());
+    m_pressOnBarrier = false;
+    if (tap && m_dismissible && !m_closing) close();
+}
+
+void OverlayRoute::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
+
+void OverlayRoute::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutContent(m_animation->value());
+}
+
+// OverlayHost ----------------------------------------------------------------
+
+namespace {
+
+std::function<void(QWidget *)> &backFallback()
+{
+    static std::function<void(QWidget *)> fn;
+    return fn;
+}
+
+} // namespace
+
+OverlayHost::OverlayHost(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("OverlayHost"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    hide();
+}
+
+OverlayHost *OverlayHost::of(QWidget *w)
+{
+    QWidget *window = w->window();
+    if (auto *existing = window->findChild<OverlayHost *>(QStringLiteral("OverlayHost"), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new OverlayHost(window);
+}
+
+void OverlayHost::push(OverlayRoute *route)
+{
+    // What lies below, for the blur, before the new route covers it.
+    QPixmap below;
+    if (route->hasBlur() && parentWidget()->isVisible()) below = parentWidget()->grab();
+    route->setParent(this);
+    route->setGeometry(rect());
+    show();
+    raise();
+    route->show();
+    route->raise();
+    route->setFocus();
+    route->opened(below);
+}
+
+QList<OverlayRoute *> OverlayHost::routes() const
+{
+    return findChildren<OverlayRoute *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+OverlayRoute *OverlayHost::topRoute() const
+{
+    // Children are kept in stacking order: the last is on top.
+    const auto all = routes();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (!(*it)->isClosing()) return *it;
+    }
+    return nullptr;
+}
+
+bool OverlayHost::popTop()
+{
+    OverlayRoute *top = topRoute();
+    if (!top) return false;
+    top->close();
+    return true;
+}
+
+void OverlayHost::handleBack()
+{
+    if (OverlayRoute *top = topRoute()) {
+        top->handleBack();
+        return;
+    }
+    m_rootGuards.removeAll(nullptr);
+    for (int i = m_rootGuards.size() - 1; i >= 0; --i) {
+        if (m_rootGuards[i]->isVisible()) {
+            m_rootGuards[i]->handleBackRequest();
+            return;
+        }
+    }
+    runBackFallback(parentWidget());
+}
+
+void OverlayHost::addRootGuard(CommonPopScope *guard)
+{
+    m_rootGuards.removeAll(nullptr);
+    if (!m_rootGuards.contains(guard)) m_rootGuards.append(guard);
+}
+
+void OverlayHost::removeRootGuard(CommonPopScope *guard)
+{
+    m_rootGuards.removeAll(guard);
+    m_rootGuards.removeAll(nullptr);
+}
+
+void OverlayHost::setBackFallback(std::function<void(QWidget *)> fn)
+{
+    backFallback() = std::move(fn);
+}
+
+void OverlayHost::runBackFallback(QWidget *window)
+{
+    if (backFallback()) backFallback()(window);
+}
+
+bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+            for (OverlayRoute *r : routes()) r->setGeometry(rect());
+        } else if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) {
+                if (event->type() == QEvent::ShortcutOverride) {
+                    event->accept();
+                    return false;
+                }
+                handleBack();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayHost::routeFinished(OverlayRoute *route)
+{
+    route->hide();
+    route->setParent(nullptr);
+    if (!topRoute() && routes().isEmpty()) hide();
+    if (OverlayRoute *top = topRoute()) top->setFocus();
+}
+
+// Dialog route ---------------------------------------------------------------
+
+namespace {
+
+class DialogRoute : public OverlayRoute {
+public:
+    DialogRoute() : OverlayRoute(dialogroute::kForwardMs, dialogroute::kReverseMs) {}
+
+protected:
+    bool usesSnapshot() const override { return true; }
+
+    void paintTransformed(QPainter &p, double t) override
+    {
+        // Fade over the first 30 % of the way in; scale up from 80 %
+        // decelerating. The way out is a plain fade.
+        const bool out = isClosing();
+        const double opacity = out ? t : curves::interval(t, 0.0, 0.3);
+        const double scale = out ? 1.0 : curves::lerp(dialogroute::kScaleFrom, 1.0, curves::decelerate(t));
+        const QRect r = contentRect();
+        p.save();
+        p.setOpacity(opacity);
+        p.translate(r.center());
+        p.scale(scale, scale);
+        p.translate(-r.width() / 2.0, -r.height() / 2.0);
+        p.drawPixmap(QRect(QPoint(0, 0), r.size()), snapshot());
+        p.restore();
+    }
+};
+
+} // namespace
+
+RouteResult showCommonDialog(QWidget *context, QWidget *dialog, DialogOptions options)
+{
+    auto *route = new DialogRoute;
+    route->setBarrier(QColor(0, 0, 0, dialogroute::kBarrierAlpha), options.dismissible, options.filter);
+    const ThemeData &theme = Theme::of(context);
+    if (&theme != &Theme::application()) Theme::setOverride(route, theme);
+    route->setContent(dialog);
+    OverlayHost::of(context)->push(route);
+    return route->result();
+}

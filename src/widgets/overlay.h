@@ -1,0 +1,191 @@
+#pragma once
+// Overlays inside the window: dialogs, sheets, side sheets, popups and
+// pushed pages are routes on one host per window. Each route has a
+// barrier (colour, tap to dismiss, optional blur of what lies below),
+// enters and leaves with an animation and completes an awaitable result
+// when it closes. Nothing here runs a nested event loop.
+
+#include "widgets/animation.h"
+#include "widgets/curves.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CommonPopScope;
+class OverlayHost;
+
+// The value a route was closed with; none when it was dismissed.
+using RouteValue = std::optional<QVariant>;
+
+// Shared completion of a route, usable with co_await or a callback.
+class RouteResult {
+public:
+    RouteResult();
+    bool isDone() const;
+    RouteValue value() const;
+    // Only the first completion counts.
+    void complete(RouteValue v) const;
+    // Runs fn once the route completes (at once when it already has),
+    // unless ctx is gone by then.
+    void then(QObject *ctx, std::function<void(RouteValue)> fn) const;
+
+    bool await_ready() const noexcept { return isDone(); }
+    void await_suspend(std::coroutine_handle<> h) const;
+    RouteValue await_resume() const { return value(); }
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
+
+class OverlayRoute : public QWidget {
+    Q_OBJECT
+public:
+    OverlayRoute(int forwardMs, int reverseMs, QWidget *parent = nullptr);
+    ~OverlayRoute() override;
+
+    // The barrier: a colour faded in with the route, whether a tap on it
+    // closes the route without a value, and whether what lies below is
+    // blurred while the route is shown.
+    void setBarrier(const QColor &color, bool dismissible, bool blur = false);
+    QColor barrierColor() const { return m_barrierColor; }
+    bool isDismissible() const { return m_dismissible; }
+    bool hasBlur() const { return m_blur; }
+    // The fade of the barrier colour along the animation (linear by default).
+    void setBarrierCurve(const curves::Cubic &curve) { m_barrierCurve = curve; m_hasBarrierCurve = true; }
+
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    AnimationController *animation() const { return m_animation; }
+    RouteResult result() const { return m_result; }
+    bool isClosing() const { return m_closing; }
+    OverlayHost *host() const;
+
+    // Completes the result at once with v, then plays the way out and
+    // removes the route. A second call does nothing.
+    void close(RouteValue v = std::nullopt);
+
+    // A back action aimed at this route: its pop guards decide; without
+    // one the route closes without a value.
+    void handleBack();
+    void addGuard(CommonPopScope *guard);
+    void removeGuard(CommonPopScope *guard);
+
+    // The route that holds w, if any.
+    static OverlayRoute *of(const QWidget *w);
+    // Closes the route that holds w.
+    static bool closeFrom(const QWidget *w, RouteValue v = std::nullopt);
+
+    // Places the content again, e.g. after its size hint changed.
+    void relayout()
+    {
+        layoutContent(m_animation->value());
+        update();
+    }
+
+    // The barrier colour as painted at the current animation value.
+    QColor currentBarrierColor() const;
+    // Where the content sits now; a press outside it is a barrier tap.
+    virtual QRect contentRect() const;
+
+Q_SIGNALS:
+    // After the way out, just before the route is deleted.
+    void finished();
+
+protected:
+    // Places the content for the animation value t (0 hidden, 1 shown).
+    virtual void layoutContent(double t);
+    // Draws the content when it is transformed; the default draws nothing
+    // extra (the content paints itself).
+    virtual void paintTransformed(QPainter &painter, double t);
+    // Routes that scale or rotate their content draw a snapshot while
+    // animating; they return true here.
+    virtual bool usesSnapshot() const { return false; }
+    QPixmap snapshot() const { return m_snapshot; }
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class OverlayHost;
+    void opened(const QPixmap &below);
+    void onValue(double v);
+    void onStatus(AnimationController::Status s);
+
+    QPointer<QWidget> m_content;
+    AnimationController *m_animation;
+    RouteResult m_result;
+    QColor m_barrierColor = Qt::transparent;
+    curves::Cubic m_barrierCurve{0, 0, 1, 1};
+    bool m_hasBarrierCurve = false;
+    bool m_dismissible = true;
+    bool m_blur = false;
+    bool m_closing = false;
+    bool m_pressOnBarrier = false;
+    QImage m_blurred;
+    QPixmap m_snapshot;
+    QList<QPointer<CommonPopScope>> m_guards;
+};
+
+class OverlayHost : public QWidget {
+    Q_OBJECT
+public:
+    // The host of w's window, made on first use.
+    static OverlayHost *of(QWidget *w);
+
+    // Shows the route on top of every other.
+    void push(OverlayRoute *route);
+    // Routes bottom to top, closing ones included.
+    QList<OverlayRoute *> routes() const;
+    // The top route that is not closing.
+    OverlayRoute *topRoute() const;
+    // Closes the top route once, without a value.
+    bool popTop();
+
+    // The back action of the window: the top route handles it; with no
+    // route, a pop guard outside any route decides, else the fallback.
+    void handleBack();
+    void addRootGuard(CommonPopScope *guard);
+    void removeRootGuard(CommonPopScope *guard);
+
+    // What a back action does when there is no route and no guard: the
+    // main page stack pops, or the application's back-or-exit runs.
+    static void setBackFallback(std::function<void(QWidget *window)> fn);
+    static void runBackFallback(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class OverlayRoute;
+    explicit OverlayHost(QWidget *window);
+    void routeFinished(OverlayRoute *route);
+    QList<QPointer<CommonPopScope>> m_rootGuards;
+};
+
+struct DialogOptions {
+    bool dismissible = true;
+    bool filter = true;
+};
+
+// A modal dialog over a black barrier at 38 %, fading and scaling in over
+// 150 ms and out over 75 ms; the page behind is blurred when `filter`.
+RouteResult showCommonDialog(QWidget *context, QWidget *dialog, DialogOptions options = {});
+
+// Tuning of the dialog route, named once.
+namespace dialogroute {
+inline constexpr int kForwardMs = 150;
+inline constexpr int kReverseMs = 75;
+inline constexpr int kBarrierAlpha = 97; // 38 % of black
+inline constexpr double kScaleFrom = 0.8;
+} // namespace dialogroute

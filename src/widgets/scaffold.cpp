@@ -1,0 +1,494 @@
+#include "widgets/scaffold.h"
+
+#include "widgets/back_guards.h"
+#include "widgets/buttons.h"
+#include "widgets/cards.h"
+#include "widgets/overlay.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace scaffoldsize;
+
+namespace {
+
+QWidget *gap(int width)
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("gap"));
+    w->setFixedSize(width, 0);
+    return w;
+}
+
+} // namespace
+
+QList<QWidget *> genActions(const QList<QWidget *> &actions, std::optional<double> space)
+{
+    const int inner = int(std::lround(space.value_or(kActionSpace)));
+    QList<QWidget *> out;
+    for (int i = 0; i < actions.size(); ++i) {
+        if (i > 0) out.append(gap(inner));
+        out.append(actions[i]);
+    }
+    out.append(gap(kActionTrailing));
+    return out;
+}
+
+// AppBar -------------------------------------------------------------------------
+
+AppBar::AppBar(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize AppBar::sizeHint() const
+{
+    return QSize(200, kBarHeight);
+}
+
+void AppBar::setLeading(QWidget *leading)
+{
+    if (m_leading && m_leading != leading) m_leading->deleteLater();
+    m_leading = leading;
+    if (leading) {
+        leading->setParent(this);
+        leading->show();
+    }
+    relayout();
+}
+
+void AppBar::setTitle(QWidget *title, bool centred)
+{
+    if (m_title && m_title != title) m_title->deleteLater();
+    m_title = title;
+    m_centred = centred;
+    if (title) {
+        title->setParent(this);
+        title->show();
+    }
+    relayout();
+}
+
+void AppBar::setActions(const QList<QWidget *> &actions)
+{
+    for (QWidget *old : std::as_const(m_actions)) {
+        if (!actions.contains(old)) old->deleteLater();
+    }
+    m_actions = actions;
+    for (QWidget *a : actions) {
+        a->setParent(this);
+        a->show();
+    }
+    relayout();
+}
+
+void AppBar::setBackground(const QColor &c)
+{
+    m_background = c;
+    update();
+}
+
+void AppBar::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+void AppBar::relayout()
+{
+    const int h = height();
+    int left = 0;
+    if (m_leading) {
+        const QSize s = m_leading->sizeHint();
+        m_leading->setGeometry((kLeadingWidth - s.width()) / 2, (h - s.height()) / 2, s.width(), s.height());
+        left = kLeadingWidth;
+    } else {
+        left = kTitleSpacing;
+    }
+    int right = width();
+    for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it) {
+        QWidget *a = *it;
+        const QSize s = a->sizeHint().isValid() ? a->sizeHint() : a->size();
+        const int w = a->objectName() == QLatin1String("gap") ? a->width() : s.width();
+        right -= w;
+        a->setGeometry(right, (h - s.height()) / 2, w, std::max(0, s.height()));
+    }
+    if (m_title) {
+        const int available = std::max(0, right - left - (m_leading ? kTitleSpacing : 0));
+        const int th = std::min(h, std::max(m_title->sizeHint().height(), 24));
+        if (m_centred) {
+            const int tw = std::min(available, m_title->sizeHint().width());
+            m_title->setGeometry((width() - tw) / 2, (h - th) / 2, tw, th);
+        } else {
+            m_title->setGeometry(left, (h - th) / 2, available, th);
+        }
+    }
+}
+
+void AppBar::paintEvent(QPaintEvent *)
+{
+    if (!m_background.isValid() || m_background.alpha() == 0) return;
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
+}
+
+// FlowLayout -----------------------------------------------------------------------
+
+FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_spacing(spacing) {}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize s;
+    for (QLayoutItem *item : m_items) s = s.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect &r)
+{
+    QLayout::setGeometry(r);
+    doLayout(r, false);
+}
+
+int FlowLayout::doLayout(const QRect &r, bool testOnly) const
+{
+    const QMargins m = contentsMargins();
+    const QRect area = r.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    int x = area.x();
+    int y = area.y();
+    int lineHeight = 0;
+    for (QLayoutItem *item : m_items) {
+        const QSize s = item->sizeHint();
+        if (x + s.width() > area.right() + 1 && lineHeight > 0) {
+            x = area.x();
+            y += lineHeight + m_spacing;
+            lineHeight = 0;
+        }
+        if (!testOnly) item->setGeometry(QRect(QPoint(x, y), s));
+        x += s.width() + m_spacing;
+        lineHeight = std::max(lineHeight, s.height());
+    }
+    return y + lineHeight - r.y() + m.bottom();
+}
+
+// CommonScaffold -------------------------------------------------------------------
+
+CommonScaffold::CommonScaffold(QWidget *body, Config config, QWidget *parent)
+    : QWidget(parent), m_config(std::move(config)), m_body(body)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    m_barSlot = new QWidget(this);
+    m_barSlot->setFixedHeight(kBarHeight);
+    auto *slotLayout = new QVBoxLayout(m_barSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
+    slotLayout->addStretch();
+    m_layout->addWidget(m_barSlot);
+
+    if (m_config.appBar) {
+        slotLayout->addWidget(m_config.appBar);
+    } else {
+        m_bar = new AppBar(m_barSlot);
+        slotLayout->addWidget(m_bar);
+    }
+    m_pageActions = m_config.actions;
+
+    m_keywordArea = new QWidget(this);
+    auto *flow = new FlowLayout(m_keywordArea, kKeywordGap);
+    flow->setContentsMargins(kKeywordPadding, kKeywordPadding, kKeywordPadding, kKeywordPadding);
+    m_keywordArea->hide();
+    m_layout->addWidget(m_keywordArea);
+    if (m_body) m_layout->addWidget(m_body, 1);
+
+    if (m_config.floatingActionButton) {
+        m_fab = m_config.floatingActionButton;
+        m_fab->setParent(this);
+        m_fab->show();
+    }
+
+    m_appBarState = AppBarState{m_config.searchState};
+    rebuildBar();
+    rebuildKeywords();
+}
+
+CommonScaffold *CommonScaffold::of(const QWidget *w)
+{
+    for (const QWidget *it = w ? w->parentWidget() : nullptr; it; it = it->parentWidget()) {
+        if (auto *s = qobject_cast<const CommonScaffold *>(it)) return const_cast<CommonScaffold *>(s);
+    }
+    return nullptr;
+}
+
+bool CommonScaffold::isSearch() const
+{
+    return m_appBarState.searchState && m_appBarState.searchState->query.has_value();
+}
+
+QString CommonScaffold::searchText() const
+{
+    return m_searchField ? m_searchField->text() : QString();
+}
+
+void CommonScaffold::setSearchText(const QString &text)
+{
+    if (!m_searchField) return;
+    m_searchField->setText(text);
+    if (m_appBarState.searchState) m_appBarState.searchState->search(text);
+}
+
+void CommonScaffold::publish(const AppBarState &s)
+{
+    if (s == m_appBarState) return;
+    m_appBarState = s;
+    rebuildBar();
+    Q_EMIT appBarStateChanged();
+}
+
+void CommonScaffold::enterSearch()
+{
+    if (!m_appBarState.searchState) return;
+    publish(AppBarState{m_appBarState.searchState->withQuery(QString())});
+}
+
+void CommonScaffold::clearInput()
+{
+    if (m_searchField) m_searchField->clear();
+    if (m_appBarState.searchState) m_appBarState.searchState->search(QString());
+}
+
+void CommonScaffold::handleClear()
+{
+    if (!searchText().isEmpty()) {
+        clearInput();
+        return;
+    }
+    if (m_appBarState.searchState) publish(AppBarState{m_appBarState.searchState->withQuery(std::nullopt)});
+}
+
+void CommonScaffold::handleExitSearching()
+{
+    if (!isSearch()) return;
+    clearInput();
+    publish(AppBarState{m_appBarState.searchState->withQuery(std::nullopt)});
+}
+
+void CommonScaffold::setSearchState(const std::optional<AppBarSearchState> &state)
+{
+    const bool same = state == m_config.searchState;
+    m_config.searchState = state;
+    if (!same) publish(AppBarState{state});
+    scheduleKeywordReport();
+}
+
+void CommonScaffold::setTitle(const QString &title)
+{
+    m_config.title = title;
+    if (m_titleLabel) m_titleLabel->setText(title);
+    scheduleKeywordReport();
+}
+
+void CommonScaffold::setActions(const QList<QWidget *> &actions)
+{
+    for (QWidget *old : std::as_const(m_pageActions)) {
+        if (!actions.contains(old)) old->deleteLater();
+    }
+    m_pageActions = actions;
+    m_config.actions = actions;
+    rebuildBar();
+    scheduleKeywordReport();
+}
+
+void CommonScaffold::setBackgroundColor(const std::optional<QColor> &c)
+{
+    m_config.backgroundColor = c;
+    update();
+}
+
+void CommonScaffold::setOnKeywordsUpdate(std::function<void(const QStringList &)> fn)
+{
+    m_config.onKeywordsUpdate = std::move(fn);
+    scheduleKeywordReport();
+}
+
+void CommonScaffold::setSearchHint(const QString &hint)
+{
+    m_searchHint = hint;
+    if (m_searchField) m_searchField->setPlaceholderText(hint);
+}
+
+void CommonScaffold::rebuildBar()
+{
+    if (!m_bar) return;
+    const ThemeData &theme = Theme::of(this);
+    const bool searching = isSearch();
+
+    if (searching && !m_searchBlock) {
+        m_searchBar = new AppBar;
+        m_searchField = new QLineEdit;
+        m_searchField->setFrame(false);
+        m_searchField->setPlaceholderText(m_searchHint);
+        m_searchField->setFont(theme.text.titleLarge.font());
+        m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
+        connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (m_appBarState.searchState) m_appBarState.searchState->search(text);
+        });
+        m_searchBar->setTitle(m_searchField);
+        auto *exit = new IconButton(IconGlyph::arrowBack);
+        connect(exit, &QAbstractButton::clicked, this, [this] { handleExitSearching(); });
+        m_exitButton = exit;
+        m_searchBar->setLeading(exit);
+        auto *clear = new IconButton(IconGlyph::close);
+        connect(clear, &QAbstractButton::clicked, this, [this] { handleClear(); });
+        m_clearButton = clear;
+        m_searchBar->setActions(genActions({clear}));
+        // While searching, a back request leaves the search, not the page.
+        m_searchScope = new CommonPopScope(
+            [this](QWidget *) -> QCoro::Task<bool> {
+                if (isSearch()) {
+                    handleExitSearching();
+                    co_return false;
+                }
+                co_return true;
+            },
+            m_searchBar);
+        m_searchBlock = new SystemBackBlock(m_searchScope, m_barSlot);
+        m_barSlot->layout()->addWidget(m_searchBlock);
+    }
+    if (m_searchBlock) {
+        const QColor bg = QColor::fromRgba(theme.isDark() ? kSearchBarDark : kSearchBarLight);
+        m_searchBar->setBackground(bg);
+        QPalette pal = m_searchBar->palette();
+        pal.setColor(QPalette::Base, bg);
+        pal.setColor(QPalette::Window, bg);
+        pal.setColor(QPalette::Text, theme.colors.onSurface);
+        m_searchBar->setPalette(pal);
+        for (QWidget *w : {m_exitButton.data(), m_clearButton.data()}) {
+            if (auto *b = qobject_cast<IconButton *>(w)) b->setColor(QColor::fromRgba(kSearchIcon));
+        }
+        m_searchBlock->setVisible(searching);
+    }
+    m_bar->setVisible(!searching);
+    if (searching) {
+        m_searchField->setFocus();
+        return;
+    }
+
+    // The standard back button shows when the frame's route can be popped.
+    if (OverlayRoute *route = OverlayRoute::of(this)) {
+        auto *back = new IconButton(IconGlyph::arrowBack);
+        QPointer<OverlayRoute> r = route;
+        connect(back, &QAbstractButton::clicked, this, [r] {
+            if (r) r->handleBack();
+        });
+        m_bar->setLeading(back);
+    } else {
+        m_bar->setLeading(nullptr);
+    }
+    if (!m_titleLabel) {
+        m_titleLabel = new QLabel;
+        m_titleLabel->setTextFormat(Qt::PlainText);
+        m_titleLabel->setFont(theme.text.titleLarge.font());
+    }
+    m_titleLabel->setText(m_config.title.value_or(QString()));
+    m_bar->setTitle(m_titleLabel);
+
+    QList<QWidget *> actions;
+    if (m_appBarState.searchState && m_appBarState.searchState->autoAddSearch) {
+        auto *search = new IconButton(IconGlyph::search);
+        connect(search, &QAbstractButton::clicked, this, [this] { enterSearch(); });
+        m_searchButton = search;
+        actions.append(search);
+    } else {
+        m_searchButton = nullptr;
+    }
+    actions += m_pageActions;
+    m_bar->setActions(genActions(actions));
+}
+
+void CommonScaffold::addKeyword(const QString &keyword)
+{
+    if (m_keywords.contains(keyword)) return;
+    m_keywords.append(keyword);
+    rebuildKeywords();
+}
+
+void CommonScaffold::deleteKeyword(const QString &keyword)
+{
+    if (!m_keywords.removeOne(keyword)) return;
+    rebuildKeywords();
+}
+
+void CommonScaffold::rebuildKeywords()
+{
+    QLayout *flow = m_keywordArea->layout();
+    while (QLayoutItem *item = flow->takeAt(0)) {
+        if (QWidget *w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    for (const QString &k : std::as_const(m_keywords)) {
+        auto *chip = new CommonChip(k, [this, k] {
+            // Deleting from the chip's own handler: let the press finish.
+            QTimer::singleShot(0, this, [this, k] { deleteKeyword(k); });
+        }, ChipType::delete_, std::nullopt, m_keywordArea);
+        flow->addWidget(chip);
+    }
+    m_keywordArea->setVisible(!m_keywords.isEmpty());
+    scheduleKeywordReport();
+}
+
+void CommonScaffold::scheduleKeywordReport()
+{
+    if (!m_config.onKeywordsUpdate) return;
+    const QStringList list = m_keywords;
+    QTimer::singleShot(0, this, [this, list] {
+        if (m_config.onKeywordsUpdate) m_config.onKeywordsUpdate(list);
+    });
+}
+
+void CommonScaffold::placeFab()
+{
+    if (!m_fab) return;
+    const QSize s = m_fab->sizeHint();
+    m_fab->setGeometry(width() - kFabMargin - s.width(), height() - kFabMargin - s.height(), s.width(), s.height());
+    m_fab->raise();
+}
+
+void CommonScaffold::resizeEvent(QResizeEvent *)
+{
+    placeFab();
+}
+
+void CommonScaffold::showEvent(QShowEvent *)
+{
+    // Only now is it known whether a route holds the frame.
+    const bool inRoute = OverlayRoute::of(this) != nullptr;
+    if (m_bar && !isSearch() && inRoute != (m_bar->leading() != nullptr)) rebuildBar();
+    placeFab();
+}
+
+void CommonScaffold::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_config.backgroundColor.value_or(Theme::colors(this).surface));
+}
+
+BaseScaffold::BaseScaffold(const QString &title, QList<QWidget *> actions, QWidget *body, QWidget *parent)
+    : CommonScaffold(body, Config{nullptr, std::nullopt, title, actions, nullptr, std::nullopt, {}}, parent)
+{
+}

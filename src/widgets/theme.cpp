@@ -1,0 +1,182 @@
+#include "widgets/theme.h"
+
+#include "common/color_ext.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+constexpr double kMinTextScale = 0.8;
+constexpr double kMaxTextScale = 1.4;
+constexpr QRgb kDefaultSeed = 0xFF1976D2;
+
+double g_textScale = 1.0;
+
+ThemeData &applicationTheme()
+{
+    static ThemeData data = ThemeData::fromSeed(kDefaultSeed, color::SchemeVariant::content, false);
+    return data;
+}
+
+// Carries an override on the widget it belongs to.
+class ThemeScope : public QObject {
+public:
+    ThemeScope(QWidget *owner, const ThemeData &d) : QObject(owner), data(d)
+    {
+        setObjectName(QStringLiteral("ThemeScope"));
+    }
+    ThemeData data;
+};
+
+ThemeScope *scopeOf(const QWidget *w)
+{
+    return w->findChild<ThemeScope *>(QStringLiteral("ThemeScope"), Qt::FindDirectChildrenOnly);
+}
+
+void repaintTree(QWidget *root)
+{
+    root->update();
+    for (QWidget *child : root->findChildren<QWidget *>()) child->update();
+}
+
+} // namespace
+
+QFont TextStyle::font() const
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(std::max(1, int(std::lround(size * Theme::textScale()))));
+    f.setWeight(QFont::Weight(weight));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
+TextStyle TextStyle::withColor(const QColor &c) const
+{
+    TextStyle s = *this;
+    s.color = c;
+    return s;
+}
+
+TextStyle TextStyle::withSize(double px) const
+{
+    TextStyle s = *this;
+    s.size = px;
+    return s;
+}
+
+TextStyle TextStyle::toBold() const
+{
+    TextStyle s = *this;
+    s.weight = 700;
+    return s;
+}
+
+TextStyle TextStyle::toLight() const
+{
+    TextStyle s = *this;
+    if (s.color.isValid()) s.color = colorext::opacity80(s.color);
+    return s;
+}
+
+ThemeData ThemeData::fromSeed(QRgb seed, color::SchemeVariant variant, bool dark, bool pureBlack)
+{
+    ThemeData d;
+    d.colors = color::toPureBlack(color::generateScheme(seed, variant, dark), dark && pureBlack);
+    return d;
+}
+
+QPalette ThemeData::palette() const
+{
+    const auto &c = colors;
+    QPalette p;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, c.surface);
+        p.setColor(group, QPalette::WindowText, c.onSurface);
+        p.setColor(group, QPalette::Base, c.surfaceContainerLowest);
+        p.setColor(group, QPalette::AlternateBase, c.surfaceContainerLow);
+        p.setColor(group, QPalette::Text, c.onSurface);
+        p.setColor(group, QPalette::PlaceholderText, c.onSurfaceVariant);
+        p.setColor(group, QPalette::Button, c.surfaceContainer);
+        p.setColor(group, QPalette::ButtonText, c.primary);
+        p.setColor(group, QPalette::Highlight, c.primary);
+        p.setColor(group, QPalette::HighlightedText, c.onPrimary);
+        p.setColor(group, QPalette::ToolTipBase, c.inverseSurface);
+        p.setColor(group, QPalette::ToolTipText, c.onInverseSurface);
+        p.setColor(group, QPalette::Link, c.primary);
+        p.setColor(group, QPalette::Mid, c.outlineVariant);
+        p.setColor(group, QPalette::Dark, c.outline);
+        p.setColor(group, QPalette::Light, c.surfaceContainerHighest);
+    }
+    const QColor disabled = colorext::withAlpha(c.onSurface, 97);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Window, c.surface);
+    p.setColor(QPalette::Disabled, QPalette::Base, c.surfaceContainerLowest);
+    p.setColor(QPalette::Disabled, QPalette::Button, c.surfaceContainer);
+    return p;
+}
+
+Theme &Theme::instance()
+{
+    static Theme *theme = new Theme;
+    return *theme;
+}
+
+const ThemeData &Theme::of(const QWidget *w)
+{
+    for (const QWidget *it = w; it; it = it->parentWidget()) {
+        if (const ThemeScope *scope = scopeOf(it)) return scope->data;
+    }
+    return applicationTheme();
+}
+
+const ThemeData &Theme::application()
+{
+    return applicationTheme();
+}
+
+void Theme::setApplication(const ThemeData &data)
+{
+    applicationTheme() = data;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setPalette(data.palette());
+        for (QWidget *w : QApplication::topLevelWidgets()) repaintTree(w);
+    }
+    Q_EMIT instance().changed();
+}
+
+void Theme::setOverride(QWidget *w, const ThemeData &data)
+{
+    if (ThemeScope *scope = scopeOf(w))
+        scope->data = data;
+    else
+        new ThemeScope(w, data);
+    w->setPalette(data.palette());
+    repaintTree(w);
+}
+
+void Theme::clearOverride(QWidget *w)
+{
+    delete scopeOf(w);
+    w->setPalette(QPalette());
+    repaintTree(w);
+}
+
+double Theme::textScale()
+{
+    return g_textScale;
+}
+
+void Theme::setTextScale(double factor)
+{
+    g_textScale = std::clamp(factor, kMinTextScale, kMaxTextScale);
+    Q_EMIT instance().changed();
+}
+
+double ap(double v)
+{
+    return v * ((Theme::textScale() - 1.0) * 0.5 + 1.0);
+}

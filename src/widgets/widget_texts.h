@@ -1,0 +1,30 @@
+#pragma once
+// The interface texts that the rows, dialogs and input pages show. English
+// until the localization layer installs its own accessors.
+
+#include <QString>
+#include <functional>
+
+struct WidgetTexts {
+    QString submit = QStringLiteral("Submit");
+    QString reset = QStringLiteral("Reset");
+    QString confirm = QStringLiteral("Confirm");
+    QString cancel = QStringLiteral("Cancel");
+    QString tip = QStringLiteral("Tips");
+    QString key = QStringLiteral("Key");
+    QString value = QStringLiteral("Value");
+    QString add = QStringLiteral("Add");
+    QString edit = QStringLiteral("Edit");
+    QString selectAll = QStringLiteral("Select all");
+    QString noData = QStringLiteral("No data");
+    QString resetPageChangesTip = QStringLiteral("The current page has changes, confirm reset?");
+    std::function<QString(const QString &)> emptyTip = [](const QString &name) {
+        return name + QStringLiteral(" cannot be empty");
+    };
+    std::function<QString(const QString &)> existsTip = [](const QString &name) {
+        return QStringLiteral("Current ") + name + QStringLiteral(" already exists");
+    };
+
+    static const WidgetTexts &current();
+    static void install(const WidgetTexts &texts);
+};

@@ -1,0 +1,109 @@
+#include <QTemporaryDir>
+
+#include "common/auto_launch.h"
+#include "support/test_support.h"
+
+using namespace platform;
+
+// The entry is written under a private XDG_CONFIG_HOME, as the desktop
+// reads it at login.
+class TestAutoLaunch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_config.reset(new QTemporaryDir);
+        qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    }
+    void cleanup() { qunsetenv("XDG_CONFIG_HOME"); }
+
+    void enableWritesEntryAndDisableRemovesIt()
+    {
+        AutoLaunch launch(QStringLiteral("/opt/Dovrin VPN/DovrinVPN"));
+        const QString entry = m_config->filePath("autostart/DovrinVPN.desktop");
+        QCOMPARE(launch.entryPath(), entry);
+        QVERIFY(!QCoro::waitFor(launch.isEnable()));
+
+        QVERIFY(QCoro::waitFor(launch.enable()));
+        QVERIFY(QCoro::waitFor(launch.isEnable()));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
+        QVERIFY(lines.contains("Type=Application"));
+        QVERIFY(lines.contains("Name=DovrinVPN"));
+        QVERIFY(lines.contains("Exec=\"/opt/Dovrin VPN/DovrinVPN\""));
+
+        QVERIFY(QCoro::waitFor(launch.disable()));
+        QVERIFY(!QFileInfo::exists(entry));
+        QVERIFY(!QCoro::waitFor(launch.isEnable()));
+        QVERIFY(QCoro::waitFor(launch.disable()));  // nothing to remove is fine
+    }
+
+    void updateStatusOnlyActsOnADifference()
+    {
+        AutoLaunch launch(QStringLiteral("/usr/bin/DovrinVPN"));
+        QCoro::waitFor(launch.updateStatus(true));
+        QTRY_VERIFY(QFileInfo::exists(launch.entryPath()));
+
+        // Already on: the entry must be left as it is.
+        QFile file(launch.entryPath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("# kept\n");
+        file.close();
+        QCoro::waitFor(launch.updateStatus(true));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("# kept\n"));
+        file.close();
+
+        QCoro::waitFor(launch.updateStatus(false));
+        QTRY_VERIFY(!QFileInfo::exists(launch.entryPath()));
+    }
+
+    void runningExecutableIsTheDefault()
+    {
+        AutoLaunch launch;
+        QCOMPARE(launch.executablePath(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    }
+
+    void autostartDir_data()
+    {
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("XDG_CONFIG_HOME set") << "/x/cfg" << "/x/cfg/autostart";
+        QTest::newRow("unset falls back to HOME") << "" << "/home/u/.config/autostart";
+        QTest::newRow("relative value is ignored") << "cfg" << "/home/u/.config/autostart";
+    }
+    void autostartDir()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, expected);
+        QProcessEnvironment env;
+        env.insert("HOME", "/home/u");
+        if (!configHome.isEmpty()) env.insert("XDG_CONFIG_HOME", configHome);
+        QCOMPARE(xdgAutostartDir(env), expected);
+    }
+
+    void execQuoting_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/DovrinVPN" << "\"/usr/bin/DovrinVPN\"";
+        QTest::newRow("blanks") << "/opt/My Apps/DovrinVPN" << "\"/opt/My Apps/DovrinVPN\"";
+        QTest::newRow("dollar and quote") << "/opt/a$b\"c/x" << "\"/opt/a\\\\$b\\\\\"c/x\"";
+        QTest::newRow("backslash") << "/opt/a\\b/x" << "\"/opt/a\\\\\\\\b/x\"";
+        QTest::newRow("percent is not a field code") << "/opt/100%/x" << "\"/opt/100%%/x\"";
+    }
+    void execQuoting()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QCOMPARE(desktopEntryExecArgument(path), exec);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+DOVRIN_TEST_CORE_MAIN(TestAutoLaunch)
+#include "tst_auto_launch.moc"

@@ -1,0 +1,368 @@
+// The bridge against the stand-in core, started as a real child process.
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <signal.h>
+
+#include "core/core_service.h"
+#include "core/core_test_helpers.h"
+#include "support/test_support.h"
+
+namespace {
+
+QByteArray controlText(const QJsonObject &command)
+{
+    return QJsonDocument(command).toJson(QJsonDocument::Compact);
+}
+
+// Sends a scripting command to the stand-in and waits for its "ok".
+bool script(CoreService &service, const QJsonObject &command)
+{
+    auto done = track(service.invoke(ActionMethod::message, QString::fromUtf8(controlText(command)), 5000));
+    QTest::qWaitFor([&] { return done->has_value(); }, 5000);
+    return done->has_value() && done->value() && (*done)->value().data.toString() == QLatin1String("ok");
+}
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
+}
+
+} // namespace
+
+class TestCoreService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BridgeSandbox> m_box;
+    std::unique_ptr<ManualTimeScope> m_time;
+    std::unique_ptr<CoreService> m_service;
+
+    // A service with a connected stand-in.
+    CoreService &started()
+    {
+        m_service = std::make_unique<CoreService>();
+        auto result = track(m_service->start());
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000)) qFatal("the stand-in did not connect");
+        if (!(*result)->isEmpty()) qFatal("start failed: %s", qPrintable(**result));
+        return *m_service;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_box = std::make_unique<BridgeSandbox>();
+        m_time = std::make_unique<ManualTimeScope>();
+    }
+    void cleanup()
+    {
+        m_service.reset();
+        m_time.reset();
+        m_box.reset();
+        for (const char *name : {"DOVRIN_CORE_STANDIN_EXIT", "DOVRIN_CORE_STANDIN_NO_CONNECT",
+                                 "DOVRIN_CORE_STANDIN_CONNECT_TWICE", "DOVRIN_CORE_STANDIN_STDERR"})
+            qunsetenv(name);
+    }
+
+    void bindsPrivateSocketAfterRemovingStaleFile()
+    {
+        m_box->writeFile(QStringLiteral("core.sock"), "left over from an earlier run");
+        CoreService service;
+        QCOMPARE(service.serverError(), QString());
+        QVERIFY(m_box->fatals.isEmpty());
+        const QFileInfo info(m_box->socketPath());
+        QVERIFY(info.exists());
+        QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteOther | QFileDevice::ExeOwner),
+                 QFileDevice::Permissions());
+    }
+
+    void bindFailureIsFatalWithMessage()
+    {
+        coreEnvironment().socketPath = [] { return QStringLiteral("/nonexistent-dir/for/sure/core.sock"); };
+        CoreService service;
+        QVERIFY(!service.serverError().isEmpty());
+        QCOMPARE(m_box->fatals.size(), 1);
+        auto result = track(service.start());
+        QVERIFY(result->has_value());
+        QCOMPARE(**result, service.serverError());
+    }
+
+    void startedCoreConnectsAndAnswers()
+    {
+        CoreService &service = started();
+        QVERIFY(service.isConnected());
+        QVERIFY(service.corePid() > 0);
+        auto before = track(service.isInit());
+        QTRY_VERIFY(before->has_value());
+        QCOMPARE(**before, false);
+        auto init = track(service.init(InitParams{m_box->home(), 0}));
+        QTRY_VERIFY(init->has_value());
+        QCOMPARE(**init, true);
+        auto after = track(service.isInit());
+        QTRY_VERIFY(after->has_value());
+        QCOMPARE(**after, true);
+    }
+
+    void answersOutOfOrderReachTheirCallers()
+    {
+        CoreService &service = started();
+        const QString plain = m_box->writeFile(QStringLiteral("a.yaml"), "proxies: []\n");
+        const QString empty = m_box->writeFile(QStringLiteral("b.yaml"), "mode: rule\n");
+        const QString missing = m_box->dir.path() + QStringLiteral("/missing.yaml");
+        QVERIFY(script(service, {{"cmd", "hold"}, {"count", 3}}));
+        auto a = track(service.validateConfig(plain));
+        auto b = track(service.validateConfig(empty));
+        auto c = track(service.validateConfig(missing));
+        QTRY_VERIFY(a->has_value() && b->has_value() && c->has_value());
+        QCOMPARE(**a, QString());
+        QCOMPARE(**b, QStringLiteral("configuration has no proxies"));
+        QVERIFY2((*c)->contains(QLatin1String("missing.yaml")), qPrintable(**c));
+    }
+
+    void silentCoreYieldsDefaultAfterTimeLimit_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("getProxies: empty map after 180 s") << int(ActionMethod::getProxies) << qint64(180'000);
+        QTest::newRow("validateConfig: no answer is a failure") << int(ActionMethod::validateConfig) << qint64(180'000);
+        QTest::newRow("getConfig: no answer is a failure") << int(ActionMethod::getConfig) << qint64(180'000);
+        QTest::newRow("asyncTestDelay: -1 after 6 s") << int(ActionMethod::asyncTestDelay) << qint64(6'000);
+    }
+    void silentCoreYieldsDefaultAfterTimeLimit()
+    {
+        QFETCH(int, method);
+        QFETCH(qint64, limit);
+        CoreService &service = started();
+        const auto m = ActionMethod(method);
+        QVERIFY(script(service, {{"cmd", "silence"}, {"methods", QJsonArray{enums::name(m)}}}));
+
+        std::function<bool()> done;
+        std::function<void()> check;
+        if (m == ActionMethod::getProxies) {
+            auto r = track(service.getProxies());
+            done = [r] { return r->has_value(); };
+            check = [r] { QVERIFY((*r)->isEmpty()); };
+        } else if (m == ActionMethod::validateConfig) {
+            auto r = track(service.validateConfig(QStringLiteral("/x.yaml")));
+            done = [r] { return r->has_value(); };
+            check = [r] { QCOMPARE(**r, kCoreNoAnswer); };
+        } else if (m == ActionMethod::getConfig) {
+            auto r = track(service.getConfig(QStringLiteral("/x.yaml")));
+            done = [r] { return r->has_value(); };
+            check = [r] {
+                QVERIFY((*r)->isError());
+                QCOMPARE((*r)->message, kCoreNoAnswer);
+            };
+        } else {
+            auto r = track(service.asyncTestDelay(QStringLiteral("https://t.example/gen_204"), QStringLiteral("p1")));
+            done = [r] { return r->has_value(); };
+            check = [r] {
+                const QJsonObject o = QJsonDocument::fromJson((*r)->toUtf8()).object();
+                QCOMPARE(o.value("name").toString(), QStringLiteral("p1"));
+                QCOMPARE(o.value("url").toString(), QStringLiteral("https://t.example/gen_204"));
+                QCOMPARE(o.value("value").toInt(), -1);
+            };
+        }
+        // Let the request reach the core; it stays silent.
+        QTest::qWait(50);
+        m_time->source.advance(limit - 1);
+        QVERIFY(!done());
+        m_time->source.advance(1);
+        QVERIFY(done());
+        check();
+        QCOMPARE(service.pendingCount(), 1);
+        m_time->source.advance(CoreService::kCleanUpDelayMs);
+        QCOMPARE(service.pendingCount(), 0);
+        QVERIFY(m_box->logs.filter(QStringLiteral("Invoke pre")).isEmpty());
+    }
+
+    void answerOfWrongShapeCompletesNothing()
+    {
+        CoreService &service = started();
+        QVERIFY(script(service, {{"cmd", "wrong"}, {"method", "getIsInit"}, {"data", "yes"}}));
+        auto r = track(service.isInit());
+        QTest::qWait(50);
+        QVERIFY(!r->has_value());
+        m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
+        QVERIFY(r->has_value());
+        QCOMPARE(**r, false);
+    }
+
+    void errorAnswers()
+    {
+        CoreService &service = started();
+        QVERIFY(script(service, {{"cmd", "fail"}, {"method", "getConfig"}, {"data", "bad"}}));
+        QVERIFY(script(service, {{"cmd", "fail"}, {"method", "updateConfig"}, {"data", "port in use"}}));
+        auto config = track(service.getConfig(QStringLiteral("/x.yaml")));
+        auto update = track(service.updateConfig(UpdateParams{}));
+        QTRY_VERIFY(config->has_value() && update->has_value());
+        QVERIFY((*config)->isError());
+        QCOMPARE((*config)->message, QStringLiteral("bad"));
+        QCOMPARE(**update, QStringLiteral("port in use"));
+    }
+
+    void shutdownCompletesWaitingCallsAndStopsCore()
+    {
+        CoreService &service = started();
+        const qint64 pid = service.corePid();
+        QVERIFY(script(service, {{"cmd", "silence"}, {"methods", QJsonArray{"getProxies", "startListener"}}}));
+        auto proxies = track(service.getProxies());
+        auto listener = track(service.startListener());
+        QTest::qWait(20);
+        QVERIFY(!proxies->has_value() && !listener->has_value());
+        QVERIFY(service.shutdown());
+        QVERIFY(proxies->has_value() && listener->has_value());
+        QVERIFY((*proxies)->isEmpty());
+        QCOMPARE(**listener, false);
+        QVERIFY(!service.isConnected());
+        QTRY_VERIFY(processGone(pid));
+    }
+
+    void connectionFromAnotherProcessIsRefused()
+    {
+        CoreService &service = started();
+        QSignalSpy refused(&service, &CoreService::peerRefused);
+        QSignalSpy events(&service, &CoreService::eventReceived);
+        QLocalSocket intruder;
+        intruder.connectToServer(m_box->socketPath());
+        QVERIFY(intruder.waitForConnected(2000));
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toLongLong(), qint64(QCoreApplication::applicationPid()));
+        QTRY_COMPARE(intruder.state(), QLocalSocket::UnconnectedState);
+        auto r = track(service.startListener());
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE(**r, true);
+        QVERIFY(events.isEmpty());
+    }
+
+    void reconnectReplacesLinkWithoutCrashEvent()
+    {
+        CoreService &service = started();
+        QSignalSpy events(&service, &CoreService::eventReceived);
+        QVERIFY(script(service, {{"cmd", "reconnect"}}));
+        auto r = track(service.startListener());
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE(**r, true);
+        QTest::qWait(50);
+        QVERIFY(events.isEmpty());
+    }
+
+    void coreThatConnectsTwiceAtStartKeepsSecondLink()
+    {
+        qputenv("DOVRIN_CORE_STANDIN_CONNECT_TWICE", "1");
+        CoreService &service = started();
+        QSignalSpy events(&service, &CoreService::eventReceived);
+        QTest::qWait(50);
+        auto r = track(service.isInit());
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE(**r, false);
+        QVERIFY(events.isEmpty());
+    }
+
+    void lostConnectionRaisesCrashEvent_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("core crashes") << "crash";
+        QTest::newRow("core closes its socket") << "close";
+    }
+    void lostConnectionRaisesCrashEvent()
+    {
+        QFETCH(QString, command);
+        CoreService &service = started();
+        QSignalSpy events(&service, &CoreService::eventReceived);
+        auto r = track(service.invoke(ActionMethod::message,
+                                      QString::fromUtf8(controlText({{"cmd", command}})), 5000));
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(events.first().first().value<CoreEvent>(),
+                 (CoreEvent{CoreEventType::crash, QStringLiteral("socket done")}));
+        // The end of input alone does not drop the link; the crash listener does.
+        QVERIFY(service.isConnected());
+    }
+
+    void malformedLinesAreDroppedAndLinkStaysUp()
+    {
+        CoreService &service = started();
+        QSignalSpy dropped(&service, &CoreService::lineDropped);
+        const QByteArray junk = QByteArray("not json\n") + "{\"method\":\"nope\",\"id\":\"x\"}\n" +
+                                "{\"method\":\"getIsInit\",\"id\":\"x\",\"code\":3}\n" + "\xff\xfe{}\n" +
+                                "[1,2]\n" + "{\"method\":\"message\",\"id\":\"\",\"data\":{\"type\":\"boom\"}}\n";
+        QVERIFY(script(service, {{"cmd", "raw"}, {"base64", QString::fromLatin1(junk.toBase64())}}));
+        QTRY_COMPARE(dropped.size(), 6);
+        auto r = track(service.startListener());
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE(**r, true);
+    }
+
+    void coreThatDiesAtOnceEndsStartWithMessage()
+    {
+        qputenv("DOVRIN_CORE_STANDIN_EXIT", "3");
+        m_service = std::make_unique<CoreService>();
+        auto r = track(m_service->start());
+        QTRY_VERIFY(r->has_value());
+        QVERIFY2((*r)->contains(QLatin1String("status 3")), qPrintable(**r));
+        QVERIFY(!m_service->isConnected());
+        // A later call still waits its 10 s for a connection, then logs why.
+        auto call = track(m_service->isInit());
+        QVERIFY(!call->has_value());
+        m_time->source.advance(CoreService::kConnectWaitMs);
+        QVERIFY(call->has_value());
+        QCOMPARE(m_box->logs.filter(QStringLiteral("Invoke pre getIsInit timeout")).size(), 1);
+    }
+
+    void coreThatNeverConnectsTimesOutAndIsStopped()
+    {
+        qputenv("DOVRIN_CORE_STANDIN_NO_CONNECT", "1");
+        m_service = std::make_unique<CoreService>();
+        auto r = track(m_service->start());
+        QTest::qWait(100);
+        const qint64 pid = m_service->corePid();
+        QVERIFY(pid > 0);
+        QVERIFY(!r->has_value());
+        m_time->source.advance(CoreService::kStartWaitMs);
+        QVERIFY(r->has_value());
+        QCOMPARE(**r, QStringLiteral("The core did not connect within 15 s"));
+        QTRY_VERIFY(processGone(pid));
+    }
+
+    void callWithoutCoreWaitsTenSecondsAndLogsOnce()
+    {
+        m_service = std::make_unique<CoreService>();
+        auto r = track(m_service->getProxies());
+        m_time->source.advance(CoreService::kConnectWaitMs - 1);
+        QVERIFY(!r->has_value());
+        m_time->source.advance(1);
+        QVERIFY(r->has_value());
+        QVERIFY((*r)->isEmpty());
+        const QStringList lines = m_box->logs.filter(QStringLiteral("Invoke pre"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().startsWith(QLatin1String("error Invoke pre getProxies timeout ")));
+    }
+
+    void callBeforeConnectIsSentOnceCoreConnects()
+    {
+        m_service = std::make_unique<CoreService>();
+        auto r = track(m_service->startListener());
+        auto start = track(m_service->start());
+        QTRY_VERIFY(start->has_value());
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE(**r, true);
+    }
+
+    void coreStandardErrorIsLogged()
+    {
+        qputenv("DOVRIN_CORE_STANDIN_STDERR", "warming up");
+        started();
+        QTRY_VERIFY(m_box->logs.contains(QStringLiteral("warning warming up")));
+    }
+
+    void destroyRemovesSocketFile()
+    {
+        CoreService &service = started();
+        const qint64 pid = service.corePid();
+        QVERIFY(service.destroy());
+        QVERIFY(!QFileInfo::exists(m_box->socketPath()));
+        QTRY_VERIFY(processGone(pid));
+    }
+};
+
+DOVRIN_TEST_CORE_MAIN(TestCoreService)
+#include "tst_core_service.moc"

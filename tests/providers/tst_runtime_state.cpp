@@ -1,0 +1,177 @@
+#include "state_fixture.h"
+#include "support/test_support.h"
+
+// The runtime state and its containers.
+class TestRuntimeState : public QObject {
+    Q_OBJECT
+
+    static Log logLine(int i) { return Log{LogLevel::info, QString::number(i), QString()}; }
+    static ExternalProvider provider(const QString &name, int count)
+    {
+        ExternalProvider p;
+        p.name = name;
+        p.count = count;
+        return p;
+    }
+
+private Q_SLOTS:
+    void init() { resetState(); }
+    void cleanup()
+    {
+        store::Store::instance().flush();
+        QCOMPARE(store::Store::instance().liveNodes(), 0);
+    }
+
+    void boundedListsKeepTheirNewestItems()
+    {
+        const AppState start;
+        QCOMPARE(start.requests.maxLength(), 1000);
+        QCOMPARE(start.logs.maxLength(), 1000);
+        QCOMPARE(start.traffics.maxLength(), 30);
+        QCOMPARE(start.logs.size(), 0);
+
+        for (int i = 1; i <= 31; ++i) trafficsProvider.notifier().addTraffic(Traffic{double(i), 0});
+        const TrafficList traffics = globalState().appState().traffics;
+        QCOMPARE(traffics.size(), 30);
+        QCOMPARE(traffics[0].up, 2.0);
+        QCOMPARE(traffics[29].up, 31.0);
+
+        for (int i = 1; i <= 1001; ++i) logsProvider.notifier().addLog(logLine(i));
+        QCOMPARE(globalState().appState().logs.size(), 1000);
+        QCOMPARE(globalState().appState().logs[0].payload, QStringLiteral("2"));
+
+        trafficsProvider.notifier().clear();
+        QCOMPARE(globalState().appState().traffics.size(), 0);
+        QCOMPARE(globalState().appState().traffics.maxLength(), 30);
+    }
+
+    void everyAddNotifiesItsSubscriber()
+    {
+        NoticeCounter counter(logsProvider);
+        logsProvider.notifier().addLog(logLine(1));
+        logsProvider.notifier().addLog(logLine(1));
+        QCOMPARE(counter.count, 2);
+        QCOMPARE(logsProvider.read().size(), 2);
+    }
+
+    void viewMode_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<ViewMode>("mode");
+        QTest::newRow("start-up 0") << 0.0 << ViewMode::mobile;
+        QTest::newRow("600") << 600.0 << ViewMode::mobile;
+        QTest::newRow("600.5") << 600.5 << ViewMode::laptop;
+        QTest::newRow("840") << 840.0 << ViewMode::laptop;
+        QTest::newRow("840.01") << 840.01 << ViewMode::desktop;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << ViewMode::desktop;
+    }
+    void viewMode()
+    {
+        QFETCH(double, width);
+        QFETCH(ViewMode, mode);
+        QCOMPARE(AppState().with(&AppState::viewSize, QSizeF(width, 500)).viewMode(), mode);
+        QObject view;
+        viewModeProvider.listen(&view, [](ViewMode) {});
+        viewSizeProvider.set(QSizeF(width, 500));
+        QCOMPARE(viewModeProvider.read(), mode);
+        QCOMPARE(isMobileViewProvider.read(), mode == ViewMode::mobile);
+    }
+
+    void equalityOfStates()
+    {
+        const AppState a;
+        Group g;
+        g.name = "G";
+        QCOMPARE(a.with(&AppState::groups, GroupList{g}), a.with(&AppState::groups, GroupList{g}));
+        RequestList one(1000), other(1000);
+        one.add(TrackerInfo{});
+        QVERIFY(!(a.with(&AppState::requests, one) == a.with(&AppState::requests, other)));
+        const AppState running = a.with(&AppState::runTime, std::optional<qint64>(1500));
+        QVERIFY(!running.with(&AppState::runTime, std::optional<qint64>()).runTime);
+    }
+
+    void setDelay_data()
+    {
+        QTest::addColumn<std::optional<int>>("value");
+        QTest::newRow("measured") << std::optional<int>(100);
+        QTest::newRow("one") << std::optional<int>(1);
+        QTest::newRow("under way") << std::optional<int>(0);
+        QTest::newRow("failed") << std::optional<int>(-1);
+    }
+    // Stored as measured; the same value again notifies nobody.
+    void setDelay()
+    {
+        QFETCH(std::optional<int>, value);
+        NoticeCounter counter(delayDataSourceProvider);
+        const Delay delay{"node", "http://t", value};
+        delayDataSourceProvider.notifier().setDelay(delay);
+        QCOMPARE(globalState().appState().delayMap.value("http://t").value("node"), value);
+        QCOMPARE(counter.count, 1);
+        delayDataSourceProvider.notifier().setDelay(delay);
+        QCOMPARE(counter.count, 1);
+    }
+
+    void setDelayWithoutValueForUnknownProxyChangesNothing()
+    {
+        NoticeCounter counter(delayDataSourceProvider);
+        delayDataSourceProvider.notifier().setDelay(Delay{"node", "http://t", std::nullopt});
+        QCOMPARE(counter.count, 0);
+        QVERIFY(globalState().appState().delayMap.isEmpty());
+    }
+
+    void setProviderReplacesOnlyItsNamesake()
+    {
+        providersProvider.set({provider("a", 1), provider("b", 1), provider("c", 1)});
+        providersProvider.notifier().setProvider(provider("b", 9));
+        providersProvider.notifier().setProvider(provider("unknown", 9));
+        providersProvider.notifier().setProvider(std::nullopt);
+        const ExternalProviderList list = globalState().appState().providers;
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list[0].count, 1);
+        QCOMPARE(list[1], provider("b", 9));
+        QCOMPARE(list[2].name, QStringLiteral("c"));
+    }
+
+    void sortNumAddReturnsTheOldValue()
+    {
+        QCOMPARE(sortNumProvider.notifier().add(), 0);
+        QCOMPARE(globalState().appState().sortNum, 1);
+    }
+
+    void selectedItemsEmptySetRemovesTheEntry()
+    {
+        selectedItemsProvider("rules").set({"a"});
+        QCOMPARE(globalState().appState().selectedItemsMap.value("rules"), QSet<QString>{"a"});
+        QObject view;
+        selectedItemsProvider("rules").listen(&view, [](const QSet<QString> &) {});
+        selectedItemsProvider("rules").set({});
+        QVERIFY(!globalState().appState().selectedItemsMap.contains("rules"));
+        QCOMPARE(selectedItemsProvider("other").read(), QSet<QString>());
+        QCOMPARE(queryProvider(QueryTag::proxies).read(), QString());
+    }
+
+    void writeWithoutWatcherReachesTheState()
+    {
+        loadingProvider.set(true);
+        QVERIFY(globalState().appState().loading);
+        QCOMPARE(store::Store::instance().liveNodes(), 0);
+        QVERIFY(loadingProvider.read());
+    }
+
+    void writeKeepsTheOtherFields()
+    {
+        initProvider.set(true);
+        currentPageLabelProvider.set(PageLabel::proxies);
+        localIpProvider.set(QStringLiteral("10.0.0.2"));
+        runTimeProvider.set(std::optional<qint64>(5));
+        const AppState &s = globalState().appState();
+        QVERIFY(s.isInit);
+        QCOMPARE(s.pageLabel, PageLabel::proxies);
+        QCOMPARE(s.localIp, std::optional<QString>("10.0.0.2"));
+        QCOMPARE(s.runTime, std::optional<qint64>(5));
+        QCOMPARE(s.coreStatus, CoreStatus::connecting);
+    }
+};
+
+DOVRIN_TEST_CORE_MAIN(TestRuntimeState)
+#include "tst_runtime_state.moc"

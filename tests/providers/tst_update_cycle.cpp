@@ -1,0 +1,160 @@
+#include "common/timer_source.h"
+#include "state.h"
+#include "support/test_support.h"
+
+// The one-second update cycle on a manual clock. Each task takes 200 ms of
+// (manual) time, so a pass of two tasks lasts 400 ms and the cycle period
+// is 1400 ms.
+class TestUpdateCycle : public QObject {
+    Q_OBJECT
+
+    QList<qint64> m_runs; // start time of every run of the first task
+    int m_failAt = -1;
+
+    QList<UpdateTask> tasks()
+    {
+        auto first = [this]() -> QCoro::Task<bool> {
+            m_runs.append(TimerSource::current().nowMs());
+            const bool ok = m_runs.size() != m_failAt;
+            co_await sleepFor(200);
+            co_return ok;
+        };
+        auto second = []() -> QCoro::Task<bool> {
+            co_await sleepFor(200);
+            co_return true;
+        };
+        return {first, second};
+    }
+
+    static GlobalState &gs() { return globalState(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_runs.clear();
+        m_failAt = -1;
+    }
+    // Every case must leave no pass under way: its clock is gone after it.
+    void cleanup()
+    {
+        gs().stopUpdateTasks();
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::stopped);
+    }
+
+    void runsOnePassPerSecondPlusPassTime()
+    {
+        ManualTimeScope time;
+        const qint64 t0 = time.source.nowMs();
+        gs().startUpdateTasks(tasks());
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::busy);
+        time.source.advance(400);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::armed);
+        time.source.advance(2400);
+        QCOMPARE(m_runs, (QList<qint64>{t0, t0 + 1400, t0 + 2800}));
+        time.source.advance(400);
+        gs().stopUpdateTasks();
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::stopped);
+        time.source.advance(10'000);
+        QCOMPARE(m_runs.size(), 3);
+    }
+
+    void startTwiceGivesOneCycle()
+    {
+        ManualTimeScope time;
+        gs().startUpdateTasks(tasks());
+        gs().startUpdateTasks(tasks());
+        time.source.advance(500);
+        gs().startUpdateTasks(); // armed: nothing happens
+        time.source.advance(1000 + 400 + 800);
+        QCOMPARE(m_runs.size(), 2);
+        QCOMPARE(time.source.pendingCount(), 1);
+        gs().stopUpdateTasks();
+    }
+
+    void emptyTaskListArmsNothing()
+    {
+        ManualTimeScope time;
+        gs().startUpdateTasks(QList<UpdateTask>{});
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(time.source.pendingCount(), 0);
+    }
+
+    void stopDuringPassEndsItAndArmsNothing()
+    {
+        ManualTimeScope time;
+        int secondRuns = 0;
+        QList<UpdateTask> list = tasks();
+        list[1] = [&secondRuns]() -> QCoro::Task<bool> {
+            ++secondRuns;
+            co_return true;
+        };
+        gs().startUpdateTasks(list);
+        time.source.advance(100); // first task under way
+        gs().stopUpdateTasks();
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::finishing);
+        time.source.advance(10'000);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(m_runs.size(), 1);
+        QCOMPARE(secondRuns, 0); // the pass ended at the stop
+        QCOMPARE(time.source.pendingCount(), 0);
+    }
+
+    void stopThenStartDuringPassKeepsOneCycle()
+    {
+        ManualTimeScope time;
+        const qint64 t0 = time.source.nowMs();
+        gs().startUpdateTasks(tasks());
+        time.source.advance(100);
+        gs().stopUpdateTasks();
+        gs().startUpdateTasks(tasks());
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::busy);
+        time.source.advance(2600);
+        QCOMPARE(m_runs, (QList<qint64>{t0, t0 + 1400}));
+        QCOMPARE(time.source.pendingCount(), 1);
+        gs().stopUpdateTasks();
+    }
+
+    void failingTaskEndsTheCycleUntilNextStart()
+    {
+        ManualTimeScope time;
+        m_failAt = 2;
+        gs().startUpdateTasks(tasks());
+        time.source.advance(10'000);
+        QCOMPARE(m_runs.size(), 2);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::stopped);
+        gs().startUpdateTasks();
+        time.source.advance(400);
+        QCOMPARE(m_runs.size(), 3);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::armed);
+        gs().stopUpdateTasks();
+    }
+
+    void handleStartAndStopDriveListenerAndCycle()
+    {
+        ManualTimeScope time;
+        QStringList calls;
+        gs().setListenerControl({[&calls]() -> QCoro::Task<bool> {
+                                     calls.append("start");
+                                     co_return true;
+                                 },
+                                 [&calls]() -> QCoro::Task<bool> {
+                                     calls.append("stop");
+                                     co_return true;
+                                 }});
+        gs().handleStart(tasks());
+        QVERIFY(gs().startTime.has_value());
+        QVERIFY(!gs().isStart()); // not before now yet
+        time.source.advance(1);
+        QVERIFY(gs().isStart());
+        QCOMPARE(m_runs.size(), 1);
+        gs().handleStop();
+        QVERIFY(!gs().startTime);
+        time.source.advance(10'000);
+        QCOMPARE(calls, (QStringList{"start", "stop"}));
+        QCOMPARE(m_runs.size(), 1);
+        gs().setListenerControl({});
+    }
+};
+
+DOVRIN_TEST_CORE_MAIN(TestUpdateCycle)
+#include "tst_update_cycle.moc"

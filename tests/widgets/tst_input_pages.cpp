@@ -1,0 +1,241 @@
+#include "common/timer_source.h"
+#include "support/test_support.h"
+#include "widgets/input_dialogs.h"
+#include "widgets/input_pages.h"
+#include "widgets/list_item.h"
+#include "widgets/null_status.h"
+#include "widgets/overlay.h"
+#include "widgets/theme.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+struct Fixture {
+    QWidget window;
+    ManualTimeScope time;
+    InputListPage *page = nullptr;
+    explicit Fixture(InputListPage *p) : page(p)
+    {
+        window.resize(420, 700);
+        auto *l = new QVBoxLayout(&window);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(page);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    void settle()
+    {
+        time.source.advance(400);
+        QCoreApplication::processEvents();
+    }
+    AddDialog *addDialog()
+    {
+        settle();
+        auto *top = OverlayHost::of(&window)->topRoute();
+        return top ? qobject_cast<AddDialog *>(top->content()) : nullptr;
+    }
+    // Fills the open add/edit dialog and confirms it.
+    void enter(const QString &value, const QString &key = {})
+    {
+        AddDialog *d = addDialog();
+        QVERIFY(d);
+        if (d->keyInput()) d->keyInput()->setText(key);
+        d->valueInput()->setText(value);
+        d->submit();
+        settle();
+    }
+    QStringList texts() const { return page->model().resultList(); }
+};
+
+} // namespace
+
+class TestInputPages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyListThenAdd()
+    {
+        Fixture f(InputListPage::forList(QStringLiteral("Bypass"), {}));
+        QVERIFY(qobject_cast<NullStatus *>(f.page->emptyState()));
+        QVERIFY(f.page->offersAdd());
+        QVERIFY(!f.page->offersReset());
+        f.page->handleAdd();
+        f.enter(QStringLiteral("localhost"));
+        QVERIFY(!f.page->emptyState());
+        QCOMPARE(f.page->rows().size(), 1);
+        QVERIFY(f.page->offersReset());
+    }
+
+    void uniqueCheckKeepsDialogOpen()
+    {
+        Fixture f(InputListPage::forList(QStringLiteral("DNS"), {QStringLiteral("a"), QStringLiteral("b")}));
+        f.page->handleAdd();
+        AddDialog *d = f.addDialog();
+        d->valueInput()->setText(QStringLiteral("b"));
+        d->submit();
+        QCOMPARE(d->valueInput()->error(), QStringLiteral("Current Value already exists"));
+        d->valueInput()->setText(QString());
+        d->submit();
+        QCOMPARE(d->valueInput()->error(), QStringLiteral("Value cannot be empty"));
+        OverlayHost::of(&f.window)->popTop(); // dismissed: nothing changes
+        f.settle();
+        QCOMPARE(f.texts(), (QStringList{"a", "b"}));
+        // Editing a row to its own text passes, and is no change.
+        f.page->handleEdit(f.page->model().rows()[1].id);
+        f.enter(QStringLiteral("b"));
+        QVERIFY(!f.page->offersReset());
+    }
+
+    void mapPage()
+    {
+        Fixture f(InputListPage::forMap(QStringLiteral("Hosts"),
+                                        {{QStringLiteral("a.example"), QStringLiteral("1.1.1.1")},
+                                         {QStringLiteral("b.example"), QStringLiteral("1.1.1.1")}}));
+        f.page->handleAdd();
+        AddDialog *d = f.addDialog();
+        d->keyInput()->setText(QStringLiteral("a.example"));
+        d->valueInput()->setText(QStringLiteral("2.2.2.2"));
+        d->submit();
+        QCOMPARE(d->keyInput()->error(), QStringLiteral("Current Key already exists"));
+        OverlayHost::of(&f.window)->popTop();
+        f.settle();
+        // An edit that changes nothing still counts as a change on a map.
+        f.page->handleEdit(f.page->model().rows()[0].id);
+        f.enter(QStringLiteral("1.1.1.1"), QStringLiteral("a.example"));
+        QVERIFY(f.page->offersReset());
+        QCOMPARE(f.page->model().resultMap().size(), 2);
+    }
+
+    void selectionAndBack()
+    {
+        Fixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        RouteResult closed = openPageInRoute(f);
+        const auto ids = f.page->model().rows();
+        f.page->handleSelected(ids[0].id);
+        QVERIFY(f.page->offersDelete());
+        QVERIFY(f.page->offersSelectAll());
+        QVERIFY(!f.page->offersAdd());
+        f.page->handleSelectAll();
+        QCOMPARE(f.page->model().selection().size(), 3);
+        f.page->handleSelectAll();
+        QVERIFY(!f.page->model().isSelecting());
+        f.page->handleSelected(ids[1].id);
+        // A tap on a row in selection mode toggles, it does not edit.
+        QTest::mouseClick(f.page->rows()[2], Qt::LeftButton, {}, QPoint(60, 20));
+        QCOMPARE(f.page->model().selection().size(), 2);
+        OverlayHost::of(&f.window)->handleBack();
+        QCoreApplication::processEvents();
+        QVERIFY(!f.page->model().isSelecting());
+        QVERIFY(!closed.isDone());
+        OverlayHost::of(&f.window)->handleBack();
+        QCoreApplication::processEvents();
+        QVERIFY(closed.isDone());
+        QCOMPARE(listPageResult(closed.value()), (QStringList{"a", "b", "c"}));
+    }
+
+    void deleteAllThenReset()
+    {
+        Fixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("y")}));
+        // Two rows with one text are two rows: deleting one deletes one.
+        f.page->handleSelected(f.page->model().rows()[0].id);
+        f.page->handleDelete();
+        QCOMPARE(f.texts(), (QStringList{"x", "y"}));
+        f.page->handleSelectAll();
+        f.page->handleDelete();
+        QVERIFY(f.page->emptyState());
+        QVERIFY(f.page->offersReset());
+        f.page->handleReset();
+        f.settle();
+        OverlayHost::of(&f.window)->popTop(); // cancelled
+        f.settle();
+        QVERIFY(f.page->emptyState());
+        f.page->handleReset();
+        f.settle();
+        auto *dialog = OverlayHost::of(&f.window)->topRoute()->content();
+        OverlayRoute::closeFrom(dialog, QVariant(true)); // Confirm
+        f.settle();
+        QCOMPARE(f.texts(), (QStringList{"x", "x", "y"}));
+    }
+
+    void longPressDragsARow()
+    {
+        Fixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        auto *first = f.page->rows()[0];
+        QTest::mousePress(first, Qt::LeftButton, {}, QPoint(50, 10));
+        f.time.source.advance(600);
+        const QPoint below = f.page->rows()[2]->geometry().bottomLeft() + QPoint(50, 40);
+        QMouseEvent move(QEvent::MouseMove, QPointF(first->mapFrom(first->parentWidget(), below)), QPointF(),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(first, &move);
+        QTest::mouseRelease(first, Qt::LeftButton, {}, first->mapFrom(first->parentWidget(), below));
+        QCoreApplication::processEvents();
+        // Reported as index 3, it lands at 2.
+        QCOMPARE(f.texts(), (QStringList{"b", "c", "a"}));
+        QVERIFY(!OverlayHost::of(&f.window)->topRoute()); // the drop did not open an edit
+    }
+
+    void openedFromARow()
+    {
+        QWidget window;
+        ManualTimeScope time;
+        window.resize(500, 700);
+        auto *layout = new QVBoxLayout(&window);
+        QStringList stored{QStringLiteral("a")};
+        ListItemOptions o;
+        o.title = QStringLiteral("Bypass domains");
+        o.delegate = OpenDelegate{[&] { return InputListPage::forList(QStringLiteral("Bypass domains"), stored); }, 400,
+                                  false, [&](RouteValue v) { stored = listPageResult(v); }};
+        auto *row = new ListItem(o);
+        layout->addWidget(row);
+        layout->addStretch(1);
+        window.show();
+        row->tap();
+        time.source.advance(400);
+        auto *page = qobject_cast<InputListPage *>(OverlayHost::of(&window)->topRoute()->content());
+        QVERIFY(page);
+        page->handleAdd();
+        time.source.advance(400);
+        auto *d = qobject_cast<AddDialog *>(OverlayHost::of(&window)->topRoute()->content());
+        d->valueInput()->setText(QStringLiteral("b"));
+        d->submit();
+        time.source.advance(400);
+        OverlayHost::of(&window)->handleBack();
+        QCoreApplication::processEvents();
+        QCOMPARE(stored, (QStringList{"a", "b"}));
+    }
+
+    void gallery_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void gallery()
+    {
+        QFETCH(bool, dark);
+        Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
+        Fixture f(InputListPage::forMap(QStringLiteral("Hosts"), {{QStringLiteral("a.example"), QStringLiteral("1.1.1.1")},
+                                                                 {QStringLiteral("b.example"), QStringLiteral("2.2.2.2")},
+                                                                 {QStringLiteral("c.example"), QStringLiteral("3.3.3.3")}}));
+        f.page->handleSelected(f.page->model().rows()[1].id);
+        QCoreApplication::processEvents();
+        f.window.grab().save(QStringLiteral("/tmp/w2_page_%1.png").arg(dark ? "dark" : "light"));
+        Fixture empty(InputListPage::forList(QStringLiteral("Nameservers"), {}));
+        empty.window.grab().save(QStringLiteral("/tmp/w2_page_empty_%1.png").arg(dark ? "dark" : "light"));
+        Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, false));
+    }
+
+private:
+    // Moves the fixture's page into a route, as an open row would.
+    RouteResult openPageInRoute(Fixture &f)
+    {
+        auto *route = new OverlayRoute(0, 0);
+        route->setContent(f.page);
+        OverlayHost::of(&f.window)->push(route);
+        f.settle();
+        return route->result();
+    }
+};
+
+DOVRIN_TEST_MAIN(TestInputPages)
+#include "tst_input_pages.moc"

@@ -1,0 +1,215 @@
+#include "common/timer_source.h"
+#include "support/test_support.h"
+#include "widgets/grid/grid.h"
+#include "widgets/null_status.h"
+#include "widgets/painted/color_scheme_box.h"
+#include "widgets/painted/donut_chart.h"
+#include "widgets/painted/palette.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *box(int h = 0)
+{
+    auto *w = new QLabel;
+    if (h) w->setFixedHeight(h);
+    return w;
+}
+void useTheme(bool dark)
+{
+    Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
+}
+void shoot(QWidget &w, const QString &name)
+{
+    w.grab().save(QStringLiteral("/tmp/w2_%1.png").arg(name));
+}
+} // namespace
+
+class TestPaintedWidgets : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { useTheme(false); }
+
+    void gridPlacesChildren()
+    {
+        Grid grid(2, 0, 0);
+        QWidget *a = box(), *b = box(), *c = box();
+        grid.setItems({{1, 2, a}, {1, 1, b}, {1, 1, c}});
+        QCOMPARE(grid.heightForWidth(72), 72);
+        grid.resize(72, 72);
+        grid.show();
+        QCOMPARE(a->geometry(), QRect(0, 0, 36, 72));
+        QCOMPARE(b->geometry(), QRect(36, 0, 36, 36));
+        QCOMPARE(c->geometry(), QRect(36, 36, 36, 36));
+        QVERIFY(!grid.hasOverflow());
+        // A child of its own height, and content taller than the grid.
+        QWidget *d = box(50);
+        grid.addWidget(d);
+        QCOMPARE(grid.heightForWidth(72), 122);
+        QCOMPARE(d->geometry(), QRect(0, 72, 36, 50));
+        QVERIFY(grid.hasOverflow());
+        // Setting an equal value does not lay out again; a new count does.
+        grid.setCrossAxisCount(1);
+        QCOMPARE(b->geometry(), QRect(0, 144, 72, 72)); // below the two-cell item
+        Grid empty(3, 8, 8);
+        QCOMPARE(empty.heightForWidth(100), 0);
+        Grid none(0, 0, 0);
+        none.addWidget(box());
+        QCOMPARE(none.heightForWidth(100), 0); // fewer than one column: nothing, no crash
+        none.resize(100, 10);
+    }
+
+    void donutAnimatesBetweenLists()
+    {
+        ManualTimeScope time;
+        DonutChart chart({DonutChartData(0, Qt::red), DonutChartData(2, Qt::blue)}, 300);
+        chart.resize(120, 120);
+        // The first display does not animate.
+        QCOMPARE(chart.progress(), 0.0);
+        auto g = chart.geometryNow();
+        QCOMPARE(g.arcs.size(), size_t(2));
+        QVERIFY(std::abs(g.arcs[1].sweep / g.arcs[0].sweep - 2.0) < 1e-9);
+        chart.setData({DonutChartData(998, Qt::red), DonutChartData(8, Qt::blue)});
+        time.source.advance(150);
+        QVERIFY(chart.progress() > 0.3 && chart.progress() < 0.7);
+        const double mid = chart.interpolatedData()[0].value();
+        QVERIFY(mid > 2 && mid < 999);
+        time.source.advance(200);
+        QCOMPARE(chart.progress(), 1.0);
+        QCOMPARE(chart.interpolatedData()[0].value(), 999.0 + 1);
+        shoot(chart, QStringLiteral("donut"));
+        // Too small for its stroke: paints without trouble.
+        chart.resize(8, 8);
+        chart.grab();
+    }
+
+    void paletteWritesIntoHolder()
+    {
+        ColorHolder holder(QColor(255, 0, 0, 128));
+        Palette palette(&holder);
+        palette.resize(250, 250);
+        QSignalSpy changed(&holder, &ColorHolder::changed);
+        // In the gap between square and ring: nothing happens.
+        QTest::mouseClick(&palette, Qt::LeftButton, {}, QPoint(125 + 100, 125));
+        QCOMPARE(changed.count(), 0);
+        // The ring at 9 o'clock is cyan.
+        QTest::mousePress(&palette, Qt::LeftButton, {}, QPoint(125 - 115, 125));
+        QCOMPARE(holder.color().hsvHue(), 180);
+        QCOMPARE(holder.color().alpha(), 128);
+        QTest::mouseRelease(&palette, Qt::LeftButton, {}, QPoint(125 - 115, 125));
+        // A tap in the square's top-left corner: white.
+        QTest::mouseClick(&palette, Qt::LeftButton, {}, QPoint(125 - 60, 125 - 60));
+        QVERIFY(holder.color().hsvSaturationF() < 0.2);
+        QVERIFY(holder.color().valueF() > 0.8);
+        QVERIFY(!palette.model().draggingShade());
+        shoot(palette, QStringLiteral("palette"));
+        palette.resize(40, 40);
+        palette.grab();
+    }
+
+    void themeAwareRecolouring()
+    {
+        using themeaware::recolor;
+        const QString svg = QStringLiteral("<a fill=\"#E8DEF8\"/><b fill=\"#6750a4\"/><c fill=\"#6750A4\"/>");
+        const QString out = recolor(svg, QColor(10, 11, 12), QColor(0xAB, 0xCD, 0xEF, 20), Qt::white, Qt::black);
+        QVERIFY(out.contains(QStringLiteral("#0a0b0c")));
+        QVERIFY(out.contains(QStringLiteral("#6750a4"))); // lower case is not a theme colour
+        QVERIFY(out.contains(QStringLiteral("#abcdef")));
+        QVERIFY(!out.contains(QStringLiteral("#E8DEF8")));
+        // The same file follows the theme without being read again.
+        ThemeAwareSvg picture(EmptyIllustration::assetPath(EmptyIllustration::Kind::data));
+        QVERIFY(!picture.hasFailed());
+        const QString light = picture.currentSvg();
+        useTheme(true);
+        QVERIFY(picture.currentSvg() != light);
+        QVERIFY(picture.currentSvg().contains(QLatin1Char('#') + themeaware::hex6(Theme::colors(&picture).primary)));
+        ThemeAwareSvg missing(QStringLiteral("assets/images/empty/none.svg"));
+        QVERIFY(missing.hasFailed());
+    }
+
+    void nullStatusWrapsWhenLow()
+    {
+        NullStatus status(QStringLiteral("No data"), EmptyIllustration::Kind::data);
+        status.resize(400, 400);
+        status.show();
+        QVERIFY(!status.isWrapped());
+        const QRect pic = status.illustration()->geometry();
+        QVERIFY(status.messageLabel()->geometry().top() >= pic.bottom() + 16);
+        // Space above : below is 3 : 5.
+        const int above = pic.top();
+        const int below = 400 - status.messageLabel()->geometry().bottom() - 1;
+        QVERIFY(std::abs(above * 5 - below * 3) < 16);
+        status.resize(500, 120);
+        QVERIFY(status.isWrapped());
+        QVERIFY(status.messageLabel()->geometry().left() > status.illustration()->geometry().right());
+    }
+
+    void colorSchemeBoxes()
+    {
+        int pressed = 0;
+        ColorSchemeBox system(std::nullopt, true, [&] { ++pressed; });
+        ColorSchemeBox red(QColor(Qt::red), false, [&] { ++pressed; });
+        QVERIFY(system.hasPipette());
+        QVERIFY(!red.hasPipette());
+        red.resize(88, 88);
+        QTest::mouseClick(&red, Qt::LeftButton, {}, QPoint(44, 44));
+        QCOMPARE(pressed, 1);
+        // The generated scheme reaches the subtree; the outside keeps its own.
+        QVERIFY(Theme::colors(&red).primary != Theme::application().colors.primary);
+        const QColor lightPrimary = Theme::colors(&red).primary;
+        useTheme(true);
+        QVERIFY(Theme::colors(&red).dark);
+        QVERIFY(Theme::colors(&red).primary != lightPrimary);
+    }
+
+    void gallery_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void gallery()
+    {
+        QFETCH(bool, dark);
+        useTheme(dark);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.setPalette(Theme::application().palette());
+        auto *layout = new QVBoxLayout(&page);
+        auto *row = new QHBoxLayout;
+        row->addWidget(new DonutChart({DonutChartData(300, Theme::application().colors.primary),
+                                       DonutChartData(1200, Theme::application().colors.tertiary)}));
+        auto *holder = new ColorHolder(QColor(0x33, 0x99, 0x66), &page);
+        auto *palette = new Palette(holder);
+        palette->setFixedSize(250, 250);
+        row->addWidget(palette);
+        layout->addLayout(row);
+        auto *boxes = new QHBoxLayout;
+        auto *system = new ColorSchemeBox(std::nullopt, true, {});
+        system->setFixedSize(88, 88);
+        boxes->addWidget(system);
+        for (QColor c : {QColor(Qt::red), QColor(0x1976D2), QColor(0x8BC34A)}) {
+            auto *b = new ColorSchemeBox(c, false, {});
+            b->setFixedSize(88, 88);
+            boxes->addWidget(b);
+        }
+        layout->addLayout(boxes);
+        auto *empties = new QHBoxLayout;
+        using K = EmptyIllustration::Kind;
+        for (K k : {K::rule, K::script, K::proxy, K::log, K::data}) {
+            auto *s = new NullStatus(QStringLiteral("No data"), k);
+            s->setFixedSize(220, 280);
+            empties->addWidget(s);
+        }
+        layout->addLayout(empties);
+        page.resize(1150, 720);
+        page.show();
+        QCoreApplication::processEvents();
+        shoot(page, dark ? QStringLiteral("painted_dark") : QStringLiteral("painted_light"));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestPaintedWidgets)
+#include "tst_painted_widgets.moc"

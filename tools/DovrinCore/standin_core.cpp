@@ -1,0 +1,544 @@
+#include "standin_core.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTimer>
+#include <stdexcept>
+#include <unistd.h>
+#include <yaml-cpp/yaml.h>
+
+namespace {
+
+const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+
+QJsonValue yamlToJson(const YAML::Node &node)
+{
+    switch (node.Type()) {
+    case YAML::NodeType::Map: {
+        QJsonObject o;
+        for (const auto &kv : node) o.insert(QString::fromStdString(kv.first.as<std::string>()), yamlToJson(kv.second));
+        return o;
+    }
+    case YAML::NodeType::Sequence: {
+        QJsonArray a;
+        for (const auto &item : node) a.append(yamlToJson(item));
+        return a;
+    }
+    case YAML::NodeType::Scalar: {
+        const std::string s = node.Scalar();
+        // Quoted scalars stay text.
+        if (node.Tag() == "!") return QString::fromStdString(s);
+        if (s == "true" || s == "True" || s == "TRUE") return true;
+        if (s == "false" || s == "False" || s == "FALSE") return false;
+        if (s == "~" || s == "null" || s == "Null") return QJsonValue();
+        bool ok = false;
+        const qlonglong n = QString::fromStdString(s).toLongLong(&ok);
+        if (ok) return double(n);
+        const double d = QString::fromStdString(s).toDouble(&ok);
+        if (ok) return d;
+        return QString::fromStdString(s);
+    }
+    case YAML::NodeType::Null:
+    case YAML::NodeType::Undefined: break;
+    }
+    return QJsonValue();
+}
+
+QString coreProxyType(const QString &type)
+{
+    static const QHash<QString, QString> names = {
+        {"ss", "Shadowsocks"}, {"ssr", "ShadowsocksR"}, {"vmess", "Vmess"},       {"vless", "Vless"},
+        {"trojan", "Trojan"},  {"http", "Http"},        {"socks5", "Socks5"},     {"snell", "Snell"},
+        {"tuic", "Tuic"},      {"hysteria", "Hysteria"}, {"hysteria2", "Hysteria2"}, {"wireguard", "WireGuard"},
+        {"direct", "Direct"},  {"reject", "Reject"},
+    };
+    if (auto it = names.find(type); it != names.end()) return *it;
+    return type.isEmpty() ? type : type.left(1).toUpper() + type.mid(1);
+}
+
+std::optional<QString> coreGroupType(const QString &type)
+{
+    if (type == QLatin1String("select")) return QStringLiteral("Selector");
+    if (type == QLatin1String("url-test")) return QStringLiteral("URLTest");
+    if (type == QLatin1String("fallback")) return QStringLiteral("Fallback");
+    if (type == QLatin1String("load-balance")) return QStringLiteral("LoadBalance");
+    if (type == QLatin1String("relay")) return QStringLiteral("Relay");
+    return std::nullopt;
+}
+
+QString compact(const QJsonValue &v)
+{
+    return QString::fromUtf8(jsonText(v));
+}
+
+} // namespace
+
+QString defaultScrambleTable()
+{
+    // A fixed permutation of the Base64 alphabet.
+    QString table = kAlphabet;
+    std::reverse(table.begin(), table.end());
+    return table.mid(32) + table.left(32);
+}
+
+QString unscrambleConfig(const QString &text, const QString &table)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || table.size() != 64) return text;
+    QString base64;
+    base64.reserve(trimmed.size());
+    for (QChar c : trimmed) {
+        if (c == QLatin1Char('=')) {
+            base64.append(c);
+            continue;
+        }
+        const qsizetype i = table.indexOf(c);
+        if (i < 0) return text; // not scrambled: plain YAML
+        base64.append(kAlphabet.at(i));
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return text;
+    return QString::fromUtf8(*decoded);
+}
+
+QJsonObject readProfileFile(const QString &path, const QString &table)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("open " + path.toStdString() + " failed");
+    const QString text = unscrambleConfig(QString::fromUtf8(file.readAll()), table);
+    YAML::Node root;
+    try {
+        root = YAML::Load(text.toStdString());
+    } catch (const YAML::Exception &e) {
+        throw std::runtime_error(std::string("yaml: ") + e.what());
+    }
+    const QJsonValue json = yamlToJson(root);
+    if (!json.isObject()) throw std::runtime_error("yaml: the configuration is not a map");
+    return json.toObject();
+}
+
+StandinCore::StandinCore(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath))
+{
+    m_table = qEnvironmentVariable("DOVRIN_CORE_STANDIN_TABLE", defaultScrambleTable());
+    const QByteArray delays = qgetenv("DOVRIN_CORE_STANDIN_DELAYS");
+    if (!delays.isEmpty()) {
+        m_fixedDelays = QJsonDocument::fromJson(delays).object();
+        m_hasFixedDelays = true;
+    }
+}
+
+void StandinCore::connectToApp()
+{
+    auto *socket = new QLocalSocket(this);
+    socket->connectToServer(m_socketPath);
+    if (!socket->waitForConnected(5000)) {
+        qCritical("stand-in core: cannot connect to %s", qPrintable(m_socketPath));
+        QCoreApplication::exit(2);
+        return;
+    }
+    attach(socket);
+}
+
+void StandinCore::attach(QLocalSocket *socket)
+{
+    if (m_socket) {
+        // The old connection is the application's to close; stop listening to it.
+        m_socket->disconnect(this);
+    }
+    m_socket = socket;
+    m_buffer.clear();
+    connect(socket, &QLocalSocket::readyRead, this, &StandinCore::readLines);
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        if (socket == m_socket) QCoreApplication::exit(0);
+    });
+    if (socket->bytesAvailable() > 0) readLines();
+}
+
+void StandinCore::readLines()
+{
+    if (!m_socket) return;
+    m_buffer += m_socket->readAll();
+    qsizetype nl;
+    while ((nl = m_buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = m_buffer.left(nl).trimmed();
+        m_buffer.remove(0, nl + 1);
+        if (line.isEmpty()) continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject()) handleRequest(doc.object());
+    }
+}
+
+void StandinCore::sendLine(const QJsonObject &line)
+{
+    writeRaw(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void StandinCore::writeRaw(const QByteArray &bytes)
+{
+    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState) {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+}
+
+void StandinCore::answer(ActionMethod method, const QString &id, const QJsonValue &data, ResultType code)
+{
+    QJsonObject line{{"method", enums::name(method)}, {"data", data}, {"id", id}};
+    if (code == ResultType::error) line.insert("code", -1);
+    const QString name = enums::name(method);
+    if (m_late.contains(name)) {
+        QTimer::singleShot(m_late.value(name), this, [this, line] { sendLine(line); });
+        return;
+    }
+    if (m_holdCount > 0) {
+        m_held.append(line);
+        if (--m_holdCount == 0) {
+            const QList<QJsonObject> held = std::exchange(m_held, {});
+            for (auto it = held.rbegin(); it != held.rend(); ++it) sendLine(*it);
+        }
+        return;
+    }
+    sendLine(line);
+}
+
+void StandinCore::emitEvent(CoreEventType type, const QJsonValue &data)
+{
+    sendLine(QJsonObject{{"method", "message"},
+                         {"data", QJsonObject{{"type", enums::name(type)}, {"data", data}}},
+                         {"id", ""}});
+}
+
+void StandinCore::log(const QString &text, const QString &level)
+{
+    if (!m_logging) return;
+    emitEvent(CoreEventType::log,
+              QJsonObject{{"LogLevel", level},
+                          {"Payload", text},
+                          {"dateTime", QDateTime::currentDateTime().toString(Qt::ISODate)}});
+}
+
+void StandinCore::handleRequest(const QJsonObject &request)
+{
+    const QString name = request.value("method").toString();
+    const QString id = request.value("id").toString();
+    const auto method = enums::fromName<ActionMethod>(name);
+    if (!method) return;
+    if (*method == ActionMethod::message) {
+        handleControl(id, QJsonDocument::fromJson(request.value("data").toString().toUtf8()).object());
+        return;
+    }
+    log(QStringLiteral("[standin] ") + name);
+    if (m_silenced.contains(name)) return;
+    if (m_failures.contains(name)) {
+        answer(*method, id, m_failures.value(name), ResultType::error);
+        return;
+    }
+    if (m_wrong.contains(name)) {
+        answer(*method, id, m_wrong.value(name));
+        return;
+    }
+    ResultType code = ResultType::success;
+    bool deferred = false;
+    const QJsonValue data = dispatch(*method, request.value("data"), code, deferred, id);
+    if (!deferred) answer(*method, id, data, code);
+}
+
+void StandinCore::handleControl(const QString &id, const QJsonObject &command)
+{
+    const QString cmd = command.value("cmd").toString();
+    const QString method = command.value("method").toString();
+    if (cmd == QLatin1String("silence")) {
+        for (const QJsonValue &m : command.value("methods").toArray()) m_silenced.insert(m.toString());
+    } else if (cmd == QLatin1String("hold")) {
+        answer(ActionMethod::message, id, QStringLiteral("ok"));
+        m_holdCount = command.value("count").toInt();
+        return;
+    } else if (cmd == QLatin1String("fail")) {
+        m_failures.insert(method, command.value("data"));
+    } else if (cmd == QLatin1String("wrong")) {
+        m_wrong.insert(method, command.value("data"));
+    } else if (cmd == QLatin1String("late")) {
+        m_late.insert(method, command.value("ms").toInt());
+    } else if (cmd == QLatin1String("emit")) {
+        const QJsonObject event = command.value("event").toObject();
+        sendLine(QJsonObject{{"method", "message"}, {"data", event}, {"id", ""}});
+    } else if (cmd == QLatin1String("raw")) {
+        writeRaw(QByteArray::fromBase64(command.value("base64").toString().toLatin1()));
+    } else if (cmd == QLatin1String("delays")) {
+        m_fixedDelays = command.value("table").toObject();
+        m_hasFixedDelays = true;
+    } else if (cmd == QLatin1String("crash")) {
+        if (m_socket) m_socket->flush();
+        ::_exit(134);
+    } else if (cmd == QLatin1String("close")) {
+        QLocalSocket *socket = m_socket;
+        m_socket = nullptr;
+        if (socket) {
+            socket->disconnect(this);
+            socket->disconnectFromServer();
+        }
+        QTimer::singleShot(2000, qApp, [] { QCoreApplication::exit(0); });
+        return;
+    } else if (cmd == QLatin1String("reconnect")) {
+        // The answer goes over the new connection: the old one is dropped
+        // by the application as soon as the new one arrives.
+        auto *second = new QLocalSocket(this);
+        second->connectToServer(m_socketPath);
+        if (second->waitForConnected(5000)) attach(second);
+        answer(ActionMethod::message, id, QStringLiteral("ok"));
+        return;
+    }
+    answer(ActionMethod::message, id, QStringLiteral("ok"));
+}
+
+QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, ResultType &code, bool &deferred,
+                                 const QString &id)
+{
+    const auto params = [&] { return QJsonDocument::fromJson(data.toString().toUtf8()).object(); };
+    switch (method) {
+    case ActionMethod::initClash: {
+        m_homeDir = params().value("home-dir").toString();
+        m_init = !m_homeDir.isEmpty();
+        return m_init;
+    }
+    case ActionMethod::getIsInit: return m_init;
+    case ActionMethod::setupConfig: return setupConfig(params());
+    case ActionMethod::updateConfig: {
+        const QJsonObject p = params();
+        for (auto it = p.begin(); it != p.end(); ++it) m_config.insert(it.key(), it.value());
+        return QString();
+    }
+    case ActionMethod::getConfig: {
+        try {
+            QJsonObject config = readProfileFile(data.toString(), m_table);
+            config.insert("rule", config.value("rules"));
+            config.remove("rules");
+            return config;
+        } catch (const std::exception &e) {
+            code = ResultType::error;
+            return QString::fromStdString(e.what());
+        }
+    }
+    case ActionMethod::validateConfig: {
+        try {
+            const QJsonObject config = readProfileFile(data.toString(), m_table);
+            if (!config.contains("proxies") && !config.contains("proxy-providers"))
+                return QStringLiteral("configuration has no proxies");
+            return QString();
+        } catch (const std::exception &e) {
+            return QString::fromStdString(e.what());
+        }
+    }
+    case ActionMethod::getProxies: return proxies();
+    case ActionMethod::changeProxy: {
+        const QJsonObject p = params();
+        m_selected.insert(p.value("group-name").toString(), p.value("proxy-name").toString());
+        return QString();
+    }
+    case ActionMethod::getTraffic:
+    case ActionMethod::getTotalTraffic: {
+        if (method == ActionMethod::getTraffic && m_listening) {
+            ++m_tick;
+            m_up = 1024.0 * (m_tick % 7 + 1);
+            m_down = 4096.0 * (m_tick % 5 + 1);
+            m_totalUp += m_up;
+            m_totalDown += m_down;
+        }
+        const bool total = method == ActionMethod::getTotalTraffic;
+        return compact(QJsonObject{{"up", total ? m_totalUp : (m_listening ? m_up : 0)},
+                                   {"down", total ? m_totalDown : (m_listening ? m_down : 0)}});
+    }
+    case ActionMethod::resetTraffic:
+        m_up = m_down = m_totalUp = m_totalDown = 0;
+        return QJsonValue();
+    case ActionMethod::asyncTestDelay:
+        deferred = true;
+        testDelay(id, params());
+        return QJsonValue();
+    case ActionMethod::closeConnections: return true;
+    case ActionMethod::getExternalProviders: {
+        QJsonArray list;
+        const QJsonObject providers = m_config.value("proxy-providers").toObject();
+        for (auto it = providers.begin(); it != providers.end(); ++it) {
+            QJsonObject p = it.value().toObject();
+            p.insert("name", it.key());
+            list.append(providerJson(p));
+        }
+        return compact(list);
+    }
+    case ActionMethod::getExternalProvider: {
+        const QJsonObject providers = m_config.value("proxy-providers").toObject();
+        if (!providers.contains(data.toString())) return QString();
+        QJsonObject p = providers.value(data.toString()).toObject();
+        p.insert("name", data.toString());
+        return compact(providerJson(p));
+    }
+    case ActionMethod::updateGeoData: {
+        const QString file = params().value("geo-name").toString();
+        if (m_homeDir.isEmpty() || !QFileInfo::exists(QDir(m_homeDir).filePath(file)))
+            return QString(QStringLiteral("geo file not found: ") + file);
+        return QString();
+    }
+    case ActionMethod::startLog:
+        m_logging = true;
+        log(QStringLiteral("[standin] log started"));
+        return QJsonValue();
+    case ActionMethod::stopLog: m_logging = false; return QJsonValue();
+    case ActionMethod::startListener: m_listening = true; return true;
+    case ActionMethod::stopListener: m_listening = false; return true;
+    case ActionMethod::deleteFile: {
+        const QString path = data.toString();
+        const QFileInfo info(path);
+        if (!info.exists()) return QString();
+        const bool ok = info.isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+        return ok ? QString() : QString(QStringLiteral("cannot delete ") + path);
+    }
+    default:
+        code = ResultType::error;
+        return QStringLiteral("unsupported method");
+    }
+}
+
+QString StandinCore::setupConfig(const QJsonObject &params)
+{
+    if (m_homeDir.isEmpty()) return QStringLiteral("core is not initialised");
+    try {
+        m_config = readProfileFile(QDir(m_homeDir).filePath("config.yaml"), m_table);
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    }
+    m_selected.clear();
+    const QJsonObject selected = params.value("selected-map").toObject();
+    for (auto it = selected.begin(); it != selected.end(); ++it) m_selected.insert(it.key(), it.value().toString());
+    m_testUrl = params.value("test-url").toString();
+    const QJsonObject providers = m_config.value("proxy-providers").toObject();
+    for (auto it = providers.begin(); it != providers.end(); ++it) emitEvent(CoreEventType::loaded, it.key());
+    return QString();
+}
+
+QJsonObject StandinCore::providerJson(const QJsonObject &provider) const
+{
+    return QJsonObject{{"name", provider.value("name")},
+                       {"type", "Proxy"},
+                       {"path", provider.value("path")},
+                       {"count", 0},
+                       {"isUpdating", false},
+                       {"vehicle-type", provider.value("type").toString().toUpper()},
+                       {"update-at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+}
+
+QString StandinCore::groupNow(const QJsonObject &group) const
+{
+    const QJsonArray members = group.value("proxies").toArray();
+    if (members.isEmpty()) return QString();
+    const QString name = group.value("name").toString();
+    const QString type = group.value("type").toString();
+    if (type == QLatin1String("url-test") || type == QLatin1String("fallback")) {
+        QString best = members.first().toString();
+        int bestDelay = std::numeric_limits<int>::max();
+        for (const QJsonValue &m : members) {
+            const int d = m_lastDelay.value(m.toString(), -1);
+            if (d > 0 && d < bestDelay) {
+                bestDelay = d;
+                best = m.toString();
+            }
+        }
+        return best;
+    }
+    const QString chosen = m_selected.value(name);
+    for (const QJsonValue &m : members)
+        if (m.toString() == chosen) return chosen;
+    return members.first().toString();
+}
+
+QJsonObject StandinCore::proxies() const
+{
+    QJsonObject out;
+    out.insert("DIRECT", QJsonObject{{"name", "DIRECT"}, {"type", "Direct"}});
+    out.insert("REJECT", QJsonObject{{"name", "REJECT"}, {"type", "Reject"}});
+    QJsonArray globalAll;
+    for (const QJsonValue &g : m_config.value("proxy-groups").toArray()) {
+        const QJsonObject group = g.toObject();
+        const auto type = coreGroupType(group.value("type").toString());
+        if (!type) continue;
+        const QString name = group.value("name").toString();
+        QJsonObject record{{"name", name}, {"type", *type}, {"all", group.value("proxies").toArray()},
+                           {"now", groupNow(group)}};
+        if (group.contains("url")) record.insert("testUrl", group.value("url"));
+        if (group.contains("hidden")) record.insert("hidden", group.value("hidden"));
+        if (group.contains("icon")) record.insert("icon", group.value("icon"));
+        out.insert(name, record);
+        globalAll.append(name);
+    }
+    for (const QJsonValue &p : m_config.value("proxies").toArray()) {
+        const QJsonObject proxy = p.toObject();
+        const QString name = proxy.value("name").toString();
+        out.insert(name, QJsonObject{{"name", name}, {"type", coreProxyType(proxy.value("type").toString())}});
+        globalAll.append(name);
+    }
+    globalAll.append("DIRECT");
+    globalAll.append("REJECT");
+    const QString globalChoice = m_selected.value("GLOBAL", globalAll.first().toString());
+    out.insert("GLOBAL", QJsonObject{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", globalAll}, {"now", globalChoice}});
+    return out;
+}
+
+std::optional<std::pair<QString, int>> StandinCore::serverOf(const QString &name, int depth) const
+{
+    if (depth > 16) return std::nullopt;
+    for (const QJsonValue &p : m_config.value("proxies").toArray()) {
+        const QJsonObject proxy = p.toObject();
+        if (proxy.value("name").toString() == name)
+            return std::pair{proxy.value("server").toString(), proxy.value("port").toInt()};
+    }
+    for (const QJsonValue &g : m_config.value("proxy-groups").toArray()) {
+        const QJsonObject group = g.toObject();
+        if (group.value("name").toString() == name) return serverOf(groupNow(group), depth + 1);
+    }
+    return std::nullopt;
+}
+
+void StandinCore::testDelay(const QString &id, const QJsonObject &request)
+{
+    const QString name = request.value("proxy-name").toString();
+    const QString url = request.value("test-url").toString();
+    const int timeout = request.value("timeout").toInt(5000);
+    const auto finish = [this, id, name, url](int value) {
+        m_lastDelay.insert(name, value);
+        const QJsonObject delay{{"name", name}, {"url", url}, {"value", value}};
+        emitEvent(CoreEventType::delay, delay);
+        answer(ActionMethod::asyncTestDelay, id, compact(delay));
+    };
+    if (m_hasFixedDelays) {
+        finish(m_fixedDelays.contains(name) ? m_fixedDelays.value(name).toInt() : -1);
+        return;
+    }
+    const auto server = serverOf(name);
+    if (!server || server->first.isEmpty() || server->second <= 0) {
+        finish(-1);
+        return;
+    }
+    auto *socket = new QTcpSocket(this);
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    auto done = std::make_shared<bool>(false);
+    const auto settle = [socket, clock, done, finish](bool ok) {
+        if (*done) return;
+        *done = true;
+        const int ms = ok ? std::max<int>(1, int(clock->elapsed())) : -1;
+        delete clock;
+        socket->abort();
+        socket->deleteLater();
+        finish(ms);
+    };
+    connect(socket, &QTcpSocket::connected, this, [settle] { settle(true); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [settle] { settle(false); });
+    QTimer::singleShot(timeout, socket, [settle] { settle(false); });
+    socket->connectToHost(server->first, quint16(server->second));
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The stand-in core: one connection to the application's socket, the
+// loaded profile, and the scripted misbehaviours tests ask for.
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include "core/core_protocol.h"
+
+// A profile's YAML (plain or scrambled) as JSON; throws std::runtime_error.
+QJsonObject readProfileFile(const QString &path, const QString &table);
+// Undoes the scrambling of the configuration file; the text unchanged when
+// it is not scrambled.
+QString unscrambleConfig(const QString &text, const QString &table);
+// The scrambler's default substitution table (values in alphabet order).
+QString defaultScrambleTable();
+
+class StandinCore : public QObject {
+    Q_OBJECT
+public:
+    explicit StandinCore(QString socketPath, QObject *parent = nullptr);
+    void connectToApp();
+
+private:
+    struct Answer {
+        QJsonObject line;
+    };
+
+    void attach(QLocalSocket *socket);
+    void readLines();
+    void handleRequest(const QJsonObject &request);
+    void handleControl(const QString &id, const QJsonObject &command);
+    void answer(ActionMethod method, const QString &id, const QJsonValue &data, ResultType code = ResultType::success);
+    void sendLine(const QJsonObject &line);
+    void writeRaw(const QByteArray &bytes);
+    void emitEvent(CoreEventType type, const QJsonValue &data);
+    void log(const QString &text, const QString &level = QStringLiteral("info"));
+
+    QJsonValue dispatch(ActionMethod method, const QJsonValue &data, ResultType &code, bool &deferred,
+                        const QString &id);
+    QString setupConfig(const QJsonObject &params);
+    QJsonObject proxies() const;
+    QString groupNow(const QJsonObject &group) const;
+    void testDelay(const QString &id, const QJsonObject &request);
+    std::optional<std::pair<QString, int>> serverOf(const QString &name, int depth = 0) const;
+    QJsonObject providerJson(const QJsonObject &provider) const;
+
+    QString m_socketPath;
+    QPointer<QLocalSocket> m_socket;
+    QByteArray m_buffer;
+    QString m_table;
+
+    // State of the core.
+    bool m_init = false;
+    QString m_homeDir;
+    QJsonObject m_config;
+    QHash<QString, QString> m_selected;
+    QString m_testUrl;
+    bool m_listening = false;
+    bool m_logging = false;
+    double m_up = 0, m_down = 0, m_totalUp = 0, m_totalDown = 0;
+    int m_tick = 0;
+    QJsonObject m_fixedDelays;
+    bool m_hasFixedDelays = false;
+    QHash<QString, int> m_lastDelay;
+
+    // Script.
+    QSet<QString> m_silenced;
+    QHash<QString, QJsonValue> m_failures;
+    QHash<QString, QJsonValue> m_wrong;
+    QHash<QString, int> m_late;
+    int m_holdCount = 0;
+    QList<QJsonObject> m_held;
+};
