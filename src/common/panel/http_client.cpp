@@ -1,7 +1,6 @@
 #include "common/panel/http_client.h"
 
 #include <QJsonDocument>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <qcoro/qcorosignal.h>
@@ -345,11 +344,6 @@ void HttpClient::setSizeCap(qint64 limit, SizeMeasure measure, QString message)
     m_sizeCap = limit;
     m_measure = measure;
     m_sizeMessage = std::move(message);
-}
-
-void HttpClient::setProxyFactory(QNetworkProxyFactory *factory)
-{
-    m_nam->setProxyFactory(factory);
 }
 
 bool HttpClient::isRelative(const QString &path) const

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "common/http_overrides.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/panel/request.h"
@@ -20,7 +21,7 @@ private Q_SLOTS:
     {
         m_standin.reset();
         m_standin.pointSettingsHere({m_standin.url("/ConFigOss.json")});
-        DownloadProxyFactory::setMixedPortProvider(nullptr);
+        QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     }
 
     void updateCheck_data()
@@ -142,16 +143,18 @@ private Q_SLOTS:
     void downloadThroughMixedPort()
     {
         const int port = m_standin.port();
-        DownloadProxyFactory::setMixedPortProvider([port] { return std::optional<int>(port); });
+        VeloranHttpOverrides::install([port] { return std::optional<int>(port); });
         Request request;
         request.setUserAgentProvider([] { return QStringLiteral("global-ua"); });
         const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl("http://subscription.invalid/sub/x"));
-        DownloadProxyFactory::setMixedPortProvider(nullptr);
         QVERIFY2(result.ok(), qPrintable(result.error ? result.error->message : QString()));
         const QJsonValue entry = m_standin.log("/sub/x").first();
         QCOMPARE(entry["proxiedHost"].toString(), QStringLiteral("subscription.invalid"));
         QCOMPARE(StandinProcess::header(entry, "User-Agent"), QStringLiteral("global-ua"));
-        QCOMPARE(DownloadProxyFactory::handleFindProxy(QUrl("http://127.0.0.1:9/x")), QStringLiteral("DIRECT"));
+        // The panel client follows the same rule; loopback stays direct.
+        HttpClient direct;
+        QVERIFY(QCoro::waitFor(direct.send(HttpRequest{"GET", m_standin.url("/sub/y")})).ok());
+        QCOMPARE(m_standin.log("/sub/y").first()["proxiedHost"].toString(), QString());
     }
 
     // A subscription host that stops sending cannot hang the profile load.
