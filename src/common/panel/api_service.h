@@ -16,6 +16,7 @@
 #include "common/panel/cancel_token.h"
 #include "common/panel/credential_store.h"
 #include "common/panel/http_client.h"
+#include "models/panel/remote_config.h"
 #include "models/result.h"
 
 class ConfigService;
@@ -96,6 +97,10 @@ public:
     QCoro::Task<std::optional<QJsonObject>> checkAppUpdate();
     static QString platformType() { return QStringLiteral("linux"); }
     static QJsonObject extractPlatformSpecificUpdateInfo(const QJsonObject &manifest, const QString &platform);
+
+    // The more page's link groups from an address or a DNS name (the
+    // configuration's "More"); none on any failure, which is logged.
+    QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source);
 
     // Whose fetchConfig the update check awaits when no configuration is
     // current; the process-wide one unless set.

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "common/common_print.h"
 #include "common/http_overrides.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
@@ -100,6 +101,42 @@ private Q_SLOTS:
             QCOMPARE(release->downloadUrl, download);
             QCOMPARE(release->htmlUrl, download);
         }
+    }
+
+    void moreLinks_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QJsonArray>("scripts");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("address") << "{o}/more/links.json" << QJsonArray{} << true << "";
+        QTest::newRow("DNS name, Alibaba fails, Cloudflare delivers")
+            << "more.standin.test" << QJsonArray{QJsonObject{{"path", "/ali/resolve"}, {"drop", true}}} << true << "";
+        QTest::newRow("empty source sends nothing") << "" << QJsonArray{} << false << "";
+        QTest::newRow("status other than 200") << "{o}/more/none.json" << QJsonArray{} << false
+                                               << "获取更多链接配置失败: 服务器返回错误: 404";
+        QTest::newRow("undecodable reply")
+            << "{o}/more/bad" << QJsonArray{QJsonObject{{"path", "/more/bad"}, {"body", "not json"}}} << false
+            << "获取更多链接配置失败: 配置解析失败：无法解码数据";
+        QTest::newRow("no such DNS name") << "nothing.standin.test" << QJsonArray{} << false << "获取更多链接配置失败: ";
+    }
+    void moreLinks()
+    {
+        QFETCH(QString, source);
+        QFETCH(QJsonArray, scripts);
+        QFETCH(bool, found);
+        QFETCH(QString, logged);
+        source.replace("{o}", m_standin.origin());
+        if (!scripts.isEmpty()) m_standin.script(scripts);
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        QStringList lines;
+        commonPrint().setPrinter([&](const QString &line) { lines << line; });
+        const auto config = QCoro::waitFor(api.fetchMoreLinkConfig(source));
+        commonPrint().setPrinter(nullptr);
+        QCOMPARE(config.has_value(), found);
+        if (found) QCOMPARE(config->groups.first().list.first().text, QStringLiteral("Status"));
+        if (source.isEmpty()) QCOMPARE(m_standin.log().size(), 0);
+        if (!logged.isEmpty()) QVERIFY2(lines.join('\n').contains(logged), qPrintable(lines.join('\n')));
     }
 
     void defaultsOfTheManifest()
