@@ -1,0 +1,125 @@
+#include "startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QPalette>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/preferences.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "state.h"
+
+namespace startup {
+
+namespace {
+
+std::optional<QJsonObject> storedObject(const QString &key, const QString &failureText)
+{
+    const std::optional<QString> text = preferences().getString(key);
+    if (!text) return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        commonPrint().log(failureText + error.errorString(), LogLevel::warning);
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+} // namespace
+
+LoadedSettings loadSettings()
+{
+    LoadedSettings out;
+    const bool present = preferences().getString(QStringLiteral("config")).has_value();
+    if (const auto json = storedObject(QStringLiteral("config"), QStringLiteral("读取Config失败: "))) {
+        try {
+            out.config = Config::compatibleFromJson(*json);
+        } catch (const json::JsonError &e) {
+            commonPrint().log(QStringLiteral("读取Config失败: ") + e.message(), LogLevel::warning);
+            out.unreadable = true;
+        }
+    } else {
+        out.unreadable = present;
+    }
+
+    if (const auto legacy = storedObject(QStringLiteral("clash_config"), QStringLiteral("读取ClashConfig失败: "))) {
+        try {
+            out.config = out.config.with(&Config::patchClashConfig, ClashConfig::fromJson(*legacy));
+            preferences().remove(QStringLiteral("clash_config"));
+            preferences().setString(QStringLiteral("config"),
+                                    QString::fromUtf8(QJsonDocument(out.config.toJson()).toJson(QJsonDocument::Compact)));
+            out.unreadable = false;
+        } catch (const json::JsonError &e) {
+            commonPrint().log(QStringLiteral("读取ClashConfig失败: ") + e.message(), LogLevel::warning);
+        }
+    }
+    return out;
+}
+
+QColor accentColor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QColor accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        if (accent.isValid() && accent.alpha() > 0) return accent;
+    }
+    return QColor::fromRgba(kFallbackAccent);
+}
+
+QStringList unownedProfileEntries(const QString &profilesDir, const QString &providersDir, const QStringList &ids)
+{
+    QStringList out;
+    const auto scan = [&](const QString &dir, bool skipProviders) {
+        const QFileInfoList entries =
+            QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QFileInfo &entry : entries) {
+            if (skipProviders && entry.absoluteFilePath().contains(QLatin1String("providers"))) continue;
+            if (!ids.contains(entry.completeBaseName())) out.append(entry.absoluteFilePath());
+        }
+    };
+    scan(profilesDir, true);
+    scan(providersDir, false);
+    return out;
+}
+
+QCoro::Task<> shakingStore(CoreController &core, QStringList ids)
+{
+    const QString profiles = appPath().profilesPath();
+    const QString providers = appPath().getProvidersRootPath();
+    const QStringList owned = ids;
+    auto listing = QtConcurrent::run([profiles, providers, owned] { return unownedProfileEntries(profiles, providers, owned); });
+    const QStringList stale = co_await listing;
+    for (const QString &path : stale) {
+        const QString target = path;
+        co_await core.deleteFile(target);
+    }
+}
+
+QCoro::Task<bool> initApp(int version)
+{
+    GlobalState &state = globalState();
+    state.isPreRelease = false;
+    AppState app;
+    app.version = version;
+    state.setAppState(app);
+    state.accentColor = accentColor();
+
+    const LoadedSettings settings = loadSettings();
+    state.setConfig(settings.config);
+    AppLocalizations::loadForSetting(settings.config.appSetting.locale);
+
+    QStringList ids;
+    for (const Profile &p : settings.config.profiles) ids.append(p.id);
+    // Defaults that stand in for an unreadable document own nothing: deleting
+    // on their account would throw away every profile.
+    if (!settings.unreadable) shakingStore(coreController(), ids);
+    co_return true;
+}
+
+} // namespace startup
