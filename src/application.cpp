@@ -116,12 +116,12 @@ public:
     {
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
-        currentPageLabelProvider.listen(this, [this](PageLabel label) { show(label); });
-        show(currentPageLabelProvider.read());
+        currentPageLabelProvider.listen(this, [this](PageLabel label) { showPage(label); });
+        showPage(currentPageLabelProvider.read());
     }
 
 private:
-    void show(PageLabel label)
+    void showPage(PageLabel label)
     {
         if (m_page) m_page->deleteLater();
         m_page = Navigation::buildPage(label);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
@@ -30,7 +31,9 @@ protected:
         if (event->type() == QEvent::Paint) {
             auto *w = qobject_cast<QWidget *>(watched);
             if (w && w->isVisible()) {
-                commonPrint().log(QStringLiteral("first frame shown after %1 ms").arg(m_clock.elapsed()));
+                commonPrint().log(QStringLiteral("first frame shown after %1 ms (at %2)")
+                                      .arg(m_clock.elapsed())
+                                      .arg(QDateTime::currentMSecsSinceEpoch()));
                 QCoreApplication::instance()->removeEventFilter(this);
                 deleteLater();
             }

@@ -87,6 +87,26 @@ private Q_SLOTS:
         QCOMPARE(lookups, 1);
     }
 
+    void themeMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << int(ThemeMode::light) << int(Brightness::dark) << false;
+        QTest::newRow("dark") << int(ThemeMode::dark) << int(Brightness::light) << true;
+        QTest::newRow("system light") << int(ThemeMode::system) << int(Brightness::light) << false;
+        QTest::newRow("system dark") << int(ThemeMode::system) << int(Brightness::dark) << true;
+    }
+    void themeMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, platform);
+        QFETCH(bool, dark);
+        resetState();
+        const ThemeProps props = ThemeProps().with(&ThemeProps::themeMode, ThemeMode(mode));
+        QCOMPARE(Application::themeFor(props, Brightness(platform)).isDark(), dark);
+    }
+
     void windowAgainstStandInCore()
     {
         BridgeSandbox box;
@@ -126,6 +146,17 @@ private Q_SLOTS:
         QVERIFY(isStartProvider.read());
         QCoro::waitFor(app->controller()->updateStatus(false));
         QVERIFY(!isStartProvider.read());
+
+        // The language setting is applied at once.
+        const QString english = AppLocalizations::lookup(QStringLiteral("login"));
+        appSettingProvider.update([](const AppSettingProps &s) {
+            return s.with(&AppSettingProps::locale, std::optional<QString>(QStringLiteral("zh_TW")));
+        });
+        QVERIFY(AppLocalizations::lookup(QStringLiteral("login")) != english);
+        appSettingProvider.update([](const AppSettingProps &s) {
+            return s.with(&AppSettingProps::locale, std::optional<QString>(QStringLiteral("en")));
+        });
+        QCOMPARE(AppLocalizations::lookup(QStringLiteral("login")), english);
 
         // The home frame, wide and narrow, light and dark.
         QVERIFY(app->pushNamed(QStringLiteral("/home")));
