@@ -26,6 +26,7 @@ std::optional<StandinReply> Router::dispatch(const StandinRequest &request, Stan
 Standin::Standin()
 {
     addDiscoveryRoutes(m_router);
+    addPanelRoutes(m_router);
 }
 
 QJsonObject Standin::defaultData() const
@@ -87,6 +88,7 @@ QJsonObject Standin::defaultData() const
         {"manifest", manifest},
         {"moreLinks", moreLinks},
         {"guestConfig", guestConfig},
+        {"panel", defaultPanelData()},
         // DNS names whose TXT records carry one of the documents above.
         {"dns", QJsonObject{{"config.standin.test", "config"},
                             {"update.standin.test", "manifest"},
