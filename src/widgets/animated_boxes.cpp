@@ -302,7 +302,11 @@ FadeScaleEnterBox::FadeScaleEnterBox(QWidget *child, QWidget *parent)
     : QWidget(parent), m_child(child), m_controller(new AnimationController(kEnterMs, this))
 {
     child->setParent(this);
-    connect(m_controller, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_controller, &AnimationController::valueChanged, this, [this] {
+        // Taken outside painting: grabbing renders the child.
+        if (m_snapshot.isNull() && m_child && m_controller->isAnimating()) m_snapshot = snapshotOf(m_child, rect());
+        update();
+    });
     connect(m_controller, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
         if (s == AnimationController::Status::completed && m_child) {
             m_snapshot = QPixmap();
@@ -331,8 +335,7 @@ void FadeScaleEnterBox::resizeEvent(QResizeEvent *)
 
 void FadeScaleEnterBox::paintEvent(QPaintEvent *)
 {
-    if (!m_child || !m_controller->isAnimating()) return;
-    if (m_snapshot.isNull()) m_snapshot = snapshotOf(m_child, rect());
+    if (!m_child || !m_controller->isAnimating() || m_snapshot.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     paintLook(p, m_snapshot, rect(), looks::fadeScaleEnter(m_controller->value()));
@@ -351,10 +354,7 @@ AnimatedCrossSlide::AnimatedCrossSlide(QWidget *first, QWidget *second, CrossSli
     : QWidget(parent), m_first(first), m_second(second), m_state(state), m_options(options),
       m_controller(new AnimationController(options.durationMs, this))
 {
-    for (QWidget *w : {first, second}) {
-        w->setParent(this);
-        w->setGraphicsEffect(new QGraphicsOpacityEffect(w));
-    }
+    for (QWidget *w : {first, second}) w->setParent(this);
     m_controller->setValue(state == CrossSlideState::showSecond ? 1.0 : 0.0);
     connect(m_controller, &AnimationController::valueChanged, this, [this] {
         relayout();
@@ -391,7 +391,6 @@ void AnimatedCrossSlide::setSecondChild(QWidget *second)
     delete m_second;
     m_second = second;
     second->setParent(this);
-    second->setGraphicsEffect(new QGraphicsOpacityEffect(second));
     restack();
     relayout();
     updateGeometry();
@@ -439,18 +438,39 @@ void AnimatedCrossSlide::resizeEvent(QResizeEvent *)
     relayout();
 }
 
+namespace {
+
+// An opacity effect only while the child is see-through: effects at rest
+// would disturb snapshots of the whole popup.
+void setOpacity(QWidget *w, double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
+    if (opacity >= 1.0) {
+        if (effect) w->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(w);
+        w->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+} // namespace
+
 void AnimatedCrossSlide::relayout()
 {
     const int w = width();
     if (m_first) {
         const int h = m_first->sizeHint().height();
         m_first->setGeometry(int(std::lround((-1.0 + firstValue()) * w)), 0, w, h);
-        static_cast<QGraphicsOpacityEffect *>(m_first->graphicsEffect())->setOpacity(firstValue());
+        setOpacity(m_first, firstValue());
     }
     if (m_second) {
         const int h = m_second->sizeHint().height();
         m_second->setGeometry(int(std::lround((1.0 - secondValue()) * w)), 0, w, h);
-        static_cast<QGraphicsOpacityEffect *>(m_second->graphicsEffect())->setOpacity(std::clamp(secondValue(), 0.0, 1.0));
+        setOpacity(m_second, secondValue());
     }
     if (m_controller->isAnimating()) {
         if (m_first) m_first->show();

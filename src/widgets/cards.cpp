@@ -126,7 +126,9 @@ void TooltipText::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setFont(m_style.font());
     p.setPen(m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText));
-    const QString shown = QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, width());
+    // Cut only when the measured text does not fit, so the cut and the
+    // tooltip always agree.
+    const QString shown = showsTooltip() ? QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, width()) : m_text;
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 

@@ -1,12 +1,14 @@
 #include "widgets/input_dialogs.h"
 
 #include "widgets/buttons.h"
+#include "widgets/cards.h"
 #include "widgets/list_item.h"
 #include "widgets/theme.h"
 #include "widgets/widget_texts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,64 +16,49 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kMaxContentWidth = 300;
-constexpr int kMaxContentHeight = 500;
-constexpr QChar kObscureChar(0x2022);
-} // namespace
-
 // ---- DialogFrame ---------------------------------------------------------------
 
-DialogFrame::DialogFrame(const QString &title, QWidget *parent)
-    : QWidget(parent), m_title(new QLabel(title, this)), m_scroll(new QScrollArea(this)), m_actions(new QWidget(this))
+DialogFrame::DialogFrame(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
 {
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    const auto &theme = Theme::of(this);
-    m_title->setFont(theme.text.headlineSmall.font());
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, theme.colors.onSurface);
-    m_title->setPalette(pal);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *actions = new QHBoxLayout(m_actions);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(0);
-    actions->addStretch(1);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 24, 0, 24);
-    layout->setSpacing(16);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(24, 0, 24, 0);
-    titleRow->addWidget(m_title);
-    layout->addLayout(titleRow);
-    layout->addWidget(m_scroll, 1);
-    auto *actionRow = new QHBoxLayout;
-    actionRow->setContentsMargins(24, 0, 24, 0);
-    actionRow->addWidget(m_actions);
-    layout->addLayout(actionRow);
-    m_actions->hide();
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void DialogFrame::setContent(QWidget *content, const QMargins &padding)
+void DialogFrame::setContent(QWidget *content, std::optional<QMargins> insets)
 {
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *l = new QVBoxLayout(holder);
-    l->setContentsMargins(padding);
-    l->addWidget(content);
-    m_scroll->setWidget(holder);
-    // The scroll area fills what it adopts; the dialog's surface shows through.
-    holder->setAutoFillBackground(false);
-    holder->installEventFilter(this);
+    m_content = content;
+    m_insets = insets;
+}
+
+void DialogFrame::addAction(QWidget *action)
+{
+    m_actions.append(action);
+}
+
+void DialogFrame::build()
+{
+    if (m_dialog) return;
+    if (!m_content) m_content = new QWidget;
+    m_dialog = new CommonDialog(m_title, m_content, m_actions, m_insets, this);
+    layout()->addWidget(m_dialog);
+    m_content->installEventFilter(this);
+}
+
+QScrollArea *DialogFrame::scrollArea() const
+{
+    return m_dialog ? m_dialog->findChild<QScrollArea *>() : nullptr;
+}
+
+QSize DialogFrame::sizeHint() const
+{
+    return m_dialog ? m_dialog->sizeHint() : QWidget::sizeHint();
 }
 
 bool DialogFrame::eventFilter(QObject *watched, QEvent *event)
 {
     // Error lines appear and disappear: the dialog grows and shrinks with them.
-    if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget() && parentWidget()) {
+    if (event->type() == QEvent::LayoutRequest && watched == m_content && m_dialog && parentWidget()) {
+        m_dialog->setViewSize(m_dialog->viewSize());
         const QSize hint = sizeHint().boundedTo(parentWidget()->size());
         if (hint != size()) {
             const QPoint centre = geometry().center();
@@ -79,39 +66,6 @@ bool DialogFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void DialogFrame::addAction(QWidget *action, int gapBefore)
-{
-    auto *l = static_cast<QHBoxLayout *>(m_actions->layout());
-    if (gapBefore > 0) l->addSpacing(gapBefore);
-    l->addWidget(action);
-    m_actions->show();
-}
-
-QSize DialogFrame::sizeHint() const
-{
-    const int width = kMaxContentWidth + 48;
-    int content = 0;
-    if (QWidget *w = m_scroll->widget()) {
-        content = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
-        content = std::max(content, w->sizeHint().height());
-    }
-    int limit = kMaxContentHeight;
-    if (QWidget *win = window(); win && win != this) limit = std::min(limit, win->height() - 40);
-    content = std::min(content, limit);
-    int height = 24 + m_title->heightForWidth(width - 48) + 16 + content + 24;
-    if (!m_actions->isHidden()) height += 16 + m_actions->sizeHint().height();
-    return {width, height};
-}
-
-void DialogFrame::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::colors(this).surfaceContainerHigh);
-    p.drawRoundedRect(QRectF(rect()), 28, 28);
 }
 
 // ---- TextField -------------------------------------------------------------------
@@ -146,7 +100,7 @@ TextField::TextField(const QString &label, const QString &value, int maxLines, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(m_label);
-    auto *row = new QHBoxLayout;
+    auto *row = m_row = new QHBoxLayout;
     row->setSpacing(4);
     row->addWidget(m_edit, 1);
     row->addWidget(m_suffix);
@@ -163,34 +117,46 @@ TextField::TextField(const QString &label, const QString &value, int maxLines, Q
 
 QString TextField::text() const
 {
-    return m_obscured ? m_hidden : m_edit->toPlainText();
+    return m_secret ? m_secret->text() : m_edit->toPlainText();
 }
 
 void TextField::setText(const QString &text)
 {
-    if (m_obscured) {
-        m_hidden = text;
-        const QSignalBlocker block(m_edit);
-        m_edit->setPlainText(QString(text.size(), kObscureChar));
-    } else {
-        m_edit->setPlainText(text);
-    }
+    if (m_secret) m_secret->setText(text);
+    else m_edit->setPlainText(text);
+}
+
+QWidget *TextField::input() const
+{
+    return m_secret ? static_cast<QWidget *>(m_secret) : m_edit;
 }
 
 void TextField::setObscured(bool on)
 {
-    if (on == m_obscured) return;
-    const QString current = text();
-    m_obscured = on;
-    m_maxLines = on ? 1 : m_maxLines;
-    m_edit->setLineWrapMode(on ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-    setText(current);
-    fitHeight();
+    // A hidden text stays on one line, in a password field of its own.
+    if (on == bool(m_secret) || !on) return;
+    m_secret = new QLineEdit(this);
+    m_secret->setEchoMode(QLineEdit::Password);
+    m_secret->setFont(m_edit->font());
+    m_secret->setStyleSheet(m_edit->styleSheet().replace(QLatin1String("QPlainTextEdit"), QLatin1String("QLineEdit")));
+    m_secret->setPlaceholderText(m_edit->placeholderText());
+    m_secret->setText(m_edit->toPlainText());
+    m_row->insertWidget(0, m_secret, 1);
+    m_edit->hide();
+    connect(m_secret, &QLineEdit::textChanged, this, [this] {
+        m_interacted = true;
+        validate();
+    });
+    connect(m_secret, &QLineEdit::returnPressed, this, [this] {
+        if (m_submitOnEnter) Q_EMIT submitted();
+    });
+    setFocusProxy(m_secret);
 }
 
 void TextField::setHint(const QString &hint)
 {
     m_edit->setPlaceholderText(hint);
+    if (m_secret) m_secret->setPlaceholderText(hint);
 }
 
 void TextField::setSuffix(const QString &suffix)
@@ -219,12 +185,8 @@ void TextField::fitHeight()
     // then scrolls inside the field.
     const QFontMetrics fm(m_edit->font());
     int lines = 0;
-    if (m_edit->lineWrapMode() == QPlainTextEdit::NoWrap) {
-        lines = 1;
-    } else {
-        for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
-            lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-    }
+    for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
     lines = std::clamp(lines, 1, m_maxLines);
     const int frame = 2 * m_edit->frameWidth() + int(2 * m_edit->document()->documentMargin()) + 8;
     m_edit->setFixedHeight(lines * fm.lineSpacing() + frame);
@@ -235,18 +197,8 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && (m_submitOnEnter || m_obscured)) {
-            if (m_submitOnEnter) Q_EMIT submitted();
-            return true;
-        }
-        if (m_obscured && !key->text().isEmpty() && key->text().at(0).isPrint()) {
-            m_hidden += key->text();
-            m_edit->insertPlainText(QString(key->text().size(), kObscureChar));
-            return true;
-        }
-        if (m_obscured && key->key() == Qt::Key_Backspace) {
-            m_hidden.chop(1);
-            m_edit->textCursor().deletePreviousChar();
+        if (enter && m_submitOnEnter) {
+            Q_EMIT submitted();
             return true;
         }
     }
@@ -276,8 +228,9 @@ InputDialog::InputDialog(InputDialogOptions options, QWidget *parent)
     }
     m_submit = new MaterialButton(texts.submit, MaterialButton::Kind::text);
     connect(m_submit, &QAbstractButton::clicked, this, &InputDialog::handleUpdate);
-    addAction(m_submit, m_reset ? 4 : 0);
-    setFocusProxy(m_field->editor());
+    addAction(m_submit);
+    build();
+    setFocusProxy(m_field->input());
 }
 
 void InputDialog::finish(std::optional<QString> value)
@@ -330,6 +283,7 @@ AddDialog::AddDialog(const QString &title, std::optional<Field> keyField, Field 
     m_confirm = new MaterialButton(texts.confirm, MaterialButton::Kind::text);
     connect(m_confirm, &QAbstractButton::clicked, this, &AddDialog::submit);
     addAction(m_confirm);
+    build();
     setFocusProxy(m_key ? m_key->editor() : m_value->editor());
 }
 
@@ -374,6 +328,7 @@ OptionsDialog::OptionsDialog(const QString &title, const QStringList &labels, st
         layout->addWidget(row);
     }
     setContent(content, QMargins(8, 16, 8, 16));
+    build();
 }
 
 void OptionsDialog::choose(std::optional<int> index)
@@ -388,6 +343,7 @@ void OptionsDialog::scrollToCurrent()
 {
     if (!m_current || *m_current < 0 || *m_current >= m_rows.size()) return;
     QWidget *row = m_rows[*m_current];
+    if (!scrollArea()) return;
     QScrollBar *bar = scrollArea()->verticalScrollBar();
     const int y = row->mapTo(scrollArea()->widget(), QPoint(0, 0)).y();
     bar->setValue(std::min(y, bar->maximum()));

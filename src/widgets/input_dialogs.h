@@ -16,31 +16,40 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QLineEdit;
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class MaterialButton;
 
 using Validator = std::function<std::optional<QString>(const QString &)>;
 
-// A label, an initial value and an optional check of a text field.
-// Title, scrolling content at most 300 wide and the action buttons.
+class CommonDialog;
+
+// Collects a dialog's content and actions, then frames them in the common
+// dialog (title, scrolling body at most 300 wide, action row).
 class DialogFrame : public QWidget {
     Q_OBJECT
 public:
     explicit DialogFrame(const QString &title, QWidget *parent = nullptr);
-    void setContent(QWidget *content, const QMargins &padding = QMargins(24, 0, 24, 0));
-    void addAction(QWidget *action, int gapBefore = 0);
-    QScrollArea *scrollArea() const { return m_scroll; }
+    // None: the common dialog's own insets.
+    void setContent(QWidget *content, std::optional<QMargins> insets = std::nullopt);
+    void addAction(QWidget *action);
+    // Frames what was collected; called once, at the end of construction.
+    void build();
+    QScrollArea *scrollArea() const;
+    CommonDialog *dialog() const { return m_dialog; }
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *m_title;
-    QScrollArea *m_scroll;
-    QWidget *m_actions;
+    QString m_title;
+    QWidget *m_content = nullptr;
+    std::optional<QMargins> m_insets;
+    QList<QWidget *> m_actions;
+    CommonDialog *m_dialog = nullptr;
 };
 
 // An outlined text field of one line or more, with its error line under it.
@@ -61,6 +70,9 @@ public:
     QString error() const { return m_error; }
     bool isInteracted() const { return m_interacted; }
     QPlainTextEdit *editor() const { return m_edit; }
+    // What takes the typing: the editor, or the password field when hidden.
+    QWidget *input() const;
+    bool isObscured() const { return m_secret != nullptr; }
 
 Q_SIGNALS:
     void submitted();
@@ -77,9 +89,9 @@ private:
     QLabel *m_errorLabel;
     Validator m_validator;
     QString m_error;
-    QString m_hidden;
+    QLineEdit *m_secret = nullptr;
+    QHBoxLayout *m_row = nullptr;
     int m_maxLines;
-    bool m_obscured = false;
     bool m_submitOnEnter = false;
     bool m_interacted = false;
 };

@@ -6,6 +6,7 @@
 #include "widgets/input_dialogs.h"
 #include "widgets/list_item.h"
 #include "widgets/null_status.h"
+#include "widgets/scaffold.h"
 #include "widgets/theme.h"
 #include "widgets/widget_texts.h"
 
@@ -47,12 +48,6 @@ protected:
     }
 };
 
-QWidget *tonalIcon(IconGlyph glyph)
-{
-    auto *b = new IconButton(glyph);
-    return b;
-}
-
 // A confirmation with Cancel and Confirm; true only for Confirm.
 RouteResult confirm(QWidget *context, const QString &message)
 {
@@ -69,6 +64,7 @@ RouteResult confirm(QWidget *context, const QString &message)
     QObject::connect(ok, &QAbstractButton::clicked, frame, [frame] { OverlayRoute::closeFrom(frame, QVariant(true)); });
     frame->addAction(cancel);
     frame->addAction(ok);
+    frame->build();
     return showCommonDialog(context, frame);
 }
 
@@ -85,30 +81,20 @@ InputListPage *InputListPage::forMap(const QString &title, const StringPairs &it
 }
 
 InputListPage::InputListPage(const QString &title, InputListModel model, QWidget *parent)
-    : QWidget(parent), m_model(std::move(model)), m_title(new QLabel(title)), m_actions(new QHBoxLayout),
-      m_scroll(new QScrollArea), m_list(new QWidget), m_listLayout(new QVBoxLayout(m_list))
+    : QWidget(parent), m_model(std::move(model)), m_scroll(new QScrollArea), m_list(new QWidget),
+      m_listLayout(new QVBoxLayout(m_list))
 {
     qRegisterMetaType<StringPairs>();
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 8, 0, 8);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::text(this).titleLarge.font());
-    bar->addWidget(m_title, 1);
-    bar->addLayout(m_actions);
-    layout->addLayout(bar);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_list->setAutoFillBackground(false);
     m_listLayout->setContentsMargins(16, 16, 16, 80);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_scroll, 1);
+    CommonScaffold::Config config;
+    config.title = title;
+    auto *content = m_scaffold = new CommonScaffold(m_scroll, config);
     // The back guard: a selection is cleared first; the page closes itself
     // with its result, so the guard never pops it.
     m_guard = new CommonPopScope(
@@ -150,32 +136,27 @@ bool InputListPage::offersAdd() const
 
 void InputListPage::rebuildActions()
 {
-    while (QLayoutItem *item = m_actions->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    QList<QWidget *> actions;
     const auto &texts = WidgetTexts::current();
     if (offersDelete()) {
-        auto *del = tonalIcon(IconGlyph::deleteOutline);
-        connect(static_cast<QAbstractButton *>(del), &QAbstractButton::clicked, this, &InputListPage::handleDelete);
-        m_actions->addWidget(del);
-        m_actions->addSpacing(2);
+        auto *del = new IconButton(IconGlyph::deleteOutline);
+        connect(del, &QAbstractButton::clicked, this, &InputListPage::handleDelete);
+        actions.append(new CommonMinIconButtonTheme(del));
     } else if (offersReset()) {
         auto *reset = new ReplayButton;
         connect(reset, &QAbstractButton::clicked, this, &InputListPage::handleReset);
-        m_actions->addWidget(reset);
-        m_actions->addSpacing(2);
+        actions.append(reset);
     }
     if (offersSelectAll()) {
         auto *all = new MaterialButton(texts.selectAll, MaterialButton::Kind::filled);
         connect(all, &QAbstractButton::clicked, this, &InputListPage::handleSelectAll);
-        m_actions->addWidget(all);
+        actions.append(new CommonMinFilledButtonTheme(all));
     } else {
         auto *add = new MaterialButton(texts.add, MaterialButton::Kind::tonal);
         connect(add, &QAbstractButton::clicked, this, &InputListPage::handleAdd);
-        m_actions->addWidget(add);
+        actions.append(new CommonMinFilledButtonTheme(add));
     }
-    m_actions->addSpacing(8);
+    m_scaffold->setActions(actions);
 }
 
 void InputListPage::rebuild()

@@ -18,6 +18,7 @@ class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 class CommonPopScope;
+class CommonScaffold;
 class CommonInputListItem;
 class TimerHandle;
 
@@ -68,8 +69,7 @@ private:
     void endDrag();
 
     InputListModel m_model;
-    QLabel *m_title;
-    QHBoxLayout *m_actions;
+    CommonScaffold *m_scaffold = nullptr;
     QScrollArea *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;

@@ -187,6 +187,13 @@ QString NullStatus::message() const
     return m_message->text();
 }
 
+QSize NullStatus::sizeHint() const
+{
+    const QSize pic = m_illustration->sizeHint();
+    const int textWidth = std::max(pic.width(), 120);
+    return {textWidth, pic.height() + 16 + m_message->heightForWidth(textWidth)};
+}
+
 void NullStatus::applyStyle()
 {
     const auto &theme = Theme::of(this);

@@ -78,6 +78,7 @@ public:
     QLabel *messageLabel() const { return m_message; }
     // True when the height held too little and the message went beside the picture.
     bool isWrapped() const { return m_wrapped; }
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 #include "widgets/open_container.h"
 
 #include "widgets/curves.h"
+#include "widgets/sheets.h"
 #include "widgets/theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -30,12 +31,6 @@ QRectF rectAt(const QRectF &closed, const QRectF &open, double t, bool reversing
 } // namespace containertransform
 
 namespace {
-ExtendOpener &extendOpener()
-{
-    static ExtendOpener opener;
-    return opener;
-}
-
 bool isMoving(AnimationController::Status s)
 {
     return s == AnimationController::Status::forward || s == AnimationController::Status::reverse;
@@ -158,15 +153,12 @@ RouteResult openContainer(QWidget *closed, QWidget *page)
     return route->result();
 }
 
-void setExtendOpener(ExtendOpener opener)
-{
-    extendOpener() = std::move(opener);
-}
-
 RouteResult openFromRow(QWidget *row, const std::function<QWidget *()> &build, double maxWidth, bool blur)
 {
     // The view mode is read at the moment of the tap.
-    const bool mobile = row->window()->width() <= 600;
-    if (!mobile && extendOpener()) return extendOpener()(row, build(), maxWidth, blur);
-    return openContainer(row, build());
+    if (currentViewMode(row) == ViewMode::mobile) return openContainer(row, build());
+    ExtendProps props;
+    props.maxWidth = int(maxWidth);
+    props.blur = blur;
+    return showExtend(row, [build](QWidget *, SheetType) { return build(); }, props);
 }

@@ -69,8 +69,5 @@ private:
 RouteResult openContainer(QWidget *closed, QWidget *page);
 
 // What an open row does: on narrow windows (600 or less) the page grows out
-// of the row; on wider ones the side-sheet opener takes it.
+// of the row; on wider ones it opens in a side sheet of `maxWidth`.
 RouteResult openFromRow(QWidget *row, const std::function<QWidget *()> &build, double maxWidth, bool blur);
-using ExtendOpener = std::function<RouteResult(QWidget *context, QWidget *page, double maxWidth, bool blur)>;
-// Installed by the sheets; without one the container transform is used.
-void setExtendOpener(ExtendOpener opener);

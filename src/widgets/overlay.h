@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class CommonPopScope;
 class OverlayHost;
@@ -43,6 +44,16 @@ private:
     struct State;
     std::shared_ptr<State> d;
 };
+
+// The result as a value of T: none when dismissed or closed with a value
+// of another type.
+template<class T>
+QCoro::Task<std::optional<T>> resultAs(RouteResult result)
+{
+    const RouteValue v = co_await result;
+    if (!v || !v->canConvert<T>()) co_return std::nullopt;
+    co_return v->value<T>();
+}
 
 class OverlayRoute : public QWidget {
     Q_OBJECT

@@ -52,6 +52,23 @@ void CommonPopupRoute::layoutContent(double)
     if (content()) content()->setGeometry(restingRect());
 }
 
+void CommonPopupRoute::paintEvent(QPaintEvent *e)
+{
+    OverlayRoute::paintEvent(e);
+    if (animation()->isAnimating() || !content()) return;
+    // The card's elevation: a soft shadow that fades out over 12 px.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF card = content()->geometry();
+    for (int i = kMenuElevation; i > 0; i -= 2) {
+        const double spread = i * 0.75;
+        p.setBrush(QColor(0, 0, 0, 4));
+        p.drawRoundedRect(card.adjusted(-spread / 2, -spread / 4, spread / 2, spread), kMenuRadius + spread / 2,
+                          kMenuRadius + spread / 2);
+    }
+}
+
 void CommonPopupRoute::paintTransformed(QPainter &p, double t)
 {
     const double e = curves::easeOutBack(t);
@@ -163,6 +180,15 @@ void PopupMenuRow::paintEvent(QPaintEvent *)
     const auto &theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Keep the highlight inside the card's rounded corners.
+    for (QWidget *it = parentWidget(); it; it = it->parentWidget()) {
+        if (auto *menu = qobject_cast<CommonPopupMenu *>(it)) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(menu->rect()).translated(-mapTo(menu, QPoint(0, 0))), kMenuRadius, kMenuRadius);
+            p.setClipPath(shape);
+            break;
+        }
+    }
     if (isEnabled() && (underMouse() || isDown())) p.fillRect(rect(), colorext::withAlpha(theme.colors.onSurface, isDown() ? 26 : 20));
     const QColor fg = foreground();
     int x = kItemPadding;

@@ -60,6 +60,7 @@ public:
 protected:
     bool usesSnapshot() const override { return true; }
     void layoutContent(double t) override;
+    void paintEvent(QPaintEvent *e) override;
     void paintTransformed(QPainter &p, double t) override;
 
 private:

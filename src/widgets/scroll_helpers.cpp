@@ -48,13 +48,14 @@ void ThinScrollBar::leaveEvent(QEvent *)
 void ThinScrollBar::paintEvent(QPaintEvent *)
 {
     if (!isShowing() || maximum() <= minimum()) return;
+    // The thumb where the style hit-tests it, so dragging it works.
     QStyleOptionSlider opt;
     initStyleOption(&opt);
-    const int length = orientation() == Qt::Vertical ? height() : width();
-    const int range = maximum() - minimum();
-    const int thumb = std::max(kThickness * 4, int(double(length) * pageStep() / (range + pageStep())));
-    const int pos = int(double(length - thumb) * (value() - minimum()) / range);
-    const QRectF r = orientation() == Qt::Vertical ? QRectF(0, pos, width(), thumb) : QRectF(pos, 0, thumb, height());
+    QRectF r = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    if (orientation() == Qt::Vertical)
+        r = QRectF(0, r.top(), width(), r.height());
+    else
+        r = QRectF(r.left(), 0, r.width(), height());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

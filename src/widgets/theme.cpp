@@ -1,6 +1,7 @@
 #include "widgets/theme.h"
 
 #include "common/color_ext.h"
+#include "common/num_ext.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -8,11 +9,7 @@
 
 namespace {
 
-constexpr double kMinTextScale = 0.8;
-constexpr double kMaxTextScale = 1.4;
 constexpr QRgb kDefaultSeed = 0xFF1976D2;
-
-double g_textScale = 1.0;
 
 ThemeData &applicationTheme()
 {
@@ -20,19 +17,34 @@ ThemeData &applicationTheme()
     return data;
 }
 
+class ThemeScope;
+
+// Overrides by the widget they cover. Every paint asks for its theme, so
+// the walk up the tree is a hash lookup per ancestor, and nothing at all
+// while no override exists.
+QHash<const QWidget *, ThemeScope *> &scopes()
+{
+    static QHash<const QWidget *, ThemeScope *> map;
+    return map;
+}
+
 // Carries an override on the widget it belongs to.
 class ThemeScope : public QObject {
 public:
-    ThemeScope(QWidget *owner, const ThemeData &d) : QObject(owner), data(d)
+    ThemeScope(QWidget *owner, const ThemeData &d) : QObject(owner), data(d), m_owner(owner)
     {
-        setObjectName(QStringLiteral("ThemeScope"));
+        scopes().insert(owner, this);
     }
+    ~ThemeScope() override { scopes().remove(m_owner); }
     ThemeData data;
+
+private:
+    const QWidget *m_owner;
 };
 
 ThemeScope *scopeOf(const QWidget *w)
 {
-    return w->findChild<ThemeScope *>(QStringLiteral("ThemeScope"), Qt::FindDirectChildrenOnly);
+    return scopes().value(w, nullptr);
 }
 
 void repaintTree(QWidget *root)
@@ -127,6 +139,7 @@ Theme &Theme::instance()
 
 const ThemeData &Theme::of(const QWidget *w)
 {
+    if (scopes().isEmpty()) return applicationTheme();
     for (const QWidget *it = w; it; it = it->parentWidget()) {
         if (const ThemeScope *scope = scopeOf(it)) return scope->data;
     }
@@ -167,16 +180,11 @@ void Theme::clearOverride(QWidget *w)
 
 double Theme::textScale()
 {
-    return g_textScale;
+    return textScaleFactor();
 }
 
 void Theme::setTextScale(double factor)
 {
-    g_textScale = std::clamp(factor, kMinTextScale, kMaxTextScale);
+    setTextScaleFactor(factor);
     Q_EMIT instance().changed();
-}
-
-double ap(double v)
-{
-    return v * ((Theme::textScale() - 1.0) * 0.5 + 1.0);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The interface texts that the rows, dialogs and input pages show. English
-// until the localization layer installs its own accessors.
+// The interface texts that the rows, dialogs and input pages show: from the
+// current language once one is loaded, English before that.
 
 #include <QString>
 #include <functional>
@@ -25,6 +25,6 @@ struct WidgetTexts {
         return QStringLiteral("Current ") + name + QStringLiteral(" already exists");
     };
 
-    static const WidgetTexts &current();
-    static void install(const WidgetTexts &texts);
+    // Read at each use, so a change of language shows in the next dialog.
+    static WidgetTexts current();
 };

@@ -194,6 +194,30 @@ private Q_SLOTS:
         QCOMPARE(black.primary, dark.primary);
     }
 
+    void seedChoice_data()
+    {
+        QTest::addColumn<std::optional<Argb>>("color");
+        QTest::addColumn<bool>("ignoreConfig");
+        QTest::addColumn<std::optional<Argb>>("stored");
+        QTest::addColumn<std::optional<Argb>>("system");
+        QTest::addColumn<Argb>("seed");
+        const Argb accent = 0xFF00FF00u;
+        QTest::newRow("asked colour wins") << std::optional<Argb>(1u) << false << std::optional<Argb>(2u) << std::optional<Argb>(3u) << 1u;
+        QTest::newRow("stored primary") << std::optional<Argb>() << false << std::optional<Argb>(2u) << std::optional<Argb>(3u) << 2u;
+        QTest::newRow("settings ignored: system") << std::optional<Argb>() << true << std::optional<Argb>(2u) << std::optional<Argb>(3u) << 3u;
+        QTest::newRow("nothing: accent") << std::optional<Argb>() << true << std::optional<Argb>(2u) << std::optional<Argb>() << accent;
+        Q_UNUSED(accent)
+    }
+    void seedChoice()
+    {
+        QFETCH(std::optional<Argb>, color);
+        QFETCH(bool, ignoreConfig);
+        QFETCH(std::optional<Argb>, stored);
+        QFETCH(std::optional<Argb>, system);
+        QFETCH(Argb, seed);
+        QCOMPARE(chooseSeed(color, ignoreConfig, stored, system, 0xFF00FF00u), seed);
+    }
+
     void dislikedYellowGreenIsLifted()
     {
         const Hct bile = Hct::from(100.0, 40.0, 40.0);

@@ -1,9 +1,11 @@
 #include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "support/test_support.h"
 #include "widgets/buttons.h"
 #include "widgets/list_item.h"
 #include "widgets/open_container.h"
 #include "widgets/overlay.h"
+#include "widgets/sheets.h"
 #include "widgets/theme.h"
 
 #include <QLabel>
@@ -134,6 +136,34 @@ private Q_SLOTS:
         else QCOMPARE(dialog->field()->error(), QStringLiteral("not allowed"));
     }
 
+    void obscuredInputStaysOnOneLine()
+    {
+        Fixture f;
+        InputDialogOptions o;
+        o.title = QStringLiteral("Password");
+        o.obscureText = true;
+        RouteResult r = showInputDialog(&f.window, o);
+        auto *dialog = f.dialog<InputDialog>();
+        QVERIFY(dialog->field()->isObscured());
+        QTest::keyClicks(dialog->field()->input(), QStringLiteral("s3cret"));
+        QTest::keyClick(dialog->field()->input(), Qt::Key_Backspace);
+        QTest::keyClick(dialog->field()->input(), Qt::Key_Home);
+        QTest::keyClicks(dialog->field()->input(), QStringLiteral("x"));
+        QTest::keyClick(dialog->field()->input(), Qt::Key_Return);
+        QCOMPARE(inputResult(r.value()), std::optional<QString>(QStringLiteral("xs3cre")));
+        // Without hiding, a long text wraps and grows to five lines at most.
+        InputDialogOptions plain;
+        plain.title = QStringLiteral("Text");
+        showInputDialog(&f.window, plain);
+        auto *d2 = f.dialog<InputDialog>();
+        const int oneLine = d2->field()->editor()->height();
+        typeInto(d2->field(), QString(40, QLatin1Char('w')));
+        QVERIFY(d2->field()->editor()->height() > oneLine);
+        typeInto(d2->field(), QString(800, QLatin1Char('w')));
+        const QFontMetrics fm(d2->field()->editor()->font());
+        QVERIFY(d2->field()->editor()->height() < 6 * fm.lineSpacing() + 40);
+    }
+
     void addDialogChecks()
     {
         Fixture f;
@@ -163,6 +193,20 @@ private Q_SLOTS:
         d2->submit();
         QCOMPARE(d2->valueInput()->error(), QStringLiteral("own"));
         QVERIFY(!single.isDone());
+    }
+
+    void dialogTextsFollowTheLanguage()
+    {
+        Fixture f;
+        AppLocalizations::loadForSetting(QStringLiteral("id"));
+        RouteResult r = showAddDialog(&f.window, QStringLiteral("Add"), std::nullopt, Field{QStringLiteral("Value"), {}, {}});
+        auto *dialog = f.dialog<AddDialog>();
+        dialog->submit();
+        const QString indonesian = dialog->valueInput()->error();
+        QCOMPARE(indonesian, appLocalizations().emptyTip(appLocalizations().value()));
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        QVERIFY(indonesian != QStringLiteral("Value cannot be empty"));
+        QCOMPARE(appLocalizations().emptyTip(appLocalizations().value()), QStringLiteral("Value cannot be empty"));
     }
 
     void optionsDialogChoices_data()
@@ -320,6 +364,28 @@ private Q_SLOTS:
         QVERIFY(!route || !route->sourceHidden());
         QVERIFY(!row->graphicsEffect());
         QVERIFY(!f.top());
+    }
+
+    void openRowUsesSideSheetWhenWide()
+    {
+        Fixture f(900);
+        ListItemOptions o;
+        o.title = QStringLiteral("Hosts");
+        o.delegate = OpenDelegate{[] { return new QLabel(QStringLiteral("page")); }, 400, false, {}};
+        auto *row = f.add(new ListItem(o));
+        row->tap();
+        f.settle();
+        auto *sheet = qobject_cast<ModalSideSheetRoute *>(f.top());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->maxWidth(), 400);
+        // The same row on a narrowed window grows its page out of the row.
+        OverlayHost::of(&f.window)->popTop();
+        f.settle();
+        f.window.resize(500, 700);
+        QCoreApplication::processEvents();
+        row->tap();
+        f.settle();
+        QVERIFY(qobject_cast<ContainerTransformRoute *>(f.top()));
     }
 
     void containerCurves()

@@ -1,5 +1,8 @@
 #include "common/timer_source.h"
+#include "providers/config.h"
+#include "providers/state_fixture.h"
 #include "support/test_support.h"
+#include "widgets/cards.h"
 #include "widgets/grid/grid.h"
 #include "widgets/null_status.h"
 #include "widgets/painted/color_scheme_box.h"
@@ -30,6 +33,7 @@ void shoot(QWidget &w, const QString &name)
 class TestPaintedWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { resetState(); }
     void cleanup() { useTheme(false); }
 
     void gridPlacesChildren()
@@ -154,14 +158,30 @@ private Q_SLOTS:
         QVERIFY(system.hasPipette());
         QVERIFY(!red.hasPipette());
         red.resize(88, 88);
-        QTest::mouseClick(&red, Qt::LeftButton, {}, QPoint(44, 44));
+        red.show();
+        QTest::mouseClick(red.card(), Qt::LeftButton, {}, QPoint(44, 44));
         QCOMPARE(pressed, 1);
+        QVERIFY(system.isSelected());
+        QVERIFY(!red.isSelected());
+        red.grab().save(QStringLiteral("/tmp/w2_scheme_box.png"));
         // The generated scheme reaches the subtree; the outside keeps its own.
         QVERIFY(Theme::colors(&red).primary != Theme::application().colors.primary);
         const QColor lightPrimary = Theme::colors(&red).primary;
         useTheme(true);
         QVERIFY(Theme::colors(&red).dark);
         QVERIFY(Theme::colors(&red).primary != lightPrimary);
+        // A new scheme variant in the theme settings regenerates the tile;
+        // the colour chosen there never reaches a box made to ignore it.
+        const QColor before = Theme::colors(&red).primary;
+        const QColor systemBefore = Theme::colors(&system).primary;
+        auto theme = themeSettingProvider.read();
+        themeSettingProvider.set(theme.with(&ThemeProps::schemeVariant, DynamicSchemeVariant::monochrome)
+                                     .with(&ThemeProps::primaryColor, std::optional<qint64>(0xFFFF0000)));
+        QCoreApplication::processEvents();
+        QVERIFY(Theme::colors(&red).primary != before);
+        QCOMPARE(system.seed(), globalState().accentColor);
+        Q_UNUSED(systemBefore);
+        themeSettingProvider.set(theme);
     }
 
     void gallery_data()

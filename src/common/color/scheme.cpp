@@ -411,6 +411,15 @@ ColorScheme generateScheme(Argb seed, SchemeVariant variant, bool dark)
     return s;
 }
 
+Argb chooseSeed(std::optional<Argb> color, bool ignoreConfig, std::optional<Argb> storedPrimary,
+                std::optional<Argb> systemPrimary, Argb accent)
+{
+    if (color) return *color;
+    if (!ignoreConfig && storedPrimary) return *storedPrimary;
+    if (systemPrimary) return *systemPrimary;
+    return accent;
+}
+
 ColorScheme toPureBlack(const ColorScheme &scheme, bool pureBlack)
 {
     if (!pureBlack) return scheme;

@@ -87,6 +87,12 @@ struct SchemePalettes {
 SchemePalettes palettesFor(const Hct &seed, SchemeVariant variant);
 ColorScheme generateScheme(Argb seed, SchemeVariant variant, bool dark);
 
+// The seed of the interface's scheme, in this order: the colour asked for;
+// unless the settings are to be ignored, the stored primary colour; the
+// system palette's primary colour; the system accent colour.
+Argb chooseSeed(std::optional<Argb> color, bool ignoreConfig, std::optional<Argb> storedPrimary,
+                std::optional<Argb> systemPrimary, Argb accent);
+
 // Dark schemes on pure black: surface black, the surface container 5 %
 // darker. Unchanged when `pureBlack` is false.
 ColorScheme toPureBlack(const ColorScheme &scheme, bool pureBlack);

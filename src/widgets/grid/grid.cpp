@@ -91,8 +91,9 @@ spangrid::Layout Grid::computeLayout(double width) const
     return spangrid::layout(width, m_crossAxisCount, m_mainAxisSpacing, m_crossAxisSpacing, spans,
                             [&](int index, double w) {
                                 QWidget *c = children[size_t(index)];
-                                if (c->hasHeightForWidth()) return double(c->heightForWidth(int(std::lround(w))));
-                                return double(c->sizeHint().height());
+                                const int own = c->hasHeightForWidth() ? c->heightForWidth(int(std::lround(w)))
+                                                                       : c->sizeHint().height();
+                                return double(std::max(own, c->minimumHeight()));
                             });
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/painted/color_scheme_box.h"
 
+#include "enum/enum_table.h"
+#include "widgets/cards.h"
 #include "widgets/grid/grid.h"
 #include "widgets/theme.h"
 
@@ -8,9 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace {
-color::SchemeVariant g_variant = color::SchemeVariant::tonalSpot;
 
 // A cell that paints one role of the scheme in force.
 class SchemeSwatch : public QWidget {
@@ -81,37 +83,40 @@ protected:
 
 PrimaryColorBox::PrimaryColorBox(std::optional<QColor> color, QWidget *parent) : QWidget(parent), m_color(color)
 {
+    // A change of brightness around the box asks the generator again.
     connect(&Theme::instance(), &Theme::changed, this, &PrimaryColorBox::refresh);
     refresh();
 }
 
-void PrimaryColorBox::setSchemeVariant(color::SchemeVariant variant)
-{
-    g_variant = variant;
-    Q_EMIT Theme::instance().changed();
-}
-
-color::SchemeVariant PrimaryColorBox::schemeVariant()
-{
-    return g_variant;
-}
-
 QColor PrimaryColorBox::seed() const
 {
-    if (m_color) return *m_color;
-    // Never the colour chosen in the settings: the system's own accent.
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    return m_seed.seed;
 }
 
 void PrimaryColorBox::refresh()
 {
     if (m_refreshing) return;
-    m_refreshing = true;
-    // The brightness comes from the theme around this box, not from its own.
     const bool dark = parentWidget() ? Theme::of(parentWidget()).isDark() : Theme::application().isDark();
+    const ColorSchemeQuery query{dark ? Brightness::dark : Brightness::light, m_color, true};
+    if (m_listening && query == m_query) return;
+    m_query = query;
+    m_listening = true;
+    // One listener per query: the old one goes with its context.
+    delete m_listener;
+    m_listener = new QObject(this);
+    genColorSchemeProvider(query).listen(m_listener, [this](const ColorSchemeSeed &seed) { apply(seed); }, true);
+}
+
+void PrimaryColorBox::apply(const ColorSchemeSeed &seed)
+{
+    m_refreshing = true;
+    m_seed = seed;
+    const bool dark = seed.brightness == Brightness::dark;
     ThemeData data = parentWidget() ? Theme::of(parentWidget()) : Theme::application();
-    data.colors = color::generateScheme(seed().rgb(), g_variant, dark);
-    if (!m_applied || !(Theme::of(this).colors == data.colors)) Theme::setOverride(this, data);
+    const auto variant = color::schemeVariantFromName(enums::name(seed.variant)).value_or(color::SchemeVariant::content);
+    const QColor base = seed.seed.isValid() ? seed.seed : QColor::fromRgba(0xFF1976D2);
+    data.colors = color::generateScheme(base.rgb(), variant, dark);
+    if (!(Theme::of(this).colors == data.colors) || !m_applied) Theme::setOverride(this, data);
     m_applied = true;
     m_refreshing = false;
 }
@@ -119,47 +124,65 @@ void PrimaryColorBox::refresh()
 void PrimaryColorBox::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange) refresh();
+    if (event->type() == QEvent::ParentChange) {
+        m_listening = false; // the brightness around it may differ now
+        refresh();
+    }
 }
 
 ColorSchemeBox::ColorSchemeBox(std::optional<QColor> color, bool selected, std::function<void()> onPressed,
                                QWidget *parent)
-    : PrimaryColorBox(color, parent), m_selected(selected), m_onPressed(std::move(onPressed)), m_disc(new QWidget(this)),
+    : PrimaryColorBox(color, parent), m_onPressed(std::move(onPressed)), m_disc(new QWidget),
       m_grid(new Grid(2, 0, 0, m_disc))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setCursor(Qt::PointingHandCursor);
     m_disc->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_grid->addItem({1, 2, new SchemeSwatch(SchemeSwatch::Role::primary, m_grid)});
     m_grid->addItem({1, 1, new SchemeSwatch(SchemeSwatch::Role::secondary, m_grid)});
     m_grid->addItem({1, 1, new SchemeSwatch(SchemeSwatch::Role::tertiary, m_grid)});
-    m_corners = new DiscCorners([this] { return cardColor(); }, m_disc);
+    for (auto *w : m_grid->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_grid->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CommonCardOptions options;
+    options.type = CommonCardType::plain;
+    options.radius = 14;
+    options.selected = selected;
+    options.selectedOverlay = new SelectIcon;
+    options.onPressed = [this] {
+        if (m_onPressed) m_onPressed();
+    };
+    options.animateEntry = false;
+    // Padding 8 around the disc, centred in the card.
+    auto *holder = new QWidget;
+    auto *centred = new QVBoxLayout(holder);
+    centred->setContentsMargins(8, 8, 8, 8);
+    centred->addWidget(m_disc, 0, Qt::AlignCenter);
+    m_card = new CommonCard(holder, options, this);
+    m_corners = new DiscCorners([this] { return m_card->backgroundColor(); }, m_disc);
     if (!color) m_pipette = new PipetteBadge(this);
 }
 
-QColor ColorSchemeBox::cardColor() const
+bool ColorSchemeBox::isSelected() const
 {
-    const auto &c = Theme::colors(this);
-    return m_selected ? c.secondaryContainer : c.surfaceContainerLow;
+    return m_card->isSelected();
 }
 
 void ColorSchemeBox::setSelected(bool selected)
 {
-    if (selected == m_selected) return;
-    m_selected = selected;
-    update();
+    m_card->setSelected(selected);
     m_corners->update();
 }
 
 void ColorSchemeBox::resizeEvent(QResizeEvent *event)
 {
     PrimaryColorBox::resizeEvent(event);
+    m_card->setGeometry(rect());
     // Padding 8 around a 72 disc; smaller tiles shrink the disc with them.
     const int side = std::min(width(), height());
     const int disc = std::max(0, std::min(72, side - 16));
-    m_disc->setGeometry((width() - disc) / 2, (height() - disc) / 2, disc, disc);
+    m_disc->setMinimumSize(disc, disc);
+    m_disc->setMaximumSize(disc, disc);
     m_grid->setGeometry(0, 0, disc, disc);
     m_corners->setGeometry(0, 0, disc, disc);
     m_corners->raise();
@@ -168,27 +191,4 @@ void ColorSchemeBox::resizeEvent(QResizeEvent *event)
         m_pipette->setGeometry(width() - 4 - 20, height() - 4 - 20, 20, 20);
         m_pipette->raise();
     }
-}
-
-void ColorSchemeBox::paintEvent(QPaintEvent *)
-{
-    const auto &c = Theme::colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(card, 14, 14);
-    p.fillPath(shape, cardColor());
-    p.setPen(QPen(m_selected ? c.primary : c.outlineVariant, 1));
-    p.drawPath(shape);
-}
-
-void ColorSchemeBox::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void ColorSchemeBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onPressed) m_onPressed();
 }

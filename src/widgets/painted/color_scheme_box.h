@@ -2,12 +2,14 @@
 // Tiles that preview the colour scheme generated from a seed colour.
 
 #include "common/color/scheme.h"
+#include "providers/derived.h"
 
 #include <QColor>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class CommonCard;
 class Grid;
 
 // Gives its subtree a theme whose colours are generated from `color` for the
@@ -17,10 +19,8 @@ class PrimaryColorBox : public QWidget {
 public:
     explicit PrimaryColorBox(std::optional<QColor> color, QWidget *parent = nullptr);
     std::optional<QColor> color() const { return m_color; }
-    // The scheme variant of the theme settings.
-    static void setSchemeVariant(color::SchemeVariant variant);
-    static color::SchemeVariant schemeVariant();
-    // The seed actually used.
+    // The seed the scheme was generated from: `color`, else the system's
+    // palette or accent colour, never the one chosen in the settings.
     QColor seed() const;
     void refresh();
 
@@ -28,7 +28,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void apply(const ColorSchemeSeed &seed);
     std::optional<QColor> m_color;
+    ColorSchemeQuery m_query;
+    ColorSchemeSeed m_seed;
+    QObject *m_listener = nullptr;
+    bool m_listening = false;
     bool m_refreshing = false;
     bool m_applied = false;
 };
@@ -40,26 +45,23 @@ class ColorSchemeBox : public PrimaryColorBox {
 public:
     ColorSchemeBox(std::optional<QColor> color, bool selected, std::function<void()> onPressed,
                    QWidget *parent = nullptr);
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const;
     void setSelected(bool selected);
     bool hasPipette() const { return !color().has_value(); }
+    CommonCard *card() const { return m_card; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return w; }
     QSize sizeHint() const override { return {88, 88}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool m_selected;
     std::function<void()> m_onPressed;
-    QColor cardColor() const;
     QWidget *m_disc;
     Grid *m_grid;
+    CommonCard *m_card = nullptr;
     QWidget *m_corners = nullptr;
     QWidget *m_pipette = nullptr;
 };

@@ -1,0 +1,323 @@
+#include "common/color_ext.h"
+#include "support/test_support.h"
+#include "widgets/cards.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+class TestCards : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, false));
+    }
+
+    // Background, foreground and outline by type, selection and interaction.
+    void cardColours_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("outline");
+
+        const int plain = int(CommonCardType::plain);
+        const int filled = int(CommonCardType::filled);
+        QTest::newRow("plain at rest") << plain << false << false << "surfaceContainerLow" << "surfaceContainerHighest";
+        QTest::newRow("plain focused") << plain << false << true << "surfaceContainerLow" << "primary/153";
+        QTest::newRow("plain selected") << plain << true << false << "secondaryContainer" << "primary";
+        QTest::newRow("plain selected focused") << plain << true << true << "secondaryContainer" << "primary/204";
+        QTest::newRow("filled") << filled << false << false << "surfaceContainerHigh" << "none";
+        QTest::newRow("filled selected focused") << filled << true << true << "secondaryContainer/204" << "none";
+    }
+    void cardColours()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, selected);
+        QFETCH(bool, focused);
+        QFETCH(QString, background);
+        QFETCH(QString, outline);
+        const auto &c = Theme::application().colors;
+        auto role = [&](const QString &name) -> std::optional<QColor> {
+            if (name == "none") return std::nullopt;
+            const QStringList parts = name.split('/');
+            const QHash<QString, QColor> roles{{"surfaceContainerLow", c.surfaceContainerLow},
+                                               {"surfaceContainerHigh", c.surfaceContainerHigh},
+                                               {"surfaceContainerHighest", c.surfaceContainerHighest},
+                                               {"secondaryContainer", c.secondaryContainer},
+                                               {"primary", c.primary}};
+            QColor col = roles.value(parts[0]);
+            if (parts.size() > 1) col = colorext::withAlpha(col, parts[1].toInt());
+            return col;
+        };
+
+        QWidget window;
+        auto *card = new CommonCard(new QLabel(QStringLiteral("x")),
+                                    {false, selected, [] {}, nullptr, std::nullopt, CommonCardType(type), 14}, &window);
+        window.show();
+        if (focused) {
+            window.activateWindow();
+            card->setFocus();
+            QTRY_VERIFY(card->hasFocus());
+        }
+        QCOMPARE(card->backgroundColor(), *role(background));
+        QCOMPARE(card->outlineColor(), role(outline));
+        QCOMPARE(card->foregroundColor(), selected ? c.onSecondaryContainer : c.onSurfaceVariant);
+    }
+
+    void cardWithoutActionIgnoresPressesAndLooksTheSame()
+    {
+        QWidget window;
+        auto *card = new CommonCard(new QLabel(QStringLiteral("x")), {}, &window);
+        card->resize(100, 60);
+        window.show();
+        const QColor outline = *card->outlineColor();
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(!card->isHighlighted());
+        QCOMPARE(*card->outlineColor(), outline);
+        QCOMPARE(card->focusPolicy(), Qt::NoFocus);
+    }
+
+    void pressRunsAction()
+    {
+        int pressed = 0;
+        CommonCard card(new QLabel(QStringLiteral("x")), {false, false, [&] { ++pressed; }, nullptr, std::nullopt, CommonCardType::plain, 14});
+        card.resize(100, 60);
+        card.show();
+        QTest::mouseClick(&card, Qt::LeftButton);
+        QCOMPARE(pressed, 1);
+    }
+
+    void overlayOnlyWhenSelected()
+    {
+        auto *overlay = new SelectIcon;
+        CommonCard card(new QLabel(QStringLiteral("x")), {false, false, {}, overlay, Info{"Header", IconGlyph::info}, CommonCardType::plain, 14});
+        card.resize(200, 100);
+        card.show();
+        QVERIFY(!overlay->isVisible());
+        card.setSelected(true);
+        QVERIFY(overlay->isVisible());
+        // Over header and content alike: the whole card.
+        QCOMPARE(overlay->geometry(), card.rect());
+    }
+
+    void infoHeaderInsets()
+    {
+        const QMargins base = baseInfoEdgeInsets();
+        QCOMPARE(base, QMargins(16, 10, 16, 10));
+        InfoHeader bare(Info{"Title", IconGlyph::info}, {});
+        QCOMPARE(bare.effectiveInsets(), base);
+        InfoHeader withActions(Info{"Title", IconGlyph::info}, {new QLabel(QStringLiteral("a"))});
+        QCOMPARE(withActions.effectiveInsets(), QMargins(16, 2, 16, 2));
+        // Title line 20: (20 + 16) + 2 + 2 with actions, 20 + 10 + 10 without.
+        QCOMPARE(titleSmallHeight(), 20);
+        QCOMPARE(withActions.sizeHint().height(), 40);
+        QCOMPARE(bare.sizeHint().height(), 40);
+        // An empty action list is laid out like none.
+        InfoHeader empty(Info{"Title", IconGlyph::info}, QList<QWidget *>{});
+        QCOMPARE(empty.effectiveInsets(), base);
+    }
+
+    void tooltipOnlyWhenCut_data()
+    {
+        QTest::addColumn<double>("textWidth");
+        QTest::addColumn<double>("available");
+        QTest::addColumn<bool>("tooltip");
+        QTest::newRow("fits") << 80.0 << 100.0 << false;
+        QTest::newRow("exactly as wide") << 100.0 << 100.0 << false;
+        QTest::newRow("too wide") << 101.0 << 100.0 << true;
+        QTest::newRow("unbounded") << 500.0 << std::numeric_limits<double>::infinity() << false;
+        QTest::newRow("not a number") << std::nan("") << 100.0 << false;
+    }
+    void tooltipOnlyWhenCut()
+    {
+        QFETCH(double, textWidth);
+        QFETCH(double, available);
+        QFETCH(bool, tooltip);
+        QCOMPARE(TooltipText::needsTooltip(textWidth, available), tooltip);
+    }
+
+    void dialogBoxSize_data()
+    {
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("maxHeight");
+        QTest::newRow("1000 x 900") << QSize(1000, 900) << 300 << 500;
+        QTest::newRow("380 x 400") << QSize(380, 400) << 300 << 360;
+        QTest::newRow("narrow 200 x 300") << QSize(200, 300) << 160 << 260;
+        QTest::newRow("tiny") << QSize(30, 20) << 0 << 0;
+    }
+    void dialogBoxSize()
+    {
+        QFETCH(QSize, view);
+        QFETCH(int, width);
+        QFETCH(int, maxHeight);
+        const auto limits = CommonDialog::contentBoxLimits(view);
+        QCOMPARE(limits.width, width);
+        QCOMPARE(limits.maxHeight, maxHeight);
+
+        // The frame follows its window: a tall body is cut to the limit.
+        QWidget window;
+        window.resize(view);
+        auto *tall = new QLabel(QStringLiteral("tall"));
+        tall->setMinimumHeight(2000);
+        auto *dialog = new CommonDialog(QStringLiteral("Title"), tall, {}, std::nullopt, &window);
+        window.show();
+        dialog->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->contentBoxSize(), QSize(width, maxHeight));
+        QVERIFY(!dialog->hasActionRow());
+        QCOMPARE(dialog->contentInsets(), CommonDialog::defaultContentInsets());
+    }
+
+    void dialogShortBodyKeepsItsHeight()
+    {
+        QWidget window;
+        window.resize(1000, 900);
+        auto *body = new QLabel(QStringLiteral("short"));
+        body->setFixedHeight(50);
+        auto *dialog = new CommonDialog(QStringLiteral("Title"), body, {new QLabel(QStringLiteral("OK"))}, QMargins(1, 2, 3, 4), &window);
+        window.show();
+        dialog->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->contentBoxSize(), QSize(300, 50));
+        QVERIFY(dialog->hasActionRow());
+        QCOMPARE(dialog->contentInsets(), QMargins(1, 2, 3, 4));
+        window.resize(380, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->contentBoxSize(), QSize(300, 50));
+        window.resize(200, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->contentBoxSize().width(), 160);
+    }
+
+    void emojiRunsOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("runs"); // "e:" marks an emoji run
+        const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5");
+        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        const QString keycap = QString::fromUtf8("1\xEF\xB8\x8F\xE2\x83\xA3");
+        const QString thumbs = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+        const QString heart = QString::fromUtf8("\xE2\x9D\xA4\xEF\xB8\x8F");
+        const QString scotland = QString::fromUtf8("\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3\xF3\xA0\x81\xB4\xF3\xA0\x81\xBF");
+        QTest::newRow("no emoji") << "plain text 123" << QStringList{"plain text 123"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("flag") << ("HK " + flag + " node") << QStringList{"HK ", "e:" + flag, " node"};
+        QTest::newRow("joiner sequence") << (family + "!") << QStringList{"e:" + family, "!"};
+        QTest::newRow("keycap") << ("press " + keycap) << QStringList{"press ", "e:" + keycap};
+        QTest::newRow("bare digit is text") << "1#*" << QStringList{"1#*"};
+        QTest::newRow("skin tone") << thumbs << QStringList{"e:" + thumbs};
+        QTest::newRow("variation selector") << ("I " + heart) << QStringList{"I ", "e:" + heart};
+        QTest::newRow("subdivision flag") << scotland << QStringList{"e:" + scotland};
+        QTest::newRow("only emoji, two matches") << (flag + flag) << QStringList{"e:" + flag, "e:" + flag};
+    }
+    void emojiRunsOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, runs);
+        QStringList got;
+        for (const EmojiRun &r : emojiRuns(text)) {
+            QVERIFY(!r.text.isEmpty());
+            got.append(r.emoji ? "e:" + r.text : r.text);
+        }
+        QCOMPARE(got, runs);
+    }
+
+    void emojiTextLineLimit()
+    {
+        const TextStyle style = Theme::application().text.bodyMedium;
+        const QString longText = QStringLiteral("word ").repeated(60);
+        EmojiText unlimited(longText, style);
+        EmojiText oneLine(longText, style, 1, EmojiText::Overflow::ellipsis);
+        const int line = oneLine.heightForWidth(120);
+        QVERIFY(line > 0);
+        QVERIFY(unlimited.heightForWidth(120) > 3 * line);
+        EmojiText empty(QString(), style);
+        QCOMPARE(empty.heightForWidth(120), 0);
+        QVERIFY(empty.runs().isEmpty());
+    }
+
+    void disabledMaskMatrix_data()
+    {
+        QTest::addColumn<QRgb>("in");
+        QTest::addColumn<QRgb>("out");
+        QTest::newRow("white stays white") << qRgba(255, 255, 255, 255) << qRgba(255, 255, 255, 255);
+        QTest::newRow("black lifts to 30") << qRgba(0, 0, 0, 255) << qRgba(30, 30, 30, 255);
+        QTest::newRow("pure green") << qRgba(0, 255, 0, 255) << qRgba(212, 212, 212, 255);
+        QTest::newRow("transparent unchanged") << qRgba(0, 0, 0, 0) << qRgba(0, 0, 0, 0);
+        // Premultiplied half-transparent red: straight grey 84, alpha kept.
+        QTest::newRow("half red") << qRgba(128, 0, 0, 128) << qRgba(42, 42, 42, 128);
+    }
+    void disabledMaskMatrix()
+    {
+        QFETCH(QRgb, in);
+        QFETCH(QRgb, out);
+        QCOMPARE(disabledMaskPixel(in), out);
+    }
+
+    void disabledMaskKeepsChildState()
+    {
+        auto *edit = new QLineEdit(QStringLiteral("typed"));
+        auto *slider = new QSlider(Qt::Horizontal);
+        slider->setValue(42);
+        auto *inner = new QWidget;
+        auto *l = new QVBoxLayout(inner);
+        l->addWidget(edit);
+        l->addWidget(slider);
+        DisabledMask mask(inner, false);
+        mask.show();
+        edit->setCursorPosition(2);
+        QPointer<QLineEdit> keep = edit;
+        mask.setDisabled(true);
+        QVERIFY(mask.keyedBox()->graphicsEffect());
+        mask.setDisabled(false);
+        mask.setDisabled(true);
+        QVERIFY(keep);
+        QCOMPARE(edit->text(), QStringLiteral("typed"));
+        QCOMPARE(edit->cursorPosition(), 2);
+        QCOMPARE(slider->value(), 42);
+        // Drawn grey: a white pixel lifts nowhere, a coloured one loses hue.
+        const QImage img = mask.grab().toImage();
+        const QColor px = img.pixelColor(img.width() / 2, img.height() - 3);
+        QCOMPARE(px.red(), px.green());
+    }
+
+    void inactiveBoxIgnoresPointer()
+    {
+        auto *slider = new QSlider(Qt::Horizontal);
+        slider->setRange(0, 100);
+        slider->setValue(10);
+        ActivateBox box(slider, false);
+        box.resize(200, 40);
+        box.show();
+        QVERIFY(slider->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(slider->isVisible());
+        box.setActive(true);
+        QVERIFY(!slider->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    void chipKinds()
+    {
+        int pressed = 0;
+        CommonChip action(QStringLiteral("Edit"), [&] { ++pressed; }, ChipType::action);
+        action.show();
+        QCOMPARE(action.height(), cardsize::kChipHeight);
+        QTest::mouseClick(&action, Qt::LeftButton);
+        QCOMPARE(pressed, 1);
+
+        CommonChip del(QStringLiteral("DIRECT"), [&] { ++pressed; }, ChipType::delete_);
+        del.show();
+        // The chip itself is not pressable; its delete button is.
+        QTest::mouseClick(&del, Qt::LeftButton, {}, QPoint(cardsize::kChipPadding + 2, del.height() / 2));
+        QCOMPARE(pressed, 1);
+        QTest::mouseClick(&del, Qt::LeftButton, {}, del.deleteRect().center());
+        QCOMPARE(pressed, 2);
+    }
+};
+
+DOVRIN_TEST_MAIN(TestCards)
+#include "tst_cards.moc"

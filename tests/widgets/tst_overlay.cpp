@@ -1,0 +1,249 @@
+#include "common/timer_source.h"
+#include "support/test_support.h"
+#include "widgets/back_guards.h"
+#include "widgets/overlay.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *box(int w, int h)
+{
+    auto *l = new QLabel(QStringLiteral("content"));
+    l->setFixedSize(w, h);
+    return l;
+}
+
+QCoro::Task<bool> answerLater(qint64 ms, bool answer)
+{
+    co_await sleepFor(ms);
+    co_return answer;
+}
+
+} // namespace
+
+class TestOverlay : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ManualTimeScope> m_time;
+
+    OverlayHost *host() { return OverlayHost::of(m_window.get()); }
+    void settle()
+    {
+        m_time->source.advance(1000);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_time = std::make_unique<ManualTimeScope>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(800, 600);
+        m_window->show();
+        backblock::set(false);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::processEvents();
+        m_time.reset();
+    }
+
+    void barrierTapGivesNoValue()
+    {
+        RouteResult r = showCommonDialog(m_window.get(), box(200, 100));
+        settle();
+        OverlayRoute *route = host()->topRoute();
+        QVERIFY(route);
+        QCOMPARE(route->currentBarrierColor(), QColor(0, 0, 0, dialogroute::kBarrierAlpha));
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(r.isDone());
+        QVERIFY(!r.value().has_value());
+        settle();
+        QVERIFY(host()->routes().isEmpty());
+        QVERIFY(!host()->isVisible());
+    }
+
+    void tapOnContentIsNotABarrierTap()
+    {
+        RouteResult r = showCommonDialog(m_window.get(), box(200, 100));
+        settle();
+        OverlayRoute *route = host()->topRoute();
+        QTest::mouseClick(route, Qt::LeftButton, {}, route->contentRect().center());
+        QVERIFY(!r.isDone());
+    }
+
+    void nonDismissibleBarrierStays()
+    {
+        RouteResult r = showCommonDialog(m_window.get(), box(200, 100), {false, false});
+        settle();
+        QTest::mouseClick(host()->topRoute(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!r.isDone());
+    }
+
+    void closeWithValueAndAwait()
+    {
+        QWidget *content = box(100, 100);
+        RouteResult r = showCommonDialog(m_window.get(), content);
+        std::optional<RouteValue> got;
+        auto task = [](RouteResult rr, std::optional<RouteValue> *out) -> QCoro::Task<> { *out = co_await rr; }(r, &got);
+        settle();
+        QVERIFY(!got.has_value());
+        QVERIFY(OverlayRoute::closeFrom(content, QVariant(42)));
+        // The future completes when the way out starts, not when it ends.
+        QVERIFY(r.isDone());
+        QCOMPARE(host()->routes().size(), 1);
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(got->value().toInt(), 42);
+        // A second close keeps the first value.
+        OverlayRoute::closeFrom(content, QVariant(7));
+        QCOMPARE(r.value()->toInt(), 42);
+    }
+
+    void typedResult()
+    {
+        RouteResult closed;
+        std::optional<std::optional<int>> got;
+        auto task = [](RouteResult r, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+            *out = co_await resultAs<int>(r);
+        }(closed, &got);
+        closed.complete(QVariant(5));
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, std::optional<int>(5));
+
+        RouteResult dismissed;
+        got.reset();
+        auto task2 = [](RouteResult r, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+            *out = co_await resultAs<int>(r);
+        }(dismissed, &got);
+        dismissed.complete(std::nullopt);
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, std::optional<int>());
+    }
+
+    void callbackAfterCompletionRunsAtOnce()
+    {
+        RouteResult r;
+        r.complete(QVariant(QStringLiteral("x")));
+        QString seen;
+        r.then(this, [&](RouteValue v) { seen = v->toString(); });
+        QCOMPARE(seen, QStringLiteral("x"));
+    }
+
+    void stackingAndBack()
+    {
+        RouteResult first = showCommonDialog(m_window.get(), box(300, 200));
+        settle();
+        RouteResult second = showCommonDialog(m_window.get(), box(100, 100));
+        settle();
+        QCOMPARE(host()->routes().size(), 2);
+        QVERIFY(host()->routes().last() == host()->topRoute());
+        host()->handleBack();
+        QVERIFY(second.isDone());
+        QVERIFY(!first.isDone());
+        // Closing routes no longer count as the top.
+        QVERIFY(host()->topRoute() == host()->routes().first());
+        settle();
+        QCOMPARE(host()->routes().size(), 1);
+        QTest::keyClick(host()->topRoute(), Qt::Key_Escape);
+        QVERIFY(first.isDone());
+    }
+
+    void guardDecidesBack_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("false keeps the route") << false;
+        QTest::newRow("true pops once") << true;
+    }
+    void guardDecidesBack()
+    {
+        QFETCH(bool, answer);
+        int asked = 0;
+        auto *scope = new CommonPopScope([&](QWidget *) -> QCoro::Task<bool> {
+            ++asked;
+            co_return answer;
+        }, box(100, 100));
+        RouteResult r = showCommonDialog(m_window.get(), scope);
+        settle();
+        host()->handleBack();
+        QCoreApplication::processEvents();
+        QCOMPARE(asked, 1);
+        QCOMPARE(r.isDone(), answer);
+        if (answer) QVERIFY(!r.value().has_value());
+    }
+
+    // A second back while the first answer is pending is dropped, so two
+    // "true" answers cannot pop two routes.
+    void overlappingBackPopsAtMostOne()
+    {
+        RouteResult below = showCommonDialog(m_window.get(), box(300, 300));
+        settle();
+        int asked = 0;
+        auto *scope = new CommonPopScope([&](QWidget *) -> QCoro::Task<bool> {
+            ++asked;
+            return answerLater(500, true);
+        }, box(100, 100));
+        RouteResult top = showCommonDialog(m_window.get(), scope);
+        settle();
+        host()->handleBack();
+        host()->handleBack();
+        QCOMPARE(asked, 1);
+        QVERIFY(scope->isPending());
+        m_time->source.advance(600);
+        QCoreApplication::processEvents();
+        QVERIFY(top.isDone());
+        QVERIFY(!below.isDone());
+    }
+
+    void guardRemovedWhilePendingPopsNothing()
+    {
+        QPointer<CommonPopScope> scope = new CommonPopScope([](QWidget *) { return answerLater(500, true); }, box(100, 100));
+        auto *holder = new QWidget;
+        auto *l = new QVBoxLayout(holder);
+        l->addWidget(scope);
+        RouteResult r = showCommonDialog(m_window.get(), holder);
+        settle();
+        host()->handleBack();
+        delete scope;
+        m_time->source.advance(600);
+        QCoreApplication::processEvents();
+        QVERIFY(!r.isDone());
+    }
+
+    void rootBackFallsBackWithoutRoutes()
+    {
+        int fallbacks = 0;
+        OverlayHost::setBackFallback([&](QWidget *) { ++fallbacks; });
+        host()->handleBack();
+        QCOMPARE(fallbacks, 1);
+        OverlayHost::setBackFallback({});
+    }
+
+    void systemBackBlockSetsAndClearsTheFlag()
+    {
+        auto *block = new SystemBackBlock(new QLabel(QStringLiteral("mode")), m_window.get());
+        block->show();
+        QVERIFY(!backblock::isBlocked()); // at the end of the frame, not at once
+        QCoreApplication::processEvents();
+        QVERIFY(backblock::isBlocked());
+        delete block;
+        QCoreApplication::processEvents();
+        QVERIFY(!backblock::isBlocked());
+    }
+
+    void blurredBarrierKeepsASnapshot()
+    {
+        RouteResult r = showCommonDialog(m_window.get(), box(100, 100), {true, true});
+        QVERIFY(host()->topRoute()->hasBlur());
+        settle();
+        const QImage shot = m_window->grab().toImage();
+        QVERIFY(!shot.isNull());
+    }
+};
+
+DOVRIN_TEST_MAIN(TestOverlay)
+#include "tst_overlay.moc"
