@@ -241,6 +241,16 @@ private Q_SLOTS:
         QCOMPARE(entry["body"].toString(), QStringLiteral("email=user%40example.com&password=pa%2Bss%26w%3Drd"));
     }
 
+    void queryValuesArePercentEncoded()
+    {
+        auto api = client(true);
+        QCoro::waitFor(api->fetchKnowledgeDetail(11, "zh CN&x=1"));
+        QCoro::waitFor(api->checkOrderStatus("A/B+1"));
+        const QJsonArray log = m_standin.log();
+        QCOMPARE(log[0]["query"].toString(), QStringLiteral("id=11&language=zh%20CN%26x%3D1"));
+        QCOMPARE(log[1]["query"].toString(), QStringLiteral("trade_no=A%2FB%2B1"));
+    }
+
     void failureTexts_data()
     {
         QTest::addColumn<QString>("op");
