@@ -57,7 +57,7 @@ public:
 
 private:
     struct Script {
-        QJsonObject spec;
+        QJsonObject answer;
         int remaining = -1; // -1: always
     };
     std::optional<StandinReply> scripted(const StandinRequest &request);
