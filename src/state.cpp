@@ -128,6 +128,22 @@ QCoro::Task<> GlobalState::executorUpdateTask()
     });
 }
 
+bool GlobalState::shouldShowNotice(const QString &text)
+{
+    if (text.isEmpty()) return false;
+    const QString t = text.toLower();
+    auto has = [&t](const char *part) { return t.contains(QLatin1String(part)); };
+    if (has("configuration file") && has("is empty")) return false;
+    if ((has("yaml:") && has("unmarshal")) || (has("cannot unmarshal") && has("into config.rawconfig")) ||
+        has("unmarshalrawconfig error"))
+        return false;
+    if (has("createfile") || (has("cannot find the file") && has("system cannot find")) ||
+        (has("the system cannot find") && has("file specified")))
+        return false;
+    if (has("stat ") && has("no such file") && (has("config.yaml") || has(".config/mihomo"))) return false;
+    return true;
+}
+
 SetupState GlobalState::getSetupState(const std::optional<QString> &profileId) const
 {
     const Config &c = config();

@@ -71,6 +71,10 @@ public:
     Cycle cycle() const { return m_cycle; }
     const QList<UpdateTask> &updateTasks() const { return m_updateTasks; }
 
+    // Core messages known to be harmless (an empty or missing configuration
+    // file while the profile is being set up) are never shown as notices.
+    static bool shouldShowNotice(const QString &text);
+
     SetupState getSetupState(const std::optional<QString> &profileId) const;
     SetupParams getSetupParams() const;
     // The User-Agent of subscription downloads.

@@ -46,4 +46,18 @@ private:
 
 System &system();
 
+// The embedded web view of the customer-service pages is always present on
+// this desktop; the answer is cached like on platforms where it is probed.
+class WebView2Checker {
+public:
+    QCoro::Task<bool> isWebView2Available()
+    {
+        if (!m_available) m_available = true;
+        co_return *m_available;
+    }
+
+private:
+    std::optional<bool> m_available;
+};
+
 } // namespace platform

@@ -3,21 +3,30 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "l10n/app_localizations.h"
+#include "models/selector.h"
+
 namespace platform {
 
 namespace {
 
-QString englishLabel(const QString &key)
+// The current language's text; English until a language is loaded.
+QString defaultLabel(const QString &key)
 {
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("show"), QStringLiteral("Show")},
-        {QStringLiteral("tun"), QStringLiteral("TUN")},
-        {QStringLiteral("systemProxy"), QStringLiteral("System proxy")},
-        {QStringLiteral("autoLaunch"), QStringLiteral("Auto launch")},
-        {QStringLiteral("copyEnvVar"), QStringLiteral("Copying environment variables")},
-        {QStringLiteral("exit"), QStringLiteral("Exit")},
+    using Text = QString (AppLocalizations::*)() const;
+    static const QHash<QString, std::pair<Text, QString>> texts = {
+        {QStringLiteral("show"), {&AppLocalizations::show, QStringLiteral("Show")}},
+        {QStringLiteral("tun"), {&AppLocalizations::tun, QStringLiteral("TUN")}},
+        {QStringLiteral("systemProxy"), {&AppLocalizations::systemProxy, QStringLiteral("System proxy")}},
+        {QStringLiteral("autoLaunch"), {&AppLocalizations::autoLaunch, QStringLiteral("Auto launch")}},
+        {QStringLiteral("copyEnvVar"),
+         {&AppLocalizations::copyEnvVar, QStringLiteral("Copying environment variables")}},
+        {QStringLiteral("exit"), {&AppLocalizations::exit, QStringLiteral("Exit")}},
     };
-    return texts.value(key, key);
+    const auto it = texts.constFind(key);
+    if (it == texts.constEnd()) return key;
+    if (const AppLocalizations *l10n = AppLocalizations::current()) return (l10n->*(it->first))();
+    return it->second;
 }
 
 void call(const std::function<void()> &fn)
@@ -26,6 +35,18 @@ void call(const std::function<void()> &fn)
 }
 
 } // namespace
+
+TrayInput TrayInput::from(const TrayState &state)
+{
+    TrayInput input;
+    input.isStart = state.isStart;
+    input.tunEnable = state.tunEnable;
+    input.systemProxy = state.systemProxy;
+    input.autoLaunch = state.autoLaunch;
+    input.port = state.port;
+    input.showTrayTitle = state.showTrayTitle;
+    return input;
+}
 
 TrayIconColor trayIconColor(const TrayInput &state)
 {
@@ -58,7 +79,7 @@ Tray::Tray(TrayControl *control, TrayActions actions, Labels labels, Clipboard c
 
 void Tray::setLabels(Labels labels)
 {
-    m_labels = labels ? std::move(labels) : Labels(englishLabel);
+    m_labels = labels ? std::move(labels) : Labels(defaultLabel);
 }
 
 TrayMenuItem Tray::item(TrayMenuKind kind, const QString &key, bool checked, std::function<void()> action)

@@ -10,6 +10,8 @@
 
 #include "enum/enums.h"
 
+struct TrayState;
+
 namespace platform {
 
 // What the tray reads of the tray state.
@@ -21,6 +23,8 @@ struct TrayInput {
     int port = 0;
     bool showTrayTitle = false;
     bool operator==(const TrayInput &) const = default;
+
+    static TrayInput from(const TrayState &state);
 };
 
 enum class TrayMenuKind { normal, checkbox, separator };
@@ -80,6 +84,7 @@ public:
     QList<TrayMenuItem> buildMenu(const TrayInput &state);
 
     QCoro::Task<> update(TrayInput state);
+    QCoro::Task<> update(const TrayState &state) { return update(TrayInput::from(state)); }
     // No title is shown next to the icon on this desktop.
     QCoro::Task<> updateTrayTitle(bool showTrayTitle);
 

@@ -4,8 +4,18 @@
 
 #include "common/single_instance_lock.h"
 #include "common/window_placement.h"
+#include "models/config.h"
 
 namespace platform {
+
+WindowGeometry WindowGeometry::from(const WindowProps &props)
+{
+    const auto whole = [](const std::optional<double> &v) -> std::optional<int> {
+        if (!v) return std::nullopt;
+        return qRound(*v);
+    };
+    return {qRound(props.width), qRound(props.height), whole(props.top), whole(props.left)};
+}
 
 Window::Window(WindowControl *control, Render *render, Hooks hooks)
     : m_control(control), m_render(render), m_hooks(std::move(hooks))

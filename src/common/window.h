@@ -10,14 +10,18 @@
 #include "common/render.h"
 #include "common/window_control.h"
 
+struct WindowProps;
+
 namespace platform {
 
-// The saved geometry (WindowProps of the settings).
+// The saved geometry (WindowProps of the settings), in whole pixels.
 struct WindowGeometry {
     int width = 800;
     int height = 600;
     std::optional<int> top;
     std::optional<int> left;
+
+    static WindowGeometry from(const WindowProps &props);
 };
 
 class Window {

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "common/utils.h"
 #include "core/core_environment.h"
 #include "core/core_event_manager.h"
 #include "core/core_link.h"
@@ -67,11 +68,7 @@ bool answerFitsMethod(ActionMethod method, const ActionResult &answer)
 
 QString makeRequestId(ActionMethod method)
 {
-    const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000 +
-                          QRandomGenerator::global()->bounded(1000);
-    QString letters(8, QLatin1Char('a'));
-    for (QChar &c : letters) c = QLatin1Char(char('a' + QRandomGenerator::global()->bounded(26)));
-    return enums::name(method) + QLatin1Char('#') + QString::number(micros) + letters;
+    return enums::name(method) + QLatin1Char('#') + utils::id();
 }
 
 // ---- typed operations ----

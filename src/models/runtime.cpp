@@ -97,20 +97,22 @@ int DelayState::compareTo(const DelayState &other) const
     return delay < other.delay ? -1 : (delay > other.delay ? 1 : 0);
 }
 
-ProviderSubscriptionInfo ProviderSubscriptionInfo::fromJson(const QJsonObject &o)
-{
-    ProviderSubscriptionInfo r;
-    r.upload = json::readField<qint64>(o, QStringLiteral("Upload"), 0);
-    r.download = json::readField<qint64>(o, QStringLiteral("Download"), 0);
-    r.total = json::readField<qint64>(o, QStringLiteral("Total"), 0);
-    r.expire = json::readField<qint64>(o, QStringLiteral("Expire"), 0);
-    return r;
-}
-
 ExternalProvider ExternalProvider::fromJson(const QJsonObject &o)
 {
     requireKeys(o, {"name", "type", "count", "vehicle-type", "update-at"});
-    return fromJsonStrict(o);
+    QJsonObject rest = o;
+    const QJsonValue info = rest.take(QStringLiteral("subscription-info"));
+    ExternalProvider r = fromJsonStrict(rest);
+    if (!info.isNull() && !info.isUndefined()) {
+        const QJsonObject figures = json::read<QJsonObject>(info);
+        SubscriptionInfo s;
+        s.upload = json::readField<qint64>(figures, QStringLiteral("Upload"), 0);
+        s.download = json::readField<qint64>(figures, QStringLiteral("Download"), 0);
+        s.total = json::readField<qint64>(figures, QStringLiteral("Total"), 0);
+        s.expire = json::readField<qint64>(figures, QStringLiteral("Expire"), 0);
+        r.subscriptionInfo = s;
+    }
+    return r;
 }
 
 QString getCurrentSelectedName(const Group &group, const QString &stored)

@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "common/json.h"
+#include "common/num_ext.h"
 #include "enum/enums.h"
+#include "models/profile.h"
 
 namespace runtime_detail {
 // Fails the read when a required key is absent or null.
@@ -50,17 +52,6 @@ struct Traffic {
     F(double, down, "down", 0)
     DOVRIN_RECORD(Traffic, TRAFFIC_FIELDS)
 #undef TRAFFIC_FIELDS
-};
-
-// A byte count made readable: "1.5" and "MB".
-struct TrafficShow {
-#define TRAFFIC_SHOW_FIELDS(F)                                                  \
-    F(QString, value, "value", {})                                              \
-    F(QString, unit, "unit", {})
-    DOVRIN_VALUE(TrafficShow, TRAFFIC_SHOW_FIELDS)
-#undef TRAFFIC_SHOW_FIELDS
-    // The value immediately followed by the unit.
-    QString show() const { return value + unit; }
 };
 
 // One log line. The reader ignores any time in the JSON and stamps the time
@@ -159,26 +150,16 @@ struct DelayState {
     int compareTo(const DelayState &other) const;
 };
 
-// The traffic figures a provider's subscription reports. Read from the
-// core's capitalised keys, written with lower-case ones.
-struct ProviderSubscriptionInfo {
-#define PROVIDER_SUBSCRIPTION_FIELDS(F)                                         \
-    F(qint64, upload, "upload", 0)                                              \
-    F(qint64, download, "download", 0)                                          \
-    F(qint64, total, "total", 0)                                                \
-    F(qint64, expire, "expire", 0)
-    DOVRIN_RECORD_CUSTOM_READER(ProviderSubscriptionInfo, PROVIDER_SUBSCRIPTION_FIELDS)
-#undef PROVIDER_SUBSCRIPTION_FIELDS
-};
-
-// A proxy or rule provider of the loaded configuration.
+// A proxy or rule provider of the loaded configuration. Its subscription
+// figures come with the core's capitalised keys ("Upload", ...) and are
+// written back in the record's own form.
 struct ExternalProvider {
 #define EXTERNAL_PROVIDER_FIELDS(F)                                                          \
     F(QString, name, "name", {})                                                             \
     F(QString, type, "type", {})                                                             \
     F(std::optional<QString>, path, "path", std::nullopt)                                    \
     F(int, count, "count", 0)                                                                \
-    F(std::optional<ProviderSubscriptionInfo>, subscriptionInfo, "subscription-info", std::nullopt) \
+    F(std::optional<SubscriptionInfo>, subscriptionInfo, "subscription-info", std::nullopt)         \
     F(bool, isUpdating, "isUpdating", false)                                                 \
     F(QString, vehicleType, "vehicle-type", {})                                              \
     F(QDateTime, updateAt, "update-at", {})

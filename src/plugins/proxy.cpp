@@ -1,5 +1,6 @@
 #include "plugins/proxy.h"
 
+#include "common/common_print.h"
 #include "common/process_runner.h"
 
 namespace plugins {
@@ -129,7 +130,14 @@ QCoro::Task<bool> Proxy::run(QList<ToolCommand> commands)
 {
     for (const auto &command : commands) {
         const auto outcome = co_await runProcess(command.program, command.arguments);
-        if (!outcome.succeeded()) co_return false;
+        if (!outcome.succeeded()) {
+            commonPrint().log(QStringLiteral("system proxy: %1 failed (%2)")
+                                  .arg(command.program,
+                                       outcome.started ? QStringLiteral("exit %1").arg(outcome.exitCode)
+                                                       : outcome.errorText),
+                              LogLevel::warning);
+            co_return false;
+        }
     }
     co_return true;
 }

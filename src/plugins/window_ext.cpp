@@ -4,6 +4,8 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "common/common_print.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -61,7 +63,7 @@ void WindowExtManager::connectPlatform()
 {
     if (m_notifier) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-    ::fcntl(g_signalPipe[0], F_SETFL, ::fcntl(g_signalPipe[0], F_GETFL) | O_NONBLOCK);
+    for (const int fd : g_signalPipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     m_notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &WindowExtManager::onSignalPipe);
 
@@ -99,7 +101,8 @@ void WindowExtManager::onSignalPipe()
     char buffer[16];
     while (::read(g_signalPipe[1], buffer, sizeof buffer) > 0) {
     }
-    handleMethodCall(QStringLiteral("shouldTerminate"));
+    const QString error = handleMethodCall(QStringLiteral("shouldTerminate"));
+    if (!error.isEmpty()) commonPrint().log(error, LogLevel::error);
 }
 
 void WindowExtManager::onCommitData([[maybe_unused]] QSessionManager &manager)
@@ -109,7 +112,8 @@ void WindowExtManager::onCommitData([[maybe_unused]] QSessionManager &manager)
 #if QT_CONFIG(sessionmanager)
     manager.release();
 #endif
-    handleMethodCall(QStringLiteral("shouldTerminate"));
+    const QString error = handleMethodCall(QStringLiteral("shouldTerminate"));
+    if (!error.isEmpty()) commonPrint().log(error, LogLevel::error);
 }
 
 WindowExtManager &windowExtManager()

@@ -1,5 +1,7 @@
 #include "widgets/scaffold.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
@@ -225,6 +227,16 @@ CommonScaffold::CommonScaffold(QWidget *body, Config config, QWidget *parent)
     m_appBarState = AppBarState{m_config.searchState};
     rebuildBar();
     rebuildKeywords();
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, [this] {
+        if (m_searchField) m_searchField->setPlaceholderText(searchHint());
+    });
+}
+
+QString CommonScaffold::searchHint() const
+{
+    if (!m_searchHint.isEmpty()) return m_searchHint;
+    const AppLocalizations *texts = AppLocalizations::current();
+    return texts ? texts->search() : QString();
 }
 
 CommonScaffold *CommonScaffold::of(const QWidget *w)
@@ -329,7 +341,7 @@ void CommonScaffold::setOnKeywordsUpdate(std::function<void(const QStringList &)
 void CommonScaffold::setSearchHint(const QString &hint)
 {
     m_searchHint = hint;
-    if (m_searchField) m_searchField->setPlaceholderText(hint);
+    if (m_searchField) m_searchField->setPlaceholderText(searchHint());
 }
 
 void CommonScaffold::rebuildBar()
@@ -342,7 +354,7 @@ void CommonScaffold::rebuildBar()
         m_searchBar = new AppBar;
         m_searchField = new QLineEdit;
         m_searchField->setFrame(false);
-        m_searchField->setPlaceholderText(m_searchHint);
+        m_searchField->setPlaceholderText(searchHint());
         m_searchField->setFont(theme.text.titleLarge.font());
         m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
         connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {

@@ -98,8 +98,10 @@ public:
     void setActions(const QList<QWidget *> &actions);
     void setBackgroundColor(const std::optional<QColor> &c);
     void setOnKeywordsUpdate(std::function<void(const QStringList &)> fn);
-    // The hint of the search field (the "search" text).
+    // The hint of the search field: the "search" text of the current
+    // language unless one is given here.
     void setSearchHint(const QString &hint);
+    QString searchHint() const;
 
     AppBar *bar() const { return m_bar; }
     QWidget *keywordArea() const { return m_keywordArea; }

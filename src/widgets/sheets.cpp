@@ -50,13 +50,6 @@ protected:
 
 } // namespace
 
-ViewMode viewModeForWidth(int w)
-{
-    if (w <= viewsize::kMobileMax) return ViewMode::mobile;
-    if (w <= viewsize::kLaptopMax) return ViewMode::laptop;
-    return ViewMode::desktop;
-}
-
 ViewMode currentViewMode(QWidget *w)
 {
     if (viewModeSource()) return viewModeSource()();

@@ -4,6 +4,7 @@
 // right edge on wide ones.
 
 #include "enum/enums.h"
+#include "models/app_state.h"
 #include "widgets/overlay.h"
 
 #include <QWidget>
@@ -41,12 +42,6 @@ inline constexpr int kForwardMs = 300;
 inline constexpr int kReverseMs = 300;
 } // namespace pageroute
 
-namespace viewsize {
-inline constexpr int kMobileMax = 600;
-inline constexpr int kLaptopMax = 840;
-} // namespace viewsize
-
-ViewMode viewModeForWidth(int logicalWidth);
 // The view mode at the moment of opening: from the application state when
 // it has installed a source, else from the width of w's window.
 ViewMode currentViewMode(QWidget *w);

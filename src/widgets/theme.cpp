@@ -1,6 +1,7 @@
 #include "widgets/theme.h"
 
 #include "common/color_ext.h"
+#include "common/num_ext.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -8,11 +9,7 @@
 
 namespace {
 
-constexpr double kMinTextScale = 0.8;
-constexpr double kMaxTextScale = 1.4;
 constexpr QRgb kDefaultSeed = 0xFF1976D2;
-
-double g_textScale = 1.0;
 
 ThemeData &applicationTheme()
 {
@@ -183,16 +180,11 @@ void Theme::clearOverride(QWidget *w)
 
 double Theme::textScale()
 {
-    return g_textScale;
+    return textScaleFactor();
 }
 
 void Theme::setTextScale(double factor)
 {
-    g_textScale = std::clamp(factor, kMinTextScale, kMaxTextScale);
+    setTextScaleFactor(factor);
     Q_EMIT instance().changed();
-}
-
-double ap(double v)
-{
-    return v * ((Theme::textScale() - 1.0) * 0.5 + 1.0);
 }

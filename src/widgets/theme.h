@@ -71,7 +71,8 @@ public:
     static void setOverride(QWidget *w, const ThemeData &data);
     static void clearOverride(QWidget *w);
 
-    // The text-scale factor behind ap(), clamped to 0.8 … 1.4.
+    // The text-scale factor behind ap() (held by num_ext), clamped to
+    // 0.8 … 1.4; setting it repaints through changed().
     static double textScale();
     static void setTextScale(double factor);
 
@@ -82,5 +83,5 @@ private:
     Theme() = default;
 };
 
-// n adjusted to the text scale: v × ((t − 1) × 0.5 + 1).
-double ap(double v);
+// n adjusted to the text scale (defined with the number helpers).
+double ap(double value);

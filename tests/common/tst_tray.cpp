@@ -1,4 +1,6 @@
 #include "common/tray.h"
+#include "l10n/app_localizations.h"
+#include "models/selector.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -103,6 +105,19 @@ private Q_SLOTS:
         }
     }
 
+    void updateFromTheTrayStateRecord()
+    {
+        TrayState record;
+        record.isStart = true;
+        record.systemProxy = true;
+        record.port = 7892;
+        FakeTrayControl control;
+        Tray tray(&control, {});
+        QCoro::waitFor(tray.update(record));
+        QCOMPARE(control.calls.last(), QStringLiteral("setIcon assets/images/icon_blue.png"));
+        QCOMPARE(control.menu.size(), 8);
+    }
+
     void itemsRunTheirActions()
     {
         QStringList ran;
@@ -132,6 +147,11 @@ private Q_SLOTS:
         for (const auto &item : english.buildMenu(state(true, false, false))) labels << item.label;
         QCOMPARE(labels, (QStringList{"Show", "TUN", "System proxy", "", "Auto launch",
                                       "Copying environment variables", "", "Exit"}));
+        AppLocalizations::load({"ja", {}, {}});
+        QCOMPARE(english.buildMenu(state(false, false, false)).first().label, QStringLiteral("表示"));
+        AppLocalizations::load({"en", {}, {}});
+        QCOMPARE(english.buildMenu(state(false, false, false)).last().label, QStringLiteral("Exit"));
+
         Tray other(nullptr, {}, [](const QString &key) { return "<" + key + ">"; });
         QCOMPARE(other.buildMenu(state(false, false, false)).first().label, QStringLiteral("<show>"));
     }

@@ -2,6 +2,7 @@
 #include "common/debouncer.h"
 #include "common/window.h"
 #include "common/window_placement.h"
+#include "models/config.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -163,6 +164,22 @@ private Q_SLOTS:
         QCoro::waitFor(window.init({}));
         QVERIFY(control.calls.contains("centre"));
         QCOMPARE(control.sz, QSize(800, 600));
+    }
+
+    void savedGeometryInWholePixels()
+    {
+        const auto defaults = WindowGeometry::from(WindowProps());
+        QCOMPARE(defaults.width, 800);
+        QCOMPARE(defaults.height, 600);
+        QVERIFY(!defaults.top && !defaults.left);
+        WindowProps props;
+        props.width = 1024.4;
+        props.top = -20.6;
+        props.left = 0.0;
+        const auto saved = WindowGeometry::from(props);
+        QCOMPARE(saved.width, 1024);
+        QCOMPARE(saved.top, std::optional(-21));
+        QCOMPARE(saved.left, std::optional(0));
     }
 
     void secondCopyExitsWithZeroBeforeTouchingTheWindow()

@@ -1,6 +1,7 @@
 // The controller's operations against the stand-in core.
 #include <QTcpServer>
 
+#include "common/config_scrambler.h"
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "support/test_support.h"
@@ -15,20 +16,10 @@ QByteArray profileFixture()
 }
 const QByteArray kProfile = profileFixture();
 
-// The configuration file as the application writes it: Base64 through the
-// substitution table the stand-in shares.
+// The configuration file as the application writes it.
 QByteArray scramble(const QByteArray &text)
 {
-    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-    QString table = alphabet;
-    std::reverse(table.begin(), table.end());
-    table = table.mid(32) + table.left(32);
-    QByteArray out = text.toBase64();
-    for (char &c : out) {
-        const qsizetype i = alphabet.indexOf(QLatin1Char(c));
-        if (i >= 0) c = table.at(i).toLatin1();
-    }
-    return out;
+    return encryptConfig(QString::fromUtf8(text)).toUtf8();
 }
 
 QByteArray control(const QJsonObject &command)

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QJsonObject withInfo = base;
         withInfo["subscription-info"] = QJsonObject{{"Upload", 5}};
         const ExternalProvider p = ExternalProvider::fromJson(withInfo);
-        QCOMPARE(p.subscriptionInfo, (ProviderSubscriptionInfo{5, 0, 0, 0}));
+        QCOMPARE(p.subscriptionInfo, (SubscriptionInfo{5, 0, 0, 0}));
         QCOMPARE(p.isUpdating, false);
         // Written back in the record's own form.
         QCOMPARE(p.toJson().value("subscription-info").toObject().value("upload").toInt(), 5);

@@ -1,4 +1,5 @@
 #include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "support/test_support.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
@@ -105,6 +106,15 @@ private Q_SLOTS:
         QCOMPARE(m_searches, reported);
         QCOMPARE(f->searchText(), text);
         QCOMPARE(f->searchField() && f->searchField()->isVisible(), searching);
+    }
+
+    void searchHintFollowsTheLanguage()
+    {
+        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), QString(), std::nullopt});
+        CommonScaffold *f = frame(searching(QString()));
+        QCOMPARE(f->searchField()->placeholderText(), QStringLiteral("Search"));
+        f->setSearchHint(QStringLiteral("Find"));
+        QCOMPARE(f->searchField()->placeholderText(), QStringLiteral("Find"));
     }
 
     void pageHandsInSearchingState()

@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
-namespace {
+#include "common/config_scrambler.h"
 
-const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+namespace {
 
 QJsonValue yamlToJson(const YAML::Node &node)
 {
@@ -79,39 +79,13 @@ QString compact(const QJsonValue &v)
 
 } // namespace
 
-QString defaultScrambleTable()
-{
-    // A fixed permutation of the Base64 alphabet.
-    QString table = kAlphabet;
-    std::reverse(table.begin(), table.end());
-    return table.mid(32) + table.left(32);
-}
-
-QString unscrambleConfig(const QString &text, const QString &table)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || table.size() != 64) return text;
-    QString base64;
-    base64.reserve(trimmed.size());
-    for (QChar c : trimmed) {
-        if (c == QLatin1Char('=')) {
-            base64.append(c);
-            continue;
-        }
-        const qsizetype i = table.indexOf(c);
-        if (i < 0) return text; // not scrambled: plain YAML
-        base64.append(kAlphabet.at(i));
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return text;
-    return QString::fromUtf8(*decoded);
-}
-
-QJsonObject readProfileFile(const QString &path, const QString &table)
+QJsonObject readProfileFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("open " + path.toStdString() + " failed");
-    const QString text = unscrambleConfig(QString::fromUtf8(file.readAll()), table);
+    // The application writes the configuration scrambled; profiles come plain.
+    const QString raw = QString::fromUtf8(file.readAll());
+    const QString text = decryptConfig(raw.trimmed()).value_or(raw);
     YAML::Node root;
     try {
         root = YAML::Load(text.toStdString());
@@ -125,7 +99,6 @@ QJsonObject readProfileFile(const QString &path, const QString &table)
 
 StandinCore::StandinCore(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath))
 {
-    m_table = qEnvironmentVariable("DOVRIN_CORE_STANDIN_TABLE", defaultScrambleTable());
     const QByteArray delays = qgetenv("DOVRIN_CORE_STANDIN_DELAYS");
     if (!delays.isEmpty()) {
         m_fixedDelays = QJsonDocument::fromJson(delays).object();
@@ -316,7 +289,7 @@ QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, Re
     }
     case ActionMethod::getConfig: {
         try {
-            QJsonObject config = readProfileFile(data.toString(), m_table);
+            QJsonObject config = readProfileFile(data.toString());
             config.insert("rule", config.value("rules"));
             config.remove("rules");
             return config;
@@ -327,7 +300,7 @@ QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, Re
     }
     case ActionMethod::validateConfig: {
         try {
-            const QJsonObject config = readProfileFile(data.toString(), m_table);
+            const QJsonObject config = readProfileFile(data.toString());
             if (!config.contains("proxies") && !config.contains("proxy-providers"))
                 return QStringLiteral("configuration has no proxies");
             return QString();
@@ -409,7 +382,7 @@ QString StandinCore::setupConfig(const QJsonObject &params)
 {
     if (m_homeDir.isEmpty()) return QStringLiteral("core is not initialised");
     try {
-        m_config = readProfileFile(QDir(m_homeDir).filePath("config.yaml"), m_table);
+        m_config = readProfileFile(QDir(m_homeDir).filePath("config.yaml"));
     } catch (const std::exception &e) {
         return QString::fromStdString(e.what());
     }

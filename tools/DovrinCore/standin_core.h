@@ -13,12 +13,7 @@
 #include "core/core_protocol.h"
 
 // A profile's YAML (plain or scrambled) as JSON; throws std::runtime_error.
-QJsonObject readProfileFile(const QString &path, const QString &table);
-// Undoes the scrambling of the configuration file; the text unchanged when
-// it is not scrambled.
-QString unscrambleConfig(const QString &text, const QString &table);
-// The scrambler's default substitution table (values in alphabet order).
-QString defaultScrambleTable();
+QJsonObject readProfileFile(const QString &path);
 
 class StandinCore : public QObject {
     Q_OBJECT
@@ -53,7 +48,6 @@ private:
     QString m_socketPath;
     QPointer<QLocalSocket> m_socket;
     QByteArray m_buffer;
-    QString m_table;
 
     // State of the core.
     bool m_init = false;

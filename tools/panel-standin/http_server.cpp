@@ -73,7 +73,12 @@ std::optional<StandinRequest> parse(const QByteArray &buffer)
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     StandinRequest req;
     req.method = first.value(0);
-    const QByteArray target = first.value(1);
+    QByteArray target = first.value(1);
+    if (target.startsWith("http://")) {
+        const qsizetype slash = target.indexOf('/', 7);
+        req.proxiedHost = QString::fromUtf8(target.mid(7, slash < 0 ? -1 : slash - 7));
+        target = slash < 0 ? QByteArray("/") : target.mid(slash);
+    }
     const qsizetype q = target.indexOf('?');
     req.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
     req.rawQuery = q < 0 ? QString() : QString::fromUtf8(target.mid(q + 1));

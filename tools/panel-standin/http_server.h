@@ -20,6 +20,8 @@ struct StandinRequest {
     QString rawQuery;
     HeaderList headers;
     QByteArray body;
+    // Set when the request came in proxy form ("GET http://host/path").
+    QString proxiedHost;
 
     std::optional<QByteArray> header(const QByteArray &name) const;
     QUrlQuery query() const { return QUrlQuery(rawQuery); }

@@ -4,10 +4,15 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include "standin.h"
 
 int main(int argc, char *argv[])
 {
+    // Ends with the test that started it, however that test ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     QCoreApplication app(argc, argv);
     quint16 port = 0;
     const QStringList args = app.arguments();

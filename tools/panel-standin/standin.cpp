@@ -196,5 +196,6 @@ void Standin::logRequest(const StandinRequest &request)
         {"headers", headers},
         {"form", form},
         {"body", QString::fromUtf8(request.body)},
+        {"proxiedHost", request.proxiedHost},
     });
 }

@@ -177,10 +177,7 @@ QCoro::Task<std::optional<QString>> ApiService::waitForRequestSlot()
     while (m_activeRequests >= maxConcurrentRequests) {
         auto waiter = std::make_shared<GateWaiter>();
         m_requestQueue.append(waiter);
-        auto woken = [](std::shared_ptr<GateWaiter> w) -> QCoro::Task<> {
-            if (!w->completed) co_await qCoro(w.get(), &GateWaiter::done);
-        }(waiter);
-        co_await std::move(woken);
+        if (!waiter->completed) co_await qCoro(waiter.get(), &GateWaiter::done);
         if (waiter->failure) {
             m_requestQueue.removeOne(waiter);
             co_return waiter->failure;
@@ -274,6 +271,55 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::checkAppUpdate()
     }
     if (!manifest) co_return std::nullopt;
     co_return extractPlatformSpecificUpdateInfo(*manifest, platform);
+}
+
+namespace {
+// The more-links document comes through short-lived clients of its own.
+std::unique_ptr<HttpClient> moreLinksClient()
+{
+    auto client = std::make_unique<HttpClient>();
+    client->setTimeouts(8'000, 8'000, 10'000);
+    return client;
+}
+
+QCoro::Task<HttpResult> sendOnOwnClient(HttpRequest request)
+{
+    auto client = moreLinksClient();
+    co_return co_await client->send(std::move(request));
+}
+} // namespace
+
+QCoro::Task<std::optional<MoreLinkConfig>> ApiService::fetchMoreLinkConfig(QString source)
+{
+    if (source.isEmpty()) co_return std::nullopt;
+    QString failure;
+    std::optional<QJsonObject> document;
+    if (source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://"))) {
+        HttpRequest request;
+        request.path = source;
+        request.acceptAllStatuses = true;
+        const HttpResult result = co_await sendOnOwnClient(std::move(request));
+        if (!result.ok()) {
+            failure = result.error->message;
+        } else if (result.response->status != 200) {
+            failure = QStringLiteral("服务器返回错误: ") + QString::number(result.response->status);
+        } else {
+            document = txtdoc::decodeDocument(result.response->text());
+            if (!document) failure = QStringLiteral("配置解析失败：无法解码数据");
+        }
+    } else {
+        document = co_await txtdoc::lookupDocument(source, sendOnOwnClient, false);
+        if (!document) failure = QStringLiteral("no TXT document for ") + source;
+    }
+    if (document) {
+        try {
+            co_return MoreLinkConfig::fromJson(*document);
+        } catch (const json::JsonError &e) {
+            failure = e.message();
+        }
+    }
+    commonPrint().log(QStringLiteral("获取更多链接配置失败: ") + failure);
+    co_return std::nullopt;
 }
 
 ApiService &apiService()

@@ -16,6 +16,10 @@
 #include "common/panel/cancel_token.h"
 #include "common/panel/credential_store.h"
 #include "common/panel/http_client.h"
+#include "models/panel/plan_order.h"
+#include "models/panel/remote_config.h"
+#include "models/panel/subscription.h"
+#include "models/panel/support_records.h"
 #include "models/result.h"
 
 class ConfigService;
@@ -96,6 +100,64 @@ public:
     QCoro::Task<std::optional<QJsonObject>> checkAppUpdate();
     static QString platformType() { return QStringLiteral("linux"); }
     static QJsonObject extractPlatformSpecificUpdateInfo(const QJsonObject &manifest, const QString &platform);
+
+    // The more page's link groups from an address or a DNS name (the
+    // configuration's "More"); none on any failure, which is logged.
+    QCoro::Task<std::optional<MoreLinkConfig>> fetchMoreLinkConfig(QString source);
+
+    // Panel operations. A failure is the text the page shows: the server's
+    // message, or the operation's prefix, ": " and the reason.
+    using FormFields = QList<QPair<QString, QString>>;
+
+    // Account and subscription.
+    QCoro::Task<Result<QJsonObject>> login(QString email, QString password);
+    QCoro::Task<VoidResult> sendEmailVerify(QString email);
+    // "register" in the panel's words.
+    QCoro::Task<Result<QJsonObject>> registerAccount(QString email, QString password, QString inviteCode,
+                                                     std::optional<QString> emailCode);
+    QCoro::Task<VoidResult> resetPassword(QString email, QString emailCode, QString password);
+    QCoro::Task<Result<bool>> changePassword(QString oldPassword, QString newPassword);
+    QCoro::Task<Result<SubscribeResponse>> fetchSubscribeInfo();
+    QCoro::Task<Result<UserInfoResponse>> fetchUserInfo();
+    QCoro::Task<Result<QJsonObject>> fetchEmailWhitelistConfig();
+
+    // Plans, orders and payment. The plan detail, order detail and payment
+    // methods come as the panel's objects; their pages read them.
+    QCoro::Task<Result<PlanResponse>> fetchPlans();
+    QCoro::Task<Result<QJsonObject>> fetchPlanDetail(qint64 planId);
+    QCoro::Task<Result<OrderResponse>> fetchOrders();
+    QCoro::Task<Result<QJsonObject>> fetchOrderDetail(QString tradeNo);
+    QCoro::Task<Result<qint64>> checkOrderStatus(QString tradeNo);
+    QCoro::Task<Result<bool>> cancelOrder(QString tradeNo);
+    QCoro::Task<Result<QString>> createOrder(qint64 planId, QString period, std::optional<QString> couponCode);
+    QCoro::Task<Result<QList<QJsonObject>>> fetchPaymentMethods();
+    // {"type": integer, "data": text}
+    QCoro::Task<Result<QJsonObject>> submitPayment(QString tradeNo, qint64 methodId);
+    QCoro::Task<Result<QJsonObject>> checkCoupon(QString code, qint64 planId);
+
+    // Invitations, commissions and gift cards.
+    QCoro::Task<Result<InviteCodeResponse>> fetchInviteCodes();
+    QCoro::Task<VoidResult> createInviteCode();
+    QCoro::Task<Result<CommissionRecordsResponse>> fetchCommissionDetails();
+    QCoro::Task<Result<QJsonObject>> fetchWithdrawConfig();
+    QCoro::Task<Result<bool>> submitWithdraw(QString account, QString method);
+    QCoro::Task<Result<bool>> transferCommission(qint64 amountInCents);
+    QCoro::Task<Result<bool>> redeemGiftCard(QString code);
+    QCoro::Task<Result<bool>> redeemXboardGiftCard(QString code);
+
+    // Tickets, notices, knowledge base and traffic records.
+    QCoro::Task<Result<QList<Ticket>>> fetchTickets();
+    QCoro::Task<Result<Ticket>> fetchTicketDetail(qint64 ticketId);
+    QCoro::Task<Result<bool>> createTicket(QString subject, qint64 level, QString message);
+    QCoro::Task<Result<bool>> replyTicket(qint64 ticketId, QString message);
+    QCoro::Task<Result<bool>> closeTicket(qint64 ticketId);
+    QCoro::Task<Result<QList<QJsonObject>>> fetchNotices();
+    QCoro::Task<Result<KnowledgeListResponse>> fetchKnowledgeList(QString language);
+    QCoro::Task<Result<KnowledgeDetailResponse>> fetchKnowledgeDetail(qint64 articleId, QString language);
+    QCoro::Task<Result<QList<TrafficLog>>> fetchTrafficLogs();
+
+    // Every key and value percent-encoded, in the given order.
+    static QByteArray formBody(const FormFields &fields);
 
     // Whose fetchConfig the update check awaits when no configuration is
     // current; the process-wide one unless set.

@@ -1,7 +1,6 @@
 #include "common/panel/http_client.h"
 
 #include <QJsonDocument>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <qcoro/qcorosignal.h>
@@ -63,6 +62,54 @@ std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
     return std::nullopt;
 }
 
+namespace {
+// A body that can be read once. The network stack quietly sends a request
+// again when a connection closes before any answer; for a request that
+// changes state on the server that must not happen, and a body that
+// cannot be rewound stops it.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_pos >= m_data.size() && QIODevice::atEnd(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_pos);
+        if (n <= 0) return m_pos >= m_data.size() ? -1 : 0;
+        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+} // namespace
+
+// What the waiting request reads; it outlives the exchange, so a request
+// always ends, even when its client is destroyed under it.
+class ExchangeOutcome : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    HttpResult result;
+    void finish(HttpResult r)
+    {
+        if (done) return;
+        done = true;
+        result = std::move(r);
+        Q_EMIT finished();
+    }
+Q_SIGNALS:
+    void finished();
+};
+
 // One request in flight: watches its phases with timers, counts the reply
 // as it streams in, and turns the outcome into an HttpResult.
 class HttpExchange : public QObject {
@@ -70,8 +117,9 @@ class HttpExchange : public QObject {
 public:
     enum class Abort { none, connectTimeout, sendTimeout, receiveTimeout, tooLarge, cancelled, closed };
 
-    HttpExchange(HttpClient *client, QNetworkReply *reply, const std::shared_ptr<CancelToken> &token)
-        : QObject(client), m_client(client), m_reply(reply), m_token(token)
+    HttpExchange(HttpClient *client, QNetworkReply *reply, const std::shared_ptr<CancelToken> &token,
+                 std::shared_ptr<ExchangeOutcome> outcome)
+        : QObject(client), m_client(client), m_reply(reply), m_token(token), m_outcome(std::move(outcome))
     {
         reply->setParent(this);
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
@@ -95,7 +143,14 @@ public:
         }
     }
 
-    ~HttpExchange() override { stopTimers(); }
+    ~HttpExchange() override
+    {
+        stopTimers();
+        HttpError e;
+        e.kind = HttpErrorKind::cancel;
+        e.message = QStringLiteral("The client was closed");
+        m_outcome->finish(HttpResult::failure(std::move(e)));
+    }
 
     bool isDone() const { return m_done; }
     void abortWith(Abort reason, const QString &message)
@@ -105,11 +160,6 @@ public:
         m_abortMessage = message;
         m_reply->abort();
     }
-
-    HttpResult result() const { return m_result; }
-
-Q_SIGNALS:
-    void finished();
 
 private:
     void onConnected()
@@ -178,8 +228,7 @@ private:
         }
         m_done = true;
         stopTimers();
-        m_result = build();
-        Q_EMIT finished();
+        m_outcome->finish(build());
     }
 
     HttpResult build() const
@@ -268,7 +317,7 @@ private:
     QString m_abortMessage;
     QByteArray m_body;
     qint64 m_measured = 0;
-    HttpResult m_result;
+    std::shared_ptr<ExchangeOutcome> m_outcome;
 
     friend class HttpClient;
 };
@@ -295,11 +344,6 @@ void HttpClient::setSizeCap(qint64 limit, SizeMeasure measure, QString message)
     m_sizeCap = limit;
     m_measure = measure;
     m_sizeMessage = std::move(message);
-}
-
-void HttpClient::setProxyFactory(QNetworkProxyFactory *factory)
-{
-    m_nam->setProxyFactory(factory);
 }
 
 bool HttpClient::isRelative(const QString &path) const
@@ -351,16 +395,27 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     nr.setMaximumRedirectsAllowed(m_maxRedirects);
     nr.setTransferTimeout(0);
 
-    QNetworkReply *reply = request.body.isEmpty() && request.method == "GET"
-                               ? m_nam->get(nr)
-                               : m_nam->sendCustomRequest(nr, request.method, request.body);
-    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.cancelToken);
+    QNetworkReply *reply = nullptr;
+    if (request.method == "GET" || request.method == "HEAD") {
+        reply = request.body.isEmpty() ? m_nam->sendCustomRequest(nr, request.method)
+                                       : m_nam->sendCustomRequest(nr, request.method, request.body);
+    } else {
+        // With the length given the stack streams the body instead of
+        // buffering it into something it could replay.
+        nr.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        nr.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *body = new OneShotBody(request.body);
+        reply = m_nam->sendCustomRequest(nr, request.method, body);
+        body->setParent(reply);
+    }
+    auto outcome = std::make_shared<ExchangeOutcome>();
+    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.cancelToken, outcome);
     m_exchanges.removeIf([](const QPointer<HttpExchange> &p) { return p.isNull(); });
     m_exchanges.append(exchange);
 
-    if (!exchange->isDone()) co_await qCoro(exchange.data(), &HttpExchange::finished);
-    // Nothing of the client is touched from here on: it may be going away.
-    HttpResult result = exchange ? exchange->result() : HttpResult::failure(HttpError{HttpErrorKind::cancel});
+    if (!outcome->done) co_await qCoro(outcome.get(), &ExchangeOutcome::finished);
+    // Nothing of the client is touched from here on: it may be gone.
+    HttpResult result = outcome->result;
     if (exchange) exchange->deleteLater();
     if (result.ok() && !request.acceptAllStatuses && (result.response->status < 200 || result.response->status > 299)) {
         HttpError e;

@@ -99,7 +99,6 @@ public:
     void setTimeouts(qint64 connectMs, qint64 sendMs, qint64 receiveMs);
     void setMaxRedirects(int count) { m_maxRedirects = count; }
     void setSizeCap(qint64 limit, SizeMeasure measure, QString message);
-    void setProxyFactory(QNetworkProxyFactory *factory);
 
     // Runs before every request; an error rejects the request unsent.
     std::function<std::optional<HttpError>(HttpRequest &)> requestHook;

@@ -35,6 +35,11 @@ QCoro::Task<> watch(QCoro::Task<std::optional<T>> task, std::shared_ptr<State<T>
         Q_EMIT state->notifier.settled();
     }
 }
+template <class T>
+QCoro::Task<> whenSettled(std::shared_ptr<State<T>> state)
+{
+    co_await qCoro(&state->notifier, &RaceNotifier::settled);
+}
 } // namespace race_detail
 
 namespace txtdoc {
@@ -44,9 +49,7 @@ QCoro::Task<std::optional<T>> firstValue(std::vector<QCoro::Task<std::optional<T
     auto state = std::make_shared<race_detail::State<T>>();
     state->remaining = int(tasks.size());
     if (tasks.empty()) co_return std::nullopt;
-    auto wait = [](std::shared_ptr<race_detail::State<T>> s) -> QCoro::Task<> {
-        co_await qCoro(&s->notifier, &RaceNotifier::settled);
-    }(state);
+    auto wait = race_detail::whenSettled<T>(state);
     // The waiter listens before any task can settle the race, so it is
     // always resumed, also when every task ends at once.
     for (auto &t : tasks) race_detail::watch<T>(std::move(t), state);

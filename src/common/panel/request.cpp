@@ -1,14 +1,12 @@
 #include "common/panel/request.h"
 
 #include <QCoreApplication>
-#include <QNetworkProxy>
 
-#include "common/common_print.h"
+#include "common/http_overrides.h"
 #include "common/panel/api_service.h"
 #include "common/utils.h"
 
 namespace {
-std::function<std::optional<int>()> g_mixedPort;
 
 std::optional<QString> textOf(const QJsonValue &v)
 {
@@ -27,49 +25,16 @@ QString withoutV(QString version)
 }
 } // namespace
 
-void DownloadProxyFactory::setMixedPortProvider(std::function<std::optional<int>()> provider)
-{
-    g_mixedPort = std::move(provider);
-}
-
-QString DownloadProxyFactory::handleFindProxy(const QUrl &url)
-{
-    QString route = QStringLiteral("DIRECT");
-    if (url.host() != QLatin1String("127.0.0.1") && g_mixedPort) {
-        if (const auto port = g_mixedPort()) route = QStringLiteral("PROXY localhost:%1").arg(*port);
-    }
-    commonPrint().log(QStringLiteral("Proxy for %1: %2").arg(url.toString(), route == QLatin1String("DIRECT")
-                                                                              ? QStringLiteral("direct")
-                                                                              : route));
-    return route;
-}
-
-QList<QNetworkProxy> DownloadProxyFactory::queryProxy(const QNetworkProxyQuery &query)
-{
-    const QString route = handleFindProxy(query.url());
-    if (route.startsWith(QLatin1String("PROXY localhost:"))) {
-        const int port = route.mid(16).toInt();
-        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("localhost"), quint16(port))};
-    }
-    return {QNetworkProxy(QNetworkProxy::NoProxy)};
-}
-
 Request::Request(QObject *parent) : QObject(parent), m_downloadClient(new HttpClient(this))
 {
     m_downloadClient->setTimeouts(connectTimeoutMs, sendTimeoutMs, inactivityTimeoutMs);
-    m_downloadClient->setProxyFactory(new DownloadProxyFactory);
-}
-
-QString Request::ownUserAgent()
-{
-    return QStringLiteral("Pellam/v" DOVRIN_VERSION " clash-verge Platform/linux");
 }
 
 QCoro::Task<HttpResult> Request::getFileResponseForUrl(QString url)
 {
     HttpRequest req;
     req.path = url;
-    const QString ua = m_userAgent ? m_userAgent() : ownUserAgent();
+    const QString ua = m_userAgent ? m_userAgent() : userAgent();
     if (!ua.isEmpty()) req.setHeader("User-Agent", ua.toUtf8());
     co_return co_await m_downloadClient->send(std::move(req));
 }

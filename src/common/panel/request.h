@@ -1,8 +1,8 @@
 #pragma once
 // The application's own downloads (subscription profiles, texts for the
-// editor) and the update check.
+// editor) and the update check. Connections follow the application-wide
+// proxy rule (VeloranHttpOverrides).
 
-#include <QNetworkProxyFactory>
 #include <QObject>
 #include <functional>
 #include <optional>
@@ -12,19 +12,6 @@
 #include "common/panel/http_client.h"
 
 class ApiService;
-
-// The proxy rule for downloads: direct to 127.0.0.1, through the core's
-// mixed port while the core runs, direct otherwise.
-class DownloadProxyFactory : public QNetworkProxyFactory {
-public:
-    // The core's mixed port while it runs, none otherwise; set by the
-    // application state.
-    static void setMixedPortProvider(std::function<std::optional<int>()> provider);
-    // "DIRECT" or "PROXY localhost:<port>".
-    static QString handleFindProxy(const QUrl &url);
-
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override;
-};
 
 struct UpdateRelease {
 #define UPDATE_RELEASE_FIELDS(F)                                   \
@@ -50,7 +37,6 @@ public:
 
     // The User-Agent of each download, read at the moment of the request
     // (the user's global one when set); the application's own until set.
-    static QString ownUserAgent();
     void setUserAgentProvider(std::function<QString()> provider) { m_userAgent = std::move(provider); }
     // The installed version; the build's own until set.
     void setInstalledVersionProvider(std::function<QString()> provider) { m_installedVersion = std::move(provider); }

@@ -21,6 +21,22 @@ T optional(const QJsonObject &o, const char *key, const T &fallback)
     return json::readField<T>(o, QLatin1String(key), fallback);
 }
 
+// A number truncated toward zero.
+qint64 truncated(const QJsonValue &v);
+// Integer readers that never fail. "required": null 0, a number truncated,
+// a decimal text parsed (0 when it does not parse), a bool 1/0 when
+// boolsCount else 0, anything else 0. "optional": the same with none in
+// place of 0 for null, unparsable text and other kinds.
+qint64 safeIntRequired(const QJsonValue &v, bool boolsCount);
+std::optional<qint64> safeInt(const QJsonValue &v, bool boolsCount);
+// A flag: a bool 1/0, a number truncated, anything else 0.
+int boolToInt(const QJsonValue &v);
+// null "", a text as it is, anything else its JSON text form.
+QString safeString(const QJsonValue &v);
+// The lenient boolean of the panel: a bool as it is, a text true when it
+// is "true" in any case, a whole number true when not 0, else false.
+bool lenientBool(const QJsonValue &v);
+
 // true 1, false 0, an integer unchanged, a decimal text parsed (0 when it
 // does not parse); anything else, a real number included, 0.
 int lenientInt(const QJsonValue &v);

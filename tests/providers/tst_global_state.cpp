@@ -2,10 +2,13 @@
 #include "state.h"
 #include "support/test_support.h"
 
-// The one-second update cycle on a manual clock. Each task takes 200 ms of
+// The global state: the one-second update cycle on a manual clock, and the
+// filter of harmless core messages.
+//
+// The update cycle: Each task takes 200 ms of
 // (manual) time, so a pass of two tasks lasts 400 ms and the cycle period
 // is 1400 ms.
-class TestUpdateCycle : public QObject {
+class TestGlobalState : public QObject {
     Q_OBJECT
 
     QList<qint64> m_runs; // start time of every run of the first task
@@ -154,7 +157,45 @@ private Q_SLOTS:
         QCOMPARE(m_runs.size(), 1);
         gs().setListenerControl({});
     }
+
+    void setupParamsAndUserAgent()
+    {
+        Config c;
+        Profile p;
+        p.id = "p";
+        p.selectedMap = {{"Proxy", "node"}};
+        c.profiles = {p};
+        gs().setConfig(c);
+        QCOMPARE(gs().getSetupParams().selectedMap, SelectedMap());
+        QCOMPARE(gs().getSetupParams().testUrl, c.appSetting.testUrl);
+        QVERIFY(!gs().ua().isEmpty());
+        c.currentProfileId = "p";
+        c.patchClashConfig.globalUa = "custom/1.0";
+        gs().setConfig(c);
+        QCOMPARE(gs().getSetupParams().selectedMap, p.selectedMap);
+        QCOMPARE(gs().ua(), QStringLiteral("custom/1.0"));
+    }
+
+    void harmlessNotices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("plain") << "Proxy start failed" << true;
+        QTest::newRow("empty config") << "Configuration file /a/b is EMPTY" << false;
+        QTest::newRow("yaml any case") << "YAML: Unmarshal errors" << false;
+        QTest::newRow("raw config") << "cannot unmarshal !!str into config.RawConfig" << false;
+        QTest::newRow("stat mihomo") << "Stat /root/.config/mihomo/x: no such file or directory" << false;
+        QTest::newRow("stat other file") << "stat /root/other.txt: no such file or directory" << true;
+        QTest::newRow("windows file") << "The system cannot find the file specified." << false;
+    }
+    void harmlessNotices()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, shown);
+        QCOMPARE(GlobalState::shouldShowNotice(text), shown);
+    }
 };
 
-DOVRIN_TEST_CORE_MAIN(TestUpdateCycle)
-#include "tst_update_cycle.moc"
+DOVRIN_TEST_CORE_MAIN(TestGlobalState)
+#include "tst_global_state.moc"

@@ -1,0 +1,75 @@
+#include "common/profile_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+bool isValidProfileId(const QString &id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return pattern.match(id).hasMatch();
+}
+
+bool ProfileStore::check(const Profile &profile) const
+{
+    return isValidProfileId(profile.id) && QFileInfo::exists(m_hooks.profilePath(profile.id));
+}
+
+QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes)
+{
+    auto future = QtConcurrent::run([path, bytes]() -> QString {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("cannot create the folder of ") + path;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+        if (file.write(bytes) != bytes.size()) return file.errorString();
+        if (!file.commit()) return file.errorString();
+        return QString();
+    });
+    QString error = co_await future;
+    co_return error;
+}
+
+QCoro::Task<Result<Profile>> ProfileStore::update(const Profile &profile)
+{
+    const Profile original = profile;
+    HttpResult reply = co_await m_hooks.download(original.url);
+    if (!reply.ok())
+        co_return Result<Profile>::error(reply.error ? reply.error->message : QStringLiteral("download failed"));
+    const HttpResponse &response = *reply.response;
+    std::optional<QString> disposition, userInfo;
+    for (const auto &[name, target] :
+         {std::pair{QByteArrayView("content-disposition"), &disposition}, std::pair{QByteArrayView("subscription-userinfo"), &userInfo}}) {
+        const QList<QByteArray> values = response.headerValues(name);
+        if (values.size() > 1) co_return Result<Profile>::error(repeatedHeaderMessage(QString::fromLatin1(name)));
+        if (!values.isEmpty()) *target = QString::fromUtf8(values.first());
+    }
+    const Profile next = original.with(&Profile::label, std::optional<QString>(profileLabelFor(original, disposition)))
+                             .with(&Profile::subscriptionInfo, std::optional(SubscriptionInfo::formHString(userInfo)));
+    Result<Profile> saved = co_await saveFile(next, response.body);
+    co_return saved;
+}
+
+QCoro::Task<Result<Profile>> ProfileStore::saveFile(const Profile &profile, const QByteArray &bytes)
+{
+    const Profile original = profile;
+    const QByteArray document = bytes;
+    if (!isValidProfileId(original.id))
+        co_return Result<Profile>::error(QStringLiteral("invalid profile id: ") + original.id);
+    const QString message = co_await m_hooks.validate(document);
+    if (!message.isEmpty()) co_return Result<Profile>::error(message);
+    const QString error = co_await writeFileAsync(m_hooks.profilePath(original.id), document);
+    if (!error.isEmpty()) co_return Result<Profile>::error(error);
+    co_return Result<Profile>::success(original.with(&Profile::lastUpdateDate, std::optional(m_hooks.now())));
+}
+
+QCoro::Task<Result<std::optional<Profile>>> ProfileStore::checkAndUpdate(const Profile &profile)
+{
+    const Profile original = profile;
+    if (check(original) || original.url.isEmpty()) co_return Result<std::optional<Profile>>::success(std::nullopt);
+    Result<Profile> updated = co_await update(original);
+    if (updated.isError()) co_return Result<std::optional<Profile>>::error(updated.message);
+    co_return Result<std::optional<Profile>>::success(updated.data);
+}

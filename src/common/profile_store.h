@@ -1,0 +1,46 @@
+#pragma once
+// Download, validation and storage of profile documents.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "common/panel/http_client.h"
+#include "models/profile.h"
+#include "models/result.h"
+
+// Ids become file names: only letters, digits, "_" and "-".
+bool isValidProfileId(const QString &id);
+
+class ProfileStore {
+public:
+    struct Hooks {
+        // One GET of the address, the body and headers whole.
+        std::function<QCoro::Task<HttpResult>(QString url)> download;
+        // "" when the core accepts the document, else its error text.
+        std::function<QCoro::Task<QString>(QByteArray bytes)> validate;
+        // The file of a profile id.
+        std::function<QString(QString id)> profilePath;
+        // Now, for the last update date.
+        std::function<QDateTime()> now;
+    };
+    explicit ProfileStore(Hooks hooks) : m_hooks(std::move(hooks)) {}
+
+    // The profile's file exists.
+    bool check(const Profile &profile) const;
+    // Downloads, validates and stores the document; the updated record.
+    QCoro::Task<Result<Profile>> update(const Profile &profile);
+    // Validates and stores bytes as the profile's document.
+    QCoro::Task<Result<Profile>> saveFile(const Profile &profile, const QByteArray &bytes);
+    // Downloads the document when the profile has an address and no file
+    // yet; the updated record then, none when nothing was needed.
+    QCoro::Task<Result<std::optional<Profile>>> checkAndUpdate(const Profile &profile);
+
+private:
+    Hooks m_hooks;
+};
+
+// Writes bytes as the whole file in a worker; "" or the error's text.
+QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes);

@@ -1,0 +1,878 @@
+#include "controller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+#include "common/app_path.h"
+#include "common/auto_launch.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/picker.h"
+#include "common/system.h"
+#include "common/window.h"
+#include "plugins/proxy.h"
+#include "common/async.h"
+#include "common/common_print.h"
+#include "common/debouncer.h"
+#include "common/http_overrides.h"
+#include "common/preferences.h"
+#include "common/timer_source.h"
+#include "common/utils.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "providers/derived.h"
+#include "state.h"
+
+namespace {
+
+const QString kGlobal = QStringLiteral("GLOBAL");
+const QString kDirect = QStringLiteral("DIRECT");
+const QString kReject = QStringLiteral("REJECT");
+
+bool isGlobalGroup(const QString &name)
+{
+    return name == kGlobal || name.toUpper().contains(kGlobal);
+}
+
+Result<Unit> ok()
+{
+    return Result<Unit>::success(Unit{});
+}
+
+Result<Unit> fail(const QString &message)
+{
+    return Result<Unit>::error(message);
+}
+
+template <class T>
+bool containsAll(const QString &lower, std::initializer_list<T> parts)
+{
+    for (const auto &p : parts)
+        if (!lower.contains(QLatin1String(p))) return false;
+    return true;
+}
+
+} // namespace
+
+bool isHarmlessCoreMessage(const QString &text)
+{
+    const QString t = text.toLower();
+    if (containsAll(t, {"configuration file", "is empty"})) return true;
+    if (containsAll(t, {"yaml:", "unmarshal"}) || containsAll(t, {"cannot unmarshal", "into config.rawconfig"}) ||
+        t.contains(QLatin1String("unmarshalrawconfig error")))
+        return true;
+    if (t.contains(QLatin1String("createfile")) || containsAll(t, {"cannot find the file", "system cannot find"}) ||
+        containsAll(t, {"the system cannot find", "file specified"}))
+        return true;
+    if (t.contains(QLatin1String("stat ")) && t.contains(QLatin1String("no such file")) &&
+        (t.contains(QLatin1String("config.yaml")) || t.contains(QLatin1String(".config/mihomo"))))
+        return true;
+    return false;
+}
+
+AppController::AppController(CoreController &core, Services services, QObject *parent)
+    : QObject(parent), m_core(core), m_services(std::move(services)),
+      m_profiles(ProfileStore::Hooks{
+          m_services.download,
+          [&core](QByteArray bytes) { return core.validateConfigFormBytes(std::move(bytes)); },
+          [](QString id) { return appPath().getProfilePath(id); },
+          [] { return TimerSource::current().now(); },
+      })
+{
+    globalState().setListenerControl({[&core] { return core.startListener(); }, [&core] { return core.stopListener(); }});
+}
+
+AppController::~AppController() = default;
+
+QString AppController::tr(const QString &key) const
+{
+    return m_services.text ? m_services.text(key) : key;
+}
+
+void AppController::notify(const QString &text)
+{
+    if (text.isEmpty() || isHarmlessCoreMessage(text)) return;
+    if (m_services.showNotifier) m_services.showNotifier(text);
+}
+
+// --- Core life cycle ---------------------------------------------------------
+
+QCoro::Task<> AppController::init()
+{
+    QPointer<AppController> self(this);
+    if (m_services.clearAccountCache) m_services.clearAccountCache();
+    if (m_services.loadSavedToken) {
+        co_await m_services.loadSavedToken();
+    }
+    if (!self) co_return;
+    updateTray();
+    autoUpdateProfiles();
+    autoCheckUpdate();
+    const AppSettingProps settings = appSettingProvider.read();
+    if (m_services.updateAutoLaunch) m_services.updateAutoLaunch(settings.autoLaunch);
+    if (settings.silentLaunch) {
+        if (m_services.hideWindow) m_services.hideWindow();
+    } else if (m_services.showWindow) {
+        m_services.showWindow();
+    }
+    const bool storeOpened = co_await handlePreference();
+    if (!storeOpened || !self) co_return;
+    co_await connectCore();
+    if (!self) co_return;
+    co_await initCore();
+    if (!self) co_return;
+    co_await initStatus();
+    if (!self) co_return;
+    initProvider.set(true);
+}
+
+// False when the store is broken: the user was asked and the exit begun.
+QCoro::Task<bool> AppController::handlePreference()
+{
+    if (preferences().isInit()) co_return true;
+    std::optional<bool> confirmed;
+    if (m_services.showMessage) {
+        confirmed = co_await m_services.showMessage(tr(QStringLiteral("tip")), tr(QStringLiteral("cacheCorrupt")));
+    }
+    if (confirmed.value_or(false)) {
+        const QString path = appPath().sharedPreferencesPath();
+        if (QFileInfo::exists(path)) QFile::remove(path);
+    }
+    co_await handleExit();
+    co_return false;
+}
+
+QCoro::Task<> AppController::connectCore()
+{
+    QPointer<AppController> self(this);
+    coreStatusProvider.set(CoreStatus::connecting);
+    // The core's start and a short pause run side by side; the pause keeps
+    // the connecting state visible.
+    QCoro::Task<QString> preload = m_core.preload();
+    const qint64 pause = globalState().isService ? 0 : 300;
+    co_await sleepFor(pause);
+    const QString message = co_await preload;
+    if (!self) co_return;
+    if (!message.isEmpty()) {
+        coreStatusProvider.set(CoreStatus::disconnected);
+        if (m_services.showStatus) m_services.showStatus(message);
+    } else {
+        coreStatusProvider.set(CoreStatus::connected);
+    }
+}
+
+QCoro::Task<> AppController::initCore()
+{
+    QPointer<AppController> self(this);
+    const bool initialised = co_await m_core.isInit();
+    if (!self) co_return;
+    if (!initialised) {
+        co_await m_core.init(int(globalState().appState().version));
+        if (!self) co_return;
+    }
+    co_await applyProfile();
+}
+
+QCoro::Task<> AppController::initStatus()
+{
+    const bool start = globalState().isStart() || appSettingProvider.read().autoRun;
+    co_await updateStatus(start);
+}
+
+QCoro::Task<> AppController::updateStatus(bool start)
+{
+    QPointer<AppController> self(this);
+    if (start) {
+        co_await tryStartCore();
+        if (!self) co_return;
+        QList<UpdateTask> tasks = {[self]() -> QCoro::Task<bool> {
+                                       if (!self) co_return false;
+                                       const bool done = co_await self->updateRunTime();
+                                       co_return done;
+                                   },
+                                   [self]() -> QCoro::Task<bool> {
+                                       if (!self) co_return false;
+                                       const bool done = co_await self->updateTraffic();
+                                       co_return done;
+                                   }};
+        co_await globalState().handleStart(tasks);
+        if (!self) co_return;
+        const SetupState state = globalState().getSetupState(currentProfileIdProvider.read());
+        if (state.needSetup(globalState().lastSetupState)) applyProfileDebounce();
+        co_return;
+    }
+    co_await globalState().handleStop();
+    if (!self) co_return;
+    m_core.resetTraffic();
+    trafficsProvider.notifier().clear();
+    totalTrafficProvider.set(Traffic{});
+    runTimeProvider.set(std::nullopt);
+}
+
+QCoro::Task<> AppController::tryStartCore()
+{
+    if (m_core.isCompleted()) co_return;
+    QPointer<AppController> self(this);
+    globalState().suppressCrashNotice = true;
+    co_await connectCore();
+    if (!self) co_return;
+    co_await initCore();
+    if (!self) co_return;
+    initProvider.set(true);
+    if (isStartProvider.read()) {
+        co_await globalState().handleStart();
+    }
+}
+
+QCoro::Task<> AppController::restartCore()
+{
+    QPointer<AppController> self(this);
+    globalState().suppressCrashNotice = true;
+    m_core.shutdown();
+    co_await connectCore();
+    if (!self) co_return;
+    co_await initCore();
+    if (!self) co_return;
+    initProvider.set(true);
+    if (isStartProvider.read()) {
+        co_await globalState().handleStart();
+    }
+}
+
+QCoro::Task<Result<Unit>> AppController::doApplyProfile()
+{
+    QPointer<AppController> self(this);
+    Result<Unit> setup = co_await doSetupClashConfig();
+    if (!self || setup.isError()) co_return setup;
+    co_await updateGroups();
+    if (!self) co_return ok();
+    Result<Unit> providers = co_await updateProviders();
+    co_return providers;
+}
+
+QCoro::Task<> AppController::applyProfile(bool silence)
+{
+    if (silence) {
+        Result<Unit> r = co_await doApplyProfile();
+        if (r.isError()) commonPrint().log(r.message, LogLevel::warning);
+        co_return;
+    }
+    QPointer<AppController> self(this);
+    const std::function<QCoro::Task<Result<Unit>>()> action = [self]() -> QCoro::Task<Result<Unit>> {
+        if (!self) co_return ok();
+        Result<Unit> r = co_await self->doApplyProfile();
+        co_return r;
+    };
+    co_await safeRun(action, true);
+}
+
+void AppController::applyProfileDebounce(bool silence)
+{
+    QPointer<AppController> self(this);
+    debouncer().call(FunctionTag::applyProfile, [self, silence] {
+        if (self) self->applyProfile(silence);
+    });
+}
+
+QCoro::Task<> AppController::setupClashConfig()
+{
+    QPointer<AppController> self(this);
+    const std::function<QCoro::Task<Result<Unit>>()> action = [self]() -> QCoro::Task<Result<Unit>> {
+        if (!self) co_return ok();
+        Result<Unit> r = co_await self->doSetupClashConfig();
+        co_return r;
+    };
+    co_await safeRun(action, true);
+}
+
+QCoro::Task<Result<Unit>> AppController::doSetupClashConfig()
+{
+    QPointer<AppController> self(this);
+    if (const std::optional<Profile> current = currentProfileProvider.read()) {
+        Result<std::optional<Profile>> checked = co_await m_profiles.checkAndUpdate(*current);
+        if (!self) co_return ok();
+        if (checked.isError()) co_return fail(checked.message);
+        // Keep the fresh record, so the next tick does not download it again.
+        if (checked.data && *checked.data) profilesProvider.notifier().setProfile(**checked.data);
+    }
+    const ClashConfig patch = patchClashConfigProvider.read();
+    Result<bool> admin = co_await requestAdmin(patch.tun.enable);
+    if (!self) co_return ok();
+    if (admin.isError()) co_return admin.message.isEmpty() ? ok() : fail(admin.message);
+    const ClashConfig real = patch.withTun(&Tun::enable, realTunEnableProvider.read());
+    const SetupState state = setupStateProvider(currentProfileIdProvider.read().value_or(QString())).read();
+    globalState().lastSetupState = state;
+    const QString message = co_await setupConfig(real, state);
+    if (!self) co_return ok();
+    if (!message.isEmpty()) co_return fail(message);
+    co_return ok();
+}
+
+QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable)
+{
+    QPointer<AppController> self(this);
+    bool wanted = enable;
+    if (wanted && !realTunEnableProvider.read()) {
+        AuthorizeCode code = AuthorizeCode::error;
+        if (m_services.authorizeCore) {
+            code = co_await m_services.authorizeCore();
+        }
+        if (!self) co_return Result<bool>::error(QString());
+        if (code == AuthorizeCode::success) {
+            co_await restartCore();
+            co_return Result<bool>::error(QString());
+        }
+        if (code == AuthorizeCode::error) wanted = false;
+    }
+    realTunEnableProvider.set(wanted);
+    co_return Result<bool>::success(wanted);
+}
+
+QCoro::Task<> AppController::updateClashConfig()
+{
+    QPointer<AppController> self(this);
+    const std::function<QCoro::Task<Result<Unit>>()> action = [self]() -> QCoro::Task<Result<Unit>> {
+        if (!self) co_return ok();
+        Result<Unit> r = co_await self->doUpdateClashConfig();
+        co_return r;
+    };
+    co_await safeRun(action, true);
+}
+
+QCoro::Task<Result<Unit>> AppController::doUpdateClashConfig()
+{
+    QPointer<AppController> self(this);
+    UpdateParams params = updateParamsProvider.read();
+    Result<bool> admin = co_await requestAdmin(params.tun.value(QStringLiteral("enable")).toBool());
+    if (!self) co_return ok();
+    if (admin.isError()) co_return admin.message.isEmpty() ? ok() : fail(admin.message);
+    params.tun.insert(QStringLiteral("enable"), realTunEnableProvider.read());
+    const QString message = co_await m_core.updateConfig(params);
+    if (!message.isEmpty()) co_return fail(message);
+    co_return ok();
+}
+
+void AppController::updateClashConfigDebounce()
+{
+    QPointer<AppController> self(this);
+    debouncer().call(FunctionTag::updateClashConfig, [self] {
+        if (self) self->updateClashConfig();
+    });
+}
+
+void AppController::handleChangeProfile()
+{
+    delayDataSourceProvider.set(DelayMap{});
+    applyProfile();
+    logsProvider.set(FixedList<Log>(500));
+    requestsProvider.set(FixedList<TrackerInfo>(500));
+}
+
+QCoro::Task<bool> AppController::updateRunTime()
+{
+    const std::optional<qint64> start = globalState().startTime;
+    runTimeProvider.set(start ? std::optional(TimerSource::current().nowMs() - *start) : std::nullopt);
+    co_return true;
+}
+
+QCoro::Task<bool> AppController::updateTraffic()
+{
+    QPointer<AppController> self(this);
+    const bool onlyProxy = appSettingProvider.read().onlyStatisticsProxy;
+    Result<Traffic> traffic = co_await m_core.getTraffic(onlyProxy);
+    if (!self || traffic.isError() || !traffic.data) co_return false;
+    trafficsProvider.notifier().addTraffic(*traffic.data);
+    Result<Traffic> total = co_await m_core.getTotalTraffic(onlyProxy);
+    if (!self || total.isError() || !total.data) co_return false;
+    totalTrafficProvider.set(*total.data);
+    co_return true;
+}
+
+QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<Unit>>()> &action, bool needLoading,
+                                         bool silence, const std::optional<QString> &title)
+{
+    QPointer<AppController> self(this);
+    const auto run = action;
+    const std::optional<QString> heading = title;
+    if (needLoading) {
+        silence = true;
+        loadingProvider.set(true);
+    }
+    Result<Unit> result = co_await run();
+    if (!self) co_return false;
+    if (result.isError()) {
+        commonPrint().log(heading.value_or(QStringLiteral("null")) + QStringLiteral("===> ") + result.message,
+                          LogLevel::warning);
+        if (silence) {
+            notify(result.message);
+        } else if (m_services.showMessage) {
+            m_services.showMessage(tr(QStringLiteral("tip")), result.message);
+        }
+    }
+    loadingProvider.set(false);
+    co_return result.isSuccess();
+}
+
+QCoro::Task<> AppController::handleExit()
+{
+    // Whatever hangs below, the process ends 3 s from now.
+    TimerSource::current().singleShot(3000, nullptr, [exit = m_services.exitProcess] {
+        if (exit) exit(0);
+    });
+    QPointer<AppController> self(this);
+    if (m_services.disposePanel) m_services.disposePanel();
+    coreEventManager().dispose();
+    // The desktop proxy first, so the user is never left pointing at a dead port.
+    if (m_services.stopSystemProxy) {
+        co_await m_services.stopSystemProxy();
+    }
+    if (!self) co_return;
+    co_await savePreferences();
+    if (!self) co_return;
+    m_core.destroy();
+    commonPrint().log(QStringLiteral("exit"));
+    if (m_services.exitProcess) m_services.exitProcess(0);
+}
+
+// --- Profiles, groups, proxies ---------------------------------------------
+
+QCoro::Task<> AppController::updateGroups()
+{
+    QPointer<AppController> self(this);
+    const QString testUrl = appSettingProvider.read().testUrl;
+    const DelayMap delays = delayDataSourceProvider.read();
+    const std::optional<Profile> current = currentProfileProvider.read();
+    const SelectedMap selected = current ? current->selectedMap : SelectedMap{};
+    const ProxiesSortType sortType = proxiesStyleSettingProvider.read().sortType;
+    QList<Group> groups;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Result<QList<Group>> answer = co_await m_core.getProxiesGroups(testUrl, delays, selected, sortType);
+        if (!self) co_return;
+        if (answer.isError() || !answer.data) break;
+        groups = *answer.data;
+        if (!groups.isEmpty()) break;
+    }
+    groupsProvider.set(groups);
+}
+
+void AppController::updateGroupsDebounce()
+{
+    QPointer<AppController> self(this);
+    debouncer().call(FunctionTag::updateGroups, [self] {
+        if (self) self->updateGroups();
+    });
+}
+
+QCoro::Task<Result<Unit>> AppController::updateProviders()
+{
+    Result<QList<ExternalProvider>> providers = co_await m_core.getExternalProviders();
+    if (providers.isError()) co_return fail(providers.message);
+    providersProvider.set(providers.data.value_or(QList<ExternalProvider>{}));
+    co_return ok();
+}
+
+QCoro::Task<> AppController::changeProxy(const QString &groupName, const QString &proxyName)
+{
+    const ChangeProxyParams params{groupName, proxyName};
+    QPointer<AppController> self(this);
+    co_await m_core.changeProxy(params);
+    if (!self) co_return;
+    if (appSettingProvider.read().closeConnections) m_core.closeConnections();
+}
+
+void AppController::changeProxyDebounce(const QString &groupName, const QString &proxyName)
+{
+    QPointer<AppController> self(this);
+    debouncer().call(FunctionTag::changeProxy, [self, groupName, proxyName]() {
+        if (!self) return;
+        [](QPointer<AppController> c, QString g, QString p) -> QCoro::Task<> {
+            co_await c->changeProxy(g, p);
+            if (c) c->updateGroupsDebounce();
+        }(self, groupName, proxyName);
+    });
+}
+
+void AppController::updateCurrentSelectedMap(const QString &groupName, const QString &proxyName)
+{
+    const std::optional<Profile> current = currentProfileProvider.read();
+    auto store = [&](const QString &proxy) {
+        if (current && current->selectedMap.value(groupName) != proxy) {
+            SelectedMap map = current->selectedMap;
+            map.insert(groupName, proxy);
+            profilesProvider.notifier().setProfile(current->with(&Profile::selectedMap, map));
+        }
+    };
+    if (isGlobalGroup(groupName) && (proxyName == kDirect || proxyName == kReject)) {
+        Group group;
+        group.name = groupName;
+        for (const Group &g : groupsProvider.read()) {
+            if (g.name == groupName) {
+                group = g;
+                break;
+            }
+        }
+        for (const Proxy &p : group.all) {
+            if (p.name == kDirect || p.name == kReject) continue;
+            store(p.name);
+            // After the next frame: the views show the stored choice first.
+            QPointer<AppController> self(this);
+            const QString chosen = p.name;
+            QMetaObject::invokeMethod(this, [self, groupName, chosen] {
+                if (self) self->changeProxy(groupName, chosen);
+            }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    store(proxyName);
+}
+
+void AppController::updateCurrentGroupName(const QString &groupName)
+{
+    const std::optional<Profile> current = currentProfileProvider.read();
+    if (current && current->currentGroupName != groupName)
+        profilesProvider.notifier().setProfile(current->with(&Profile::currentGroupName, std::optional(groupName)));
+}
+
+std::optional<QString> AppController::getCurrentGroupName() const
+{
+    const std::optional<Profile> current = currentProfileProvider.read();
+    return current ? current->currentGroupName : std::nullopt;
+}
+
+void AppController::setDelay(const Delay &delay)
+{
+    delayDataSourceProvider.notifier().setDelay(delay);
+}
+
+qint64 AppController::addSortNum()
+{
+    return sortNumProvider.notifier().add();
+}
+
+void AppController::changeMode(Mode mode)
+{
+    patchClashConfigProvider.notifier().updateState([mode](const ClashConfig &c) { return c.with(&ClashConfig::mode, mode); });
+    if (mode != Mode::global) return;
+    updateCurrentGroupName(kGlobal);
+    for (const Group &group : groupsProvider.read()) {
+        if (!isGlobalGroup(group.name)) continue;
+        const std::optional<QString> selected = getProxyNameProvider(group.name).read();
+        if (selected == kDirect || selected == kReject) updateCurrentSelectedMap(group.name, *selected);
+    }
+}
+
+void AppController::addProfile(const Profile &profile)
+{
+    profilesProvider.notifier().setProfile(profile);
+    if (!currentProfileIdProvider.read()) currentProfileIdProvider.set(profile.id);
+}
+
+void AppController::setProfile(const Profile &profile)
+{
+    profilesProvider.notifier().setProfile(profile);
+}
+
+QCoro::Task<Result<Unit>> AppController::updateProfile(const Profile &profile)
+{
+    const Profile original = profile;
+    QPointer<AppController> self(this);
+    Result<Profile> updated = co_await m_profiles.update(original);
+    if (!self) co_return ok();
+    if (updated.isError()) co_return fail(updated.message);
+    profilesProvider.notifier().setProfile(*updated.data);
+    if (updated.data->id == currentProfileIdProvider.read()) applyProfileDebounce(true);
+    co_return ok();
+}
+
+QCoro::Task<> AppController::autoUpdateProfiles()
+{
+    QPointer<AppController> self(this);
+    const QList<Profile> profiles = profilesProvider.read();
+    const QDateTime now = TimerSource::current().now();
+    for (const Profile &profile : profiles) {
+        if (!profile.autoUpdate) continue;
+        if (profile.lastUpdateDate &&
+            !(profile.lastUpdateDate->addMSecs(profile.autoUpdateDuration.count() / 1000) < now))
+            continue;
+        if (profile.url.isEmpty()) continue;
+        Result<Unit> r = co_await updateProfile(profile);
+        if (!self) co_return;
+        if (r.isError()) commonPrint().log(r.message, LogLevel::warning);
+    }
+}
+
+QCoro::Task<> AppController::deleteProfile(const QString &id)
+{
+    const QString target = id;
+    profilesProvider.notifier().deleteProfileById(target);
+    clearEffect(target);
+    if (currentProfileIdProvider.read() != target) co_return;
+    const QList<Profile> remaining = profilesProvider.read();
+    if (!remaining.isEmpty()) {
+        currentProfileIdProvider.set(remaining.first().id);
+    } else {
+        currentProfileIdProvider.set(std::nullopt);
+        updateStatus(false);
+    }
+}
+
+QCoro::Task<> AppController::clearEffect(const QString &id)
+{
+    // The id names files: anything but a plain id must not reach the disk.
+    if (!isValidProfileId(id)) co_return;
+    const QString profilePath = appPath().getProfilePath(id);
+    const QString providersDir = appPath().getProvidersDirPath(id);
+    auto removal = QtConcurrent::run([profilePath] {
+        if (QFileInfo(profilePath).isFile()) QFile::remove(profilePath);
+    });
+    co_await removal;
+    co_await m_core.deleteFile(providersDir);
+}
+
+// --- Settings, tray, logs, update check --------------------------------------
+
+QCoro::Task<> AppController::updateTray()
+{
+    if (!m_services.updateTray) co_return;
+    const TrayState state = trayStateProvider.read();
+    platform::TrayInput input;
+    input.isStart = state.isStart;
+    input.tunEnable = state.tunEnable;
+    input.systemProxy = state.systemProxy;
+    input.autoLaunch = state.autoLaunch;
+    input.port = state.port;
+    input.showTrayTitle = state.showTrayTitle;
+    co_await m_services.updateTray(input);
+}
+
+void AppController::updateAutoLaunch()
+{
+    appSettingProvider.notifier().updateState(
+        [](const AppSettingProps &s) { return s.with(&AppSettingProps::autoLaunch, !s.autoLaunch); });
+}
+
+void AppController::updateSystemProxy()
+{
+    networkSettingProvider.notifier().updateState(
+        [](const NetworkProps &s) { return s.with(&NetworkProps::systemProxy, !s.systemProxy); });
+}
+
+void AppController::updateTun()
+{
+    patchClashConfigProvider.notifier().updateState(
+        [](const ClashConfig &c) { return c.withTun(&Tun::enable, !c.tun.enable); });
+}
+
+QCoro::Task<> AppController::savePreferences()
+{
+    commonPrint().log(QStringLiteral("save preferences"));
+    preferences().setString(QStringLiteral("config"), QString::fromUtf8(QJsonDocument(globalState().config().toJson()).toJson(QJsonDocument::Compact)));
+    co_return;
+}
+
+void AppController::savePreferencesDebounce()
+{
+    QPointer<AppController> self(this);
+    debouncer().call(FunctionTag::savePreferences, [self] {
+        if (self) self->savePreferences();
+    }, 3000);
+}
+
+QCoro::Task<> AppController::handleClear()
+{
+    preferences().clearPreferences();
+    commonPrint().log(QStringLiteral("clear preferences"));
+    globalState().setConfig(Config{});
+    co_return;
+}
+
+void AppController::addLog(const Log &log)
+{
+    // In place: every copy of the list shares the storage, watchers are
+    // refreshed by their own throttled timers.
+    FixedList<Log> logs = globalState().appState().logs;
+    logs.add(log);
+}
+
+QCoro::Task<bool> AppController::exportLogs()
+{
+    QPointer<AppController> self(this);
+    const QList<Log> lines = globalState().appState().logs.list();
+    auto future = QtConcurrent::run([lines] {
+        QStringList texts;
+        texts.reserve(lines.size());
+        for (const Log &l : lines) texts.append(l.toString());
+        return texts.join(QLatin1Char('\n')).toUtf8();
+    });
+    const QByteArray bytes = co_await future;
+    if (!self || !m_services.saveFile) co_return false;
+    const std::optional<QString> path = co_await m_services.saveFile(utils::logFile(), bytes);
+    co_return path.has_value();
+}
+
+QCoro::Task<> AppController::updateLocalIp()
+{
+    QPointer<AppController> self(this);
+    localIpProvider.set(std::nullopt);
+    co_await sleepFor(300);
+    if (!self) co_return;
+    localIpProvider.set(m_services.localIpAddress ? m_services.localIpAddress() : utils::getLocalIpAddress());
+}
+
+void AppController::updateViewSize(const QSizeF &size)
+{
+    viewSizeProvider.set(size);
+}
+
+void AppController::toPage(PageLabel label)
+{
+    currentPageLabelProvider.set(label);
+}
+
+void AppController::backBlock()
+{
+    backBlockProvider.set(true);
+}
+
+void AppController::unBackBlock()
+{
+    backBlockProvider.set(false);
+}
+
+QCoro::Task<> AppController::handleBackOrExit()
+{
+    if (backBlockProvider.read()) co_return;
+    QPointer<AppController> self(this);
+    if (appSettingProvider.read().minimizeOnExit) {
+        co_await savePreferences();
+        if (self && m_services.systemBack) {
+            co_await m_services.systemBack();
+        }
+        co_return;
+    }
+    co_await handleExit();
+}
+
+QCoro::Task<> AppController::autoCheckUpdate()
+{
+    if (!appSettingProvider.read().autoCheckUpdate || !m_services.checkForUpdate) co_return;
+    QPointer<AppController> self(this);
+    std::optional<UpdateRelease> info = co_await m_services.checkForUpdate();
+    if (self) checkUpdateResultHandle(info);
+}
+
+QCoro::Task<> AppController::checkUpdateResultHandle(std::optional<UpdateRelease> info, bool isUser)
+{
+    QPointer<AppController> self(this);
+    const std::optional<UpdateRelease> release = std::move(info);
+    if (!release) {
+        if (isUser && m_services.showMessage)
+            co_await m_services.showMessage(tr(QStringLiteral("checkUpdate")), tr(QStringLiteral("checkUpdateError")));
+        co_return;
+    }
+    const QString version = release->version.isEmpty() ? QStringLiteral("新版本") : release->version;
+    const QString body = release->body.value_or(QStringLiteral("有新版本可用"));
+    const QString address = release->downloadUrl.value_or(QString());
+    if (!m_services.showUpdateDialog) co_return;
+    const std::optional<bool> download = co_await m_services.showUpdateDialog(body, QStringLiteral("Linux"), version);
+    if (!self || !download.value_or(false)) co_return;
+    auto snack = [this](const QString &text) {
+        if (m_services.showSnackBar) m_services.showSnackBar(text);
+    };
+    if (address.isEmpty()) {
+        snack(tr(QStringLiteral("updateApiNoDownloadLink")));
+        co_return;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    // Only web addresses from the manifest are handed to the desktop.
+    const bool opened = url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+                        m_services.openUrl && m_services.openUrl(url);
+    if (!opened) snack(tr(QStringLiteral("unableToOpenLink")));
+}
+
+// --- The real configuration ------------------------------------------------
+
+QCoro::Task<Result<yaml::Map>> AppController::makeRealConfig(const ClashConfig &patch, const SetupState &state)
+{
+    const ClashConfig patchCopy = patch;
+    const SetupState setup = state;
+    QPointer<AppController> self(this);
+    if (!setup.profileId || setup.profileId->isEmpty()) co_return Result<yaml::Map>::success(yaml::Map());
+    Result<QJsonObject> parsed = co_await m_core.getConfig(*setup.profileId);
+    if (!self) co_return Result<yaml::Map>::error(QString());
+    if (parsed.isError()) co_return Result<yaml::Map>::error(parsed.message);
+    yaml::Map profile = yaml::Node::fromJson(parsed.data.value_or(QJsonObject())).toMap();
+    normalizeProfileRules(profile);
+
+    const bool script = setup.overwriteType == OverwriteType::script;
+    RealConfigInputs inputs;
+    inputs.addedRules = script ? QList<Rule>{} : setup.addedRules;
+    inputs.userAgent = userAgent();
+    inputs.appendSystemDns = networkSettingProvider.read().appendSystemDns;
+    inputs.patch = patchCopy.with(&ClashConfig::tun, getRealTun(patchCopy.tun, networkSettingProvider.read().routeMode));
+    inputs.overrideDns = overrideDnsProvider.read();
+    inputs.profileId = *setup.profileId;
+    inputs.profilesPath = appPath().profilesPath();
+    if (script && setup.scriptContent && !setup.scriptContent->isEmpty()) {
+        Result<yaml::Map> evaluated = co_await handleEvaluate(*setup.scriptContent, profile);
+        if (!self) co_return Result<yaml::Map>::error(QString());
+        if (evaluated.isError()) co_return evaluated;
+        profile = *evaluated.data;
+    }
+    inputs.profile = std::move(profile);
+    auto merge = QtConcurrent::run([inputs]() mutable { return mergeRealConfig(std::move(inputs)); });
+    yaml::Map merged = co_await merge;
+    co_return Result<yaml::Map>::success(std::move(merged));
+}
+
+QCoro::Task<QString> AppController::setupConfig(const ClashConfig &patch, const SetupState &state,
+                                                std::function<void()> preloadInvoke)
+{
+    QPointer<AppController> self(this);
+    const auto invoke = std::move(preloadInvoke);
+    Result<yaml::Map> config = co_await makeRealConfig(patch, state);
+    if (!self) co_return QString();
+    if (config.isError()) co_return config.message;
+    const QString error = co_await writeRealConfigAsync(appPath().configFilePath(), *config.data);
+    if (!self) co_return QString();
+    if (!error.isEmpty()) co_return error;
+    Q_EMIT configWritten();
+    QDir().mkpath(appPath().homeDirPath());
+    const QString answer = co_await m_core.setupConfig(globalState().getSetupParams(), invoke);
+    co_return answer;
+}
+
+// --- The real services ---------------------------------------------------------
+
+AppController::Services AppController::defaultServices()
+{
+    Services s;
+    s.loadSavedToken = [] { return apiService().loadSavedToken(); };
+    s.disposePanel = [] {
+        apiService().dispose();
+        configService().dispose();
+    };
+    s.checkForUpdate = [] { return request().checkForUpdate(); };
+    s.download = [](QString url) { return request().getFileResponseForUrl(std::move(url)); };
+    s.authorizeCore = [] { return platform::system().authorizeCore(); };
+    s.showWindow = [] { return platform::window().show(); };
+    s.hideWindow = [] { return platform::window().hide(); };
+    s.systemBack = [] { return platform::system().back(); };
+    s.exitProcess = [](int code) {
+        platform::window().close();
+        QCoreApplication::exit(code);
+    };
+    s.updateTray = [](platform::TrayInput input) { return platform::tray().update(input); };
+    s.updateAutoLaunch = [](bool wanted) { return platform::autoLaunch().updateStatus(wanted); };
+    s.stopSystemProxy = [] { return plugins::proxy().stopProxy(); };
+    s.saveFile = [](QString name, QByteArray bytes) { return platform::picker().saveFile(std::move(name), std::move(bytes)); };
+    return s;
+}

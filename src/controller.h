@@ -1,0 +1,158 @@
+#pragma once
+// AppController carries out every action of the user and every reaction to
+// the core: start-up, starting and stopping the proxy, applying profiles and
+// settings, profiles, groups and proxies, settings switches, logs, the update
+// check and the orderly exit. Views and managers call it; it is the only
+// caller of the core bridge besides start-up and the event paths.
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "common/panel/http_client.h"
+#include "common/panel/request.h"
+#include "common/profile_store.h"
+#include "common/real_config.h"
+#include "common/tray.h"
+#include "models/runtime.h"
+#include "models/selector.h"
+
+class CoreController;
+
+class AppController : public QObject {
+    Q_OBJECT
+public:
+    // Everything the controller needs of the desktop, the panel client and
+    // the interface. Tests replace them with recording fakes; the
+    // application wires the real services (see defaultServices()).
+    struct Services {
+        // Panel client.
+        std::function<QCoro::Task<>()> loadSavedToken;
+        std::function<void()> clearAccountCache;
+        std::function<void()> disposePanel;
+        std::function<QCoro::Task<std::optional<UpdateRelease>>()> checkForUpdate;
+        std::function<QCoro::Task<HttpResult>(QString url)> download;
+        // Desktop.
+        std::function<QCoro::Task<AuthorizeCode>()> authorizeCore;
+        std::function<QCoro::Task<>()> showWindow;
+        std::function<QCoro::Task<>()> hideWindow;
+        std::function<QCoro::Task<>()> systemBack;
+        std::function<void(int code)> exitProcess;
+        std::function<QCoro::Task<>(platform::TrayInput)> updateTray;
+        std::function<QCoro::Task<>(bool)> updateAutoLaunch;
+        std::function<QCoro::Task<bool>()> stopSystemProxy;
+        std::function<QCoro::Task<std::optional<QString>>(QString name, QByteArray bytes)> saveFile;
+        std::function<bool(QUrl)> openUrl;
+        std::function<QString()> localIpAddress;
+        // Interface: message dialog (true confirm, false cancel, none
+        // dismissed), notices, status messages, snack bars, update dialog.
+        std::function<QCoro::Task<std::optional<bool>>(QString title, QString message)> showMessage;
+        std::function<void(QString)> showNotifier;
+        std::function<void(QString)> showStatus;
+        std::function<void(QString)> showSnackBar;
+        std::function<QCoro::Task<std::optional<bool>>(QString body, QString platform, QString version)>
+            showUpdateDialog;
+        // Localized texts the controller shows.
+        std::function<QString(QString key)> text;
+    };
+
+    AppController(CoreController &core, Services services, QObject *parent = nullptr);
+    ~AppController() override;
+
+    // Core life cycle and start/stop.
+    QCoro::Task<> init();
+    QCoro::Task<> updateStatus(bool start);
+    QCoro::Task<> tryStartCore();
+    QCoro::Task<> restartCore();
+    QCoro::Task<> applyProfile(bool silence = false);
+    void applyProfileDebounce(bool silence = false);
+    QCoro::Task<> setupClashConfig();
+    QCoro::Task<> updateClashConfig();
+    void updateClashConfigDebounce();
+    void handleChangeProfile();
+    QCoro::Task<bool> updateRunTime();
+    QCoro::Task<bool> updateTraffic();
+    QCoro::Task<> handleExit();
+
+    // Runs an action; a failure is logged and shown, and gives false.
+    // needLoading switches the loading overlay on and always shows a notice.
+    QCoro::Task<bool> safeRun(const std::function<QCoro::Task<Result<Unit>>()> &action, bool needLoading = false,
+                              bool silence = true, const std::optional<QString> &title = std::nullopt);
+
+    // Profiles, groups, proxies and delays.
+    QCoro::Task<> updateGroups();
+    void updateGroupsDebounce();
+    QCoro::Task<Result<Unit>> updateProviders();
+    QCoro::Task<> changeProxy(const QString &groupName, const QString &proxyName);
+    void changeProxyDebounce(const QString &groupName, const QString &proxyName);
+    void updateCurrentSelectedMap(const QString &groupName, const QString &proxyName);
+    void updateCurrentGroupName(const QString &groupName);
+    std::optional<QString> getCurrentGroupName() const;
+    void setDelay(const Delay &delay);
+    qint64 addSortNum();
+    void changeMode(Mode mode);
+    void addProfile(const Profile &profile);
+    void setProfile(const Profile &profile);
+    QCoro::Task<Result<Unit>> updateProfile(const Profile &profile);
+    QCoro::Task<> autoUpdateProfiles();
+    QCoro::Task<> deleteProfile(const QString &id);
+    QCoro::Task<> clearEffect(const QString &id);
+
+    // Settings, tray, logs, update check, back and exit.
+    QCoro::Task<> updateTray();
+    void updateAutoLaunch();
+    void updateSystemProxy();
+    void updateTun();
+    QCoro::Task<> savePreferences();
+    void savePreferencesDebounce();
+    QCoro::Task<> handleClear();
+    void addLog(const Log &log);
+    QCoro::Task<bool> exportLogs();
+    QCoro::Task<> updateLocalIp();
+    void updateViewSize(const QSizeF &size);
+    void toPage(PageLabel label);
+    void backBlock();
+    void unBackBlock();
+    QCoro::Task<> handleBackOrExit();
+    QCoro::Task<> autoCheckUpdate();
+    QCoro::Task<> checkUpdateResultHandle(std::optional<UpdateRelease> info, bool isUser = false);
+
+    // The set-up of the core's configuration (the real configuration builder).
+    QCoro::Task<QString> setupConfig(const ClashConfig &patch, const SetupState &state,
+                                     std::function<void()> preloadInvoke = {});
+    QCoro::Task<Result<yaml::Map>> makeRealConfig(const ClashConfig &patch, const SetupState &state);
+
+    ProfileStore &profileStore() { return m_profiles; }
+    CoreController &core() { return m_core; }
+    const Services &services() const { return m_services; }
+
+    // The real desktop, panel and interface services.
+    static Services defaultServices();
+
+Q_SIGNALS:
+    // A new configuration file was written for the core.
+    void configWritten();
+
+private:
+    QCoro::Task<bool> handlePreference();
+    QCoro::Task<> connectCore();
+    QCoro::Task<> initCore();
+    QCoro::Task<> initStatus();
+    QCoro::Task<Result<Unit>> doApplyProfile();
+    QCoro::Task<Result<Unit>> doSetupClashConfig();
+    QCoro::Task<Result<Unit>> doUpdateClashConfig();
+    QCoro::Task<Result<bool>> requestAdmin(bool enable);
+    void notify(const QString &text);
+    QString tr(const QString &key) const;
+
+    CoreController &m_core;
+    Services m_services;
+    ProfileStore m_profiles;
+};
+
+// Core messages known to be harmless are not shown as notices.
+bool isHarmlessCoreMessage(const QString &text);

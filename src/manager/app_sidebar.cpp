@@ -1,0 +1,290 @@
+#include "manager/app_sidebar.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "manager/shell_controller.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "providers/derived.h"
+#include "widgets/animation.h"
+#include "widgets/scroll_behavior.h"
+#include "widgets/theme.h"
+
+using namespace sidebarsize;
+
+QString navigationLabel(const NavigationItem &item)
+{
+    const QString key = item.label == PageLabel::profile && item.description ? *item.description
+                                                                              : enums::name(item.label);
+    return AppLocalizations::lookup(key);
+}
+
+namespace {
+
+// The label button: three lines.
+class MenuButton final : public QAbstractButton {
+public:
+    explicit MenuButton(QWidget *parent = nullptr) : QAbstractButton(parent)
+    {
+        setFixedSize(40, 40);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto &colors = Theme::colors(this);
+        if (underMouse() || isDown()) {
+            QColor hover = colors.onSurfaceVariant;
+            hover.setAlphaF(isDown() ? 0.12 : 0.08);
+            p.setPen(Qt::NoPen);
+            p.setBrush(hover);
+            p.drawEllipse(rect());
+        }
+        QPen pen(colors.onSurfaceVariant, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        for (int y : {14, 20, 26}) p.drawLine(QPointF(11, y), QPointF(29, y));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+} // namespace
+
+// AppIcon ------------------------------------------------------------------------------
+
+AppIcon::AppIcon(QWidget *parent) : QWidget(parent), m_icon(QStringLiteral(":/assets/images/icon.png"))
+{
+    setFixedSize(sizeHint());
+}
+
+QSize AppIcon::sizeHint() const
+{
+    return QSize(kAppIcon + 2 * kAppIconPadding, kAppIcon + 2 * kAppIconPadding);
+}
+
+void AppIcon::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::colors(this).surfaceContainerHighest);
+    p.drawRoundedRect(QRectF(rect()), kAppIconRadius, kAppIconRadius);
+    // Moved up by one pixel: the artwork sits a little low.
+    p.drawPixmap(QRect(kAppIconPadding, kAppIconPadding - 1, kAppIcon, kAppIcon), m_icon);
+}
+
+// NavigationRail -----------------------------------------------------------------------
+
+NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void NavigationRail::setState(const NavigationItems &items, int currentIndex, bool showLabel)
+{
+    m_items = items;
+    m_current = currentIndex;
+    m_showLabel = showLabel;
+    updateGeometry();
+    update();
+}
+
+int NavigationRail::entryHeight() const
+{
+    int h = kIndicator + 2 * kEntryPadding;
+    if (m_showLabel) h += kLabelGap + QFontMetrics(Theme::text(this).labelMedium.font()).height();
+    return h;
+}
+
+QSize NavigationRail::sizeHint() const
+{
+    return QSize(kRailWidth, entryHeight() * int(m_items.size()));
+}
+
+QSize NavigationRail::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRect NavigationRail::entryRect(int index) const
+{
+    const int h = entryHeight();
+    const int top = std::max(0, (height() - h * int(m_items.size())) / 2);
+    return QRect(0, top + index * h, width(), h);
+}
+
+void NavigationRail::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto &colors = Theme::colors(this);
+    const QFont labelFont = Theme::text(this).labelMedium.font();
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        const QRect r = entryRect(i);
+        const bool selected = i == m_current;
+        const QRectF indicator((r.width() - kIndicator) / 2.0, r.top() + kEntryPadding, kIndicator, kIndicator);
+        if (selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colors.secondaryContainer);
+            p.drawEllipse(indicator);
+        }
+        const int iconSize = selected ? kSelectedIcon : kIcon;
+        const QRect iconRect(int(indicator.center().x() - iconSize / 2.0), int(indicator.center().y() - iconSize / 2.0),
+                             iconSize, iconSize);
+        p.setPen(selected ? colors.onSecondaryContainer : colors.onSurfaceVariant);
+        m_items[i].icon.paint(&p, iconRect);
+        if (m_showLabel) {
+            p.setFont(labelFont);
+            p.setPen(selected ? colors.onSurface : colors.onSurfaceVariant);
+            const QRect label(0, int(indicator.bottom()) + kLabelGap, r.width(), QFontMetrics(labelFont).height());
+            p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+                       QFontMetrics(labelFont).elidedText(navigationLabel(m_items[i]), Qt::ElideRight, r.width() - 4));
+        }
+    }
+}
+
+void NavigationRail::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    for (int i = 0; i < int(m_items.size()); ++i)
+        if (entryRect(i).contains(e->position().toPoint())) {
+            Q_EMIT destinationSelected(i);
+            return;
+        }
+}
+
+// VerticalLoadingBar -------------------------------------------------------------------
+
+VerticalLoadingBar::VerticalLoadingBar(QWidget *parent)
+    : QWidget(parent), m_animation(new AnimationController(1800, this))
+{
+    setFixedWidth(kLoadingWidth);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_animation, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void VerticalLoadingBar::showEvent(QShowEvent *)
+{
+    m_animation->repeat();
+}
+
+void VerticalLoadingBar::hideEvent(QHideEvent *)
+{
+    m_animation->stop();
+}
+
+void VerticalLoadingBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const auto &colors = Theme::colors(this);
+    p.fillRect(rect(), colors.secondaryContainer);
+    // A segment running down the track, growing then shrinking.
+    const double t = m_animation->value();
+    const double head = std::min(1.0, t * 1.5);
+    const double tail = std::max(0.0, t * 1.5 - 0.5);
+    p.fillRect(QRectF(0, tail * height(), width(), (head - tail) * height()), colors.primary);
+}
+
+// AppSidebarContainer ------------------------------------------------------------------
+
+AppSidebarContainer::AppSidebarContainer(QWidget *child, QWidget *parent)
+    : QWidget(parent), m_child(child), m_content(new QWidget(this)), m_sidebar(new QWidget(this)),
+      m_scroll(new QScrollArea), m_rail(new NavigationRail), m_labelButton(new MenuButton),
+      m_loading(new VerticalLoadingBar(this))
+{
+    if (m_child) m_child->setParent(m_content);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_rail);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rail->setAutoFillBackground(false);
+
+    auto *column = new QVBoxLayout(m_sidebar);
+    column->setContentsMargins(0, kTopGap, 0, kBottomGap);
+    column->setSpacing(0);
+    column->addWidget(new AppIcon, 0, Qt::AlignHCenter);
+    column->addSpacing(kIconGap);
+    column->addWidget(HiddenBarScrollBehavior().apply(m_scroll, Qt::Vertical), 1);
+    column->addSpacing(kBottomGap);
+    column->addWidget(m_labelButton, 0, Qt::AlignHCenter);
+    m_sidebar->setFixedWidth(kRailWidth);
+
+    connect(m_rail, &NavigationRail::destinationSelected, this, [this](int index) {
+        if (index < 0 || index >= m_items.size()) return;
+        if (auto *c = ShellController::current()) c->toPage(m_items[index].label);
+    });
+    connect(static_cast<QAbstractButton *>(m_labelButton), &QAbstractButton::clicked, this, [] {
+        appSettingProvider.update(
+            [](const AppSettingProps &s) { return s.with(&AppSettingProps::showLabel, !s.showLabel); });
+    });
+
+    // The labels are looked up while painting.
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, m_rail,
+            qOverload<>(&QWidget::update));
+    navigationStateProvider.listen(this, [this](const NavigationState &) { rebuild(); });
+    appSettingProvider.listen(this, [this](const AppSettingProps &) { rebuild(); });
+    loadingProvider.listen(this, [this](bool) { rebuild(); });
+    isMobileViewProvider.listen(this, [this](bool) { rebuild(); });
+    rebuild();
+}
+
+void AppSidebarContainer::rebuild()
+{
+    const NavigationState nav = navigationStateProvider.read();
+    m_mobile = nav.viewMode == ViewMode::mobile;
+    m_items = nav.navigationItems;
+    m_rail->setState(nav.navigationItems, nav.currentIndex, appSettingProvider.read().showLabel);
+    m_sidebar->setVisible(!m_mobile);
+    m_loading->setVisible(!m_mobile && loadingProvider.read());
+    relayout();
+    update();
+}
+
+void AppSidebarContainer::relayout()
+{
+    const int side = m_mobile ? 0 : m_sidebar->width();
+    m_sidebar->setGeometry(0, 0, side, height());
+    m_loading->setGeometry(side - kLoadingWidth, 0, kLoadingWidth, height());
+    m_loading->raise();
+    m_content->setGeometry(side, 0, width() - side, height());
+    if (m_child) m_child->setGeometry(m_content->rect());
+    if (!m_mobile) updateSideBarWidth(m_content->width());
+}
+
+void AppSidebarContainer::updateSideBarWidth(double contentWidth)
+{
+    // After the current frame; what the content leaves over is the side bar.
+    QPointer<AppSidebarContainer> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, contentWidth] {
+            if (!self) return;
+            sideWidthProvider.set(viewSizeProvider.read().width() - contentWidth);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppSidebarContainer::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+void AppSidebarContainer::paintEvent(QPaintEvent *)
+{
+    if (m_mobile) return;
+    QPainter p(this);
+    p.fillRect(m_sidebar->geometry(), Theme::colors(this).surfaceContainer);
+}

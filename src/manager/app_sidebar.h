@@ -1,0 +1,121 @@
+#pragma once
+// The vertical navigation of wide windows: the application icon, one entry
+// per navigation item, the button that shows or hides the labels, and a
+// loading bar along its right edge. In the narrow layout the content shows
+// alone (the home page then has its bottom navigation).
+
+#include <QPointer>
+#include <QWidget>
+
+#include "models/common.h"
+#include "models/selector.h"
+
+class AnimationController;
+class QScrollArea;
+
+namespace sidebarsize {
+inline constexpr int kTopGap = 10;
+inline constexpr int kIconGap = 12;
+inline constexpr int kBottomGap = 16;
+inline constexpr int kRailWidth = 80;
+inline constexpr int kEntryPadding = 8;
+inline constexpr int kIndicator = 48;
+inline constexpr int kIcon = 24;
+inline constexpr int kSelectedIcon = 26;
+inline constexpr int kLabelGap = 4;
+inline constexpr int kLoadingWidth = 4;
+inline constexpr int kAppIcon = 34;
+inline constexpr int kAppIconPadding = 8;
+inline constexpr int kAppIconRadius = 14;
+} // namespace sidebarsize
+
+// The text of an entry: the description of a profile entry that has one,
+// else the name of its label, in the current language.
+QString navigationLabel(const NavigationItem &item);
+
+// The application's icon on its tile.
+class AppIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppIcon(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QPixmap m_icon;
+};
+
+// The entries, grouped at the vertical centre.
+class NavigationRail : public QWidget {
+    Q_OBJECT
+public:
+    explicit NavigationRail(QWidget *parent = nullptr);
+    void setState(const NavigationItems &items, int currentIndex, bool showLabel);
+    int currentIndex() const { return m_current; }
+    int count() const { return int(m_items.size()); }
+    bool showsLabels() const { return m_showLabel; }
+    QRect entryRect(int index) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void destinationSelected(int index);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    int entryHeight() const;
+    NavigationItems m_items;
+    int m_current = 0;
+    bool m_showLabel = true;
+};
+
+// An indeterminate progress bar running from top to bottom.
+class VerticalLoadingBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit VerticalLoadingBar(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+
+private:
+    AnimationController *m_animation;
+};
+
+class AppSidebarContainer : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppSidebarContainer(QWidget *child, QWidget *parent = nullptr);
+
+    QWidget *child() const { return m_child; }
+    QWidget *sidebar() const { return m_sidebar; }
+    NavigationRail *rail() const { return m_rail; }
+    QWidget *labelButton() const { return m_labelButton; }
+    VerticalLoadingBar *loadingBar() const { return m_loading; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void rebuild();
+    void relayout();
+    void updateSideBarWidth(double contentWidth);
+
+    QPointer<QWidget> m_child;
+    QWidget *m_content;
+    QWidget *m_sidebar;
+    QScrollArea *m_scroll;
+    NavigationRail *m_rail;
+    QWidget *m_labelButton;
+    VerticalLoadingBar *m_loading;
+    NavigationItems m_items;
+    bool m_mobile = false;
+};

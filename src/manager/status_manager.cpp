@@ -1,0 +1,370 @@
+#include "manager/status_manager.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextLayout>
+#include <cmath>
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "providers/app.h"
+#include "providers/derived.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/animation.h"
+#include "widgets/blur.h"
+#include "widgets/buttons.h"
+#include "widgets/curves.h"
+#include "widgets/theme.h"
+
+using namespace statussize;
+
+namespace {
+constexpr curves::Cubic kEaseIn{0.42, 0, 1, 1};
+}
+
+QStringList elideToLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QStringList lines;
+    if (width <= 0 || maxLines <= 0) return lines;
+    bool more = false;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines) {
+                more = true;
+                break;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        if (more) break;
+    }
+    if (more) {
+        const QFontMetrics fm(font);
+        QString last = lines.last().trimmed();
+        // The ellipsis must show even when the cut line itself fits.
+        while (!last.isEmpty() && fm.horizontalAdvance(last + QStringLiteral("…")) > width) last.chop(1);
+        lines.last() = last + QStringLiteral("…");
+    }
+    return lines;
+}
+
+QMargins shadowMargins(int elevation)
+{
+    const int side = int(std::lround(elevation * 0.8));
+    return QMargins(side, int(std::lround(elevation * 0.4)), side, int(std::lround(elevation * 1.2)));
+}
+
+void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (elevation > 0 && rect.isValid()) {
+        // A blurred dark copy of the card, dropped a little.
+        const double sigma = elevation * 0.4;
+        const int pad = int(std::ceil(sigma * 3));
+        QImage shadow(rect.size().toSize() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter sp(&shadow);
+            sp.setRenderHint(QPainter::Antialiasing);
+            sp.setPen(Qt::NoPen);
+            sp.setBrush(QColor(0, 0, 0, 70));
+            sp.drawRoundedRect(QRectF(pad, pad, rect.width(), rect.height()), radius, radius);
+        }
+        shadow = blur::gaussian(shadow, sigma);
+        p.drawImage(rect.topLeft() + QPointF(-pad, -pad + elevation * 0.3), shadow);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect, radius, radius);
+    p.restore();
+}
+
+// StatusCard ---------------------------------------------------------------------------
+
+StatusCard::StatusCard(const CommonMessage &message, QWidget *parent) : QWidget(parent), m_message(message)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (message.actionState) {
+        auto *button = new MaterialButton(message.actionState->label, MaterialButton::Kind::tonal);
+        m_button = button;
+        m_buttonBox = new CommonMinFilledButtonTheme(button, this);
+        connect(button, &QAbstractButton::clicked, this, &StatusCard::actionPressed);
+    }
+}
+
+QMargins StatusCard::margins()
+{
+    return shadowMargins(kCardElevation);
+}
+
+QRect StatusCard::cardRect() const
+{
+    return rect().marginsRemoved(margins());
+}
+
+QRect StatusCard::textRect() const
+{
+    const QRect card = cardRect();
+    int right = card.right() + 1 - kPaddingH;
+    if (m_buttonBox) right -= m_buttonBox->sizeHint().width() + 16;
+    return QRect(card.left() + kPaddingH, card.top() + kPaddingV, std::max(0, right - card.left() - kPaddingH),
+                 card.height() - 2 * kPaddingV);
+}
+
+QStringList StatusCard::shownLines() const
+{
+    return elideToLines(m_message.text, Theme::text(this).bodyMedium.font(), textRect().width(), kMaxLines);
+}
+
+QSize StatusCard::sizeHint() const
+{
+    const QMargins m = margins();
+    const int w = width() > 0 ? width() : kMaxCardWidth + m.left() + m.right();
+    const QFont font = Theme::text(this).bodyMedium.font();
+    int textW = w - m.left() - m.right() - 2 * kPaddingH;
+    if (m_buttonBox) textW -= m_buttonBox->sizeHint().width() + 16;
+    const int lines = std::max<int>(1, int(elideToLines(m_message.text, font, textW, kMaxLines).size()));
+    int h = lines * QFontMetrics(font).lineSpacing() + 2 * kPaddingV;
+    if (m_buttonBox) h = std::max(h, m_buttonBox->sizeHint().height() + 2 * kPaddingV);
+    return QSize(w, std::max(h, kMinCardHeight) + m.top() + m.bottom());
+}
+
+void StatusCard::resizeEvent(QResizeEvent *)
+{
+    if (m_buttonBox) {
+        const QSize s = m_buttonBox->sizeHint();
+        const QRect card = cardRect();
+        m_buttonBox->setGeometry(card.right() + 1 - kPaddingH - s.width(), card.top() + (card.height() - s.height()) / 2,
+                                 s.width(), s.height());
+    }
+}
+
+void StatusCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const auto &colors = Theme::colors(this);
+    paintElevatedCard(p, QRectF(cardRect()), kRadius, kCardElevation, colors.surfaceContainerHigh);
+    const TextStyle style = Theme::text(this).bodyMedium;
+    p.setFont(style.font());
+    p.setPen(colors.onSurface);
+    const QStringList lines = shownLines();
+    const QFontMetrics fm(style.font());
+    const QRect r = textRect();
+    int y = r.top() + (r.height() - int(lines.size()) * fm.lineSpacing()) / 2;
+    for (const QString &line : lines) {
+        p.drawText(QRect(r.left(), y, r.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += fm.lineSpacing();
+    }
+}
+
+void StatusCard::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    m_dragging = true;
+    m_dragStart = int(e->globalPosition().x());
+    m_dragOffset = 0;
+}
+
+void StatusCard::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!m_dragging) return;
+    const int dx = int(e->globalPosition().x()) - m_dragStart;
+    move(pos().x() + dx - m_dragOffset, pos().y());
+    m_dragOffset = dx;
+}
+
+void StatusCard::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!m_dragging || e->button() != Qt::LeftButton) return;
+    m_dragging = false;
+    if (std::abs(m_dragOffset) > width() * kSwipeFraction) {
+        Q_EMIT dismissed();
+        return;
+    }
+    move(pos().x() - m_dragOffset, pos().y());
+    m_dragOffset = 0;
+}
+
+// LoadingIndicator ---------------------------------------------------------------------
+
+LoadingIndicator::LoadingIndicator(QWidget *parent)
+    : QWidget(parent), m_row(new QWidget(this)), m_animation(new AnimationController(kLoadingSlideMs, this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(m_row);
+    row->setContentsMargins(kPaddingH, 0, kPaddingH, 0);
+    row->setSpacing(12);
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QStringLiteral("loadingText"));
+    label->setFont(Theme::text(this).bodyMedium.font());
+    auto setText = [label] {
+        label->setText(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
+    };
+    setText();
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, label, setText);
+    auto *circle = new CommonCircleLoading;
+    circle->setFixedSize(32, 32);
+    row->addWidget(label, 1);
+    row->addWidget(circle);
+    connect(m_animation, &AnimationController::valueChanged, this, [this] { place(); });
+    connect(m_animation, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
+        if (s == AnimationController::Status::dismissed) hide();
+    });
+    loadingProvider.listen(this, [this](bool) { refresh(); });
+    isMobileViewProvider.listen(this, [this](bool) { refresh(); });
+    hide();
+    refresh();
+}
+
+QSize LoadingIndicator::sizeHint() const
+{
+    return QSize(kMaxCardWidth, m_shown || isVisible() ? kLoadingHeight + kTopGap + kLoadingShadow : 0);
+}
+
+void LoadingIndicator::refresh()
+{
+    const bool shown = loadingProvider.read() && isMobileViewProvider.read();
+    if (shown == m_shown) return;
+    m_shown = shown;
+    if (shown) {
+        show();
+        m_animation->forward();
+    } else {
+        m_animation->reverse();
+    }
+    updateGeometry();
+    place();
+}
+
+void LoadingIndicator::place()
+{
+    // Slides from one full width to the right: easing in on the way in,
+    // easing out on the way back.
+    const double v = m_animation->value();
+    const double t = m_shown ? kEaseIn.transform(v) : curves::easeOut.transform(v);
+    const int cardW = width() - 2 * kLoadingMarginH;
+    m_row->setGeometry(kLoadingMarginH + int(std::lround((1.0 - t) * width())), kTopGap, cardW, kLoadingHeight);
+    update();
+}
+
+void LoadingIndicator::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void LoadingIndicator::paintEvent(QPaintEvent *)
+{
+    if (!m_shown && !m_animation->isAnimating()) return;
+    QPainter p(this);
+    paintElevatedCard(p, QRectF(m_row->geometry()), kRadius, 3, Theme::colors(this).surfaceContainerHigh);
+}
+
+// StatusManager ------------------------------------------------------------------------
+
+StatusManager::StatusManager(QWidget *child, QWidget *parent)
+    : QWidget(parent), m_child(child), m_queue(new StatusQueue(this)), m_overlay(new QWidget(this)),
+      m_notice(new FadeThroughBox(nullptr, Qt::AlignRight | Qt::AlignVCenter, m_overlay)),
+      m_loading(new LoadingIndicator(m_overlay)), m_resize(new AnimationController(kResizeMs, this))
+{
+    if (m_child) m_child->setParent(this);
+    m_overlay->setAttribute(Qt::WA_TranslucentBackground);
+    m_overlay->raise();
+    connect(m_queue, &StatusQueue::messagesChanged, this, &StatusManager::showMessages);
+    connect(m_resize, &AnimationController::valueChanged, this, [this] { layoutOverlay(); });
+    connect(m_loading->animation(), &AnimationController::statusChanged, this, [this] { layoutOverlay(); });
+    overlayTopOffsetProvider.listen(this, [this](double) { layoutOverlay(); });
+}
+
+StatusManager *StatusManager::of(const QWidget *context)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget())
+        if (auto *m = qobject_cast<StatusManager *>(const_cast<QWidget *>(w))) return m;
+    return nullptr;
+}
+
+void StatusManager::showNotifier(const QWidget *context, const QString &text)
+{
+    if (auto *m = of(context)) m->message(text);
+}
+
+void StatusManager::message(const QString &text, std::optional<MessageAction> action)
+{
+    m_queue->message(text, std::move(action));
+}
+
+int StatusManager::cardWidth() const
+{
+    return std::max(0, std::min(width() - 2 * kSideMargin, kMaxCardWidth));
+}
+
+void StatusManager::showMessages()
+{
+    const QList<CommonMessage> &list = m_queue->messages();
+    StatusCard *card = nullptr;
+    if (!list.isEmpty()) {
+        const CommonMessage message = list.last();
+        card = new StatusCard(message);
+        card->setFixedWidth(cardWidth() + StatusCard::margins().left() + StatusCard::margins().right());
+        const QString id = message.id;
+        connect(card, &StatusCard::dismissed, this, [this, id] { m_queue->cancelMessage(id); });
+        connect(card, &StatusCard::actionPressed, this, [this, message] {
+            m_queue->cancelMessage(message.id);
+            if (message.actionState) message.actionState->run();
+        });
+        card->setFixedHeight(card->sizeHint().height());
+    }
+    if (card == nullptr && m_card == nullptr) return;
+    m_card = card;
+    m_notice->setChild(card, card ? card->message().id : QString());
+    m_fromHeight = m_notice->height();
+    m_toHeight = card ? card->height() : 0;
+    m_resize->setValue(0);
+    m_resize->forward();
+    layoutOverlay();
+}
+
+int StatusManager::targetOverlayHeight() const
+{
+    const double v = m_resize->value();
+    return int(std::lround(m_fromHeight + (m_toHeight - m_fromHeight) * v));
+}
+
+void StatusManager::layoutOverlay()
+{
+    // The card's shadow reaches past the card: the overlay starts above it.
+    const QMargins m = StatusCard::margins();
+    const int top = int(std::lround(overlayTopOffsetProvider.read())) + kTopGap;
+    const int w = cardWidth();
+    const int noticeH = targetOverlayHeight();
+    const int visibleNoticeH = std::max(0, noticeH - m.top() - m.bottom());
+    const int loadingH = m_loading->isVisible() ? kLoadingHeight + kTopGap + kLoadingShadow : 0;
+    m_overlay->setGeometry(0, top - m.top(), w + 2 * kSideMargin,
+                           std::max(noticeH, m.top() + visibleNoticeH + loadingH));
+    m_notice->setGeometry(kSideMargin - m.left(), 0, w + m.left() + m.right(), noticeH);
+    m_loading->setGeometry(0, m.top() + visibleNoticeH, w + 2 * kSideMargin, loadingH);
+    m_overlay->raise();
+}
+
+void StatusManager::resizeEvent(QResizeEvent *)
+{
+    if (m_child) m_child->setGeometry(rect());
+    const int cardW = cardWidth() + StatusCard::margins().left() + StatusCard::margins().right();
+    if (m_card && m_card->width() != cardW) {
+        m_card->setFixedWidth(cardW);
+        m_card->setFixedHeight(m_card->sizeHint().height());
+        m_toHeight = m_card->height();
+        m_fromHeight = m_toHeight;
+    }
+    layoutOverlay();
+}

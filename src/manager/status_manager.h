@@ -1,0 +1,137 @@
+#pragma once
+// The status overlay: the card of the notice on screen, floating at the top
+// of the window over every page, and the loading card of the narrow layout.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "manager/status_queue.h"
+
+class AnimationController;
+class FadeThroughBox;
+
+namespace statussize {
+inline constexpr int kMaxCardWidth = 500;
+inline constexpr int kMinCardHeight = 54;
+inline constexpr int kSideMargin = 12;
+inline constexpr int kTopGap = 8;
+inline constexpr int kPaddingH = 16;
+inline constexpr int kPaddingV = 8;
+inline constexpr int kRadius = 14;
+inline constexpr int kMaxLines = 3;
+inline constexpr int kResizeMs = 100;
+inline constexpr int kLoadingSlideMs = 200;
+inline constexpr int kLoadingMarginH = 14;
+inline constexpr int kLoadingHeight = 54;
+inline constexpr int kCardElevation = 10;
+// Room under the loading card for its shadow.
+inline constexpr int kLoadingShadow = 6;
+// A drag past this part of the card's width swipes it away.
+inline constexpr double kSwipeFraction = 0.4;
+} // namespace statussize
+
+// The first lines of `text` that fit `width`, the last cut with an ellipsis
+// when more would follow.
+QStringList elideToLines(const QString &text, const QFont &font, int width, int maxLines);
+
+// The room a card's shadow needs around it.
+QMargins shadowMargins(int elevation);
+// Fills a rounded card with a soft shadow for its elevation.
+void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill);
+
+// One notice on its card: up to three lines of plain text and the optional
+// button. Swiping it sideways dismisses it.
+class StatusCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusCard(const CommonMessage &message, QWidget *parent = nullptr);
+    const CommonMessage &message() const { return m_message; }
+    QStringList shownLines() const;
+    QWidget *actionButton() const { return m_button; }
+    // The card itself, inside the room its shadow takes.
+    QRect cardRect() const;
+    static QMargins margins();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void dismissed();
+    void actionPressed();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    QRect textRect() const;
+    CommonMessage m_message;
+    QWidget *m_button = nullptr;
+    QWidget *m_buttonBox = nullptr;
+    int m_dragStart = 0;
+    int m_dragOffset = 0;
+    bool m_dragging = false;
+};
+
+// The loading card, shown while loading in the narrow layout; it slides in
+// from the right.
+class LoadingIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingIndicator(QWidget *parent = nullptr);
+    bool isShown() const { return m_shown; }
+    AnimationController *animation() const { return m_animation; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void refresh();
+    void place();
+    QWidget *m_row;
+    AnimationController *m_animation;
+    bool m_shown = false;
+};
+
+class StatusManager : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusManager(QWidget *child, QWidget *parent = nullptr);
+
+    // The nearest status manager at or above `context`; none outside one.
+    static StatusManager *of(const QWidget *context);
+    // Posts a notice. Posting through a context without a manager does nothing.
+    static void showNotifier(const QWidget *context, const QString &text);
+
+    void message(const QString &text, std::optional<MessageAction> action = std::nullopt);
+    StatusQueue *queue() const { return m_queue; }
+    QWidget *child() const { return m_child; }
+    // The card of the notice on screen, if any.
+    StatusCard *currentCard() const { return m_card; }
+    LoadingIndicator *loadingIndicator() const { return m_loading; }
+    QWidget *overlay() const { return m_overlay; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void showMessages();
+    int cardWidth() const;
+    int targetOverlayHeight() const;
+    void layoutOverlay();
+
+    QPointer<QWidget> m_child;
+    StatusQueue *m_queue;
+    QWidget *m_overlay;
+    FadeThroughBox *m_notice;
+    LoadingIndicator *m_loading;
+    QPointer<StatusCard> m_card;
+    AnimationController *m_resize;
+    int m_fromHeight = 0;
+    int m_toHeight = 0;
+};

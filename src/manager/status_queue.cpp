@@ -1,0 +1,61 @@
+#include "manager/status_queue.h"
+
+#include "common/common_print.h"
+#include "common/timer_source.h"
+
+StatusQueue::StatusQueue(QObject *parent) : QObject(parent) {}
+
+StatusQueue::~StatusQueue()
+{
+    for (const auto &timer : std::as_const(m_timers))
+        if (timer) timer->cancel();
+    m_timers.clear();
+    m_queue.clear();
+}
+
+CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAction> action)
+{
+    CommonMessage m = CommonMessage::create(text, std::move(action));
+    m_queue.push_back(m);
+    commonPrint().log(QStringLiteral("message: ") + text);
+    processQueue();
+    return m;
+}
+
+void StatusQueue::processQueue()
+{
+    if (m_isShowing || m_queue.empty()) return;
+    m_isShowing = true;
+    const CommonMessage next = m_queue.front();
+    m_queue.pop_front();
+    QList<CommonMessage> list = m_messages;
+    list.append(next);
+    // A fixed 3 s, whatever the notice says.
+    const QString id = next.id;
+    m_timers.insert(id, TimerSource::current().singleShot(CommonMessage::kDurationMs, this,
+                                                          [this, id] { removeMessage(id); }));
+    setMessages(std::move(list));
+}
+
+void StatusQueue::removeMessage(const QString &id)
+{
+    if (auto timer = m_timers.take(id)) timer->cancel();
+    QList<CommonMessage> list;
+    for (const CommonMessage &m : std::as_const(m_messages))
+        if (m.id != id) list.append(m);
+    m_isShowing = false;
+    setMessages(std::move(list));
+    processQueue();
+}
+
+void StatusQueue::cancelMessage(const QString &id)
+{
+    std::erase_if(m_queue, [&id](const CommonMessage &m) { return m.id == id; });
+    if (m_timers.contains(id)) removeMessage(id);
+}
+
+void StatusQueue::setMessages(QList<CommonMessage> next)
+{
+    m_messages = std::move(next);
+    Q_EMIT messagesChanged();
+}

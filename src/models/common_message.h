@@ -1,0 +1,46 @@
+#pragma once
+// One status notice: shown on a card at the top of the window for 3 s.
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The optional button of a notice. Actions compare as the same callable.
+struct MessageAction {
+    using Callback = std::shared_ptr<const std::function<void()>>;
+    QString label;
+    Callback action;
+
+    static MessageAction make(QString label, std::function<void()> fn)
+    {
+        return {std::move(label), std::make_shared<const std::function<void()>>(std::move(fn))};
+    }
+    void run() const
+    {
+        if (action && *action) (*action)();
+    }
+    bool operator==(const MessageAction &) const = default;
+};
+
+struct CommonMessage {
+    static constexpr qint64 kDurationMs = 3000;
+
+    QString id;
+    QString text;
+    qint64 durationMs = kDurationMs;
+    std::optional<MessageAction> actionState;
+
+    // With a fresh random id.
+    static CommonMessage create(const QString &text, std::optional<MessageAction> action = std::nullopt);
+
+    // The duration takes no part: it is always the same.
+    bool operator==(const CommonMessage &o) const
+    {
+        return id == o.id && text == o.text && actionState == o.actionState;
+    }
+    QString toString() const;
+};
+
+size_t qHash(const CommonMessage &m, size_t seed = 0);

@@ -1,0 +1,192 @@
+#include "widgets/page_stack.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "widgets/animation.h"
+#include "widgets/curves.h"
+#include "widgets/sheets.h"
+#include "widgets/theme.h"
+
+using namespace pagetransition;
+
+PageLook pagelooks::incoming(PageStackRoute::Transition transition, double t)
+{
+    if (transition == PageStackRoute::Transition::fade) return {curves::linear(t), 0};
+    const double move = curves::fastOutSlowIn.transform(t);
+    return {curves::interval(t, kFadeOutPart, 1.0), kSlide * (1.0 - move)};
+}
+
+PageLook pagelooks::outgoing(PageStackRoute::Transition transition, double t)
+{
+    if (transition == PageStackRoute::Transition::fade) return {1, 0};
+    const double move = curves::fastOutSlowIn.transform(t);
+    return {1.0 - curves::interval(t, 0.0, kFadeOutPart), -kSlide * move};
+}
+
+PageStack::PageStack(QWidget *parent) : QWidget(parent), m_animation(new AnimationController(kFadeMs, this))
+{
+    connect(m_animation, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_animation, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
+        if (s == AnimationController::Status::completed || s == AnimationController::Status::dismissed)
+            finishTransition();
+    });
+}
+
+PageStack::~PageStack()
+{
+    for (auto &e : m_entries) e->result.complete(std::nullopt);
+}
+
+PageStack *PageStack::of(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto *s = qobject_cast<PageStack *>(const_cast<QWidget *>(w))) return s;
+    return nullptr;
+}
+
+QWidget *PageStack::topPage() const
+{
+    return m_entries.empty() ? nullptr : m_entries.back()->page.data();
+}
+
+const PageStackRoute *PageStack::topRoute() const
+{
+    return m_entries.empty() ? nullptr : m_entries.back()->route.get();
+}
+
+bool PageStack::isAnimating() const
+{
+    return m_animation->isAnimating();
+}
+
+void PageStack::setRoot(QWidget *page)
+{
+    m_animation->stop();
+    m_from = m_to = QPixmap();
+    for (auto &e : m_entries) {
+        e->result.complete(std::nullopt);
+        if (e->page && e->page != page) e->page->deleteLater();
+    }
+    m_entries.clear();
+    auto e = std::make_unique<Entry>();
+    e->page = page;
+    page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    m_entries.push_back(std::move(e));
+    Q_EMIT topChanged();
+}
+
+RouteResult PageStack::push(std::unique_ptr<PageStackRoute> route)
+{
+    QWidget *page = route->buildPage();
+    auto e = std::make_unique<Entry>();
+    RouteResult result = e->result;
+    const auto transition = route->transition();
+    const int ms = route->durationMs();
+    e->page = page;
+    e->route = std::move(route);
+    QWidget *from = topPage();
+    page->setParent(this);
+    page->setGeometry(rect());
+    m_entries.push_back(std::move(e));
+    startTransition(from, page, transition, ms, true);
+    Q_EMIT topChanged();
+    return result;
+}
+
+bool PageStack::pop(RouteValue value)
+{
+    if (m_entries.size() < 2) return false;
+    std::unique_ptr<Entry> top = std::move(m_entries.back());
+    m_entries.pop_back();
+    top->result.complete(std::move(value));
+    startTransition(top->page, topPage(), top->route->transition(), top->route->durationMs(), false);
+    m_leaving = top->page;
+    Q_EMIT topChanged();
+    return true;
+}
+
+void PageStack::startTransition(QWidget *from, QWidget *to, PageStackRoute::Transition transition, int ms, bool forward)
+{
+    if (m_animation->isAnimating()) finishTransition();
+    m_transition = transition;
+    m_forward = forward;
+    // The page that goes under is drawn from a snapshot; the one on top too
+    // while it moves.
+    QWidget *below = forward ? from : to;
+    QWidget *above = forward ? to : from;
+    m_from = below ? below->grab(rect()) : QPixmap();
+    if (above) {
+        above->setGeometry(rect());
+        above->ensurePolished();
+        m_to = above->grab(rect());
+    }
+    if (from) from->hide();
+    if (to) to->hide();
+    m_arriving = to;
+    m_animation->setDuration(ms);
+    m_animation->setReverseDuration(ms);
+    if (forward) {
+        m_animation->setValue(0);
+        m_animation->forward();
+    } else {
+        m_animation->setValue(1);
+        m_animation->reverse();
+    }
+    update();
+}
+
+void PageStack::finishTransition()
+{
+    m_animation->stop();
+    m_from = m_to = QPixmap();
+    if (m_leaving) {
+        m_leaving->deleteLater();
+        m_leaving = nullptr;
+    }
+    for (auto &e : m_entries)
+        if (e->page) e->page->setVisible(e.get() == m_entries.back().get());
+    if (QWidget *top = topPage()) top->setGeometry(rect());
+    update();
+}
+
+void PageStack::paintEvent(QPaintEvent *)
+{
+    if (m_from.isNull() && m_to.isNull()) return;
+    QPainter p(this);
+    const double t = m_animation->value();
+    if (m_transition == PageStackRoute::Transition::sharedAxisHorizontal)
+        p.fillRect(rect(), Theme::colors(this).surface);
+    const PageLook under = pagelooks::outgoing(m_transition, t);
+    const PageLook over = pagelooks::incoming(m_transition, t);
+    if (!m_from.isNull()) {
+        p.setOpacity(under.opacity);
+        p.drawPixmap(QPointF(under.dx, 0), m_from);
+    }
+    if (!m_to.isNull()) {
+        p.setOpacity(over.opacity);
+        p.drawPixmap(QPointF(over.dx, 0), m_to);
+    }
+}
+
+void PageStack::resizeEvent(QResizeEvent *)
+{
+    for (auto &e : m_entries)
+        if (e->page) e->page->setGeometry(rect());
+}
+
+RouteResult BaseNavigator::push(QWidget *context, QWidget *child)
+{
+    PageStack *stack = PageStack::of(context);
+    if (!stack) {
+        RouteResult none;
+        none.complete(std::nullopt);
+        delete child;
+        return none;
+    }
+    auto builder = [child] { return child; };
+    if (currentViewMode(context) == ViewMode::mobile) return stack->push(std::make_unique<CommonRoute>(builder));
+    return stack->push(std::make_unique<CommonDesktopRoute>(builder));
+}

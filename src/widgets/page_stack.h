@@ -1,0 +1,119 @@
+#pragma once
+// One page stack per navigator. Pages are pushed with the application's
+// own transition: a horizontal shared-axis slide on narrow windows (300 ms),
+// a fade on wide ones (200 ms). Each push completes an awaitable result when
+// the page is popped.
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "widgets/overlay.h"
+
+class AnimationController;
+
+namespace pagetransition {
+inline constexpr int kSharedAxisMs = 300;
+inline constexpr int kFadeMs = 200;
+// How far the shared-axis slide moves the pages.
+inline constexpr double kSlide = 30;
+// The part of the slide in which the leaving page fades out.
+inline constexpr double kFadeOutPart = 0.3;
+} // namespace pagetransition
+
+// How a page enters and leaves.
+class PageStackRoute {
+public:
+    enum class Transition { sharedAxisHorizontal, fade };
+    virtual ~PageStackRoute() = default;
+    virtual Transition transition() const = 0;
+    virtual int durationMs() const = 0;
+    QWidget *buildPage() const { return m_builder ? m_builder() : nullptr; }
+
+protected:
+    explicit PageStackRoute(std::function<QWidget *()> builder) : m_builder(std::move(builder)) {}
+
+private:
+    std::function<QWidget *()> m_builder;
+};
+
+// Narrow windows: the shared-axis slide, over the surface colour.
+class CommonRoute final : public PageStackRoute {
+public:
+    explicit CommonRoute(std::function<QWidget *()> builder) : PageStackRoute(std::move(builder)) {}
+    Transition transition() const override { return Transition::sharedAxisHorizontal; }
+    int durationMs() const override { return pagetransition::kSharedAxisMs; }
+};
+
+// Wide windows: the page fades in.
+class CommonDesktopRoute final : public PageStackRoute {
+public:
+    explicit CommonDesktopRoute(std::function<QWidget *()> builder) : PageStackRoute(std::move(builder)) {}
+    Transition transition() const override { return Transition::fade; }
+    int durationMs() const override { return pagetransition::kFadeMs; }
+};
+
+// How the two pages are drawn at animation value t (0 start, 1 end) of a
+// push; a pop runs the same backwards.
+struct PageLook {
+    double opacity = 1;
+    double dx = 0;
+};
+namespace pagelooks {
+PageLook incoming(PageStackRoute::Transition transition, double t);
+PageLook outgoing(PageStackRoute::Transition transition, double t);
+} // namespace pagelooks
+
+class PageStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageStack(QWidget *parent = nullptr);
+    ~PageStack() override;
+
+    // The nearest page stack at or above w.
+    static PageStack *of(const QWidget *w);
+
+    RouteResult push(std::unique_ptr<PageStackRoute> route);
+    // Replaces every page by this one, without a transition (the first
+    // page, or a named route that replaces the stack).
+    void setRoot(QWidget *page);
+    // Pops the top page with a value; the root page stays.
+    bool pop(RouteValue value = std::nullopt);
+
+    int depth() const { return int(m_entries.size()); }
+    QWidget *topPage() const;
+    bool isAnimating() const;
+    const PageStackRoute *topRoute() const;
+
+Q_SIGNALS:
+    void topChanged();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    struct Entry {
+        QPointer<QWidget> page;
+        std::unique_ptr<PageStackRoute> route;
+        RouteResult result;
+    };
+    void startTransition(QWidget *from, QWidget *to, PageStackRoute::Transition transition, int ms, bool forward);
+    void finishTransition();
+
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    AnimationController *m_animation;
+    PageStackRoute::Transition m_transition = PageStackRoute::Transition::fade;
+    bool m_forward = true;
+    QPixmap m_from;
+    QPixmap m_to;
+    QPointer<QWidget> m_leaving;     // deleted when a pop ends
+    QPointer<QWidget> m_arriving;
+};
+
+// Pushes `child` on the page stack of `context` with the route the current
+// view mode calls for.
+namespace BaseNavigator {
+RouteResult push(QWidget *context, QWidget *child);
+}

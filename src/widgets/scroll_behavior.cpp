@@ -1,0 +1,105 @@
+#include "widgets/scroll_behavior.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "widgets/scroll_helpers.h"
+
+QList<PointerKind> BaseScrollBehavior::dragDevices() const
+{
+    return {PointerKind::touch,    PointerKind::stylus, PointerKind::invertedStylus,
+            PointerKind::trackpad, PointerKind::mouse,  PointerKind::unknown};
+}
+
+namespace {
+
+// Drags with the mouse move the list; the bars clamp it to its range, so a
+// release never leaves it over-scrolled.
+class DragScroller final : public QObject {
+public:
+    explicit DragScroller(QAbstractScrollArea *area) : QObject(area->viewport()), m_area(area) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() != Qt::LeftButton) return false;
+            m_pressed = true;
+            m_dragging = false;
+            m_last = e->globalPosition().toPoint();
+            m_start = m_last;
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (!m_pressed || !(e->buttons() & Qt::LeftButton)) return false;
+            const QPoint now = e->globalPosition().toPoint();
+            if (!m_dragging && (now - m_start).manhattanLength() < QApplication::startDragDistance()) return false;
+            m_dragging = true;
+            const QPoint delta = now - m_last;
+            m_last = now;
+            QScrollBar *h = m_area->horizontalScrollBar();
+            QScrollBar *v = m_area->verticalScrollBar();
+            h->setValue(h->value() - delta.x());
+            v->setValue(v->value() - delta.y());
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const bool dragged = m_dragging;
+            m_pressed = m_dragging = false;
+            // A drag is not a click on what lies under the pointer.
+            return dragged;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QAbstractScrollArea *m_area;
+    QPoint m_start;
+    QPoint m_last;
+    bool m_pressed = false;
+    bool m_dragging = false;
+};
+
+} // namespace
+
+QWidget *BaseScrollBehavior::apply(QAbstractScrollArea *area, Qt::Orientation axis) const
+{
+    // Touch drags scroll by themselves; every other pointer drags here.
+    area->viewport()->installEventFilter(new DragScroller(area));
+    return buildScrollbar(area, axis);
+}
+
+QWidget *BaseScrollBehavior::buildScrollbar(QAbstractScrollArea *area, Qt::Orientation axis) const
+{
+    // This platform is always a desktop one.
+    if (axis == Qt::Vertical) return new CommonScrollBar(area);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
+
+QWidget *HiddenBarScrollBehavior::buildScrollbar(QAbstractScrollArea *area, Qt::Orientation) const
+{
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
+
+std::optional<BallisticSimulation> NextClampingScrollPhysics::createBallisticSimulation(const ScrollPosition &position,
+                                                                                       double velocity) const
+{
+    using Kind = BallisticSimulation::Kind;
+    if (position.outOfRange()) {
+        const double end = position.pixels > position.maxExtent ? position.maxExtent : position.minExtent;
+        return BallisticSimulation{Kind::spring, end, end, std::min(0.0, velocity)};
+    }
+    if (std::abs(velocity) < toleranceVelocity) return std::nullopt;
+    if (velocity > 0 && position.pixels >= position.maxExtent) return std::nullopt;
+    if (velocity < 0 && position.pixels <= position.minExtent) return std::nullopt;
+    return BallisticSimulation{Kind::fling, position.pixels, position.pixels, velocity};
+}

@@ -1,0 +1,58 @@
+#pragma once
+// How lists scroll everywhere in the application: every kind of pointer
+// scrolls by dragging, vertical lists on the desktop get the thin bar, and
+// a list released past its end settles at the end at once.
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QAbstractScrollArea;
+
+enum class PointerKind { touch, stylus, invertedStylus, trackpad, mouse, unknown };
+
+class BaseScrollBehavior {
+public:
+    virtual ~BaseScrollBehavior() = default;
+    QList<PointerKind> dragDevices() const;
+    // Sets the list up and returns what to place in the layout: the list
+    // itself, or the list inside its scrollbar wrapper.
+    QWidget *apply(QAbstractScrollArea *area, Qt::Orientation axis) const;
+
+protected:
+    virtual QWidget *buildScrollbar(QAbstractScrollArea *area, Qt::Orientation axis) const;
+};
+
+// The side bar's: no scrollbar at all.
+class HiddenBarScrollBehavior final : public BaseScrollBehavior {
+protected:
+    QWidget *buildScrollbar(QAbstractScrollArea *area, Qt::Orientation axis) const override;
+};
+
+struct ScrollPosition {
+    double pixels = 0;
+    double minExtent = 0;
+    double maxExtent = 0;
+    bool outOfRange() const { return pixels < minExtent || pixels > maxExtent; }
+};
+
+// What runs after the pointer lets go.
+struct BallisticSimulation {
+    enum class Kind { spring, fling };
+    Kind kind = Kind::fling;
+    double start = 0;
+    double end = 0; // springs only: a fling runs until it stops
+    double velocity = 0;
+    bool operator==(const BallisticSimulation &) const = default;
+};
+
+class NextClampingScrollPhysics {
+public:
+    // Below this speed (px/s) a release does not move the list.
+    double toleranceVelocity = 20;
+
+    // Out of range: a spring that starts and ends at the boundary, so the
+    // overscroll is dropped at once. Otherwise the plain clamping fling.
+    std::optional<BallisticSimulation> createBallisticSimulation(const ScrollPosition &position,
+                                                                 double velocity) const;
+};

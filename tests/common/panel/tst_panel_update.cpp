@@ -1,0 +1,215 @@
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "common/common_print.h"
+#include "common/http_overrides.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/request.h"
+#include "common/timer_source.h"
+#include "standin_process.h"
+#include "support/test_support.h"
+
+class TestPanelUpdate : public QObject {
+    Q_OBJECT
+    StandinProcess m_standin;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_standin.start()); }
+    // Requests that lost a race end once their client is gone; let them.
+    void cleanup() { QTest::qWait(1); }
+    void init()
+    {
+        m_standin.reset();
+        m_standin.pointSettingsHere({m_standin.url("/ConFigOss.json")});
+        QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<QJsonObject>("manifest");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("source"); // path on the stand-in, or a DNS name
+        QTest::addColumn<QString>("tag");    // empty: no update
+        QTest::addColumn<QString>("download"); // "<none>": absent
+
+        const QJsonObject plain{{"version", "v1.3.0"}, {"body", "notes"}, {"download_url", "https://d.example/top"}};
+        QTest::newRow("letter v kept in the result") << plain << "1.2.9" << "/update/manifest.json" << "v1.3.0"
+                                                     << "https://d.example/top";
+        QTest::newRow("installed with a v as well") << plain << "v1.2.9" << "/update/manifest.json" << "v1.3.0"
+                                                    << "https://d.example/top";
+        QTest::newRow("equal versions") << plain << "1.3.0" << "/update/manifest.json" << "" << "";
+        QTest::newRow("build number decides")
+            << QJsonObject{{"version", "1.2.0+5"}} << "1.2.0+4" << "/update/manifest.json" << "1.2.0+5" << "<none>";
+        QTest::newRow("missing version counts as 1.0.0")
+            << QJsonObject{{"body", "b"}} << "1.0.0" << "/update/manifest.json" << "" << "";
+        QTest::newRow("missing version against an older install")
+            << QJsonObject{{"body", "b"}} << "0.9" << "/update/manifest.json" << "1.0.0" << "<none>";
+        QTest::newRow("version that is not numeric") << QJsonObject{{"version", "beta"}} << "1.0.0"
+                                                     << "/update/manifest.json" << "" << "";
+        QTest::newRow("linux entry replaces the address and version")
+            << QJsonObject{{"version", "1.0.0"},
+                           {"download_url", "https://d.example/top"},
+                           {"platforms", QJsonObject{{"linux", QJsonObject{{"download_url", "https://d.example/linux"},
+                                                                           {"version", "2.0.0"}}},
+                                                     {"windows", QJsonObject{{"version", "9.0.0"}}}}}}
+            << "1.5.0" << "/update/manifest.json" << "2.0.0" << "https://d.example/linux";
+        QTest::newRow("linux entry without an address keeps the top one")
+            << QJsonObject{{"version", "2.0.0"},
+                           {"download_url", "https://d.example/top"},
+                           {"platforms", QJsonObject{{"linux", QJsonObject{{"body", "linux notes"}}}}}}
+            << "1.0.0" << "/update/manifest.json" << "2.0.0" << "https://d.example/top";
+        QTest::newRow("Base64 manifest over HTTP") << plain << "1.2.9" << "/update/manifest.b64" << "v1.3.0"
+                                                   << "https://d.example/top";
+        QTest::newRow("manifest in DNS TXT records") << plain << "1.2.9" << "update.standin.test" << "v1.3.0"
+                                                     << "https://d.example/top";
+        QTest::newRow("manifest missing") << plain << "1.0.0" << "/update/none.json" << "" << "";
+    }
+    void updateCheck()
+    {
+        QFETCH(QJsonObject, manifest);
+        QFETCH(QString, installed);
+        QFETCH(QString, source);
+        QFETCH(QString, tag);
+        QFETCH(QString, download);
+
+        QJsonObject config = m_standin.configDocument({m_standin.origin()});
+        config.insert("UpdateUrl", source.startsWith('/') ? m_standin.url(source) : source);
+        m_standin.setData(QJsonObject{{"manifest", manifest}, {"config", config}});
+
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        ConfigService configs(&api);
+        api.setConfigService(&configs);
+        Request request;
+        request.setApiService(&api);
+        request.setInstalledVersionProvider([installed] { return installed; });
+
+        const std::optional<UpdateRelease> release = QCoro::waitFor(request.checkForUpdate());
+        QVERIFY(configs.currentConfig()); // fetched first, since none was current
+        if (tag.isEmpty()) {
+            QVERIFY(!release);
+            return;
+        }
+        QVERIFY(release);
+        QCOMPARE(release->tagName, tag);
+        QCOMPARE(release->name, tag);
+        QCOMPARE(release->version, tag);
+        if (download == QLatin1String("<none>")) {
+            QCOMPARE(release->downloadUrl, std::nullopt);
+            QCOMPARE(release->htmlUrl, QString());
+        } else {
+            QCOMPARE(release->downloadUrl, download);
+            QCOMPARE(release->htmlUrl, download);
+        }
+    }
+
+    void moreLinks_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QJsonArray>("scripts");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("address") << "{o}/more/links.json" << QJsonArray{} << true << "";
+        QTest::newRow("DNS name, Alibaba fails, Cloudflare delivers")
+            << "more.standin.test" << QJsonArray{QJsonObject{{"path", "/ali/resolve"}, {"drop", true}}} << true << "";
+        QTest::newRow("empty source sends nothing") << "" << QJsonArray{} << false << "";
+        QTest::newRow("status other than 200") << "{o}/more/none.json" << QJsonArray{} << false
+                                               << "获取更多链接配置失败: 服务器返回错误: 404";
+        QTest::newRow("undecodable reply")
+            << "{o}/more/bad" << QJsonArray{QJsonObject{{"path", "/more/bad"}, {"body", "not json"}}} << false
+            << "获取更多链接配置失败: 配置解析失败：无法解码数据";
+        QTest::newRow("no such DNS name") << "nothing.standin.test" << QJsonArray{} << false << "获取更多链接配置失败: ";
+    }
+    void moreLinks()
+    {
+        QFETCH(QString, source);
+        QFETCH(QJsonArray, scripts);
+        QFETCH(bool, found);
+        QFETCH(QString, logged);
+        source.replace("{o}", m_standin.origin());
+        if (!scripts.isEmpty()) m_standin.script(scripts);
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        QStringList lines;
+        commonPrint().setPrinter([&](const QString &line) { lines << line; });
+        const auto config = QCoro::waitFor(api.fetchMoreLinkConfig(source));
+        commonPrint().setPrinter(nullptr);
+        QCOMPARE(config.has_value(), found);
+        if (found) QCOMPARE(config->groups.first().list.first().text, QStringLiteral("Status"));
+        if (source.isEmpty()) QCOMPARE(m_standin.log().size(), 0);
+        if (!logged.isEmpty()) QVERIFY2(lines.join('\n').contains(logged), qPrintable(lines.join('\n')));
+    }
+
+    void defaultsOfTheManifest()
+    {
+        const QJsonObject reduced = ApiService::extractPlatformSpecificUpdateInfo(
+            QJsonObject{{"platforms", QJsonObject{{"linux", "not an object"}}}}, "linux");
+        QCOMPARE(reduced.value("version").toString(), QStringLiteral("1.0.0"));
+        QCOMPARE(reduced.value("body").toString(), QStringLiteral("新版本发布"));
+        QVERIFY(reduced.value("download_url").isNull());
+    }
+
+    void subscriptionDownload()
+    {
+        Request request;
+        request.setUserAgentProvider([] { return QStringLiteral("clash-verge/custom"); });
+        const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl(m_standin.url("/sub/abc")));
+        QVERIFY(result.ok());
+        QCOMPARE(result.response->status, 200);
+        QVERIFY(result.response->body.startsWith("mixed-port"));
+        QVERIFY(result.response->header("subscription-userinfo")->startsWith("upload=1024"));
+        QVERIFY(result.response->header("CONTENT-DISPOSITION")->contains("Dovrin%20Standin.yaml"));
+        const QJsonValue entry = m_standin.log("/sub/abc").first();
+        QCOMPARE(StandinProcess::header(entry, "User-Agent"), QStringLiteral("clash-verge/custom"));
+        QVERIFY(!StandinProcess::hasHeader(entry, "Authorization"));
+        QCOMPARE(entry["proxiedHost"].toString(), QString());
+    }
+
+    void downloadFailsOutside2xx()
+    {
+        Request request;
+        const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl(m_standin.url("/sub-missing")));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error->kind, HttpErrorKind::badResponse);
+        QCOMPARE(result.error->response->status, 404);
+        // The application's own User-Agent when none is configured.
+        QVERIFY(StandinProcess::header(m_standin.log("/sub-missing").first(), "User-Agent").startsWith("Pellam/v"));
+    }
+
+    // While the core runs, downloads go through its mixed port; loopback
+    // addresses never do.
+    void downloadThroughMixedPort()
+    {
+        const int port = m_standin.port();
+        VeloranHttpOverrides::install([port] { return std::optional<int>(port); });
+        Request request;
+        request.setUserAgentProvider([] { return QStringLiteral("global-ua"); });
+        const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl("http://subscription.invalid/sub/x"));
+        QVERIFY2(result.ok(), qPrintable(result.error ? result.error->message : QString()));
+        const QJsonValue entry = m_standin.log("/sub/x").first();
+        QCOMPARE(entry["proxiedHost"].toString(), QStringLiteral("subscription.invalid"));
+        QCOMPARE(StandinProcess::header(entry, "User-Agent"), QStringLiteral("global-ua"));
+        // The panel client follows the same rule; loopback stays direct.
+        HttpClient direct;
+        QVERIFY(QCoro::waitFor(direct.send(HttpRequest{"GET", m_standin.url("/sub/y")})).ok());
+        QCOMPARE(m_standin.log("/sub/y").first()["proxiedHost"].toString(), QString());
+    }
+
+    // A subscription host that stops sending cannot hang the profile load.
+    void stalledDownloadTimesOut()
+    {
+        m_standin.script(QJsonObject{{"path", "/sub/stalled"}, {"hang", true}});
+        ManualTimeScope time;
+        Request request;
+        auto pending = startTask(request.getFileResponseForUrl(m_standin.url("/sub/stalled")));
+        QTRY_COMPARE(m_standin.log("/sub/stalled").size(), 1);
+        QTest::qWait(20);
+        time.source.advance(Request::inactivityTimeoutMs - 1);
+        QVERIFY(!pending->done());
+        time.source.advance(1);
+        QTRY_VERIFY(pending->done());
+        QCOMPARE(pending->value->error->kind, HttpErrorKind::receiveTimeout);
+    }
+};
+
+DOVRIN_TEST_CORE_MAIN(TestPanelUpdate)
+#include "tst_panel_update.moc"

@@ -1,0 +1,89 @@
+#include "../providers/state_fixture.h"
+#include "shell_fakes.h"
+#include "support/test_support.h"
+
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "manager/app_sidebar.h"
+#include "manager/navigation.h"
+#include "manager/status_manager.h"
+#include "manager/window_header.h"
+#include "widgets/page_stack.h"
+#include "widgets/theme.h"
+
+// The shell put together as the root view nests it: the status overlay
+// outside, the title bar over the page stack, the side bar inside the home
+// page. Each layout is saved as a picture under /tmp for a look.
+class TestShellLayout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        setNavigationSource({[](bool openLogs, bool hasMore) { return navigation().getItems(openLogs, hasMore); },
+                             [] { return false; }});
+    }
+    void init() { resetState(); }
+    void cleanup()
+    {
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+        store::Store::instance().flush();
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("sidebar");
+        QTest::newRow("800x600 light") << QSize(800, 600) << false << true;
+        QTest::newRow("800x600 dark") << QSize(800, 600) << true << true;
+        QTest::newRow("380x700 light") << QSize(380, 700) << false << false;
+        QTest::newRow("380x700 dark") << QSize(380, 700) << true << false;
+    }
+    void layout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(bool, sidebar);
+        ManualTimeScope t;
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
+        viewSizeProvider.set(QSizeF(size));
+        currentPageLabelProvider.set(PageLabel::dashboard);
+        loadingProvider.set(true);
+
+        FakeWindowControl control;
+        auto *stack = new PageStack;
+        auto *home = new AppSidebarContainer(Navigation::buildPage(PageLabel::dashboard));
+        stack->setRoot(home);
+        auto *header = new WindowHeaderContainer(stack, &control);
+        StatusManager manager(header);
+        manager.resize(size);
+        manager.show();
+        manager.message(QStringLiteral("The core stopped unexpectedly; it is being started again. This notice is "
+                                       "long enough to wrap onto a second line on a narrow window."));
+        t.source.advance(500);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(header->header()->geometry(), QRect(0, 0, size.width(), 40));
+        QCOMPARE(stack->geometry().top(), 40);
+        QCOMPARE(home->sidebar()->isVisible(), sidebar);
+        StatusCard *card = manager.currentCard();
+        QVERIFY(card && card->isVisible());
+        const QRect cardRect(card->mapTo(&manager, card->cardRect().topLeft()), card->cardRect().size());
+        QCOMPARE(cardRect.top(), 96 + 8);
+        QCOMPARE(cardRect.width(), std::min(500, size.width() - 24));
+        // The narrow layout shows the loading card; the wide one the bar.
+        QCOMPARE(manager.loadingIndicator()->isVisible(), !sidebar);
+        QCOMPARE(home->loadingBar()->isVisible(), sidebar);
+
+        const QString file = QStringLiteral("/tmp/dovrin-shell-%1x%2-%3.png")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QVERIFY(manager.grab().save(file));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestShellLayout)
+#include "tst_shell_layout.moc"

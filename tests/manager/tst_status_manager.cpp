@@ -1,0 +1,218 @@
+#include "../providers/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
+#include "providers/app.h"
+#include "widgets/theme.h"
+
+namespace {
+QStringList texts(const QList<CommonMessage> &list)
+{
+    QStringList out;
+    for (const CommonMessage &m : list) out << m.text;
+    return out;
+}
+
+// Drags the card sideways by dx, as a finger or mouse would.
+void swipe(QWidget *card, int dx)
+{
+    const QPoint start(card->width() / 2, card->height() / 2);
+    QTest::mousePress(card, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), card->mapToGlobal(QPointF(start + QPoint(dx, 0))),
+                     Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(card, &move);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, start + QPoint(dx, 0));
+}
+} // namespace
+
+// Status notices: one card at a time, 3 s each, in the order posted.
+class TestStatusManager : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
+    void init() { resetState(); }
+    void cleanup() { store::Store::instance().flush(); }
+
+    void noticesShowOneAfterAnotherEveryThreeSeconds()
+    {
+        ManualTimeScope t;
+        StatusQueue queue;
+        int changes = 0;
+        connect(&queue, &StatusQueue::messagesChanged, &queue, [&] { ++changes; });
+        queue.message(QStringLiteral("one"));
+        queue.message(QStringLiteral("two"));
+        queue.message(QStringLiteral("three"));
+
+        QCOMPARE(texts(queue.messages()), QStringList{QStringLiteral("one")});
+        QCOMPARE(queue.queued(), 2);
+        t.source.advance(2999);
+        QCOMPARE(texts(queue.messages()), QStringList{QStringLiteral("one")});
+        t.source.advance(1);
+        QCOMPARE(texts(queue.messages()), QStringList{QStringLiteral("two")});
+        t.source.advance(3000);
+        QCOMPARE(texts(queue.messages()), QStringList{QStringLiteral("three")});
+        t.source.advance(3000);
+        QVERIFY(queue.messages().isEmpty());
+        QVERIFY(!queue.isShowing());
+        QCOMPARE(t.source.pendingCount(), 0);
+        // Each removal clears the card before the next appears.
+        QCOMPARE(changes, 6);
+    }
+
+    void cancellingShowsTheNextAtOnce()
+    {
+        ManualTimeScope t;
+        StatusQueue queue;
+        const CommonMessage first = queue.message(QStringLiteral("first"));
+        const CommonMessage second = queue.message(QStringLiteral("second"));
+        const CommonMessage third = queue.message(QStringLiteral("third"));
+        t.source.advance(1000);
+
+        // A waiting notice is dropped without touching the one on screen.
+        queue.cancelMessage(second.id);
+        QCOMPARE(texts(queue.messages()), QStringList{QStringLiteral("first")});
+        QCOMPARE(queue.queued(), 1);
+
+        queue.cancelMessage(first.id);
+        QCOMPARE(texts(queue.messages()), QStringList{QStringLiteral("third")});
+        // The new one gets its full 3 s from now.
+        t.source.advance(2999);
+        QCOMPARE(queue.messages().first().id, third.id);
+        t.source.advance(1);
+        QVERIFY(queue.messages().isEmpty());
+        // An unknown id changes nothing.
+        queue.cancelMessage(QStringLiteral("nope"));
+        QVERIFY(!queue.isShowing());
+    }
+
+    void theSameTextTwiceShowsTwice()
+    {
+        ManualTimeScope t;
+        StatusQueue queue;
+        const CommonMessage a = queue.message(QStringLiteral("same"));
+        const CommonMessage b = queue.message(QStringLiteral("same"));
+        QVERIFY(a.id != b.id);
+        QVERIFY(!(a == b));
+        t.source.advance(3000);
+        QCOMPARE(queue.messages().first().id, b.id);
+    }
+
+    void messageEqualityAndText()
+    {
+        const MessageAction action = MessageAction::make(QStringLiteral("Undo"), [] {});
+        CommonMessage a{QStringLiteral("id-1"), QStringLiteral("hi"), 3000, action};
+        CommonMessage b = a;
+        b.durationMs = 1;
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(CommonMessage{a.id, a.text, 3000, action}));
+        b = a;
+        b.actionState = MessageAction::make(QStringLiteral("Undo"), [] {});
+        QVERIFY(!(a == b)); // another callable
+        QVERIFY(a.toString().startsWith(QStringLiteral("CommonMessage(id: id-1, text: hi, duration: ")));
+    }
+
+    void cardIsSwipedAwayAndTheNextShowsAtOnce()
+    {
+        ManualTimeScope t;
+        auto *page = new QWidget; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(800, 600);
+        manager.show();
+        StatusManager::showNotifier(page, QStringLiteral("first"));
+        StatusManager::showNotifier(page, QStringLiteral("second"));
+        QVERIFY(manager.currentCard());
+        QCOMPARE(manager.currentCard()->message().text, QStringLiteral("first"));
+        QCOMPARE(manager.currentCard()->cardRect().width(), 500);
+        t.source.advance(400); // fade-through and resize done
+        QVERIFY(manager.currentCard()->isVisible());
+
+        // A short drag snaps back; a long one dismisses.
+        StatusCard *card = manager.currentCard();
+        swipe(card, 50);
+        QCOMPARE(manager.currentCard()->message().text, QStringLiteral("first"));
+        swipe(card, 300);
+        QCOMPARE(manager.currentCard()->message().text, QStringLiteral("second"));
+        t.source.advance(3000);
+        QVERIFY(!manager.currentCard());
+    }
+
+    void actionButtonDismissesThenRuns()
+    {
+        ManualTimeScope t;
+        auto *page = new QWidget; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(800, 600);
+        manager.show();
+        int ran = 0;
+        bool dismissedFirst = false;
+        manager.message(QStringLiteral("removed"), MessageAction::make(QStringLiteral("Undo"), [&] {
+                            ++ran;
+                            dismissedFirst = manager.queue()->messages().isEmpty();
+                        }));
+        t.source.advance(400);
+        auto *button = qobject_cast<QAbstractButton *>(manager.currentCard()->actionButton());
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        button->click();
+        QCOMPARE(ran, 1);
+        QVERIFY(dismissedFirst);
+    }
+
+    void longTextShowsThreeLinesAndAnEllipsis()
+    {
+        const QString text = QStringLiteral("line one\nline two\nline three\nline four\nline five");
+        StatusCard card(CommonMessage::create(text));
+        card.setFixedWidth(400);
+        const QStringList lines = card.shownLines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("line one"));
+        QVERIFY2(lines[2].endsWith(QStringLiteral("…")), qPrintable(lines[2]));
+        QCOMPARE(elideToLines(QStringLiteral("short"), card.font(), 400, 3), QStringList{QStringLiteral("short")});
+        QVERIFY(card.sizeHint().height() >= statussize::kMinCardHeight);
+    }
+
+    void postingWithoutAManagerDoesNothing()
+    {
+        QWidget lonely;
+        StatusManager::showNotifier(&lonely, QStringLiteral("nobody hears"));
+        QVERIFY(!StatusManager::of(&lonely));
+    }
+
+    void loadingCard_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("narrow, loading") << 380.0 << true << true;
+        QTest::newRow("narrow, idle") << 380.0 << false << false;
+        QTest::newRow("wide, loading") << 800.0 << true << false;
+    }
+    void loadingCard()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, loading);
+        QFETCH(bool, shown);
+        ManualTimeScope t;
+        viewSizeProvider.set(QSizeF(width, 600));
+        auto *page = new QWidget; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(int(width), 600);
+        manager.show();
+        loadingProvider.set(loading);
+        t.source.advance(300);
+        QCOMPARE(manager.loadingIndicator()->isShown(), shown);
+        QCOMPARE(manager.loadingIndicator()->isVisible(), shown);
+        // It goes again when loading ends.
+        loadingProvider.set(false);
+        t.source.advance(300);
+        QVERIFY(!manager.loadingIndicator()->isVisible());
+    }
+};
+
+DOVRIN_TEST_MAIN(TestStatusManager)
+#include "tst_status_manager.moc"

@@ -1,0 +1,107 @@
+#include <csignal>
+
+#include "plugins/window_ext.h"
+#include "support/test_support.h"
+
+using namespace plugins;
+
+namespace {
+
+class RecordingListener : public WindowExtListener {
+public:
+    RecordingListener(QStringList *log, QString name) : m_log(log), m_name(std::move(name)) {}
+    void onShouldTerminate() override { *m_log << m_name; }
+
+private:
+    QStringList *m_log;
+    QString m_name;
+};
+
+// Leaves the manager while being told to terminate.
+class LeavingListener : public WindowExtListener {
+public:
+    LeavingListener(WindowExtManager *manager, QStringList *log) : m_manager(manager), m_log(log) {}
+    void onShouldTerminate() override
+    {
+        *m_log << "leaving";
+        m_manager->removeListener(this);
+    }
+
+private:
+    WindowExtManager *m_manager;
+    QStringList *m_log;
+};
+
+} // namespace
+
+class TestWindowExt : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void shouldTerminateReachesEveryListenerOnceInOrder()
+    {
+        WindowExtManager manager;
+        QStringList log;
+        RecordingListener a(&log, "a"), b(&log, "b"), c(&log, "c");
+        WindowExtListener silent;  // the default does nothing
+        manager.addListener(&a);
+        manager.addListener(&b);
+        manager.addListener(&silent);
+        manager.addListener(&c);
+        manager.removeListener(&b);
+        QCOMPARE(manager.handleMethodCall("shouldTerminate"), QString());
+        QCOMPARE(log, (QStringList{"a", "c"}));
+    }
+
+    void otherMethodsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("taskbarCreated") << "taskbarCreated";
+        QTest::newRow("unknown") << "somethingElse";
+        QTest::newRow("case matters") << "ShouldTerminate";
+    }
+    void otherMethodsChangeNothing()
+    {
+        QFETCH(QString, method);
+        WindowExtManager manager;
+        QStringList log;
+        RecordingListener a(&log, "a");
+        manager.addListener(&a);
+        QCOMPARE(manager.handleMethodCall(method), QString());
+        QVERIFY(log.isEmpty());
+    }
+
+    void listChangedDuringDeliveryStopsWithAnError()
+    {
+        WindowExtManager manager;
+        QStringList log;
+        LeavingListener leaving(&manager, &log);
+        RecordingListener after(&log, "after");
+        manager.addListener(&leaving);
+        manager.addListener(&after);
+        QVERIFY(!manager.handleMethodCall("shouldTerminate").isEmpty());
+        QCOMPARE(log, QStringList{"leaving"});
+    }
+
+    void sigtermBecomesShouldTerminate()
+    {
+        struct sigaction before {};
+        ::sigaction(SIGTERM, nullptr, &before);
+        WindowExtManager manager;
+        QStringList log;
+        RecordingListener a(&log, "a");
+        manager.addListener(&a);
+        manager.connectPlatform();
+        manager.connectPlatform();  // twice is harmless
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(log, QStringList{"a"});
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(log, (QStringList{"a", "a"}));
+        manager.disconnectPlatform();
+        struct sigaction after {};
+        ::sigaction(SIGTERM, nullptr, &after);
+        QVERIFY(after.sa_handler == before.sa_handler);
+    }
+};
+
+DOVRIN_TEST_CORE_MAIN(TestWindowExt)
+#include "tst_window_ext.moc"

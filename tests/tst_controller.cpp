@@ -1,0 +1,332 @@
+// The application controller against the stand-in core as a child process,
+// with the desktop, panel and interface replaced by recording fakes.
+#include "common/app_path.h"
+#include "common/config_scrambler.h"
+#include "common/debouncer.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_service.h"
+#include "core/core_test_helpers.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "providers/derived.h"
+#include "state.h"
+#include "support/test_support.h"
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(testsupport::sourceDir() + QStringLiteral("/tests/core/fixtures/") + name);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+Profile profile(const QString &id, const QString &url = QString())
+{
+    Profile p;
+    p.id = id;
+    p.url = url;
+    p.label = id;
+    return p;
+}
+
+// What the fakes saw.
+struct Recorder {
+    QStringList notices;
+    QStringList statuses;
+    QStringList messages;
+    QStringList downloads;
+    QList<int> exits;
+    int authorizations = 0;
+    QList<AuthorizeCode> authorizeAnswers;
+    bool proxyStopHangs = false;
+    int proxyStops = 0;
+};
+
+} // namespace
+
+class TestController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BridgeSandbox> m_box;
+    std::unique_ptr<CoreService> m_service;
+    std::unique_ptr<CoreController> m_core;
+    std::unique_ptr<AppController> m_controller;
+    Recorder m_rec;
+    Completer<bool> m_hang;
+    int m_writes = 0;
+
+    AppController::Services fakes()
+    {
+        AppController::Services s;
+        s.download = [this](QString url) -> QCoro::Task<HttpResult> {
+            m_rec.downloads.append(url);
+            HttpError error;
+            error.message = QStringLiteral("offline");
+            co_return HttpResult::failure(error);
+        };
+        s.authorizeCore = [this]() -> QCoro::Task<AuthorizeCode> {
+            ++m_rec.authorizations;
+            co_return m_rec.authorizeAnswers.isEmpty() ? AuthorizeCode::none : m_rec.authorizeAnswers.takeFirst();
+        };
+        s.exitProcess = [this](int code) { m_rec.exits.append(code); };
+        s.stopSystemProxy = [this]() -> QCoro::Task<bool> {
+            ++m_rec.proxyStops;
+            if (m_rec.proxyStopHangs) {
+                const Completer<bool> hang = m_hang;
+                co_await hang.wait();
+            }
+            co_return true;
+        };
+        s.showMessage = [this](QString, QString message) -> QCoro::Task<std::optional<bool>> {
+            m_rec.messages.append(message);
+            co_return false;
+        };
+        s.showNotifier = [this](QString text) { m_rec.notices.append(text); };
+        s.showStatus = [this](QString text) { m_rec.statuses.append(text); };
+        return s;
+    }
+
+    // Settings with one stored profile "data" (current) and a fresh state.
+    void start(Config config)
+    {
+        m_box = std::make_unique<BridgeSandbox>();
+        appPath().setHomeDirOverride(m_box->home());
+        m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), fixture(QStringLiteral("profile.yaml")));
+        globalState().setConfig(config);
+        globalState().setAppState(AppState{});
+        globalState().startTime.reset();
+        globalState().lastSetupState.reset();
+        globalState().suppressCrashNotice = false;
+        store::Store::instance().flush();
+        m_service = std::make_unique<CoreService>();
+        m_core = std::make_unique<CoreController>(*m_service);
+        m_rec = Recorder{};
+        m_writes = 0;
+        m_controller = std::make_unique<AppController>(*m_core, fakes());
+        connect(m_controller.get(), &AppController::configWritten, this, [this] { ++m_writes; });
+    }
+
+    static Config withProfile(bool autoRun = false)
+    {
+        Config c;
+        c.profiles = {profile(QStringLiteral("data"))};
+        c.currentProfileId = QStringLiteral("data");
+        c.appSetting.autoRun = autoRun;
+        return c;
+    }
+
+    template <class T>
+    T run(QCoro::Task<T> &&task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+    void run(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+
+    QString writtenText()
+    {
+        QFile f(appPath().configFilePath());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return decryptConfig(QString::fromUtf8(f.readAll())).value_or(QString());
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_controller.reset();
+        if (m_core) m_core->destroy();
+        m_core.reset();
+        m_service.reset();
+        store::Store::instance().flush();
+        m_box.reset();
+    }
+
+    void autoRunWritesConfigurationOnceAndStartsListener()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(initProvider.read());
+        QVERIFY(globalState().isStart() || globalState().startTime.has_value());
+        QVERIFY(writtenText().contains(QStringLiteral("mixed-port: 7892")));
+        QTest::qWait(800); // past the 600 ms debounce a changed set-up state would use
+        QCOMPARE(m_writes, 1);
+        QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+        QVERIFY(!groupsProvider.read().isEmpty());
+    }
+
+    void startAfterCoreDiedReconnectsQuietly()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        QVERIFY(!globalState().startTime);
+        m_core->shutdown();
+        QTRY_VERIFY(!m_core->isCompleted());
+        run(m_controller->updateStatus(true));
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(globalState().suppressCrashNotice);
+        QVERIFY(globalState().startTime.has_value());
+        QVERIFY(m_rec.statuses.isEmpty());
+        QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+    }
+
+    void stopZeroesTraffic()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY_WITH_TIMEOUT(globalState().appState().traffics.size() > 0, 5000);
+        run(m_controller->updateStatus(false));
+        QCOMPARE(globalState().appState().traffics.size(), 0);
+        QCOMPARE(totalTrafficProvider.read(), Traffic{});
+        QVERIFY(!runTimeProvider.read());
+        QVERIFY(!globalState().startTime);
+    }
+
+    void tunNeedsAuthorisation_data()
+    {
+        QTest::addColumn<QList<AuthorizeCode>>("answers");
+        QTest::addColumn<bool>("tunInFile");
+        QTest::newRow("granted: restart, then written with TUN")
+            << QList<AuthorizeCode>{AuthorizeCode::success, AuthorizeCode::none} << true;
+        QTest::newRow("refused: written without TUN") << QList<AuthorizeCode>{AuthorizeCode::error} << false;
+        QTest::newRow("already authorised") << QList<AuthorizeCode>{AuthorizeCode::none} << true;
+    }
+    void tunNeedsAuthorisation()
+    {
+        QFETCH(QList<AuthorizeCode>, answers);
+        QFETCH(bool, tunInFile);
+        Config c = withProfile(false);
+        c.patchClashConfig = c.patchClashConfig.withTun(&Tun::enable, true);
+        start(c);
+        m_rec.authorizeAnswers = answers;
+        run(m_controller->init());
+        QTRY_COMPARE_WITH_TIMEOUT(realTunEnableProvider.read(), tunInFile, 10000);
+        const QString text = writtenText();
+        const qsizetype tun = text.indexOf(QStringLiteral("\ntun:\n"));
+        QVERIFY(tun >= 0);
+        QCOMPARE(text.mid(tun, 40).contains(QStringLiteral("enable: true")), tunInFile);
+        QCOMPARE(m_rec.authorizations, int(answers.size()));
+    }
+
+    void directInGlobalSelectsFirstRealProxy()
+    {
+        start(withProfile(false));
+        Group global;
+        global.name = QStringLiteral("GLOBAL");
+        for (const char *name : {"DIRECT", "A", "B"}) {
+            Proxy p;
+            p.name = QString::fromLatin1(name);
+            global.all.append(p);
+        }
+        Group lonely;
+        lonely.name = QStringLiteral("global-direct");
+        Proxy direct;
+        direct.name = QStringLiteral("DIRECT");
+        lonely.all = {direct};
+        groupsProvider.set({global, lonely});
+        m_controller->updateCurrentSelectedMap(QStringLiteral("GLOBAL"), QStringLiteral("DIRECT"));
+        QCOMPARE(currentProfileProvider.read()->selectedMap.value(QStringLiteral("GLOBAL")), QStringLiteral("A"));
+        // A global group without other proxies keeps the choice as made.
+        m_controller->updateCurrentSelectedMap(QStringLiteral("global-direct"), QStringLiteral("DIRECT"));
+        QCOMPARE(currentProfileProvider.read()->selectedMap.value(QStringLiteral("global-direct")), QStringLiteral("DIRECT"));
+    }
+
+    void autoUpdateDueDates_data()
+    {
+        QTest::addColumn<bool>("autoUpdate");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<qint64>("updatedHoursAgo"); // -1: never
+        QTest::addColumn<qint64>("periodHours");
+        QTest::addColumn<bool>("downloaded");
+        QTest::newRow("never updated") << true << "http://sub.example/a" << qint64(-1) << qint64(24) << true;
+        QTest::newRow("an hour ago, daily") << true << "http://sub.example/a" << qint64(1) << qint64(24) << false;
+        QTest::newRow("two days ago, daily") << true << "http://sub.example/a" << qint64(48) << qint64(24) << true;
+        QTest::newRow("auto update off") << false << "http://sub.example/a" << qint64(48) << qint64(24) << false;
+        QTest::newRow("no address") << true << "" << qint64(-1) << qint64(24) << false;
+    }
+    void autoUpdateDueDates()
+    {
+        QFETCH(bool, autoUpdate);
+        QFETCH(QString, url);
+        QFETCH(qint64, updatedHoursAgo);
+        QFETCH(qint64, periodHours);
+        QFETCH(bool, downloaded);
+        Profile p = profile(QStringLiteral("data"), url);
+        p.autoUpdate = autoUpdate;
+        p.autoUpdateDuration = std::chrono::hours(periodHours);
+        if (updatedHoursAgo >= 0) p.lastUpdateDate = QDateTime::currentDateTime().addSecs(-updatedHoursAgo * 3600);
+        Config c;
+        c.profiles = {p};
+        start(c);
+        run(m_controller->autoUpdateProfiles());
+        QCOMPARE(m_rec.downloads.size(), downloaded ? 1 : 0);
+    }
+
+    void deletingCurrentProfile()
+    {
+        Config c = withProfile(false);
+        c.profiles.append(profile(QStringLiteral("second")));
+        start(c);
+        run(m_controller->init());
+        const QString file = appPath().getProfilePath(QStringLiteral("data"));
+        QVERIFY(QFileInfo::exists(file));
+        run(m_controller->deleteProfile(QStringLiteral("data")));
+        QCOMPARE(currentProfileIdProvider.read(), std::optional<QString>(QStringLiteral("second")));
+        QTRY_VERIFY(!QFileInfo::exists(file));
+        globalState().startTime = QDateTime::currentMSecsSinceEpoch();
+        runTimeProvider.set(5);
+        run(m_controller->deleteProfile(QStringLiteral("second")));
+        QCOMPARE(currentProfileIdProvider.read(), std::nullopt);
+        QVERIFY(profilesProvider.read().isEmpty());
+        QTRY_VERIFY(!runTimeProvider.read()); // the proxy stops with the last profile
+    }
+
+    void deletionStaysInsideTheProfiles()
+    {
+        start(withProfile(false));
+        const QString outside = m_box->writeFile(QStringLiteral("home/keep.yaml"), "keep");
+        run(m_controller->clearEffect(QStringLiteral("../keep")));
+        QVERIFY(QFileInfo::exists(outside));
+    }
+
+    void exitEndsWithinThreeSecondsWhateverHangs()
+    {
+        ManualTimeScope time;
+        start(withProfile(false));
+        m_rec.proxyStopHangs = true;
+        m_controller->handleExit();
+        time.source.advance(2999);
+        QVERIFY(m_rec.exits.isEmpty());
+        time.source.advance(1);
+        QCOMPARE(m_rec.exits, QList<int>{0});
+        QCOMPARE(m_rec.proxyStops, 1);
+        m_hang.complete(true); // let the stuck step finish so nothing is left suspended
+    }
+
+    void failuresAreShownUnlessHarmless_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("plain failure") << "proxy group Out: no proxies" << true;
+        QTest::newRow("unmarshal, any case") << "YAML: Unmarshal errors" << false;
+        QTest::newRow("missing mihomo file") << "Stat /root/.config/mihomo/x: no such file or directory" << false;
+        QTest::newRow("missing other file") << "stat /tmp/other: no such file or directory" << true;
+        QTest::newRow("empty configuration") << "configuration file /x is empty" << false;
+    }
+    void failuresAreShownUnlessHarmless()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, shown);
+        QCOMPARE(!isHarmlessCoreMessage(message), shown);
+        start(withProfile(false));
+        const bool succeeded = run(m_controller->safeRun(
+            [message]() -> QCoro::Task<Result<Unit>> { co_return Result<Unit>::error(message); }, true, false));
+        QVERIFY(!succeeded);
+        QCOMPARE(m_rec.notices.size(), shown ? 1 : 0);
+        QVERIFY(!loadingProvider.read());
+    }
+};
+
+DOVRIN_TEST_MAIN(TestController)
+#include "tst_controller.moc"

@@ -1,0 +1,212 @@
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "common/tray.h"
+#include "common/window.h"
+#include "support/test_support.h"
+#include "widgets/platform/qt_file_dialogs.h"
+#include "widgets/platform/qt_tray_control.h"
+#include "widgets/platform/qt_window_control.h"
+
+using namespace platform;
+
+namespace {
+
+QCoro::Task<bool> granted()
+{
+    co_return true;
+}
+
+QFileDialog *findDialog(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == name && widget->isVisible()) return qobject_cast<QFileDialog *>(widget);
+    return nullptr;
+}
+
+TrayInput running(int port)
+{
+    TrayInput s;
+    s.isStart = true;
+    s.tunEnable = true;
+    s.port = port;
+    return s;
+}
+
+} // namespace
+
+// The platform services on real widgets.
+class TestDesktopPlatform : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void windowIsFramelessSizedAndKeptOpen()
+    {
+        QWidget window;
+        QtWindowControl control(&window);
+        Window service(&control, nullptr, {granted, [](int) { QFAIL("must not exit"); }});
+        QCoro::waitFor(service.init({640, 480, 40, 30}));
+        QVERIFY(!window.isVisible());  // shown later by the controller
+        QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window.minimumSize(), QSize(380, 400));
+        QCOMPARE(window.size(), QSize(640, 480));
+        QCOMPARE(window.pos(), QPoint(30, 40));
+
+        QCoro::waitFor(service.show());
+        QVERIFY(window.isVisible());
+        QSignalSpy closeRequests(&control, &WindowControl::closeRequested);
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(closeRequests.size(), 1);
+
+        QCoro::waitFor(service.hide());
+        QVERIFY(!window.isVisible());
+        QVERIFY(control.skipsTaskbar());
+    }
+
+    void tooSmallSavedSizeStillRespectsTheMinimum()
+    {
+        QWidget window;
+        QtWindowControl control(&window);
+        Window service(&control, nullptr, {granted, {}});
+        QCoro::waitFor(service.init({200, 100, std::nullopt, std::nullopt}));
+        QCOMPARE(window.size(), QSize(380, 400));
+    }
+
+    void nothingSavedCentresWithTheFinalSize()
+    {
+        QWidget window;
+        window.resize(100, 100);  // whatever size it had before
+        QtWindowControl control(&window);
+        Window service(&control, nullptr, {granted, {}});
+        QCoro::waitFor(service.init({400, 420, std::nullopt, std::nullopt}));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.geometry().center(), area.center());
+    }
+
+    void windowEventsAreReported()
+    {
+        QWidget window;
+        QtWindowControl control(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy moved(&control, &WindowControl::moved);
+        QSignalSpy resized(&control, &WindowControl::resized);
+        QSignalSpy minimized(&control, &WindowControl::minimized);
+        QSignalSpy restored(&control, &WindowControl::restored);
+        window.move(window.pos() + QPoint(10, 10));
+        window.resize(window.size() + QSize(10, 10));
+        QTRY_VERIFY(!moved.isEmpty());
+        QTRY_VERIFY(!resized.isEmpty());
+        window.setWindowState(Qt::WindowMinimized);
+        QCOMPARE(minimized.size(), 1);
+        window.setWindowState(Qt::WindowNoState);
+        QCOMPARE(restored.size(), 1);
+        control.stopFrames();
+        QVERIFY(!window.updatesEnabled());
+        control.startFrames();
+        QVERIFY(window.updatesEnabled());
+    }
+
+    void trayMenuRowsAndCopyLine()
+    {
+        QtTrayControl control;
+        Tray tray(&control, {});
+        QSignalSpy clicks(&control, &TrayControl::menuItemClicked);
+        QCoro::waitFor(tray.update(running(7892)));
+        QStringList rows;
+        for (QAction *action : control.menu()->actions()) {
+            if (action->isSeparator()) rows << "---";
+            else rows << action->text() + (action->isCheckable() ? (action->isChecked() ? " [x]" : " [ ]") : "");
+        }
+        QCOMPARE(rows, (QStringList{"Show", "TUN [x]", "System proxy [ ]", "---", "Auto launch [ ]",
+                                    "Copying environment variables", "---", "Exit"}));
+        QCOMPARE(control.iconAssetPath(), QStringLiteral("assets/images/icon_green.png"));
+        QVERIFY(!control.icon()->icon().isNull());
+
+        QGuiApplication::clipboard()->clear();
+        for (QAction *action : control.menu()->actions())
+            if (action->objectName() == "copyEnvVar") action->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("export all_proxy=http://127.0.0.1:7892"));
+        QCOMPARE(clicks.size(), 1);
+
+        // A new state replaces the whole menu and the icon.
+        QCoro::waitFor(tray.update(TrayInput{}));
+        QCOMPARE(control.menu()->actions().size(), 5);
+        QCOMPARE(control.iconAssetPath(), QStringLiteral("assets/images/icon.png"));
+    }
+
+    void everyIconIsShipped_data()
+    {
+        QTest::addColumn<int>("color");
+        for (const auto color : enums::values<TrayIconColor>()) QTest::newRow(qPrintable(enums::name(color))) << int(color);
+    }
+    void everyIconIsShipped()
+    {
+        QFETCH(int, color);
+        const QImage image(QStringLiteral(":/") + trayIconPath(TrayIconColor(color)));
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 64);
+    }
+
+    void openDialogIsNonModalAndStartsInTheGivenFolder()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("a.yaml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QtFileDialogs dialogs;
+        auto task = dialogs.openFile(dir.path());
+        QFileDialog *dialog = findDialog("pickerOpenDialog");
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        dialog->selectFile(file.fileName());
+        QMetaObject::invokeMethod(dialog, "accept");
+        const auto chosen = QCoro::waitFor(task);
+        QVERIFY(chosen);
+        QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(file.fileName()).canonicalFilePath());
+    }
+
+    void cancelledSaveDialogIsNone()
+    {
+        QTemporaryDir dir;
+        QtFileDialogs dialogs;
+        auto task = dialogs.saveFile(dir.path(), "DovrinVPN.log");
+        QFileDialog *dialog = findDialog("pickerSaveDialog");
+        QVERIFY(dialog);
+        QVERIFY(dialog->selectedFiles().value(0).endsWith("/DovrinVPN.log"));
+        dialog->reject();
+        QVERIFY(!QCoro::waitFor(task));
+    }
+
+    // Under Xvfb (QT_QPA_PLATFORM=xcb) this saves what the desktop shows of
+    // the bare window: no system title bar, just the application's area.
+    void screenshotOfTheBareWindow()
+    {
+        QWidget window;
+        window.setStyleSheet("background: #f4f6f8;");
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new QLabel("  DovrinVPN", &window);
+        bar->setFixedHeight(40);
+        bar->setStyleSheet("background: #1e7be0; color: white; font-weight: bold;");
+        layout->addWidget(bar);
+        layout->addStretch();
+        QtWindowControl control(&window);
+        Window service(&control, nullptr, {granted, {}});
+        QCoro::waitFor(service.init({}));
+        QCoro::waitFor(service.show());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(200);
+        const QString target = QDir::temp().filePath("dovrin-bare-window-" + QGuiApplication::platformName() + ".png");
+        const QPixmap shot = QGuiApplication::platformName() == "xcb" ? window.screen()->grabWindow(0) : window.grab();
+        QVERIFY(shot.save(target));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestDesktopPlatform)
+#include "tst_desktop_platform.moc"
