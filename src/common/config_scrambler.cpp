@@ -59,8 +59,3 @@ std::optional<QString> decryptConfig(const QString &scrambled)
     if (!decoded) return std::nullopt;
     return QString::fromUtf8(*decoded);
 }
-
-QString scrambleTable()
-{
-    return QString::fromLatin1(kSubstitute);
-}

@@ -12,6 +12,3 @@ QString encryptConfig(const QString &text);
 // The inverse, as the core applies it; none when the input is not a
 // scrambled text.
 std::optional<QString> decryptConfig(const QString &scrambled);
-
-// The 64 substitutes of the Base64 alphabet, in alphabet order.
-QString scrambleTable();

@@ -4,7 +4,15 @@
 #include <QString>
 
 #include "enum/enums.h"
-#include "models/runtime.h"
+
+// A byte count made readable: "1.5" and "KB".
+struct TrafficShow {
+    QString value;
+    QString unit;
+    bool operator==(const TrafficShow &) const = default;
+    // The value immediately followed by the unit.
+    QString show() const { return value + unit; }
+};
 
 // One decimal, trailing zeros and point removed: 1.0 → "1", 3.04 → "3".
 QString fixed(double value);
