@@ -219,23 +219,20 @@ QCoro::Task<> AppController::updateStatus(bool start)
 QCoro::Task<> AppController::tryStartCore()
 {
     if (m_core.isCompleted()) co_return;
-    QPointer<AppController> self(this);
-    globalState().suppressCrashNotice = true;
-    co_await connectCore();
-    if (!self) co_return;
-    co_await initCore();
-    if (!self) co_return;
-    initProvider.set(true);
-    if (isStartProvider.read()) {
-        co_await globalState().handleStart();
-    }
+    co_await reconnectCore();
 }
 
 QCoro::Task<> AppController::restartCore()
 {
+    m_core.shutdown();
+    co_await reconnectCore();
+}
+
+// The crash that comes with it is expected: no notice for it.
+QCoro::Task<> AppController::reconnectCore()
+{
     QPointer<AppController> self(this);
     globalState().suppressCrashNotice = true;
-    m_core.shutdown();
     co_await connectCore();
     if (!self) co_return;
     co_await initCore();
