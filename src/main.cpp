@@ -1,11 +1,100 @@
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QPointer>
 #include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstring>
+#include <qcoro/qcorotask.h>
+
+#include "application.h"
+#include "common/common_print.h"
+#include "common/http_overrides.h"
+#include "common/window.h"
+#include "startup.h"
+#include "state.h"
+#include "widgets/platform/desktop_platform.h"
+#include "widgets/platform/qt_tray_control.h"
+
+namespace {
+
+// Reports how long the process took to show its first frame, once.
+class FirstFrameProbe : public QObject {
+public:
+    explicit FirstFrameProbe(QElapsedTimer clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && w->isVisible()) {
+                commonPrint().log(QStringLiteral("first frame shown after %1 ms").arg(m_clock.elapsed()));
+                QCoreApplication::instance()->removeEventFilter(this);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+// The mixed port while the proxy runs.
+std::optional<int> runningMixedPort()
+{
+    if (!globalState().isStart() || !globalState().hasConfig()) return std::nullopt;
+    return globalState().config().patchClashConfig.mixedPort;
+}
+
+QCoro::Task<> boot(QPointer<QWidget> window)
+{
+    // The platform reports no version of its own here.
+    const int version = 0;
+    co_await startup::initApp(version);
+    if (!window) co_return;
+
+    const platform::DesktopPlatform desktop = platform::installDesktopPlatform(window);
+    // A second copy of the application ends here, before any window shows.
+    const platform::WindowGeometry geometry = platform::WindowGeometry::from(globalState().config().windowProps);
+    co_await platform::window().init(geometry);
+    if (!window) co_return;
+
+    VeloranHttpOverrides::install(runningMixedPort);
+
+    auto *root = new Application(desktop.trayControl, window.data());
+    window->layout()->addWidget(root);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            QTextStream(stdout) << "DovrinVPN " << DOVRIN_VERSION << Qt::endl;
+            return 0;
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DovrinVPN"));
     QApplication::setApplicationVersion(QStringLiteral(DOVRIN_VERSION));
-    QTextStream(stdout) << "DovrinVPN " << QApplication::applicationVersion() << Qt::endl;
-    return 0;
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon.png")));
+    // The tray keeps the application alive while the window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("DovrinVPN"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    app.installEventFilter(new FirstFrameProbe(clock, &app));
+
+    QPointer<QWidget> target(&window);
+    QTimer::singleShot(0, &app, [target] { QCoro::connect(boot(target), qApp, [] {}); });
+    return app.exec();
 }

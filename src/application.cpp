@@ -1,0 +1,413 @@
+#include "application.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/color/scheme.h"
+#include "common/common_print.h"
+#include "common/panel/config_service.h"
+#include "common/system.h"
+#include "common/timer_source.h"
+#include "common/tray.h"
+#include "common/window.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "manager/app_sidebar.h"
+#include "manager/core_manager.h"
+#include "manager/navigation.h"
+#include "manager/shell_controller.h"
+#include "manager/shell_managers.h"
+#include "manager/status_manager.h"
+#include "manager/window_header.h"
+#include "manager/window_manager.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "providers/derived.h"
+#include "state.h"
+#include "widgets/buttons.h"
+#include "widgets/cards.h"
+#include "widgets/input_dialogs.h"
+#include "widgets/overlay.h"
+#include "widgets/page_stack.h"
+#include "widgets/theme.h"
+
+// --- ProfileAutoUpdater -------------------------------------------------------
+
+ProfileAutoUpdater::ProfileAutoUpdater(std::function<QCoro::Task<>()> run, QObject *parent)
+    : QObject(parent), m_run(std::move(run))
+{
+}
+
+ProfileAutoUpdater::~ProfileAutoUpdater()
+{
+    cancel();
+}
+
+void ProfileAutoUpdater::arm()
+{
+    cancel();
+    m_timer = TimerSource::current().singleShot(kIntervalMs, this, [this] { detachTask(fire()); });
+}
+
+void ProfileAutoUpdater::cancel()
+{
+    if (m_timer) m_timer->cancel();
+    m_timer.reset();
+}
+
+bool ProfileAutoUpdater::isArmed() const
+{
+    return m_timer != nullptr;
+}
+
+QCoro::Task<> ProfileAutoUpdater::fire()
+{
+    QPointer<ProfileAutoUpdater> self(this);
+    m_timer.reset();
+    if (m_run) co_await m_run();
+    if (self) self->arm();
+}
+
+void handleConnectivityChange(const QStringList &kinds, const std::function<void()> &closeConnections,
+                              const std::function<void()> &updateLocalIp)
+{
+    if (!kinds.contains(connectivity::vpn) && closeConnections) closeConnections();
+    if (updateLocalIp) updateLocalIp();
+}
+
+namespace {
+
+// A page that comes later: its localized name, read again when the
+// language changes.
+class RoutePlaceholder : public QWidget {
+public:
+    explicit RoutePlaceholder(QString key, QWidget *parent = nullptr) : QWidget(parent), m_key(std::move(key))
+    {
+        setAutoFillBackground(false);
+        connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
+                qOverload<>(&QWidget::update));
+    }
+    QString title() const { return AppLocalizations::lookup(m_key); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const auto &colors = Theme::colors(this);
+        p.fillRect(rect(), colors.surface);
+        p.setPen(colors.onSurface);
+        p.setFont(Theme::text(this).titleLarge.font());
+        p.drawText(rect(), Qt::AlignCenter, title());
+    }
+
+private:
+    QString m_key;
+};
+
+// Until the home page comes: the side bar and the current page.
+class HomePlaceholder : public QWidget {
+public:
+    explicit HomePlaceholder(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        currentPageLabelProvider.listen(this, [this](PageLabel label) { show(label); });
+        show(currentPageLabelProvider.read());
+    }
+
+private:
+    void show(PageLabel label)
+    {
+        if (m_page) m_page->deleteLater();
+        m_page = Navigation::buildPage(label);
+        m_layout->addWidget(m_page);
+    }
+    QVBoxLayout *m_layout;
+    QPointer<QWidget> m_page;
+};
+
+// The shell's views reach the controller through this.
+class ControllerShell final : public ShellController {
+public:
+    explicit ControllerShell(AppController *c) : m_c(c) {}
+    void savePreferencesDebounce() override
+    {
+        if (m_c) m_c->savePreferencesDebounce();
+    }
+    QCoro::Task<> handleBackOrExit() override
+    {
+        if (m_c) co_await m_c->handleBackOrExit();
+    }
+    QCoro::Task<> handleExit() override
+    {
+        if (m_c) co_await m_c->handleExit();
+    }
+    void toPage(PageLabel label) override
+    {
+        if (m_c) m_c->toPage(label);
+    }
+
+private:
+    QPointer<AppController> m_c;
+};
+
+QCoro::Task<> runInitService()
+{
+    try {
+        co_await InitService::initApp();
+    } catch (const std::exception &e) {
+        commonPrint().log(QStringLiteral("异步初始化服务失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QLabel *messageLabel(const QString &text, QWidget *context)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFont(Theme::text(context).labelLarge.font());
+    return label;
+}
+
+// A dialog with a text and two actions: cancel closes with false, the
+// other with true.
+QCoro::Task<std::optional<bool>> askDialog(QPointer<QWidget> context, QString title, QString message,
+                                           QString confirmKey)
+{
+    if (!context) co_return std::nullopt;
+    auto *cancel = new MaterialButton(AppLocalizations::lookup(QStringLiteral("cancel")));
+    auto *confirm = new MaterialButton(AppLocalizations::lookup(confirmKey));
+    auto *dialog = new CommonDialog(title, messageLabel(message, context), {cancel, confirm});
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, false); });
+    QObject::connect(confirm, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, true); });
+    const RouteResult result = showCommonDialog(context, dialog);
+    const std::optional<bool> answer = co_await resultAs<bool>(result);
+    co_return answer;
+}
+
+color::SchemeVariant schemeVariant(DynamicSchemeVariant v)
+{
+    return color::schemeVariantFromName(enums::name(v)).value_or(color::SchemeVariant::tonalSpot);
+}
+
+} // namespace
+
+// --- Application --------------------------------------------------------------
+
+const QStringList &Application::routes()
+{
+    static const QStringList list{QStringLiteral("/"),         QStringLiteral("/home"),
+                                  QStringLiteral("/login"),    QStringLiteral("/register"),
+                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password")};
+    return list;
+}
+
+const QStringList &Application::supportedLocales()
+{
+    static const QStringList list{QStringLiteral("en"), QStringLiteral("id"),    QStringLiteral("ja"),
+                                  QStringLiteral("ko"), QStringLiteral("ru"),    QStringLiteral("vi"),
+                                  QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
+    return list;
+}
+
+ThemeData Application::themeFor(const ThemeProps &props, Brightness platform)
+{
+    bool dark = false;
+    switch (props.themeMode) {
+    case ThemeMode::light: dark = false; break;
+    case ThemeMode::dark: dark = true; break;
+    case ThemeMode::system: dark = platform == Brightness::dark; break;
+    }
+    const ColorSchemeSeed seed =
+        genColorSchemeProvider(ColorSchemeQuery{dark ? Brightness::dark : Brightness::light, std::nullopt, false})
+            .read();
+    return ThemeData::fromSeed(seed.seed.rgba(), schemeVariant(seed.variant), dark, dark && props.pureBlack);
+}
+
+Application::Application(platform::TrayControl *trayControl, QWidget *parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("DovrinVPN"));
+    setNavigationSource({[](bool openLogs, bool hasMore) { return navigation().getItems(openLogs, hasMore); },
+                         [] { return false; }});
+
+    // The auto-update first, then the controller, as start-up expects.
+    m_autoUpdate = new ProfileAutoUpdater(
+        []() -> QCoro::Task<> {
+            if (globalState().hasAppController()) co_await globalState().appController()->autoUpdateProfiles();
+        },
+        this);
+    m_autoUpdate->arm();
+
+    // The navigator exists before the controller: dialogs and notices of
+    // the controller open on it.
+    m_navigator = new PageStack;
+    m_navigator->setRoot(buildPage(QStringLiteral("/")));
+    m_controller = std::make_unique<AppController>(coreController(), makeServices());
+    globalState().setAppController(m_controller.get());
+    m_shell = std::make_unique<ControllerShell>(m_controller.get());
+    ShellController::install(m_shell.get());
+    installPlatformHooks();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_frame = buildFrame(trayControl);
+    layout->addWidget(m_frame);
+
+    applyTheme();
+    themeSettingProvider.listen(this, [this](const ThemeProps &) { applyTheme(); });
+    systemBrightnessProvider.listen(this, [this](Brightness) { applyTheme(); });
+    appSettingProvider.select(
+        this, [](const AppSettingProps &s) { return s.locale; },
+        [this](const std::optional<QString> &locale) { applyLocale(locale); });
+
+    // The controller's start-up runs once the first frame is on its way.
+    QTimer::singleShot(0, this, [this] { detachTask(afterFirstFrame()); });
+}
+
+Application::~Application()
+{
+    m_autoUpdate->cancel();
+    if (ShellController::current() == m_shell.get()) ShellController::install(nullptr);
+    // The managers go before the controller they call.
+    delete m_frame;
+    m_frame = nullptr;
+    if (globalState().hasAppController() && globalState().appController() == m_controller.get())
+        globalState().setAppController(nullptr);
+}
+
+QWidget *Application::buildFrame(platform::TrayControl *trayControl)
+{
+    QWidget *w = new WindowHeaderContainer(m_navigator);
+    w = new ConnectivityManager(w, [](const QStringList &kinds) {
+        handleConnectivityChange(
+            kinds, [] { coreController().closeConnections(); },
+            [] {
+                if (globalState().hasAppController()) detachTask(globalState().appController()->updateLocalIp());
+            });
+    });
+    w = new CoreManager(w);
+    w = new AppStateManager(w);
+    w = new ProxyManager(w);
+    w = new TrayManager(w, TrayManager::applicationHooks(trayControl));
+    w = new WindowManager(w);
+    w = new ThemeManager(w);
+    w = new StatusManager(w);
+    w = new AppEnvManager(w);
+    return w;
+}
+
+QWidget *Application::buildPage(const QString &route)
+{
+    if (route == QLatin1String("/") || route == QLatin1String("/login"))
+        return new RoutePlaceholder(QStringLiteral("login"));
+    if (route == QLatin1String("/home")) return new AppSidebarContainer(new HomePlaceholder);
+    if (route == QLatin1String("/register")) return new RoutePlaceholder(QStringLiteral("register"));
+    if (route == QLatin1String("/reset_password")) return new RoutePlaceholder(QStringLiteral("resetPassword"));
+    if (route == QLatin1String("/change_password")) return new RoutePlaceholder(QStringLiteral("changePassword"));
+    return nullptr;
+}
+
+bool Application::pushNamed(const QString &route)
+{
+    if (!routes().contains(route)) return false;
+    if (route == QLatin1String("/") || route == QLatin1String("/login") || route == QLatin1String("/home")) {
+        m_navigator->setRoot(buildPage(route));
+        return true;
+    }
+    BaseNavigator::push(m_navigator, buildPage(route));
+    return true;
+}
+
+void Application::applyTheme()
+{
+    Theme::setApplication(themeFor(themeSettingProvider.read(), systemBrightnessProvider.read()));
+}
+
+void Application::applyLocale(const std::optional<QString> &locale)
+{
+    AppLocalizations::loadForSetting(locale);
+}
+
+AppController::Services Application::makeServices()
+{
+    AppController::Services s = AppController::defaultServices();
+    QPointer<PageStack> nav(m_navigator);
+    s.text = [](QString key) { return AppLocalizations::lookup(key); };
+    s.showNotifier = [nav](QString text) {
+        if (nav) StatusManager::showNotifier(nav, text);
+    };
+    s.showStatus = s.showNotifier;
+    s.showSnackBar = s.showNotifier;
+    s.showMessage = [nav](QString title, QString message) {
+        return askDialog(QPointer<QWidget>(nav.data()), title, message, QStringLiteral("confirm"));
+    };
+    s.showUpdateDialog = [nav](QString body, QString platformName, QString version) {
+        const QString text = QStringLiteral("%1 (%2)\n\n%3").arg(version, platformName, body);
+        return askDialog(QPointer<QWidget>(nav.data()), AppLocalizations::lookup(QStringLiteral("discoverNewVersion")), text,
+                         QStringLiteral("goDownload"));
+    };
+    s.openUrl = [](QUrl url) {
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
+            return false;
+        return QDesktopServices::openUrl(url);
+    };
+    return s;
+}
+
+void Application::installPlatformHooks()
+{
+    QPointer<PageStack> nav(m_navigator);
+    QPointer<AppController> c(m_controller.get());
+    platform::TrayActions actions;
+    actions.show = [] { detachTask(platform::window().show()); };
+    actions.updateTun = [c] {
+        if (c) c->updateTun();
+    };
+    actions.updateSystemProxy = [c] {
+        if (c) c->updateSystemProxy();
+    };
+    actions.updateAutoLaunch = [c] {
+        if (c) c->updateAutoLaunch();
+    };
+    actions.exit = [c] {
+        if (c) detachTask(c->handleExit());
+    };
+    platform::tray().setActions(actions);
+    platform::tray().setLabels([](const QString &key) { return AppLocalizations::lookup(key); });
+
+    platform::system().setAdminPasswordPrompt([nav]() -> QCoro::Task<std::optional<QString>> {
+        if (!nav) co_return std::nullopt;
+        InputDialogOptions options;
+        options.title = AppLocalizations::lookup(QStringLiteral("pleaseInputAdminPassword"));
+        options.obscureText = true;
+        const RouteResult result = showInputDialog(nav, options);
+        const std::optional<QString> password = co_await resultAs<QString>(result);
+        co_return password;
+    });
+}
+
+QCoro::Task<> Application::afterFirstFrame()
+{
+    QPointer<Application> self(this);
+    co_await m_controller->init();
+    if (!self) co_return;
+    Q_EMIT initialized();
+    detachTask(runInitService());
+}
+
+QCoro::Task<> Application::dispose()
+{
+    QPointer<Application> self(this);
+    m_autoUpdate->cancel();
+    coreController().destroy();
+    co_await m_controller->savePreferences();
+    if (!self) co_return;
+    co_await m_controller->handleExit();
+}

@@ -1,0 +1,173 @@
+#include "manager/core_manager.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "common/debouncer.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "providers/derived.h"
+#include "state.h"
+
+namespace {
+
+AppController *controller()
+{
+    return globalState().hasAppController() ? globalState().appController() : nullptr;
+}
+
+// Some window of the application is on screen and not minimised.
+bool applicationInForeground()
+{
+    const auto state = QGuiApplication::applicationState();
+    if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) return false;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->visibility() != QWindow::Minimized) return true;
+    return false;
+}
+
+} // namespace
+
+CoreManager::Hooks CoreManager::applicationHooks()
+{
+    Hooks h;
+    h.events = &coreEventManager();
+    h.addLog = [](const Log &log) {
+        if (auto *c = controller()) c->addLog(log);
+    };
+    h.addRequest = [](const TrackerInfo &info) { requestsProvider.notifier().addRequest(info); };
+    h.setDelay = [](const Delay &delay) {
+        if (auto *c = controller()) c->setDelay(delay);
+    };
+    h.updateGroupsDebounce = [] {
+        if (auto *c = controller()) c->updateGroupsDebounce();
+    };
+    h.handleChangeProfile = [] {
+        if (auto *c = controller()) c->handleChangeProfile();
+    };
+    h.updateClashConfigDebounce = [] {
+        if (auto *c = controller()) c->updateClashConfigDebounce();
+    };
+    h.getExternalProvider = [](QString name) -> QCoro::Task<std::optional<ExternalProvider>> {
+        const Result<std::optional<ExternalProvider>> result = co_await coreController().getExternalProvider(name);
+        if (!result.isSuccess() || !result.data) co_return std::nullopt;
+        const std::optional<ExternalProvider> provider = *result.data;
+        co_return provider;
+    };
+    h.setLogStream = [](bool on) {
+        if (on)
+            coreController().startLog();
+        else
+            coreController().stopLog();
+    };
+    h.shutdownCore = []() -> QCoro::Task<> {
+        coreController().shutdown();
+        co_return;
+    };
+    h.showNotifier = [](QString text) {
+        auto *c = controller();
+        if (!c || text.isEmpty() || !GlobalState::shouldShowNotice(text)) return;
+        if (c->services().showNotifier) c->services().showNotifier(text);
+    };
+    h.isForeground = applicationInForeground;
+    return h;
+}
+
+CoreManager::CoreManager(QWidget *child, QWidget *parent) : CoreManager(child, applicationHooks(), parent) {}
+
+CoreManager::CoreManager(QWidget *child, Hooks hooks, QWidget *parent)
+    : ShellBox(child, parent), m_hooks(std::move(hooks))
+{
+    if (m_hooks.events) m_hooks.events->addListener(this);
+    needSetupProvider.listen(this, [this](const auto &) {
+        if (m_hooks.handleChangeProfile) m_hooks.handleChangeProfile();
+    });
+    updateParamsProvider.listen(this, [this](const UpdateParams &) {
+        if (m_hooks.updateClashConfigDebounce) m_hooks.updateClashConfigDebounce();
+    });
+    appSettingProvider.select(
+        this, [](const AppSettingProps &s) { return s.openLogs; },
+        [this](bool open) {
+            if (m_hooks.setLogStream) m_hooks.setLogStream(open);
+        },
+        true);
+}
+
+CoreManager::~CoreManager()
+{
+    if (m_hooks.events) m_hooks.events->removeListener(this);
+}
+
+bool CoreManager::isNoticeWorthy(const Log &log)
+{
+    if (log.logLevel != LogLevel::error) return false;
+    const QString text = log.payload.toLower();
+    if (text.contains(QLatin1String("configuration file")) && text.contains(QLatin1String("is empty"))) return false;
+    if (text.contains(QLatin1String("stat ")) && text.contains(QLatin1String("no such file"))
+        && (text.contains(QLatin1String("config.yaml")) || text.contains(QLatin1String(".config/mihomo"))))
+        return false;
+    return true;
+}
+
+void CoreManager::onLog(const Log &log)
+{
+    if (m_hooks.addLog) m_hooks.addLog(log);
+    if (isNoticeWorthy(log) && m_hooks.showNotifier) m_hooks.showNotifier(log.payload);
+}
+
+void CoreManager::onDelay(const Delay &delay)
+{
+    if (m_hooks.setDelay) m_hooks.setDelay(delay);
+    QPointer<CoreManager> self(this);
+    debouncer().call(
+        FunctionTag::updateDelay,
+        [self] {
+            if (self && self->m_hooks.updateGroupsDebounce) self->m_hooks.updateGroupsDebounce();
+        },
+        kBurstMs);
+}
+
+void CoreManager::onRequest(const TrackerInfo &info)
+{
+    if (m_hooks.addRequest) m_hooks.addRequest(info);
+}
+
+void CoreManager::onLoaded(const QString &providerName)
+{
+    detachTask(loaded(providerName));
+}
+
+QCoro::Task<> CoreManager::loaded(QString providerName)
+{
+    QPointer<CoreManager> self(this);
+    if (m_hooks.getExternalProvider) {
+        const QString name = providerName;
+        const std::optional<ExternalProvider> provider = co_await m_hooks.getExternalProvider(name);
+        if (!self) co_return;
+        if (provider) providersProvider.notifier().setProvider(provider);
+    }
+    debouncer().call(
+        FunctionTag::loadedProvider,
+        [self] {
+            if (self && self->m_hooks.updateGroupsDebounce) self->m_hooks.updateGroupsDebounce();
+        },
+        kBurstMs);
+}
+
+void CoreManager::onCrash(const QString &message)
+{
+    detachTask(crashed(message));
+}
+
+QCoro::Task<> CoreManager::crashed(QString message)
+{
+    GlobalState &state = globalState();
+    const bool foreground = m_hooks.isForeground ? m_hooks.isForeground() : true;
+    if (!state.suppressCrashNotice && foreground && m_hooks.showNotifier) m_hooks.showNotifier(message);
+    state.suppressCrashNotice = false;
+    if (coreStatusProvider.read() != CoreStatus::connected) co_return;
+    coreStatusProvider.set(CoreStatus::disconnected);
+    if (m_hooks.shutdownCore) co_await m_hooks.shutdownCore();
+}

@@ -1,0 +1,265 @@
+#include "manager/shell_managers.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QNetworkInformation>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include "common/common_print.h"
+#include "common/render.h"
+#include "common/tray.h"
+#include "common/window.h"
+#include "controller.h"
+#include "plugins/proxy.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "providers/derived.h"
+#include "state.h"
+#include "widgets/theme.h"
+
+namespace {
+
+AppController *controller()
+{
+    return globalState().hasAppController() ? globalState().appController() : nullptr;
+}
+
+// A diagonal ribbon across the top-end corner.
+class CornerBanner : public QWidget {
+public:
+    static constexpr int kSize = 56;
+    explicit CornerBanner(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(kSize, kSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width(), 0);
+        p.rotate(45);
+        const double band = 16;
+        const QRectF strip(-kSize, kSize * 0.5 - band, kSize * 2, band);
+        p.fillRect(strip, QColor(0xA0, 0x00, 0x00, 0xFF));
+        QFont f = font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(strip, Qt::AlignCenter, QStringLiteral("PRE"));
+    }
+};
+
+} // namespace
+
+// --- AppEnvManager -----------------------------------------------------------
+
+AppEnvManager::AppEnvManager(QWidget *child, QWidget *parent) : ShellBox(child, parent)
+{
+    m_banner = new CornerBanner(this);
+    m_banner->setVisible(globalState().isPreRelease);
+    m_banner->raise();
+}
+
+void AppEnvManager::resizeEvent(QResizeEvent *event)
+{
+    ShellBox::resizeEvent(event);
+    m_banner->move(width() - m_banner->width(), 0);
+    m_banner->setVisible(globalState().isPreRelease);
+    m_banner->raise();
+}
+
+// --- ThemeManager ------------------------------------------------------------
+
+double ThemeManager::textScaleFactor(const TextScale &textScale)
+{
+    const double value = textScale.enable ? textScale.scale : 1.0;
+    return std::max(0.8, std::min(1.4, value));
+}
+
+ThemeManager::ThemeManager(QWidget *child, QWidget *parent) : ShellBox(child, parent)
+{
+    themeSettingProvider.select(
+        this, [](const ThemeProps &t) { return t.textScale; },
+        [](const TextScale &scale) { Theme::setTextScale(textScaleFactor(scale)); }, true);
+}
+
+void ThemeManager::resizeEvent(QResizeEvent *event)
+{
+    ShellBox::resizeEvent(event);
+    if (auto *c = controller()) c->updateViewSize(QSizeF(size()));
+}
+
+// --- TrayManager -------------------------------------------------------------
+
+TrayManager::Hooks TrayManager::applicationHooks(platform::TrayControl *control)
+{
+    Hooks h;
+    h.control = control;
+    h.updateTray = [] {
+        if (auto *c = controller()) detachTask(c->updateTray());
+    };
+    h.showWindow = [] { detachTask(platform::window().show()); };
+    h.renderActive = [] { platform::render().active(); };
+    return h;
+}
+
+TrayManager::TrayManager(QWidget *child, Hooks hooks, QWidget *parent)
+    : ShellBox(child, parent), m_hooks(std::move(hooks))
+{
+    // The first build of the tray is the controller's start-up.
+    trayStateProvider.listen(this, [this](const TrayState &) {
+        if (m_hooks.updateTray) m_hooks.updateTray();
+    });
+    if (auto *control = m_hooks.control) {
+        // The plug-in opens the menu by itself on a right press.
+        connect(control, &platform::TrayControl::iconMouseDown, this, [this] {
+            if (m_hooks.showWindow) m_hooks.showWindow();
+        });
+        connect(control, &platform::TrayControl::menuItemClicked, this, [this] {
+            if (m_hooks.renderActive) m_hooks.renderActive();
+        });
+    }
+}
+
+// --- ProxyManager ------------------------------------------------------------
+
+ProxyManager::Hooks ProxyManager::applicationHooks()
+{
+    Hooks h;
+    h.startProxy = [](int port, QStringList bypass) {
+        QCoro::connect(plugins::proxy().startProxy(port, std::move(bypass)), QCoreApplication::instance(),
+                       [](bool) {});
+    };
+    h.stopProxy = [] { QCoro::connect(plugins::proxy().stopProxy(), QCoreApplication::instance(), [](bool) {}); };
+    return h;
+}
+
+ProxyManager::ProxyManager(QWidget *child, QWidget *parent) : ProxyManager(child, applicationHooks(), parent) {}
+
+ProxyManager::ProxyManager(QWidget *child, Hooks hooks, QWidget *parent)
+    : ShellBox(child, parent), m_hooks(std::move(hooks))
+{
+    proxyStateProvider.listen(this, [this](const ProxyState &state) { updateProxy(state); }, true);
+}
+
+void ProxyManager::updateProxy(const ProxyState &state)
+{
+    if (state.isStart && state.systemProxy) {
+        if (m_hooks.startProxy) m_hooks.startProxy(state.port, state.bassDomain);
+    } else if (m_hooks.stopProxy) {
+        m_hooks.stopProxy();
+    }
+}
+
+// --- AppStateManager ---------------------------------------------------------
+
+AppStateManager::Hooks AppStateManager::applicationHooks()
+{
+    Hooks h;
+    h.savePreferencesDebounce = [] {
+        if (auto *c = controller()) c->savePreferencesDebounce();
+    };
+    h.updateGroupsDebounce = [] {
+        if (auto *c = controller()) c->updateGroupsDebounce();
+    };
+    h.resumeRendering = [] { platform::render().resume(); };
+    return h;
+}
+
+AppStateManager::AppStateManager(QWidget *child, QWidget *parent)
+    : AppStateManager(child, applicationHooks(), parent)
+{
+}
+
+AppStateManager::AppStateManager(QWidget *child, Hooks hooks, QWidget *parent)
+    : ShellBox(child, parent), m_hooks(std::move(hooks))
+{
+    configStateProvider.listen(this, [this](const Config &) {
+        if (m_hooks.savePreferencesDebounce) m_hooks.savePreferencesDebounce();
+    });
+    needUpdateGroupsProvider.listen(this, [this](const auto &) {
+        if (m_hooks.updateGroupsDebounce) m_hooks.updateGroupsDebounce();
+    });
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            const QMetaEnum meta = QMetaEnum::fromType<Qt::ApplicationState>();
+            commonPrint().log(QString::fromLatin1(meta.valueToKey(state)));
+            if (state == Qt::ApplicationActive && m_hooks.resumeRendering) m_hooks.resumeRendering();
+        });
+        app->installEventFilter(this);
+    }
+}
+
+Brightness AppStateManager::platformBrightness()
+{
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+void AppStateManager::updateBrightness()
+{
+    // After the frame, as the controller does.
+    QMetaObject::invokeMethod(
+        this, [] { systemBrightnessProvider.set(platformBrightness()); }, Qt::QueuedConnection);
+}
+
+void AppStateManager::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange) updateBrightness();
+    ShellBox::changeEvent(event);
+}
+
+bool AppStateManager::eventFilter(QObject *watched, QEvent *event)
+{
+    // Moving the pointer over the window, no button pressed, brings a
+    // paused window's rendering back at once.
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::HoverMove) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        const bool pressed =
+            event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+        if (w && !pressed && w->window() == window() && m_hooks.resumeRendering) m_hooks.resumeRendering();
+    }
+    return false;
+}
+
+// --- ConnectivityManager -----------------------------------------------------
+
+ConnectivityManager::ConnectivityManager(QWidget *child, Callback onConnectivityChanged, QWidget *parent)
+    : ShellBox(child, parent), m_onChanged(std::move(onConnectivityChanged))
+{
+    if (!QNetworkInformation::instance()) QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
+    if (auto *info = QNetworkInformation::instance()) {
+        connect(info, &QNetworkInformation::reachabilityChanged, this, &ConnectivityManager::readPlatform);
+        connect(info, &QNetworkInformation::transportMediumChanged, this, &ConnectivityManager::readPlatform);
+    }
+}
+
+void ConnectivityManager::readPlatform()
+{
+    auto *info = QNetworkInformation::instance();
+    if (!info) return;
+    QStringList kinds;
+    if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
+        kinds << connectivity::none;
+    } else {
+        switch (info->transportMedium()) {
+        case QNetworkInformation::TransportMedium::Ethernet: kinds << connectivity::ethernet; break;
+        case QNetworkInformation::TransportMedium::WiFi: kinds << connectivity::wifi; break;
+        case QNetworkInformation::TransportMedium::Cellular: kinds << connectivity::mobile; break;
+        case QNetworkInformation::TransportMedium::Bluetooth: kinds << connectivity::bluetooth; break;
+        default: kinds << connectivity::other; break;
+        }
+    }
+    report(kinds);
+}
+
+void ConnectivityManager::report(const QStringList &kinds)
+{
+    if (m_onChanged) m_onChanged(kinds);
+}

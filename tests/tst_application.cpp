@@ -1,0 +1,152 @@
+// The root view: the profile auto-update timer, the connectivity rule, and
+// the whole window against the stand-in core: start-up connects the core,
+// the proxy starts and stops, and the window is drawn at the two layouts
+// in both appearances (saved under /tmp for a look).
+#include "providers/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "common/timer_source.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_test_helpers.h"
+#include "l10n/app_localizations.h"
+#include "manager/shell_managers.h"
+#include "widgets/page_stack.h"
+#include "widgets/theme.h"
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(testsupport::sourceDir() + QStringLiteral("/tests/core/fixtures/") + name);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { store::Store::instance().flush(); }
+
+    // The first run comes 1200 s after start-up, every later one 1200 s
+    // after the end of the previous run, however long that took.
+    void autoUpdateRearmsAfterEachRun()
+    {
+        ManualTimeScope t;
+        int started = 0, finished = 0;
+        ProfileAutoUpdater updater([&]() -> QCoro::Task<> {
+            ++started;
+            co_await sleepFor(100'000);
+            ++finished;
+        });
+        updater.arm();
+        t.source.advance(ProfileAutoUpdater::kIntervalMs - 1);
+        QCOMPARE(started, 0);
+        t.source.advance(1);
+        QCOMPARE(started, 1);
+        QVERIFY(!updater.isArmed());
+        t.source.advance(100'000);
+        QCOMPARE(finished, 1);
+        QVERIFY(updater.isArmed());
+        t.source.advance(ProfileAutoUpdater::kIntervalMs - 1);
+        QCOMPARE(started, 1);
+        t.source.advance(1);
+        QCOMPARE(started, 2);
+        t.source.advance(100'000);
+        QVERIFY(updater.isArmed());
+        updater.cancel();
+        t.source.advance(10 * ProfileAutoUpdater::kIntervalMs);
+        QCOMPARE(started, 2);
+    }
+
+    void connectivity_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("wifi") << QStringList{connectivity::wifi} << true;
+        QTest::newRow("none") << QStringList{connectivity::none} << true;
+        QTest::newRow("only vpn") << QStringList{connectivity::vpn} << false;
+        QTest::newRow("ethernet and vpn") << QStringList{connectivity::ethernet, connectivity::vpn} << false;
+    }
+    // Connections stay open while a VPN is among the kinds; the local
+    // address is looked up again in every case.
+    void connectivity()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, closes);
+        int closed = 0, lookups = 0;
+        handleConnectivityChange(kinds, [&] { ++closed; }, [&] { ++lookups; });
+        QCOMPARE(closed, closes ? 1 : 0);
+        QCOMPARE(lookups, 1);
+    }
+
+    void windowAgainstStandInCore()
+    {
+        BridgeSandbox box;
+        appPath().setHomeDirOverride(box.home());
+        box.writeFile(QStringLiteral("home/profiles/data.yaml"), fixture(QStringLiteral("profile.yaml")));
+        Config config;
+        Profile profile;
+        profile.id = QStringLiteral("data");
+        profile.label = QStringLiteral("data");
+        config.profiles = {profile};
+        config.currentProfileId = profile.id;
+        config.appSetting.locale = QStringLiteral("en");
+        // No update check against the network.
+        config.appSetting.autoCheckUpdate = false;
+        // Leave the desktop's own proxy settings alone.
+        config.networkProps.systemProxy = false;
+        resetState(config);
+        globalState().isPreRelease = false;
+        AppLocalizations::loadForSetting(config.appSetting.locale);
+
+        auto app = std::make_unique<Application>();
+        QSignalSpy initialized(app.get(), &Application::initialized);
+        app->resize(800, 600);
+        app->show();
+        QVERIFY(initialized.wait(30000));
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(initProvider.read());
+        QVERIFY(app->autoUpdater()->isArmed());
+
+        // "/" and "/login" open the same sign-in page.
+        QWidget *first = app->navigator()->topPage();
+        QVERIFY(app->pushNamed(QStringLiteral("/login")));
+        QCOMPARE(app->navigator()->topPage()->metaObject(), first->metaObject());
+        QVERIFY(!app->pushNamed(QStringLiteral("/nowhere")));
+
+        QCoro::waitFor(app->controller()->updateStatus(true));
+        QVERIFY(isStartProvider.read());
+        QCoro::waitFor(app->controller()->updateStatus(false));
+        QVERIFY(!isStartProvider.read());
+
+        // The home frame, wide and narrow, light and dark.
+        QVERIFY(app->pushNamed(QStringLiteral("/home")));
+        for (const QSize size : {QSize(800, 600), QSize(380, 700)}) {
+            for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
+                app->resize(size);
+                QTest::qWait(400);
+                QCOMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
+                const QString file = QStringLiteral("/tmp/dovrin-app-%1x%2-%3.png")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(enums::name(mode));
+                QVERIFY(app->grab().save(file));
+            }
+        }
+
+        app.reset();
+        coreController().destroy();
+    }
+};
+
+DOVRIN_TEST_MAIN(TestApplication)
+#include "tst_application.moc"
