@@ -219,23 +219,20 @@ QCoro::Task<> AppController::updateStatus(bool start)
 QCoro::Task<> AppController::tryStartCore()
 {
     if (m_core.isCompleted()) co_return;
-    QPointer<AppController> self(this);
-    globalState().suppressCrashNotice = true;
-    co_await connectCore();
-    if (!self) co_return;
-    co_await initCore();
-    if (!self) co_return;
-    initProvider.set(true);
-    if (isStartProvider.read()) {
-        co_await globalState().handleStart();
-    }
+    co_await reconnectCore();
 }
 
 QCoro::Task<> AppController::restartCore()
 {
+    m_core.shutdown();
+    co_await reconnectCore();
+}
+
+// The crash that comes with it is expected: no notice for it.
+QCoro::Task<> AppController::reconnectCore()
+{
     QPointer<AppController> self(this);
     globalState().suppressCrashNotice = true;
-    m_core.shutdown();
     co_await connectCore();
     if (!self) co_return;
     co_await initCore();
@@ -264,13 +261,7 @@ QCoro::Task<> AppController::applyProfile(bool silence)
         if (r.isError()) commonPrint().log(r.message, LogLevel::warning);
         co_return;
     }
-    QPointer<AppController> self(this);
-    const std::function<QCoro::Task<Result<Unit>>()> action = [self]() -> QCoro::Task<Result<Unit>> {
-        if (!self) co_return ok();
-        Result<Unit> r = co_await self->doApplyProfile();
-        co_return r;
-    };
-    co_await safeRun(action, true);
+    co_await runGuarded(&AppController::doApplyProfile);
 }
 
 void AppController::applyProfileDebounce(bool silence)
@@ -283,13 +274,7 @@ void AppController::applyProfileDebounce(bool silence)
 
 QCoro::Task<> AppController::setupClashConfig()
 {
-    QPointer<AppController> self(this);
-    const std::function<QCoro::Task<Result<Unit>>()> action = [self]() -> QCoro::Task<Result<Unit>> {
-        if (!self) co_return ok();
-        Result<Unit> r = co_await self->doSetupClashConfig();
-        co_return r;
-    };
-    co_await safeRun(action, true);
+    co_await runGuarded(&AppController::doSetupClashConfig);
 }
 
 QCoro::Task<Result<Unit>> AppController::doSetupClashConfig()
@@ -337,13 +322,7 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable)
 
 QCoro::Task<> AppController::updateClashConfig()
 {
-    QPointer<AppController> self(this);
-    const std::function<QCoro::Task<Result<Unit>>()> action = [self]() -> QCoro::Task<Result<Unit>> {
-        if (!self) co_return ok();
-        Result<Unit> r = co_await self->doUpdateClashConfig();
-        co_return r;
-    };
-    co_await safeRun(action, true);
+    co_await runGuarded(&AppController::doUpdateClashConfig);
 }
 
 QCoro::Task<Result<Unit>> AppController::doUpdateClashConfig()
@@ -393,6 +372,19 @@ QCoro::Task<bool> AppController::updateTraffic()
     if (!self || total.isError() || !total.data) co_return false;
     totalTrafficProvider.set(*total.data);
     co_return true;
+}
+
+QCoro::Task<> AppController::runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)())
+{
+    QPointer<AppController> self(this);
+    // A named function object: GCC 12 destroys a converted temporary
+    // argument of a co_await expression twice.
+    const std::function<QCoro::Task<Result<Unit>>()> action = [self, step]() -> QCoro::Task<Result<Unit>> {
+        if (!self) co_return ok();
+        Result<Unit> r = co_await (self.data()->*step)();
+        co_return r;
+    };
+    co_await safeRun(action, true);
 }
 
 QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<Unit>>()> &action, bool needLoading,
@@ -641,14 +633,7 @@ QCoro::Task<> AppController::clearEffect(const QString &id)
 QCoro::Task<> AppController::updateTray()
 {
     if (!m_services.updateTray) co_return;
-    const TrayState state = trayStateProvider.read();
-    platform::TrayInput input;
-    input.isStart = state.isStart;
-    input.tunEnable = state.tunEnable;
-    input.systemProxy = state.systemProxy;
-    input.autoLaunch = state.autoLaunch;
-    input.port = state.port;
-    input.showTrayTitle = state.showTrayTitle;
+    const platform::TrayInput input = platform::TrayInput::from(trayStateProvider.read());
     co_await m_services.updateTray(input);
 }
 

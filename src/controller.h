@@ -142,6 +142,9 @@ private:
     QCoro::Task<> connectCore();
     QCoro::Task<> initCore();
     QCoro::Task<> initStatus();
+    QCoro::Task<> reconnectCore();
+    // Runs a step under safeRun with the loading overlay.
+    QCoro::Task<> runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)());
     QCoro::Task<Result<Unit>> doApplyProfile();
     QCoro::Task<Result<Unit>> doSetupClashConfig();
     QCoro::Task<Result<Unit>> doUpdateClashConfig();

@@ -10,6 +10,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/panel/request.h"
 #include "common/preferences.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
@@ -113,6 +114,8 @@ QCoro::Task<bool> initApp(int version)
     const LoadedSettings settings = loadSettings();
     state.setConfig(settings.config);
     AppLocalizations::loadForSetting(settings.config.appSetting.locale);
+    // Subscription downloads carry the user's global User-Agent when set.
+    request().setUserAgentProvider([] { return globalState().ua(); });
 
     QStringList ids;
     for (const Profile &p : settings.config.profiles) ids.append(p.id);

@@ -21,6 +21,8 @@ bool isUrl(const QString &text);
 // "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss" of the local time.
 QString show(const QDateTime &t);
 QString showFull(const QDateTime &t);
+// "3 days ago", "Just now"... in the current language, from t to now.
+QString lastUpdateTimeDesc(const QDateTime &t, const QDateTime &now);
 
 template <class T>
 T safeLast(const QList<T> &list, const T &fallback)

@@ -190,22 +190,3 @@ std::optional<QString> inputResult(const RouteValue &v);
 std::optional<QPair<QString, QString>> addResult(const RouteValue &v);
 // The chosen option's index; none for no choice.
 std::optional<int> optionsResult(const RouteValue &v);
-
-// The chosen option, or none for no choice. With options of an optional
-// type (the language list starts with "Default", no language at all) an
-// engaged result holding none is a choice of that option, not a cancel.
-template <class T>
-QCoro::Task<std::optional<T>> pickOption(QWidget *context, QString title, QList<T> options, T value,
-                                         std::function<QString(const T &)> textBuilder)
-{
-    QStringList labels;
-    std::optional<int> current;
-    for (qsizetype i = 0; i < options.size(); ++i) {
-        labels.append(textBuilder(options[i]));
-        if (!current && options[i] == value) current = int(i);
-    }
-    const RouteValue v = co_await showOptionsDialog(context, title, labels, current);
-    const auto index = optionsResult(v);
-    if (!index || *index < 0 || *index >= options.size()) co_return std::nullopt;
-    co_return options[*index];
-}

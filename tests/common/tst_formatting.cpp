@@ -2,11 +2,34 @@
 #include "common/fixed_list.h"
 #include "common/num_ext.h"
 #include "common/utils.h"
+#include "l10n/app_localizations.h"
 #include "support/test_support.h"
 
 class TestFormatting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
+
+    void lastUpdateTimeDesc_data()
+    {
+        QTest::addColumn<qint64>("agoSeconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds") << qint64(59) << "Just now";
+        QTest::newRow("minutes") << qint64(5 * 60) << "5 minutes ago";
+        QTest::newRow("hours") << qint64(23 * 3600) << "23 hours ago";
+        QTest::newRow("days") << qint64(29 * 86400) << "29 days ago";
+        QTest::newRow("months from 30 days") << qint64(30 * 86400) << "1 months ago";
+        QTest::newRow("still months at 364") << qint64(364 * 86400) << "12 months ago";
+        QTest::newRow("years") << qint64(800 * 86400) << "2 years ago";
+    }
+    void lastUpdateTimeDesc()
+    {
+        QFETCH(qint64, agoSeconds);
+        QFETCH(QString, text);
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(ext::lastUpdateTimeDesc(now.addSecs(-agoSeconds), now), text);
+    }
+
     void trafficAndFixed_data()
     {
         QTest::addColumn<double>("bytes");

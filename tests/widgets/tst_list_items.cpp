@@ -388,6 +388,27 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ContainerTransformRoute *>(f.top()));
     }
 
+    void openContainerHandsBackTheResult()
+    {
+        Fixture f(500);
+        QList<RouteValue> results;
+        QPointer<QLabel> page;
+        auto *container = f.add(new OpenContainer(
+            new QLabel(QStringLiteral("closed")),
+            [&] {
+                page = new QLabel(QStringLiteral("open"));
+                return page.data();
+            },
+            [&](RouteValue v) { results.append(v); }));
+        QTest::mouseClick(container, Qt::LeftButton, {}, QPoint(5, 5));
+        f.settle();
+        QVERIFY(page);
+        OverlayHost::of(&f.window)->handleBack(); // back navigation: no value
+        f.settle();
+        QCOMPARE(results, (QList<RouteValue>{std::nullopt}));
+        QVERIFY(container->isVisible());
+    }
+
     void containerCurves()
     {
         using namespace containertransform;

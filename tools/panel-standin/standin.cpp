@@ -26,6 +26,7 @@ std::optional<StandinReply> Router::dispatch(const StandinRequest &request, Stan
 Standin::Standin()
 {
     addDiscoveryRoutes(m_router);
+    addPanelRoutes(m_router);
 }
 
 QJsonObject Standin::defaultData() const
@@ -87,6 +88,7 @@ QJsonObject Standin::defaultData() const
         {"manifest", manifest},
         {"moreLinks", moreLinks},
         {"guestConfig", guestConfig},
+        {"panel", defaultPanelData()},
         // DNS names whose TXT records carry one of the documents above.
         {"dns", QJsonObject{{"config.standin.test", "config"},
                             {"update.standin.test", "manifest"},
@@ -125,32 +127,32 @@ std::optional<StandinReply> Standin::scripted(const StandinRequest &request)
 {
     for (Script &s : m_scripts) {
         if (s.remaining == 0) continue;
-        if (s.spec.value("path").toString() != request.path) continue;
-        const QString method = s.spec.value("method").toString();
+        if (s.answer.value("path").toString() != request.path) continue;
+        const QString method = s.answer.value("method").toString();
         if (!method.isEmpty() && method.toUtf8() != request.method) continue;
         if (s.remaining > 0) --s.remaining;
 
-        const QJsonObject &spec = s.spec;
+        const QJsonObject &answer = s.answer;
         StandinReply r;
-        r.status = spec.value("status").toInt(200);
-        const QJsonValue body = spec.value("body");
-        if (spec.contains("size")) {
-            r.body = QByteArray(spec.value("size").toInteger(), 'a');
-            r.headers.emplaceBack("Content-Type", spec.value("contentType").toString("text/plain").toUtf8());
+        r.status = answer.value("status").toInt(200);
+        const QJsonValue body = answer.value("body");
+        if (answer.contains("size")) {
+            r.body = QByteArray(answer.value("size").toInteger(), 'a');
+            r.headers.emplaceBack("Content-Type", answer.value("contentType").toString("text/plain").toUtf8());
         } else if (body.isObject() || body.isArray()) {
             r = StandinReply::json(body, r.status);
         } else {
             r.body = body.toString().toUtf8();
-            r.headers.emplaceBack("Content-Type", spec.value("contentType").toString("text/plain; charset=utf-8").toUtf8());
+            r.headers.emplaceBack("Content-Type", answer.value("contentType").toString("text/plain; charset=utf-8").toUtf8());
         }
-        const QJsonObject headers = spec.value("headers").toObject();
+        const QJsonObject headers = answer.value("headers").toObject();
         for (auto it = headers.begin(); it != headers.end(); ++it)
             r.headers.emplaceBack(it.key().toUtf8(), it.value().toString().toUtf8());
-        if (spec.contains("location")) r.headers.emplaceBack("Location", spec.value("location").toString().toUtf8());
-        r.delayMs = spec.value("delayMs").toInt();
-        r.trickleMs = spec.value("trickleMs").toInt();
-        r.hang = spec.value("hang").toBool();
-        r.drop = spec.value("drop").toBool();
+        if (answer.contains("location")) r.headers.emplaceBack("Location", answer.value("location").toString().toUtf8());
+        r.delayMs = answer.value("delayMs").toInt();
+        r.trickleMs = answer.value("trickleMs").toInt();
+        r.hang = answer.value("hang").toBool();
+        r.drop = answer.value("drop").toBool();
         return r;
     }
     return std::nullopt;
@@ -169,8 +171,8 @@ StandinReply Standin::control(const StandinRequest &request)
     if (request.path == QLatin1String("/__standin/script")) {
         const QJsonArray list = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
         for (const QJsonValue &v : list) {
-            const QJsonObject spec = v.toObject();
-            m_scripts.append({spec, spec.value("times").toInt(-1)});
+            const QJsonObject answer = v.toObject();
+            m_scripts.append({answer, answer.value("times").toInt(-1)});
         }
         return StandinReply::json(QJsonObject{{"ok", true}});
     }

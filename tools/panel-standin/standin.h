@@ -48,6 +48,8 @@ public:
     quint16 port = 0;
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
     QJsonObject defaultData() const;
+    // The panel's part of the data set, under "panel".
+    QJsonObject defaultPanelData() const;
 
     // Panel answer shapes.
     static StandinReply panelData(const QJsonValue &data);
@@ -55,7 +57,7 @@ public:
 
 private:
     struct Script {
-        QJsonObject spec;
+        QJsonObject answer;
         int remaining = -1; // -1: always
     };
     std::optional<StandinReply> scripted(const StandinRequest &request);
@@ -69,3 +71,4 @@ private:
 
 // Route families, one function per file; each adds its endpoints.
 void addDiscoveryRoutes(Router &router);
+void addPanelRoutes(Router &router);

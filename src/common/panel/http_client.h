@@ -95,7 +95,7 @@ public:
     void setDefaultHeaders(HttpHeaders headers) { m_defaultHeaders = std::move(headers); }
     const HttpHeaders &defaultHeaders() const { return m_defaultHeaders; }
     // 0 turns a limit off. The receive limit is the longest silence between
-    // two pieces of the reply.
+    // two chunks of the reply.
     void setTimeouts(qint64 connectMs, qint64 sendMs, qint64 receiveMs);
     void setMaxRedirects(int count) { m_maxRedirects = count; }
     void setSizeCap(qint64 limit, SizeMeasure measure, QString message);

@@ -74,10 +74,10 @@ std::optional<QString> joinTxtAnswers(const QJsonObject &body, bool lowerCaseKey
         if (!type.isDouble() || type.toDouble() != 16) continue;
         const QJsonValue data = a.value(QLatin1String("data"));
         if (!data.isString()) return std::nullopt;
-        QString piece = data.toString();
-        piece.remove(QLatin1Char('"'));
-        piece.remove(QLatin1Char(' '));
-        joined += piece;
+        QString chunk = data.toString();
+        chunk.remove(QLatin1Char('"'));
+        chunk.remove(QLatin1Char(' '));
+        joined += chunk;
     }
     if (joined.isEmpty()) return std::nullopt;
     return joined;

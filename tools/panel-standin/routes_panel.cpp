@@ -1,0 +1,257 @@
+// The panel's own endpoints under "/api/v1" over a small consistent data
+// set: one user with a valid plan whose subscription address is served by
+// this same server, plans, orders, tickets, a notice, knowledge articles
+// and invite data. Requests that need sign-in carry the user's token in
+// "Authorization" as it is.
+
+#include <QJsonDocument>
+
+#include "standin.h"
+
+namespace {
+
+const QString kApi = QStringLiteral("/api/v1");
+
+QJsonObject panel(Standin &s)
+{
+    return s.data.value("panel").toObject();
+}
+
+QString field(const StandinRequest &req, const QString &key)
+{
+    for (const auto &[k, v] : req.formFields()) {
+        if (k == key) return v;
+    }
+    const QJsonObject json = QJsonDocument::fromJson(req.body).object();
+    if (json.contains(key)) return json.value(key).toVariant().toString();
+    return req.query().queryItemValue(key, QUrl::FullyDecoded);
+}
+
+// Routes that need the user's token.
+Router::Route signedIn(std::function<StandinReply(const StandinRequest &, Standin &)> route)
+{
+    return [route](const StandinRequest &req, Standin &s) {
+        const QString token = panel(s).value("user").toObject().value("auth_data").toString();
+        if (QString::fromUtf8(req.header("authorization").value_or(QByteArray())) != token)
+            return Standin::panelMessage(QStringLiteral("未登录或登陆已过期"), 403);
+        return route(req, s);
+    };
+}
+
+StandinReply ok(const QJsonValue &data)
+{
+    return Standin::panelData(data);
+}
+
+Router::Route value(const char *key)
+{
+    return signedIn([key](const StandinRequest &, Standin &s) { return ok(panel(s).value(key)); });
+}
+
+QJsonValue findById(const QJsonArray &list, const QString &key, const QString &id)
+{
+    for (const QJsonValue &v : list) {
+        if (v[key].toVariant().toString() == id) return v;
+    }
+    return QJsonValue::Null;
+}
+
+} // namespace
+
+QJsonObject Standin::defaultPanelData() const
+{
+    const QString o = origin();
+    const QString token = QStringLiteral("standin-auth-token");
+    const QJsonObject plan{
+        {"id", 1}, {"group_id", 1}, {"transfer_enable", 100}, {"device_limit", 3}, {"name", "Standard"},
+        {"speed_limit", QJsonValue::Null}, {"show", true}, {"sort", 1}, {"renew", true},
+        {"content", "<p>100 GB every month</p>"}, {"month_price", 1500}, {"quarter_price", 4200},
+        {"half_year_price", QJsonValue::Null}, {"year_price", 15000}, {"two_year_price", QJsonValue::Null},
+        {"three_year_price", QJsonValue::Null}, {"onetime_price", QJsonValue::Null}, {"reset_price", 500},
+        {"reset_traffic_method", QJsonValue::Null}, {"capacity_limit", QJsonValue::Null},
+        {"created_at", 1700000000}, {"updated_at", 1700000000},
+    };
+    const QJsonObject order{
+        {"invite_user_id", QJsonValue::Null}, {"plan_id", 1}, {"coupon_id", QJsonValue::Null},
+        {"payment_id", 1}, {"type", 1}, {"period", "month_price"}, {"trade_no", "2024010112000001"},
+        {"callback_no", QJsonValue::Null}, {"total_amount", 1500}, {"handling_amount", QJsonValue::Null},
+        {"discount_amount", QJsonValue::Null}, {"surplus_amount", QJsonValue::Null},
+        {"refund_amount", QJsonValue::Null}, {"balance_amount", QJsonValue::Null},
+        {"surplus_order_ids", QJsonValue::Null}, {"status", 3}, {"commission_status", 0},
+        {"commission_balance", 0}, {"actual_commission_balance", QJsonValue::Null},
+        {"paid_at", 1704081600}, {"created_at", 1704081000}, {"updated_at", 1704081600}, {"plan", plan},
+    };
+    const QJsonObject ticket{
+        {"id", 7}, {"user_id", 1}, {"subject", "Cannot connect"}, {"level", 1}, {"status", 0},
+        {"reply_status", 1}, {"created_at", 1704100000}, {"updated_at", 1704100500},
+        {"message", QJsonArray{
+            QJsonObject{{"id", 1}, {"user_id", 1}, {"ticket_id", 7}, {"message", "Nothing loads."},
+                        {"created_at", 1704100000}, {"updated_at", 1704100000}, {"is_me", true}},
+            QJsonObject{{"id", 2}, {"user_id", 0}, {"ticket_id", 7}, {"message", "Please update the profile."},
+                        {"created_at", 1704100500}, {"updated_at", 1704100500}, {"is_me", false}},
+        }},
+    };
+    return QJsonObject{
+        {"user", QJsonObject{{"email", "user@example.com"}, {"password", "password123"}, {"auth_data", token},
+                             {"balance", 1250}, {"commission_balance", 800}}},
+        {"subscribe", QJsonObject{{"plan_id", 1}, {"token", "sub-token"}, {"expired_at", 1893456000},
+                                  {"u", qint64(1073741824)}, {"d", qint64(2147483648)}, {"transfer_enable", qint64(107374182400)},
+                                  {"email", "user@example.com"}, {"subscribe_url", o + "/sub/sub-token"},
+                                  {"reset_day", 12},
+                                  {"plan", QJsonObject{{"id", 1}, {"name", "Standard"}, {"month_price", 1500}}}}},
+        {"plans", QJsonArray{plan}},
+        {"orders", QJsonArray{order}},
+        {"newTradeNo", "2024020112000002"},
+        {"orderStatus", 0},
+        {"paymentMethods", QJsonArray{QJsonObject{{"id", 1}, {"name", "Alipay"}, {"payment", "AlipayF2F"},
+                                                  {"icon", QJsonValue::Null}, {"handling_fee_fixed", QJsonValue::Null},
+                                                  {"handling_fee_percent", QJsonValue::Null}}}},
+        {"checkout", QJsonObject{{"type", 1}, {"data", "https://pay.example.com/checkout/1"}}},
+        {"coupon", QJsonObject{{"id", 3}, {"name", "Ten off"}, {"code", "TEN"}, {"type", 2}, {"value", 10},
+                               {"limit_plan_ids", QJsonValue::Null}}},
+        {"invite", QJsonObject{{"codes", QJsonArray{QJsonObject{{"id", 1}, {"user_id", 1}, {"code", "ABCD1234"},
+                                                                 {"status", 0}, {"pv", 5},
+                                                                 {"created_at", 1704000000},
+                                                                 {"updated_at", 1704000000}}}},
+                               {"stat", QJsonArray{2, 3000, 800, 20, 0}}}},
+        {"commissions", QJsonObject{{"data", QJsonArray{QJsonObject{{"id", 1}, {"trade_no", "2024010112000001"},
+                                                                    {"order_amount", 1500}, {"get_amount", 300},
+                                                                    {"created_at", 1704081600}}}},
+                                    {"total", 1}}},
+        {"withdrawConfig", QJsonObject{{"withdraw_methods", QJsonArray{"alipay", "USDT"}}, {"withdraw_close", 0},
+                                       {"currency", "CNY"}, {"currency_symbol", "¥"}}},
+        {"tickets", QJsonArray{ticket}},
+        {"notices", QJsonArray{QJsonObject{{"id", 1}, {"title", "Maintenance"}, {"content", "<p>Tonight.</p>"},
+                                           {"img_url", QJsonValue::Null}, {"created_at", 1704000000},
+                                           {"show", 1}, {"tags", QJsonArray{"notice"}}}}},
+        // Categories are sent in this order, which is not the sorted one.
+        {"knowledgeOrder", QJsonArray{"使用教程", "Apps", "FAQ"}},
+        {"knowledge", QJsonObject{
+            {"使用教程", QJsonArray{QJsonObject{{"id", 11}, {"category", "使用教程"}, {"title", "Getting started"},
+                                                {"updated_at", 1704000000}}}},
+            {"Apps", QJsonArray{QJsonObject{{"id", 12}, {"category", "Apps"}, {"title", "Linux"},
+                                            {"updated_at", 1704000000}}}},
+            {"FAQ", QJsonArray{QJsonObject{{"id", 13}, {"category", "FAQ"}, {"title", "Why slow?"},
+                                           {"updated_at", 1704000000}}}},
+        }},
+        {"knowledgeBody", "# Getting started\n\nImport the subscription."},
+        {"trafficLogs", QJsonArray{QJsonObject{{"u", 1024}, {"d", 4096}, {"record_at", 1704067200},
+                                               {"server_rate", "1.0"}}}},
+    };
+}
+
+void addPanelRoutes(Router &router)
+{
+    // Sign-in and account.
+    router.add("POST", kApi + "/passport/auth/login", [](const StandinRequest &req, Standin &s) {
+        const QJsonObject user = panel(s).value("user").toObject();
+        if (field(req, "email") != user.value("email").toString()
+            || field(req, "password") != user.value("password").toString())
+            return Standin::panelMessage(QStringLiteral("邮箱或密码错误"), 400);
+        return ok(QJsonObject{{"token", "t"}, {"is_admin", 0}, {"auth_data", user.value("auth_data")}});
+    });
+    router.add("POST", kApi + "/passport/comm/sendEmailVerify",
+               [](const StandinRequest &, Standin &) { return ok(true); });
+    router.add("POST", kApi + "/passport/auth/register", [](const StandinRequest &, Standin &s) {
+        return ok(QJsonObject{{"token", "t"}, {"auth_data", panel(s).value("user").toObject().value("auth_data")}});
+    });
+    router.add("POST", kApi + "/passport/auth/forget", [](const StandinRequest &, Standin &) { return ok(true); });
+    router.add("POST", kApi + "/user/changePassword",
+               signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    router.add("GET", kApi + "/user/getSubscribe", value("subscribe"));
+    router.add("GET", kApi + "/user/info", signedIn([](const StandinRequest &, Standin &s) {
+        QJsonObject user = panel(s).value("user").toObject();
+        user.remove("password");
+        user.remove("auth_data");
+        return ok(user);
+    }));
+
+    // Plans, orders and payment.
+    router.add("GET", kApi + "/user/plan/fetch", signedIn([](const StandinRequest &req, Standin &s) {
+        const QString id = req.query().queryItemValue("id");
+        const QJsonArray plans = panel(s).value("plans").toArray();
+        if (id.isEmpty()) return ok(plans);
+        const QJsonValue plan = findById(plans, "id", id);
+        return plan.isNull() ? Standin::panelMessage(QStringLiteral("该订阅不存在"), 400) : ok(plan);
+    }));
+    router.add("GET", kApi + "/user/order/fetch", value("orders"));
+    router.add("GET", kApi + "/user/order/detail", signedIn([](const StandinRequest &req, Standin &s) {
+        const QJsonValue order = findById(panel(s).value("orders").toArray(), "trade_no",
+                                          req.query().queryItemValue("trade_no"));
+        return order.isNull() ? Standin::panelMessage(QStringLiteral("订单不存在"), 400) : ok(order);
+    }));
+    router.add("GET", kApi + "/user/order/check", value("orderStatus"));
+    router.add("POST", kApi + "/user/order/cancel",
+               signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    router.add("POST", kApi + "/user/order/save", value("newTradeNo"));
+    router.add("GET", kApi + "/user/order/getPaymentMethod", value("paymentMethods"));
+    router.add("POST", kApi + "/user/order/checkout", signedIn([](const StandinRequest &, Standin &s) {
+        return StandinReply::json(panel(s).value("checkout"));
+    }));
+    router.add("POST", kApi + "/user/coupon/check", value("coupon"));
+
+    // Invitations, commissions and gift cards.
+    router.add("GET", kApi + "/user/invite/fetch", value("invite"));
+    router.add("GET", kApi + "/user/invite/save", signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    router.add("GET", kApi + "/user/invite/details", signedIn([](const StandinRequest &, Standin &s) {
+        return StandinReply::json(panel(s).value("commissions"));
+    }));
+    router.add("GET", kApi + "/user/comm/config", value("withdrawConfig"));
+    router.add("POST", kApi + "/user/ticket/withdraw",
+               signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    router.add("POST", kApi + "/user/transfer", signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    router.add("POST", kApi + "/user/redeemgiftcard",
+               signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    router.add("POST", kApi + "/user/gift-card/redeem", signedIn([](const StandinRequest &, Standin &) {
+        return StandinReply::json(QJsonObject{{"status", "success"}, {"message", "兑换成功"}});
+    }));
+
+    // Tickets, notices, knowledge and traffic.
+    router.add("GET", kApi + "/user/ticket/fetch", signedIn([](const StandinRequest &req, Standin &s) {
+        const QJsonArray tickets = panel(s).value("tickets").toArray();
+        const QString id = req.query().queryItemValue("id");
+        if (id.isEmpty()) {
+            QJsonArray list;
+            for (const QJsonValue &t : tickets) {
+                QJsonObject brief = t.toObject();
+                brief.remove("message");
+                list.append(brief);
+            }
+            return ok(list);
+        }
+        const QJsonValue ticket = findById(tickets, "id", id);
+        return ticket.isNull() ? Standin::panelMessage(QStringLiteral("工单不存在"), 400) : ok(ticket);
+    }));
+    for (const char *path : {"/user/ticket/save", "/user/ticket/reply", "/user/ticket/close"})
+        router.add("POST", kApi + path, signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    router.add("GET", kApi + "/user/notice/fetch", value("notices"));
+    router.add("GET", kApi + "/user/knowledge/fetch", signedIn([](const StandinRequest &req, Standin &s) {
+        const QJsonObject p = panel(s);
+        const QString id = req.query().queryItemValue("id");
+        const QJsonObject categories = p.value("knowledge").toObject();
+        if (!id.isEmpty()) {
+            for (const QJsonValue &items : categories) {
+                QJsonValue item = findById(items.toArray(), "id", id);
+                if (item.isNull()) continue;
+                QJsonObject detail = item.toObject();
+                detail.insert("language", req.query().queryItemValue("language"));
+                detail.insert("body", p.value("knowledgeBody"));
+                detail.insert("show", 1);
+                return ok(detail);
+            }
+            return Standin::panelMessage(QStringLiteral("文章不存在"), 400);
+        }
+        // Written by hand: a JSON object here keeps the panel's order.
+        QByteArray body = "{\"data\":{";
+        bool first = true;
+        for (const QJsonValue &name : p.value("knowledgeOrder").toArray()) {
+            if (!first) body += ',';
+            first = false;
+            body += QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ':'
+                    + QJsonDocument(categories.value(name.toString()).toArray()).toJson(QJsonDocument::Compact);
+        }
+        body += "}}";
+        return StandinReply::text(body, "application/json");
+    }));
+    router.add("GET", kApi + "/user/stat/getTrafficLog", value("trafficLogs"));
+}
