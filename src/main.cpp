@@ -13,6 +13,8 @@
 #include "common/common_print.h"
 #include "common/http_overrides.h"
 #include "common/window.h"
+#include "manager/shell_managers.h"
+#include "providers/app.h"
 #include "startup.h"
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
@@ -58,6 +60,8 @@ QCoro::Task<> boot(QPointer<QWidget> window)
     const int version = 0;
     co_await startup::initApp(version);
     if (!window) co_return;
+    // The platform's brightness as the interface starts.
+    systemBrightnessProvider.set(AppStateManager::platformBrightness());
 
     const platform::DesktopPlatform desktop = platform::installDesktopPlatform(window);
     // A second copy of the application ends here, before any window shows.
