@@ -51,31 +51,7 @@ Result<Unit> fail(const QString &message)
     return Result<Unit>::error(message);
 }
 
-template <class T>
-bool containsAll(const QString &lower, std::initializer_list<T> parts)
-{
-    for (const auto &p : parts)
-        if (!lower.contains(QLatin1String(p))) return false;
-    return true;
-}
-
 } // namespace
-
-bool isHarmlessCoreMessage(const QString &text)
-{
-    const QString t = text.toLower();
-    if (containsAll(t, {"configuration file", "is empty"})) return true;
-    if (containsAll(t, {"yaml:", "unmarshal"}) || containsAll(t, {"cannot unmarshal", "into config.rawconfig"}) ||
-        t.contains(QLatin1String("unmarshalrawconfig error")))
-        return true;
-    if (t.contains(QLatin1String("createfile")) || containsAll(t, {"cannot find the file", "system cannot find"}) ||
-        containsAll(t, {"the system cannot find", "file specified"}))
-        return true;
-    if (t.contains(QLatin1String("stat ")) && t.contains(QLatin1String("no such file")) &&
-        (t.contains(QLatin1String("config.yaml")) || t.contains(QLatin1String(".config/mihomo"))))
-        return true;
-    return false;
-}
 
 AppController::AppController(CoreController &core, Services services, QObject *parent)
     : QObject(parent), m_core(core), m_services(std::move(services)),
@@ -98,7 +74,7 @@ QString AppController::tr(const QString &key) const
 
 void AppController::notify(const QString &text)
 {
-    if (text.isEmpty() || isHarmlessCoreMessage(text)) return;
+    if (text.isEmpty() || !GlobalState::shouldShowNotice(text)) return;
     if (m_services.showNotifier) m_services.showNotifier(text);
 }
 

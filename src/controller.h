@@ -157,5 +157,3 @@ private:
     ProfileStore m_profiles;
 };
 
-// Core messages known to be harmless are not shown as notices.
-bool isHarmlessCoreMessage(const QString &text);

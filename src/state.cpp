@@ -111,7 +111,9 @@ QCoro::Task<> GlobalState::executorUpdateTask()
     const QList<UpdateTask> tasks = m_updateTasks;
     for (const UpdateTask &task : tasks) {
         if (m_cycle == Cycle::finishing) break;
-        if (!co_await task()) {
+        // Awaited outside the condition: GCC 12 mishandles co_await inside one.
+        const bool ok = co_await task();
+        if (!ok) {
             m_cycle = Cycle::stopped;
             co_return;
         }

@@ -304,6 +304,7 @@ private Q_SLOTS:
         m_hang.complete(true); // let the stuck step finish so nothing is left suspended
     }
 
+    // The filter's own table is in tst_global_state; here: the guard uses it.
     void failuresAreShownUnlessHarmless_data()
     {
         QTest::addColumn<QString>("message");
@@ -318,7 +319,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, message);
         QFETCH(bool, shown);
-        QCOMPARE(!isHarmlessCoreMessage(message), shown);
         start(withProfile(false));
         const bool succeeded = run(m_controller->safeRun(
             [message]() -> QCoro::Task<Result<Unit>> { co_return Result<Unit>::error(message); }, true, false));

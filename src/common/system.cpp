@@ -27,7 +27,9 @@ QCoro::Task<bool> System::checkIsAdmin()
 
 QCoro::Task<AuthorizeCode> System::authorizeCore()
 {
-    if (co_await checkIsAdmin()) co_return AuthorizeCode::none;
+    // Awaited outside the condition: GCC 12 mishandles co_await inside one.
+    const bool admin = co_await checkIsAdmin();
+    if (admin) co_return AuthorizeCode::none;
     std::optional<QString> password;
     if (m_hooks.askAdminPassword) password = co_await m_hooks.askAdminPassword();
     // Dismissed: nothing is run.

@@ -25,9 +25,13 @@ Window::Window(WindowControl *control, Render *render, Hooks hooks)
 
 QCoro::Task<> Window::init(WindowGeometry geometry)
 {
-    if (m_hooks.acquireLock && !co_await m_hooks.acquireLock()) {
-        m_hooks.exitProcess(0);
-        co_return;
+    if (m_hooks.acquireLock) {
+        // Awaited outside the condition: GCC 12 mishandles co_await inside one.
+        const bool acquired = co_await m_hooks.acquireLock();
+        if (!acquired) {
+            m_hooks.exitProcess(0);
+            co_return;
+        }
     }
     if (!m_control) co_return;
     m_control->initialise();

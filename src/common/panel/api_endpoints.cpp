@@ -315,7 +315,8 @@ QString clientFailure(const HttpError &e)
 QCoro::Task<Result<QJsonObject>> ApiService::fetchEmailWhitelistConfig()
 {
     using R = Result<QJsonObject>;
-    co_return co_await executeRequest<QJsonObject>([this](std::shared_ptr<CancelToken> token) -> QCoro::Task<R> {
+    // Named: GCC 12 destroys a converted temporary argument of co_await twice.
+    const std::function<QCoro::Task<R>(std::shared_ptr<CancelToken>)> operation = [this](std::shared_ptr<CancelToken> token) -> QCoro::Task<R> {
         HttpRequest request = get(QStringLiteral("/guest/comm/config"), false);
         request.cancelToken = token;
         const HttpResult result = co_await send(request);
@@ -340,7 +341,8 @@ QCoro::Task<Result<QJsonObject>> ApiService::fetchEmailWhitelistConfig()
         } catch (const json::JsonError &fault) {
             co_return R::error(fault.message());
         }
-    });
+    };
+    co_return co_await executeRequest<QJsonObject>(operation);
 }
 
 // ---- Plans, orders and payment -------------------------------------------
@@ -348,7 +350,8 @@ QCoro::Task<Result<QJsonObject>> ApiService::fetchEmailWhitelistConfig()
 QCoro::Task<Result<PlanResponse>> ApiService::fetchPlans()
 {
     using R = Result<PlanResponse>;
-    co_return co_await executeRequest<PlanResponse>([this](std::shared_ptr<CancelToken> token) -> QCoro::Task<R> {
+    // Named: GCC 12 destroys a converted temporary argument of co_await twice.
+    const std::function<QCoro::Task<R>(std::shared_ptr<CancelToken>)> operation = [this](std::shared_ptr<CancelToken> token) -> QCoro::Task<R> {
         if (!m_token) co_return R::error(QStringLiteral("未登录，无法获取套餐数据"));
         HttpRequest request = get(QStringLiteral("/user/plan/fetch"), false);
         request.cancelToken = token;
@@ -359,13 +362,15 @@ QCoro::Task<Result<PlanResponse>> ApiService::fetchPlans()
         } catch (const json::JsonError &fault) {
             co_return R::error(fault.message());
         }
-    });
+    };
+    co_return co_await executeRequest<PlanResponse>(operation);
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::fetchPlanDetail(qint64 planId)
 {
     using R = Result<QJsonObject>;
-    co_return co_await executeRequest<QJsonObject>([this, planId](std::shared_ptr<CancelToken> token)
+    // Named: GCC 12 destroys a converted temporary argument of co_await twice.
+    const std::function<QCoro::Task<R>(std::shared_ptr<CancelToken>)> operation = [this, planId](std::shared_ptr<CancelToken> token)
                                                        -> QCoro::Task<R> {
         if (!m_token) co_return R::error(QStringLiteral("未登录，无法获取套餐详情"));
         HttpRequest request = get(QStringLiteral("/user/plan/fetch?id=%1").arg(planId), false);
@@ -382,7 +387,8 @@ QCoro::Task<Result<QJsonObject>> ApiService::fetchPlanDetail(qint64 planId)
         } catch (const json::JsonError &fault) {
             co_return R::error(fault.message());
         }
-    });
+    };
+    co_return co_await executeRequest<QJsonObject>(operation);
 }
 
 QCoro::Task<Result<OrderResponse>> ApiService::fetchOrders()

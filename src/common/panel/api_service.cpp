@@ -180,7 +180,8 @@ QCoro::Task<std::optional<QString>> ApiService::waitForRequestSlot()
         if (!waiter->completed) co_await qCoro(waiter.get(), &GateWaiter::done);
         if (waiter->failure) {
             m_requestQueue.removeOne(waiter);
-            co_return waiter->failure;
+            // A copy: co_return moves from what it is given.
+            co_return std::optional<QString>(waiter->failure);
         }
     }
     ++m_activeRequests;
@@ -266,8 +267,9 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::checkAppUpdate()
         if (!result.ok() || result.response->body.isEmpty()) co_return std::nullopt;
         manifest = txtdoc::decodeDocument(result.response->text());
     } else {
-        manifest = co_await txtdoc::lookupDocument(
-            source, [this](HttpRequest r) { return send(std::move(r)); }, true);
+        // Named: GCC 12 destroys a converted temporary argument of co_await twice.
+        const txtdoc::Sender sender = [this](HttpRequest r) { return send(std::move(r)); };
+        manifest = co_await txtdoc::lookupDocument(source, sender, true);
     }
     if (!manifest) co_return std::nullopt;
     co_return extractPlatformSpecificUpdateInfo(*manifest, platform);
@@ -308,7 +310,9 @@ QCoro::Task<std::optional<MoreLinkConfig>> ApiService::fetchMoreLinkConfig(QStri
             if (!document) failure = QStringLiteral("配置解析失败：无法解码数据");
         }
     } else {
-        document = co_await txtdoc::lookupDocument(source, sendOnOwnClient, false);
+        // Named: GCC 12 destroys a converted temporary argument of co_await twice.
+        const txtdoc::Sender sender = sendOnOwnClient;
+        document = co_await txtdoc::lookupDocument(source, sender, false);
         if (!document) failure = QStringLiteral("no TXT document for ") + source;
     }
     if (document) {

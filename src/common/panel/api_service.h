@@ -197,7 +197,9 @@ QCoro::Task<Result<T>> ApiService::executeRequest(
     std::function<QCoro::Task<Result<T>>(std::shared_ptr<CancelToken>)> operation)
 {
     if (m_disposed) co_return Result<T>::error(apitext::releasedUnusable);
-    if (auto failure = co_await waitForRequestSlot()) co_return Result<T>::error(*failure);
+    // Awaited outside the condition: GCC 12 mishandles co_await inside one.
+    const std::optional<QString> failure = co_await waitForRequestSlot();
+    if (failure) co_return Result<T>::error(*failure);
     const auto token = getCancelToken();
     if (!token) {
         releaseRequestSlot();

@@ -114,7 +114,9 @@ QCoro::Task<std::optional<RemoteConfig>> ConfigService::probeSource(QCoro::Task<
     std::optional<RemoteConfig> config = co_await std::move(source);
     if (*done || !config) co_return std::nullopt;
     // The source only counts as finished once its hosts were probed.
-    if (co_await hasAvailableHost(*config)) {
+    // Awaited outside the condition: GCC 12 mishandles co_await inside one.
+    const bool available = co_await hasAvailableHost(*config);
+    if (available) {
         *done = true;
         co_return config;
     }
@@ -266,7 +268,9 @@ QCoro::Task<> InitService::initApp(ConfigService *service)
     co_await qCoro(&yield, &Yield::resumed);
 
     ConfigService &configs = service ? *service : configService();
-    if (!co_await configs.checkAvailability())
+    // Awaited outside the condition: GCC 12 mishandles co_await inside one.
+    const bool available = co_await configs.checkAvailability();
+    if (!available)
         commonPrint().log(QStringLiteral("警告: 无法获取有效的API配置"));
 }
 

@@ -54,6 +54,7 @@ QCoro::Task<std::optional<T>> firstValue(std::vector<QCoro::Task<std::optional<T
     // always resumed, also when every task ends at once.
     for (auto &t : tasks) race_detail::watch<T>(std::move(t), state);
     co_await std::move(wait);
-    co_return state->value;
+    // A copy: co_return moves from what it is given.
+    co_return std::optional<T>(state->value);
 }
 } // namespace txtdoc
