@@ -256,18 +256,14 @@ void writeField(QJsonObject &o, const QString &key, const T &value)
         return copy;                                                            \
     }
 
-// As DOVRIN_VALUE, plus the generated strict reader and the writer.
-// fromJsonStrict is the generated reader; fromJson forwards to it unless the
-// record declares DOVRIN_RECORD_CUSTOM_READER and defines its own.
-#define DOVRIN_RECORD(Name, FIELDS)                                             \
-    DOVRIN_VALUE(Name, FIELDS)                                                  \
+// The generated strict reader and the writer.
+#define DOVRIN_RECORD_JSON_(Name, FIELDS)                                       \
     static Name fromJsonStrict(const QJsonObject &o)                            \
     {                                                                           \
         Name r;                                                                 \
         FIELDS(DOVRIN_FIELD_READ_)                                              \
         return r;                                                               \
     }                                                                           \
-    static Name fromJson(const QJsonObject &o) { return fromJsonStrict(o); }    \
     QJsonObject toJson() const                                                  \
     {                                                                           \
         QJsonObject o;                                                          \
@@ -275,21 +271,16 @@ void writeField(QJsonObject &o, const QString &key, const T &value)
         return o;                                                               \
     }
 
+// As DOVRIN_VALUE, plus JSON; fromJson is the generated strict reader.
+#define DOVRIN_RECORD(Name, FIELDS)                                             \
+    DOVRIN_VALUE(Name, FIELDS)                                                  \
+    DOVRIN_RECORD_JSON_(Name, FIELDS)                                           \
+    static Name fromJson(const QJsonObject &o) { return fromJsonStrict(o); }
+
 // For records whose fromJson has rules of its own (tolerant sections,
 // lenient values): declares fromJson for the record to define, keeps the
 // generated reader as fromJsonStrict.
 #define DOVRIN_RECORD_CUSTOM_READER(Name, FIELDS)                               \
     DOVRIN_VALUE(Name, FIELDS)                                                  \
-    static Name fromJsonStrict(const QJsonObject &o)                            \
-    {                                                                           \
-        Name r;                                                                 \
-        FIELDS(DOVRIN_FIELD_READ_)                                              \
-        return r;                                                               \
-    }                                                                           \
-    static Name fromJson(const QJsonObject &o);                                 \
-    QJsonObject toJson() const                                                  \
-    {                                                                           \
-        QJsonObject o;                                                          \
-        FIELDS(DOVRIN_FIELD_WRITE_)                                             \
-        return o;                                                               \
-    }
+    DOVRIN_RECORD_JSON_(Name, FIELDS)                                           \
+    static Name fromJson(const QJsonObject &o);
