@@ -1,5 +1,7 @@
 #include "manager/status_manager.h"
 
+#include "widgets/overlay.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -286,6 +288,12 @@ StatusManager::StatusManager(QWidget *child, QWidget *parent)
     overlayTopOffsetProvider.listen(this, [this](double) { layoutOverlay(); });
 }
 
+StatusManager::~StatusManager()
+{
+    // The notice layer may belong to the window by now: it goes with us.
+    if (m_overlay && m_overlay->parentWidget() != this) delete m_overlay;
+}
+
 StatusManager *StatusManager::of(const QWidget *context)
 {
     for (const QWidget *w = context; w; w = w->parentWidget())
@@ -349,7 +357,16 @@ void StatusManager::layoutOverlay()
     const int noticeH = targetOverlayHeight();
     const int visibleNoticeH = std::max(0, noticeH - m.top() - m.bottom());
     const int loadingH = m_loading->isVisible() ? kLoadingHeight + kTopGap + kLoadingShadow : 0;
-    m_overlay->setGeometry(0, top - m.top(), w + 2 * kSideMargin,
+    // Notices sit above dialogs and sheets: the layer lives in the window,
+    // beside the overlay host, and is raised again whenever a route opens.
+    QWidget *layer = window();
+    if (layer != this && m_overlay->parentWidget() != layer) {
+        m_overlay->setParent(layer);
+        m_overlay->show();
+        connect(OverlayHost::of(layer), &OverlayHost::routePushed, m_overlay, [overlay = m_overlay] { overlay->raise(); });
+    }
+    const QPoint origin = m_overlay->parentWidget() == this ? QPoint() : mapTo(layer, QPoint());
+    m_overlay->setGeometry(origin.x(), origin.y() + top - m.top(), w + 2 * kSideMargin,
                            std::max(noticeH, m.top() + visibleNoticeH + loadingH));
     m_notice->setGeometry(kSideMargin - m.left(), 0, w + m.left() + m.right(), noticeH);
     m_loading->setGeometry(0, m.top() + visibleNoticeH, w + 2 * kSideMargin, loadingH);

@@ -102,6 +102,7 @@ class StatusManager : public QWidget {
     Q_OBJECT
 public:
     explicit StatusManager(QWidget *child, QWidget *parent = nullptr);
+    ~StatusManager() override;
 
     // The nearest status manager at or above `context`; none outside one.
     static StatusManager *of(const QWidget *context);
@@ -127,7 +128,8 @@ private:
 
     QPointer<QWidget> m_child;
     StatusQueue *m_queue;
-    QWidget *m_overlay;
+    // Lives in the window once shown there (see layoutOverlay).
+    QPointer<QWidget> m_overlay;
     FadeThroughBox *m_notice;
     LoadingIndicator *m_loading;
     QPointer<StatusCard> m_card;

@@ -289,6 +289,7 @@ void OverlayHost::push(OverlayRoute *route)
     route->raise();
     route->setFocus();
     route->opened(below);
+    Q_EMIT routePushed();
 }
 
 QList<OverlayRoute *> OverlayHost::routes() const

@@ -174,6 +174,11 @@ public:
     static void setBackFallback(std::function<void(QWidget *window)> fn);
     static void runBackFallback(QWidget *window);
 
+Q_SIGNALS:
+    // A route was shown on top; layers that must stay above routes (the
+    // status notices) raise themselves again.
+    void routePushed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

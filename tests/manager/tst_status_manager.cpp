@@ -2,11 +2,13 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
 #include "providers/app.h"
+#include "widgets/overlay.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -174,6 +176,26 @@ private Q_SLOTS:
         QVERIFY2(lines[2].endsWith(QStringLiteral("…")), qPrintable(lines[2]));
         QCOMPARE(elideToLines(QStringLiteral("short"), card.font(), 400, 3), QStringList{QStringLiteral("short")});
         QVERIFY(card.sizeHint().height() >= statussize::kMinCardHeight);
+    }
+
+    void noticesStayAboveDialogs()
+    {
+        ManualTimeScope t;
+        QWidget window;
+        window.resize(800, 600);
+        auto *manager = new StatusManager(new QWidget, &window);
+        manager->setGeometry(window.rect());
+        window.show();
+        StatusManager::showNotifier(manager, QStringLiteral("saved"));
+        t.source.advance(400);
+        auto *dialog = new QLabel(QStringLiteral("dialog"));
+        showCommonDialog(manager, dialog);
+        t.source.advance(400);
+        QWidget *layer = manager->overlay();
+        QCOMPARE(layer->parentWidget(), &window);
+        const QObjectList order = window.children();
+        QVERIFY(order.indexOf(layer) > order.indexOf(OverlayHost::of(&window)));
+        QVERIFY(layer->isVisible());
     }
 
     void postingWithoutAManagerDoesNothing()
