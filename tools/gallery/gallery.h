@@ -31,3 +31,4 @@ struct GallerySet {
 QLabel *galleryHeading(const QString &text);
 
 GallerySet buildWidgetSet();
+GallerySet buildListSet();

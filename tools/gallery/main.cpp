@@ -5,6 +5,7 @@
 #include "gallery.h"
 
 #include "common/timer_source.h"
+#include "state.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ struct Gallery {
 Gallery build()
 {
     Gallery g;
-    g.sets = {buildWidgetSet()};
+    g.sets = {buildWidgetSet(), buildListSet()};
     g.window = new QTabWidget;
     g.window->setDocumentMode(true);
     g.window->setAutoFillBackground(true);
@@ -79,6 +80,9 @@ QLabel *galleryHeading(const QString &text)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The colour-scheme tiles read the theme settings, as after start-up.
+    globalState().setConfig(Config{});
+    globalState().setAppState(AppState{});
     const QStringList args = app.arguments();
     const int shot = int(args.indexOf(QStringLiteral("--shot")));
     if (shot >= 0) return shoot(shot + 1 < args.size() ? args[shot + 1] : QStringLiteral("/tmp/gallery"));
