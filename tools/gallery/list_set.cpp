@@ -1,9 +1,6 @@
-// Gallery of rows, dialogs, input pages, empty states, grids and painted
-// widgets. Without arguments it opens a window; with --shot DIR it writes
-// light and dark screenshots of the page and of each overlay and exits.
+// Rows, dialogs, input pages, empty states, grids and painted widgets.
 
-#include "common/timer_source.h"
-#include "state.h"
+#include "gallery.h"
 #include "widgets/cards.h"
 #include "widgets/grid/grid.h"
 #include "widgets/grid/super_grid.h"
@@ -17,21 +14,12 @@
 #include "widgets/painted/palette.h"
 #include "widgets/theme.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *heading(const QString &text)
-{
-    auto *l = new QLabel(text);
-    l->setFont(Theme::application().text.titleMedium.font());
-    return l;
-}
 
 QWidget *column(const QList<QWidget *> &widgets, int width)
 {
@@ -52,17 +40,10 @@ QWidget *tile(const QString &text)
     return new CommonCard(label, {false, false, {}, nullptr, std::nullopt, CommonCardType::filled, 14});
 }
 
-struct Gallery {
-    QWidget *window = nullptr;
-    ListItem *inputRow = nullptr;
-    ListItem *optionsRow = nullptr;
-    ListItem *openRow = nullptr;
-    SuperGrid *superGrid = nullptr;
-};
+} // namespace
 
-Gallery build()
+GallerySet buildListSet()
 {
-    Gallery g;
     const QStringList languages{"Default", "English", "Bahasa Indonesia", "日本語", "한국어"};
     QList<QWidget *> settings;
     ListItemOptions sw;
@@ -75,12 +56,14 @@ Gallery build()
     in.title = "Mixed port";
     in.subtitle = "7890";
     in.delegate = InputDelegate{"Mixed port", "7890", std::nullopt, {}, {}, QStringLiteral("7890")};
-    settings.append(g.inputRow = new ListItem(in));
+    auto *inputRow = new ListItem(in);
+    settings.append(inputRow);
     ListItemOptions op;
     op.title = "Language";
     op.subtitle = "Default";
     op.delegate = OptionsDelegate{languages, "Language", 0, {}};
-    settings.append(g.optionsRow = new ListItem(op));
+    auto *optionsRow = new ListItem(op);
+    settings.append(optionsRow);
     ListItemOptions open;
     open.title = "Bypass domains";
     open.subtitle = "3 entries";
@@ -89,7 +72,8 @@ Gallery build()
                                                                    {"localhost", "*.local", "127.0.0.1/8"});
                                  },
                                  400, false, {}};
-    settings.append(g.openRow = new ListItem(open));
+    auto *openRow = new ListItem(open);
+    settings.append(openRow);
     QList<QWidget *> left = generateSection(settings, QStringLiteral("General"), true);
     QList<QWidget *> radios;
     for (int i = 0; i < 3; ++i) {
@@ -124,7 +108,7 @@ Gallery build()
     left.append(generateSectionV2(v2, "Developer"));
 
     QList<QWidget *> middle;
-    middle.append(heading("Painted"));
+    middle.append(galleryHeading("Painted"));
     auto *paintRow = new QWidget;
     auto *pr = new QHBoxLayout(paintRow);
     const auto &c = Theme::application().colors;
@@ -148,16 +132,16 @@ Gallery build()
     }
     bl->addStretch();
     middle.append(boxes);
-    middle.append(heading("Span grid"));
+    middle.append(galleryHeading("Span grid"));
     auto *grid = new Grid(4, 8, 8);
     grid->setItems({{2, 2, tile("2 × 2")}, {1, 1, tile("1")}, {1, 1, tile("1")}, {2, 1, tile("2 × 1")},
                     {4, std::nullopt, tile("full width, own height")}});
     middle.append(grid);
-    middle.append(heading("Editable grid"));
-    g.superGrid = new SuperGrid({{2, 1, tile("Traffic")}, {1, 1, tile("Memory")}, {1, 1, tile("IP")},
+    middle.append(galleryHeading("Editable grid"));
+    auto *superGrid = new SuperGrid({{2, 1, tile("Traffic")}, {1, 1, tile("Memory")}, {1, 1, tile("IP")},
                                  {2, 1, tile("Network")}, {2, 1, tile("Outbound mode")}},
                                 4, 8, 8, {});
-    middle.append(g.superGrid);
+    middle.append(superGrid);
 
     QList<QWidget *> right;
     using K = EmptyIllustration::Kind;
@@ -172,7 +156,7 @@ Gallery build()
         s->setMinimumHeight(260);
         emptyGrid->addItem({1, std::nullopt, s});
     }
-    right.append(heading("Empty states"));
+    right.append(galleryHeading("Empty states"));
     right.append(emptyGrid);
 
     auto *page = new QWidget;
@@ -183,103 +167,36 @@ Gallery build()
     row->addWidget(column(middle, 420), 0, Qt::AlignTop);
     row->addWidget(column(right, 460), 0, Qt::AlignTop);
 
-    g.window = new QWidget;
-    g.window->setAutoFillBackground(true);
-    auto *wl = new QVBoxLayout(g.window);
-    wl->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);
-    wl->addWidget(scroll);
-    g.window->resize(1380, 980);
-    return g;
-}
 
-void settle(ManualTimerSource &time)
-{
-    for (int i = 0; i < 6; ++i) {
-        QApplication::processEvents();
-        time.advance(200);
-    }
-    QApplication::processEvents();
-}
-
-int shoot(const QString &dir)
-{
-    ManualTimeScope time;
-    QDir().mkpath(dir);
-    for (bool dark : {false, true}) {
-        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, dark));
-        const QString suffix = dark ? "dark" : "light";
-        Gallery g = build();
-        g.window->show();
-        settle(time.source);
-        g.window->grab().save(dir + "/lists-" + suffix + ".png");
-
-        g.inputRow->tap();
-        settle(time.source);
-        g.window->grab().save(dir + "/input-dialog-" + suffix + ".png");
-        OverlayHost::of(g.window)->popTop();
-        settle(time.source);
-
-        g.optionsRow->tap();
-        settle(time.source);
-        g.window->grab().save(dir + "/options-dialog-" + suffix + ".png");
-        OverlayHost::of(g.window)->popTop();
-        settle(time.source);
-
-        showAddDialog(g.window, "Add", Field{"Key", "a.example", {}}, Field{"Value", {}, {}});
-        settle(time.source);
-        g.window->grab().save(dir + "/add-dialog-" + suffix + ".png");
-        OverlayHost::of(g.window)->popTop();
-        settle(time.source);
-
-        g.openRow->tap();
-        settle(time.source);
-        g.window->grab().save(dir + "/list-page-side-" + suffix + ".png");
-        OverlayHost::of(g.window)->handleBack();
-        settle(time.source);
-
-        g.superGrid->startDrag(0, QPointF(20, 20));
-        g.superGrid->dragTo(g.superGrid->cellRect(2).center());
-        settle(time.source);
-        g.superGrid->dragTo(g.superGrid->cellRect(2).center() + QPointF(30, 60));
-        QApplication::processEvents();
-        g.window->grab().save(dir + "/super-grid-drag-" + suffix + ".png");
-        g.superGrid->endDrag();
-        settle(time.source);
-        settle(time.source);
-
+    auto popTop = [page] { OverlayHost::of(page)->popTop(); };
+    GallerySet set{QStringLiteral("Lists"), scroll, QSize(1380, 980), {}};
+    set.steps = {
+        {QStringLiteral("lists"), [] {}},
+        {QStringLiteral("input-dialog"), [inputRow] { inputRow->tap(); }},
+        {{}, popTop},
+        {QStringLiteral("options-dialog"), [optionsRow] { optionsRow->tap(); }},
+        {{}, popTop},
+        {QStringLiteral("add-dialog"),
+         [page] { showAddDialog(page, "Add", Field{"Key", "a.example", {}}, Field{"Value", {}, {}}); }},
+        {{}, popTop},
+        {QStringLiteral("list-page-side"), [openRow] { openRow->tap(); }},
+        {{}, [page] { OverlayHost::of(page)->handleBack(); }},
+        {{},
+         [superGrid] {
+             superGrid->startDrag(0, QPointF(20, 20));
+             superGrid->dragTo(superGrid->cellRect(2).center());
+         }},
+        {QStringLiteral("super-grid-drag"),
+         [superGrid] { superGrid->dragTo(superGrid->cellRect(2).center() + QPointF(30, 60)); }, 0},
+        {{}, [superGrid] { superGrid->endDrag(); }, 2 * GalleryStep::settleMs},
         // A narrow window: the list page grows out of its row.
-        g.window->resize(420, 800);
-        settle(time.source);
-        g.openRow->tap();
-        time.source.advance(120);
-        QApplication::processEvents();
-        g.window->grab().save(dir + "/list-page-growing-" + suffix + ".png");
-        settle(time.source);
-        g.window->grab().save(dir + "/list-page-" + suffix + ".png");
-        delete g.window;
-        QApplication::processEvents();
-    }
-    return 0;
-}
-
-} // namespace
-
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    // The colour-scheme tiles read the theme settings, as after start-up.
-    globalState().setConfig(Config{});
-    globalState().setAppState(AppState{});
-    const QStringList args = app.arguments();
-    const int shot = int(args.indexOf(QStringLiteral("--shot")));
-    if (shot >= 0) return shoot(shot + 1 < args.size() ? args[shot + 1] : QStringLiteral("/tmp/gallery-lists"));
-    const bool dark = args.contains(QStringLiteral("--dark"));
-    Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, dark));
-    Gallery g = build();
-    g.window->show();
-    return app.exec();
+        {{}, [page] { page->window()->resize(420, 800); }},
+        {QStringLiteral("list-page-growing"), [openRow] { openRow->tap(); }, 120},
+        {QStringLiteral("list-page"), [] {}},
+    };
+    return set;
 }
