@@ -136,9 +136,11 @@ struct Exchange {
     // the prefixed reason.
     QString (*failed)(const HttpError &) = nullptr;
 
-    QString raised(const QString &text) const { return prefix ? ApiService::handleError(text, *prefix) : text; }
+    // What the page shows for a raised text.
+    QString shown(const QString &text) const { return prefix ? ApiService::handleError(text, *prefix) : text; }
 };
 
+// The operation's result from what came back.
 template <class T>
 Result<T> answer(const Exchange<T> &ex, const HttpResult &result)
 {
@@ -149,18 +151,20 @@ Result<T> answer(const Exchange<T> &ex, const HttpResult &result)
     const PanelReply reply(*result.response);
     try {
         Result<T> out = ex.read(reply, ex.prefix.value_or(QString()));
-        if (out.isError()) out.message = ex.raised(out.message);
+        if (out.isError()) out.message = ex.shown(out.message);
         return out;
     } catch (const json::JsonError &fault) {
-        return Result<T>::error(ex.raised(fault.message()));
+        return Result<T>::error(ex.shown(fault.message()));
     }
 }
 
+// Taken by value, so an operation hands over a braced Exchange without
+// being a coroutine itself: no temporary of it lives across a co_await.
 template <class T>
 QCoro::Task<Result<T>> exchange(ApiService *api, Exchange<T> ex)
 {
     if (ex.notSignedIn && !api->token())
-        co_return Result<T>::error(ex.notSignedInBare ? *ex.notSignedIn : ex.raised(*ex.notSignedIn));
+        co_return Result<T>::error(ex.notSignedInBare ? *ex.notSignedIn : ex.shown(*ex.notSignedIn));
     const HttpResult result = co_await api->send(ex.request);
     co_return answer(ex, result);
 }
