@@ -1,6 +1,7 @@
-// The panel's operations. Each one checks the token, sends its request,
-// reads the reply by the panel's rules and turns every failure into the
-// text that its page shows.
+// The panel's operations. Each one is an exchange: the request it sends,
+// the texts of its failures and how it reads the panel's answer. The
+// exchange checks the token, sends, and turns every failure into the text
+// that the operation's page shows.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,11 +61,19 @@ struct PanelReply {
     }
 };
 
+// ---- Requests ---------------------------------------------------------------
+
 HttpRequest get(const QString &path, bool acceptAll)
 {
     HttpRequest r;
     r.path = path;
     r.acceptAllStatuses = acceptAll;
+    return r;
+}
+
+HttpRequest formTyped(HttpRequest r)
+{
+    r.setHeader("Content-Type", "application/x-www-form-urlencoded");
     return r;
 }
 
@@ -74,9 +83,8 @@ HttpRequest postForm(const QString &path, const ApiService::FormFields &fields)
     r.method = "POST";
     r.path = path;
     r.acceptAllStatuses = true;
-    r.setHeader("Content-Type", "application/x-www-form-urlencoded");
     r.body = ApiService::formBody(fields);
-    return r;
+    return formTyped(r);
 }
 
 HttpRequest postJson(const QString &path, const QJsonObject &body, bool acceptAll)
@@ -94,40 +102,191 @@ QString encoded(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// An integer literal of the reply, else a reading fault.
-qint64 requireInt(const QJsonValue &v)
+// ---- The exchange -------------------------------------------------------------
+
+// A text a reader raises: the error of any result.
+struct Raised {
+    QString text;
+    template <class T>
+    operator Result<T>() const
+    {
+        return Result<T>::error(text);
+    }
+};
+
+// How an operation reads the panel's answer; it gets the operation's
+// prefix for the texts that name it. Its error is the text it raises, and
+// a fault while reading is raised too.
+template <class T>
+using Reader = std::function<Result<T>(const PanelReply &reply, const QString &prefix)>;
+
+// One operation: what it sends, the texts of its failures, how it reads.
+template <class T>
+struct Exchange {
+    HttpRequest request;
+    // Put in front of every raised text ("<prefix>: <text>"); none: every
+    // failure goes out as it is.
+    std::optional<QString> prefix;
+    // Raised before anything is sent when no one is signed in; none: the
+    // operation needs no token.
+    std::optional<QString> notSignedIn;
+    bool notSignedInBare = false; // that text goes out without the prefix
+    Reader<T> read;
+    // The text of a request that failed; unless set, the panel's message or
+    // the prefixed reason.
+    QString (*failed)(const HttpError &) = nullptr;
+
+    // What the page shows for a raised text.
+    QString shown(const QString &text) const { return prefix ? ApiService::handleError(text, *prefix) : text; }
+};
+
+// The operation's result from what came back.
+template <class T>
+Result<T> answer(const Exchange<T> &ex, const HttpResult &result)
 {
+    if (!result.ok()) {
+        const HttpError &e = *result.error;
+        return Result<T>::error(ex.failed ? ex.failed(e) : ApiService::handleError(e, ex.prefix.value_or(QString())));
+    }
+    const PanelReply reply(*result.response);
+    try {
+        Result<T> out = ex.read(reply, ex.prefix.value_or(QString()));
+        if (out.isError()) out.message = ex.shown(out.message);
+        return out;
+    } catch (const json::JsonError &fault) {
+        return Result<T>::error(ex.shown(fault.message()));
+    }
+}
+
+// Taken by value, so an operation hands over a braced Exchange without
+// being a coroutine itself: no temporary of it lives across a co_await.
+template <class T>
+QCoro::Task<Result<T>> exchange(ApiService *api, Exchange<T> ex)
+{
+    if (ex.notSignedIn && !api->token())
+        co_return Result<T>::error(ex.notSignedInBare ? *ex.notSignedIn : ex.shown(*ex.notSignedIn));
+    const HttpResult result = co_await api->send(ex.request);
+    co_return answer(ex, result);
+}
+
+// Through the gate of concurrent requests; the request carries the gate's
+// cancellation token.
+template <class T>
+QCoro::Task<Result<T>> gatedExchange(ApiService *api, Exchange<T> ex)
+{
+    std::function<QCoro::Task<Result<T>>(std::shared_ptr<CancelToken>)> operation =
+        [api, ex](std::shared_ptr<CancelToken> token) {
+            Exchange<T> withToken = ex;
+            withToken.request.cancelToken = token;
+            return exchange(api, std::move(withToken));
+        };
+    return api->executeRequest<T>(std::move(operation));
+}
+
+// ---- Reading the answers --------------------------------------------------------
+
+// The answer most operations share: a message without data fails with that
+// message; then anything but a 200 with data is abnormal.
+enum class Check {
+    data,
+    strictData, // a message on any status but 200 fails too
+    body,       // a 200 with a body will do, the data may be missing
+};
+
+std::optional<QString> commonFailure(const PanelReply &reply, const QString &prefix, Check check)
+{
+    const auto m = check == Check::strictData ? reply.strictMessageCheck() : reply.messageCheck();
+    if (m) return m;
+    const bool answered = check == Check::body ? reply.status == 200 && reply.hasBody() : reply.success();
+    if (!answered) return prefix + kAbnormal;
+    return std::nullopt;
+}
+
+template <class T>
+Reader<T> checked(Check check, T (*value)(const PanelReply &))
+{
+    return [check, value](const PanelReply &reply, const QString &prefix) -> Result<T> {
+        if (const auto failure = commonFailure(reply, prefix, check)) return Raised{*failure};
+        return Result<T>::success(value(reply));
+    };
+}
+
+template <class T>
+Reader<T> unchecked(T (*value)(const PanelReply &))
+{
+    return [value](const PanelReply &reply, const QString &) { return Result<T>::success(value(reply)); };
+}
+
+// The whole answer as a record.
+template <class T>
+T record(const PanelReply &reply)
+{
+    return T::fromJson(reply.object());
+}
+
+// The answer's data read as T.
+template <class T>
+T dataAs(const PanelReply &reply)
+{
+    return json::read<T>(reply.get("data"));
+}
+
+// An integer literal, else a reading fault.
+qint64 dataInt(const PanelReply &reply)
+{
+    const QJsonValue v = reply.get("data");
     if (!v.isDouble() || v.toVariant().metaType().id() != QMetaType::LongLong) json::typeMismatch(v, "int");
     return v.toVariant().toLongLong();
 }
 
-bool requireBool(const QJsonValue &v)
+bool dataFlag(const PanelReply &reply)
 {
-    return json::read<bool>(v);
+    return paneljson::lenientBool(reply.get("data"));
 }
 
-template <class T>
-QList<T> listOf(const QJsonValue &v)
+QString dataText(const PanelReply &reply)
 {
-    return json::read<QList<T>>(v);
+    return paneljson::safeString(reply.get("data"));
 }
 
-QList<QJsonObject> objectsOf(const QJsonValue &v)
+// Done only when the data is true; else the panel's message or the prefix.
+Result<bool> confirmed(const PanelReply &reply, const QString &prefix)
 {
-    return json::read<QList<QJsonObject>>(v);
+    const QJsonValue data = reply.get("data");
+    if (data.isBool() && data.toBool()) return Result<bool>::success(true);
+    return Raised{reply.message().value_or(prefix)};
 }
 
-// The text of a failure raised inside an operation, and whether it goes
-// out as it is or behind the prefix.
-struct Raise {
-    QString text;
-    bool bare = false;
-};
-
-template <class T>
-Result<T> wrapped(const Raise &raise, const QString &prefix)
+// A status other than 200: the panel's message, else the status.
+std::optional<QString> serverError(const PanelReply &reply)
 {
-    return Result<T>::error(raise.bare ? raise.text : ApiService::handleError(raise.text, prefix));
+    if (reply.status == 200) return std::nullopt;
+    const auto m = reply.hasBody() ? reply.message() : std::nullopt;
+    return m ? *m : QStringLiteral("服务器错误 (%1)").arg(reply.status);
+}
+
+// The stricter answer of the invitation and knowledge pages, each failure
+// naming the operation in the raised text itself.
+std::optional<QString> statusFailure(const PanelReply &reply, const QString &prefix)
+{
+    if (reply.status != 200) return prefix + QStringLiteral(": HTTP %1").arg(reply.status);
+    if (!reply.hasBody()) return prefix + QStringLiteral(": 响应数据为空");
+    return reply.messageCheck();
+}
+
+// ...with data that is an object.
+std::optional<QString> dataObjectFailure(const PanelReply &reply, const QString &prefix)
+{
+    if (const auto failure = statusFailure(reply, prefix)) return failure;
+    const QJsonValue data = reply.get("data");
+    if (PanelReply::isNull(data)) return prefix + QStringLiteral(": 数据为空");
+    if (!data.isObject()) return prefix + QStringLiteral(": 数据格式错误");
+    return std::nullopt;
+}
+
+QString clientFailure(const HttpError &e)
+{
+    return e.message.trimmed().isEmpty() ? QStringLiteral("网络请求失败") : e.message;
 }
 
 } // namespace
@@ -142,189 +301,139 @@ QByteArray ApiService::formBody(const FormFields &fields)
     return out;
 }
 
-// Runs the part of an operation after the request inside a guard: a read
-// fault becomes a raised text.
-#define PANEL_GUARD_BEGIN try {
-#define PANEL_GUARD_END(T, prefix)                                             \
-    }                                                                          \
-    catch (const json::JsonError &fault)                                       \
-    {                                                                          \
-        co_return wrapped<T>(Raise{fault.message()}, prefix);                  \
-    }
-
 // ---- Account and subscription -------------------------------------------
 
 QCoro::Task<Result<QJsonObject>> ApiService::login(QString email, QString password)
 {
     using R = Result<QJsonObject>;
-    const QString prefix = QStringLiteral("登录失败");
     email = email.trimmed();
     password = password.trimmed();
     if (email.isEmpty()) co_return R::error(QStringLiteral("请输入邮箱地址"));
     if (password.isEmpty()) co_return R::error(QStringLiteral("请输入密码"));
     if (password.size() < 6) co_return R::error(QStringLiteral("密码长度不能少于6位"));
 
-    HttpRequest outgoing = postForm(QStringLiteral("/passport/auth/login"),
-                                                     {{QStringLiteral("email"), email},
-                                                      {QStringLiteral("password"), password}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) {
-        const HttpError &e = *result.error;
-        if (e.kind == HttpErrorKind::connectionTimeout || e.kind == HttpErrorKind::sendTimeout
-            || e.kind == HttpErrorKind::receiveTimeout)
-            co_return R::error(QStringLiteral("网络连接超时，请检查网络后重试"));
-        if (e.kind == HttpErrorKind::connectionError) co_return R::error(QStringLiteral("无法连接到服务器，请检查网络"));
-        co_return R::error(handleError(e, prefix));
+    const Exchange<QJsonObject> op{
+        .request = postForm(QStringLiteral("/passport/auth/login"),
+                            {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}}),
+        .read = [](const PanelReply &reply, const QString &) -> R {
+            if (!reply.hasBody()) return Raised{QStringLiteral("登录失败，服务器返回空数据")};
+            if (!reply.body.isObject())
+                return Raised{QStringLiteral("登录失败，服务器返回格式错误（%1）").arg(reply.status)};
+            const QJsonValue data = reply.get("data");
+            if (data.isObject()) {
+                const QJsonValue token = data.toObject().value(QLatin1String("auth_data"));
+                if (token.isString() && !token.toString().isEmpty()) return R::success(data.toObject());
+            }
+            const QString message = reply.message().value_or(QString()).trimmed();
+            return Raised{message.isEmpty() ? QStringLiteral("登录失败，请重试") : message};
+        },
+        .failed = [](const HttpError &e) {
+            if (e.kind == HttpErrorKind::connectionTimeout || e.kind == HttpErrorKind::sendTimeout
+                || e.kind == HttpErrorKind::receiveTimeout)
+                return QStringLiteral("网络连接超时，请检查网络后重试");
+            if (e.kind == HttpErrorKind::connectionError) return QStringLiteral("无法连接到服务器，请检查网络");
+            return handleError(e, QStringLiteral("登录失败"));
+        },
+    };
+    R result = co_await exchange(this, op);
+    if (result.isSuccess()) {
+        const QString token = result.data->value(QLatin1String("auth_data")).toString();
+        co_await saveToken(token);
     }
-    const PanelReply reply(*result.response);
-    if (!reply.hasBody()) co_return R::error(QStringLiteral("登录失败，服务器返回空数据"));
-    if (!reply.body.isObject())
-        co_return R::error(QStringLiteral("登录失败，服务器返回格式错误（%1）").arg(reply.status));
-    const QJsonValue data = reply.get("data");
-    if (data.isObject()) {
-        const QJsonValue token = data.toObject().value(QLatin1String("auth_data"));
-        if (token.isString() && !token.toString().isEmpty()) {
-            co_await saveToken(token.toString());
-            co_return R::success(data.toObject());
-        }
-    }
-    const QString message = reply.message().value_or(QString()).trimmed();
-    co_return R::error(message.isEmpty() ? QStringLiteral("登录失败，请重试") : message);
+    co_return result;
 }
 
 QCoro::Task<VoidResult> ApiService::sendEmailVerify(QString email)
 {
-    using R = VoidResult;
-    const QString prefix = QStringLiteral("发送验证码失败");
-    HttpRequest outgoing = postForm(QStringLiteral("/passport/comm/sendEmailVerify"),
-                                                     {{QStringLiteral("email"), email},
-                                                      {QStringLiteral("recaptcha_data"), QString()}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (reply.status != 200) {
-        const auto m = reply.hasBody() ? reply.message() : std::nullopt;
-        co_return wrapped<Unit>(Raise{m ? *m : QStringLiteral("服务器错误 (%1)").arg(reply.status)}, prefix);
-    }
-    if (PanelReply::isNull(reply.get("data")))
-        co_return wrapped<Unit>(Raise{reply.message().value_or(QStringLiteral("发送验证码失败"))}, prefix);
-    co_return R::success({});
-    PANEL_GUARD_END(Unit, prefix)
+    return exchange<Unit>(this, {
+        .request = postForm(QStringLiteral("/passport/comm/sendEmailVerify"),
+                            {{QStringLiteral("email"), email}, {QStringLiteral("recaptcha_data"), QString()}}),
+        .prefix = QStringLiteral("发送验证码失败"),
+        .read = [](const PanelReply &reply, const QString &prefix) -> VoidResult {
+            if (const auto failure = serverError(reply)) return Raised{*failure};
+            if (PanelReply::isNull(reply.get("data"))) return Raised{reply.message().value_or(prefix)};
+            return VoidResult::success({});
+        },
+    });
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::registerAccount(QString email, QString password, QString inviteCode,
                                                              std::optional<QString> emailCode)
 {
-    using R = Result<QJsonObject>;
-    const QString prefix = QStringLiteral("注册失败");
-    HttpRequest outgoing = postForm(QStringLiteral("/passport/auth/register"),
-                                                     {{QStringLiteral("email"), email},
-                                                      {QStringLiteral("password"), password},
-                                                      {QStringLiteral("invite_code"), inviteCode},
-                                                      {QStringLiteral("email_code"), emailCode.value_or(QString())}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (PanelReply::isNull(reply.get("data")))
-        co_return wrapped<QJsonObject>(Raise{reply.message().value_or(QStringLiteral("注册失败，请稍后重试"))}, prefix);
-    co_return R::success(reply.object());
-    PANEL_GUARD_END(QJsonObject, prefix)
+    return exchange<QJsonObject>(this, {
+        .request = postForm(QStringLiteral("/passport/auth/register"),
+                            {{QStringLiteral("email"), email},
+                             {QStringLiteral("password"), password},
+                             {QStringLiteral("invite_code"), inviteCode},
+                             {QStringLiteral("email_code"), emailCode.value_or(QString())}}),
+        .prefix = QStringLiteral("注册失败"),
+        .read = [](const PanelReply &reply, const QString &) -> Result<QJsonObject> {
+            if (PanelReply::isNull(reply.get("data")))
+                return Raised{reply.message().value_or(QStringLiteral("注册失败，请稍后重试"))};
+            return Result<QJsonObject>::success(reply.object());
+        },
+    });
 }
 
 QCoro::Task<VoidResult> ApiService::resetPassword(QString email, QString emailCode, QString password)
 {
-    using R = VoidResult;
-    const QString prefix = QStringLiteral("重置密码失败");
-    HttpRequest outgoing = postForm(QStringLiteral("/passport/auth/forget"),
-                                                     {{QStringLiteral("email"), email},
-                                                      {QStringLiteral("password"), password},
-                                                      {QStringLiteral("email_code"), emailCode}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (PanelReply::isNull(reply.get("data"))) {
-        const QString text = reply.message().value_or(QStringLiteral("重置密码失败，请稍后重试"));
-        commonPrint().log(QStringLiteral("重置密码失败: ") + text);
-        co_return wrapped<Unit>(Raise{text}, prefix);
-    }
-    co_return R::success({});
-    PANEL_GUARD_END(Unit, prefix)
+    return exchange<Unit>(this, {
+        .request = postForm(QStringLiteral("/passport/auth/forget"),
+                            {{QStringLiteral("email"), email},
+                             {QStringLiteral("password"), password},
+                             {QStringLiteral("email_code"), emailCode}}),
+        .prefix = QStringLiteral("重置密码失败"),
+        .read = [](const PanelReply &reply, const QString &) -> VoidResult {
+            if (PanelReply::isNull(reply.get("data"))) {
+                const QString text = reply.message().value_or(QStringLiteral("重置密码失败，请稍后重试"));
+                commonPrint().log(QStringLiteral("重置密码失败: ") + text);
+                return Raised{text};
+            }
+            return VoidResult::success({});
+        },
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::changePassword(QString oldPassword, QString newPassword)
 {
-    using R = Result<bool>;
-    const QString prefix = QStringLiteral("修改密码失败");
-    if (!m_token) co_return wrapped<bool>(Raise{QStringLiteral("未登录，无法修改密码")}, prefix);
-    HttpRequest outgoing = postJson(
-        QStringLiteral("/user/changePassword"),
-        QJsonObject{{QStringLiteral("old_password"), oldPassword}, {QStringLiteral("new_password"), newPassword}}, true);
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    const QJsonValue data = reply.get("data");
-    if (data.isBool() && data.toBool()) co_return R::success(true);
-    co_return wrapped<bool>(Raise{reply.message().value_or(QStringLiteral("修改密码失败"))}, prefix);
-    PANEL_GUARD_END(bool, prefix)
+    return exchange<bool>(this, {
+        .request = postJson(QStringLiteral("/user/changePassword"),
+                            QJsonObject{{QStringLiteral("old_password"), oldPassword},
+                                        {QStringLiteral("new_password"), newPassword}},
+                            true),
+        .prefix = QStringLiteral("修改密码失败"),
+        .notSignedIn = QStringLiteral("未登录，无法修改密码"),
+        .read = &confirmed,
+    });
 }
-
-namespace {
-// The shape shared by the subscription and the user answers.
-template <class T>
-QCoro::Task<Result<T>> fetchAccountRecord(ApiService *api, QString path, QString notSignedIn, QString prefix)
-{
-    if (!api->token()) co_return wrapped<T>(Raise{notSignedIn}, prefix);
-    const HttpResult result = co_await api->send(get(path, false));
-    if (!result.ok()) co_return Result<T>::error(ApiService::handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    try {
-        if (const auto m = reply.messageCheck()) co_return wrapped<T>(Raise{*m}, prefix);
-        if (reply.status != 200 || !reply.hasBody()) co_return wrapped<T>(Raise{prefix + kAbnormal}, prefix);
-        co_return Result<T>::success(T::fromJson(reply.object()));
-    } catch (const json::JsonError &fault) {
-        co_return wrapped<T>(Raise{fault.message()}, prefix);
-    }
-}
-} // namespace
 
 QCoro::Task<Result<SubscribeResponse>> ApiService::fetchSubscribeInfo()
 {
-    co_return co_await fetchAccountRecord<SubscribeResponse>(this, QStringLiteral("/user/getSubscribe"),
-                                                             QStringLiteral("未登录，无法获取订阅信息"),
-                                                             QStringLiteral("获取订阅信息失败"));
+    return exchange<SubscribeResponse>(this, {
+        .request = get(QStringLiteral("/user/getSubscribe"), false),
+        .prefix = QStringLiteral("获取订阅信息失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取订阅信息"),
+        .read = checked(Check::body, &record<SubscribeResponse>),
+    });
 }
 
 QCoro::Task<Result<UserInfoResponse>> ApiService::fetchUserInfo()
 {
-    co_return co_await fetchAccountRecord<UserInfoResponse>(this, QStringLiteral("/user/info"),
-                                                            QStringLiteral("未登录，无法获取用户信息"),
-                                                            QStringLiteral("获取用户信息失败"));
+    return exchange<UserInfoResponse>(this, {
+        .request = get(QStringLiteral("/user/info"), false),
+        .prefix = QStringLiteral("获取用户信息失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取用户信息"),
+        .read = checked(Check::body, &record<UserInfoResponse>),
+    });
 }
-
-namespace {
-QString clientFailure(const HttpError &e)
-{
-    return e.message.trimmed().isEmpty() ? QStringLiteral("网络请求失败") : e.message;
-}
-} // namespace
 
 QCoro::Task<Result<QJsonObject>> ApiService::fetchEmailWhitelistConfig()
 {
-    using R = Result<QJsonObject>;
-    // Named: GCC 12 destroys a converted temporary argument of co_await twice.
-    const std::function<QCoro::Task<R>(std::shared_ptr<CancelToken>)> operation = [this](std::shared_ptr<CancelToken> token) -> QCoro::Task<R> {
-        HttpRequest request = get(QStringLiteral("/guest/comm/config"), false);
-        request.cancelToken = token;
-        const HttpResult result = co_await send(request);
-        if (!result.ok()) co_return R::error(clientFailure(*result.error));
-        const PanelReply reply(*result.response);
-        try {
+    return gatedExchange<QJsonObject>(this, {
+        .request = get(QStringLiteral("/guest/comm/config"), false),
+        .read = [](const PanelReply &reply, const QString &) -> Result<QJsonObject> {
             if (!reply.hasBody() || PanelReply::isNull(reply.get("data")))
-                co_return R::error(QStringLiteral("获取邮箱白名单配置失败:返回数据为空"));
+                return Raised{QStringLiteral("获取邮箱白名单配置失败:返回数据为空")};
             QJsonObject data = json::read<QJsonObject>(reply.get("data"));
             const QJsonValue suffixes = data.value(QLatin1String("email_whitelist_suffix"));
             if (suffixes.isArray()) {
@@ -337,523 +446,381 @@ QCoro::Task<Result<QJsonObject>> ApiService::fetchEmailWhitelistConfig()
                 }
                 data.insert(QStringLiteral("email_whitelist_suffix"), cleaned);
             }
-            co_return R::success(data);
-        } catch (const json::JsonError &fault) {
-            co_return R::error(fault.message());
-        }
-    };
-    co_return co_await executeRequest<QJsonObject>(operation);
+            return Result<QJsonObject>::success(data);
+        },
+        .failed = &clientFailure,
+    });
 }
 
 // ---- Plans, orders and payment -------------------------------------------
 
 QCoro::Task<Result<PlanResponse>> ApiService::fetchPlans()
 {
-    using R = Result<PlanResponse>;
-    // Named: GCC 12 destroys a converted temporary argument of co_await twice.
-    const std::function<QCoro::Task<R>(std::shared_ptr<CancelToken>)> operation = [this](std::shared_ptr<CancelToken> token) -> QCoro::Task<R> {
-        if (!m_token) co_return R::error(QStringLiteral("未登录，无法获取套餐数据"));
-        HttpRequest request = get(QStringLiteral("/user/plan/fetch"), false);
-        request.cancelToken = token;
-        const HttpResult result = co_await send(request);
-        if (!result.ok()) co_return R::error(clientFailure(*result.error));
-        try {
-            co_return R::success(PlanResponse::fromJson(PanelReply(*result.response).object()));
-        } catch (const json::JsonError &fault) {
-            co_return R::error(fault.message());
-        }
-    };
-    co_return co_await executeRequest<PlanResponse>(operation);
+    return gatedExchange<PlanResponse>(this, {
+        .request = get(QStringLiteral("/user/plan/fetch"), false),
+        .notSignedIn = QStringLiteral("未登录，无法获取套餐数据"),
+        .read = unchecked(&record<PlanResponse>),
+        .failed = &clientFailure,
+    });
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::fetchPlanDetail(qint64 planId)
 {
-    using R = Result<QJsonObject>;
-    // Named: GCC 12 destroys a converted temporary argument of co_await twice.
-    const std::function<QCoro::Task<R>(std::shared_ptr<CancelToken>)> operation = [this, planId](std::shared_ptr<CancelToken> token)
-                                                       -> QCoro::Task<R> {
-        if (!m_token) co_return R::error(QStringLiteral("未登录，无法获取套餐详情"));
-        HttpRequest request = get(QStringLiteral("/user/plan/fetch?id=%1").arg(planId), false);
-        request.cancelToken = token;
-        const HttpResult result = co_await send(request);
-        if (!result.ok()) co_return R::error(clientFailure(*result.error));
-        const PanelReply reply(*result.response);
-        if (reply.status != 200) co_return R::error(QStringLiteral("获取套餐详情失败: %1").arg(reply.status));
-        try {
+    return gatedExchange<QJsonObject>(this, {
+        .request = get(QStringLiteral("/user/plan/fetch?id=%1").arg(planId), false),
+        .notSignedIn = QStringLiteral("未登录，无法获取套餐详情"),
+        .read = [](const PanelReply &reply, const QString &) -> Result<QJsonObject> {
+            if (reply.status != 200) return Raised{QStringLiteral("获取套餐详情失败: %1").arg(reply.status)};
             const QJsonValue data = reply.get("data");
-            if (PanelReply::isNull(data)) co_return R::error(QStringLiteral("获取套餐详情失败: 数据格式错误"));
-            if (!data.isObject()) co_return R::error(QStringLiteral("解析套餐详情数据失败，请联系客服"));
-            co_return R::success(data.toObject());
-        } catch (const json::JsonError &fault) {
-            co_return R::error(fault.message());
-        }
-    };
-    co_return co_await executeRequest<QJsonObject>(operation);
+            if (PanelReply::isNull(data)) return Raised{QStringLiteral("获取套餐详情失败: 数据格式错误")};
+            if (!data.isObject()) return Raised{QStringLiteral("解析套餐详情数据失败，请联系客服")};
+            return Result<QJsonObject>::success(data.toObject());
+        },
+        .failed = &clientFailure,
+    });
 }
 
 QCoro::Task<Result<OrderResponse>> ApiService::fetchOrders()
 {
-    using R = Result<OrderResponse>;
-    const QString prefix = QStringLiteral("获取订单数据失败");
-    if (!m_token) co_return wrapped<OrderResponse>(Raise{QStringLiteral("未登录，无法获取订单数据")}, prefix);
-    const HttpResult result = co_await send(get(QStringLiteral("/user/order/fetch"), false));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<OrderResponse>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<OrderResponse>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(OrderResponse::fromJson(reply.object()));
-    PANEL_GUARD_END(OrderResponse, prefix)
+    return exchange<OrderResponse>(this, {
+        .request = get(QStringLiteral("/user/order/fetch"), false),
+        .prefix = QStringLiteral("获取订单数据失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取订单数据"),
+        .read = checked(Check::data, &record<OrderResponse>),
+    });
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::fetchOrderDetail(QString tradeNo)
 {
-    using R = Result<QJsonObject>;
-    const QString prefix = QStringLiteral("获取订单详情失败");
-    if (!m_token) co_return wrapped<QJsonObject>(Raise{QStringLiteral("未登录，无法获取订单详情")}, prefix);
-    const HttpResult result =
-        co_await send(get(QStringLiteral("/user/order/detail?trade_no=") + encoded(tradeNo), true));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.strictMessageCheck()) co_return wrapped<QJsonObject>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<QJsonObject>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(json::read<QJsonObject>(reply.get("data")));
-    PANEL_GUARD_END(QJsonObject, prefix)
+    return exchange<QJsonObject>(this, {
+        .request = get(QStringLiteral("/user/order/detail?trade_no=") + encoded(tradeNo), true),
+        .prefix = QStringLiteral("获取订单详情失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取订单详情"),
+        .read = checked(Check::strictData, &dataAs<QJsonObject>),
+    });
 }
 
 QCoro::Task<Result<qint64>> ApiService::checkOrderStatus(QString tradeNo)
 {
-    using R = Result<qint64>;
-    const QString prefix = QStringLiteral("检查订单状态失败");
-    if (!m_token) co_return wrapped<qint64>(Raise{QStringLiteral("未登录，无法检查订单状态")}, prefix);
-    const HttpResult result = co_await send(get(QStringLiteral("/user/order/check?trade_no=") + encoded(tradeNo), false));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<qint64>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<qint64>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(requireInt(reply.get("data")));
-    PANEL_GUARD_END(qint64, prefix)
+    return exchange<qint64>(this, {
+        .request = get(QStringLiteral("/user/order/check?trade_no=") + encoded(tradeNo), false),
+        .prefix = QStringLiteral("检查订单状态失败"),
+        .notSignedIn = QStringLiteral("未登录，无法检查订单状态"),
+        .read = checked(Check::data, &dataInt),
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::cancelOrder(QString tradeNo)
 {
-    using R = Result<bool>;
-    const QString prefix = QStringLiteral("取消订单失败");
-    if (!m_token) co_return wrapped<bool>(Raise{QStringLiteral("未登录，无法取消订单")}, prefix);
-    HttpRequest outgoing = postForm(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<bool>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<bool>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(paneljson::lenientBool(reply.get("data")));
-    PANEL_GUARD_END(bool, prefix)
+    return exchange<bool>(this, {
+        .request = postForm(QStringLiteral("/user/order/cancel"), {{QStringLiteral("trade_no"), tradeNo}}),
+        .prefix = QStringLiteral("取消订单失败"),
+        .notSignedIn = QStringLiteral("未登录，无法取消订单"),
+        .read = checked(Check::data, &dataFlag),
+    });
 }
 
 QCoro::Task<Result<QString>> ApiService::createOrder(qint64 planId, QString period, std::optional<QString> couponCode)
 {
-    using R = Result<QString>;
-    const QString prefix = QStringLiteral("创建订单失败");
-    if (!m_token) co_return wrapped<QString>(Raise{QStringLiteral("未登录，无法创建订单")}, prefix);
-    HttpRequest outgoing = postForm(QStringLiteral("/user/order/save"),
-                                                     {{QStringLiteral("period"), period},
-                                                      {QStringLiteral("plan_id"), QString::number(planId)},
-                                                      {QStringLiteral("coupon_code"), couponCode.value_or(QString())}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) {
-        const HttpError &e = *result.error;
-        if (e.response) {
-            const QJsonValue body = e.response->data();
-            if (body.isObject() && !PanelReply::isNull(body.toObject().value(QLatin1String("message"))))
-                co_return R::error(paneljson::safeString(body.toObject().value(QLatin1String("message"))));
-        }
-        co_return R::error(QStringLiteral("创建订单失败，请检查网络连接或稍后重试"));
-    }
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.strictMessageCheck()) co_return wrapped<QString>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<QString>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(paneljson::safeString(reply.get("data")));
-    PANEL_GUARD_END(QString, prefix)
+    return exchange<QString>(this, {
+        .request = postForm(QStringLiteral("/user/order/save"),
+                            {{QStringLiteral("period"), period},
+                             {QStringLiteral("plan_id"), QString::number(planId)},
+                             {QStringLiteral("coupon_code"), couponCode.value_or(QString())}}),
+        .prefix = QStringLiteral("创建订单失败"),
+        .notSignedIn = QStringLiteral("未登录，无法创建订单"),
+        .read = checked(Check::strictData, &dataText),
+        // A refusal shows the panel's message as it is.
+        .failed = [](const HttpError &e) {
+            if (e.response) {
+                const QJsonValue body = e.response->data();
+                if (body.isObject() && !PanelReply::isNull(body.toObject().value(QLatin1String("message"))))
+                    return paneljson::safeString(body.toObject().value(QLatin1String("message")));
+            }
+            return QStringLiteral("创建订单失败，请检查网络连接或稍后重试");
+        },
+    });
 }
 
 QCoro::Task<Result<QList<QJsonObject>>> ApiService::fetchPaymentMethods()
 {
-    using R = Result<QList<QJsonObject>>;
-    const QString prefix = QStringLiteral("获取支付方式失败");
-    if (!m_token) co_return wrapped<QList<QJsonObject>>(Raise{QStringLiteral("未登录，无法获取支付方式")}, prefix);
-    HttpRequest request = get(QStringLiteral("/user/order/getPaymentMethod"), true);
-    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-    const HttpResult result = co_await send(request);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.strictMessageCheck()) co_return wrapped<QList<QJsonObject>>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<QList<QJsonObject>>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(objectsOf(reply.get("data")));
-    PANEL_GUARD_END(QList<QJsonObject>, prefix)
+    return exchange<QList<QJsonObject>>(this, {
+        .request = formTyped(get(QStringLiteral("/user/order/getPaymentMethod"), true)),
+        .prefix = QStringLiteral("获取支付方式失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取支付方式"),
+        .read = checked(Check::strictData, &dataAs<QList<QJsonObject>>),
+    });
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::submitPayment(QString tradeNo, qint64 methodId)
 {
-    using R = Result<QJsonObject>;
-    const QString prefix = QStringLiteral("提交支付失败");
-    if (!m_token) co_return wrapped<QJsonObject>(Raise{QStringLiteral("未登录，无法提交支付")}, prefix);
     HttpRequest request = postForm(QStringLiteral("/user/order/checkout"),
                                    {{QStringLiteral("trade_no"), tradeNo}, {QStringLiteral("method"), QString::number(methodId)}});
-    request.setHeader("Authorization", m_token->toUtf8());
-    const HttpResult result = co_await send(request);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.strictMessageCheck()) co_return wrapped<QJsonObject>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<QJsonObject>(Raise{prefix + kAbnormal}, prefix);
-    const QJsonValue type = reply.get("type");
-    qint64 kind = 1;
-    if (type.isDouble() && type.toVariant().metaType().id() == QMetaType::LongLong) {
-        kind = type.toVariant().toLongLong();
-    } else if (type.isString()) {
-        bool ok = false;
-        const qint64 n = type.toString().toLongLong(&ok);
-        if (ok) kind = n;
-    }
-    co_return R::success(QJsonObject{{QStringLiteral("type"), kind},
-                                     {QStringLiteral("data"), paneljson::safeString(reply.get("data"))}});
-    PANEL_GUARD_END(QJsonObject, prefix)
+    // The checkout names the token itself too.
+    if (m_token) request.setHeader("Authorization", m_token->toUtf8());
+    return exchange<QJsonObject>(this, {
+        .request = request,
+        .prefix = QStringLiteral("提交支付失败"),
+        .notSignedIn = QStringLiteral("未登录，无法提交支付"),
+        // {"type": 1 unless an integer or a numeric text says otherwise, "data": text}
+        .read = checked<QJsonObject>(Check::strictData, [](const PanelReply &reply) {
+            const QJsonValue type = reply.get("type");
+            qint64 kind = 1;
+            if (type.isDouble() && type.toVariant().metaType().id() == QMetaType::LongLong) {
+                kind = type.toVariant().toLongLong();
+            } else if (type.isString()) {
+                bool ok = false;
+                const qint64 n = type.toString().toLongLong(&ok);
+                if (ok) kind = n;
+            }
+            return QJsonObject{{QStringLiteral("type"), kind}, {QStringLiteral("data"), dataText(reply)}};
+        }),
+    });
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::checkCoupon(QString code, qint64 planId)
 {
-    using R = Result<QJsonObject>;
-    const QString prefix = QStringLiteral("检查优惠券失败");
-    if (!m_token) co_return wrapped<QJsonObject>(Raise{QStringLiteral("未登录，无法检查优惠券")}, prefix);
-    HttpRequest outgoing = postForm(
-        QStringLiteral("/user/coupon/check"),
-        {{QStringLiteral("code"), code}, {QStringLiteral("plan_id"), QString::number(planId)}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<QJsonObject>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<QJsonObject>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(json::read<QJsonObject>(reply.get("data")));
-    PANEL_GUARD_END(QJsonObject, prefix)
+    return exchange<QJsonObject>(this, {
+        .request = postForm(QStringLiteral("/user/coupon/check"),
+                            {{QStringLiteral("code"), code}, {QStringLiteral("plan_id"), QString::number(planId)}}),
+        .prefix = QStringLiteral("检查优惠券失败"),
+        .notSignedIn = QStringLiteral("未登录，无法检查优惠券"),
+        .read = checked(Check::data, &dataAs<QJsonObject>),
+    });
 }
 
 // ---- Invitations, commissions and gift cards ------------------------------
 
 QCoro::Task<Result<InviteCodeResponse>> ApiService::fetchInviteCodes()
 {
-    using R = Result<InviteCodeResponse>;
-    using T = InviteCodeResponse;
-    const QString prefix = QStringLiteral("获取邀请码失败");
-    if (!m_token) co_return wrapped<T>(Raise{QStringLiteral("未登录，无法获取邀请码信息")}, prefix);
-    const HttpResult result = co_await send(get(QStringLiteral("/user/invite/fetch"), true));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (reply.status != 200) co_return wrapped<T>(Raise{QStringLiteral("获取邀请码失败: HTTP %1").arg(reply.status)}, prefix);
-    if (!reply.hasBody()) co_return wrapped<T>(Raise{QStringLiteral("获取邀请码失败: 响应数据为空")}, prefix);
-    if (const auto m = reply.messageCheck()) co_return wrapped<T>(Raise{*m}, prefix);
-    const QJsonValue data = reply.get("data");
-    if (PanelReply::isNull(data)) co_return wrapped<T>(Raise{QStringLiteral("获取邀请码失败: 数据为空")}, prefix);
-    if (!data.isObject()) co_return wrapped<T>(Raise{QStringLiteral("获取邀请码失败: 数据格式错误")}, prefix);
-    const QJsonObject o = data.toObject();
-    if (!o.contains(QLatin1String("codes")) || !o.contains(QLatin1String("stat")))
-        co_return wrapped<T>(Raise{QStringLiteral("获取邀请码失败: 缺少必要的数据字段")}, prefix);
-    co_return R::success(InviteCodeResponse::fromJson(o));
-    PANEL_GUARD_END(T, prefix)
+    return exchange<InviteCodeResponse>(this, {
+        .request = get(QStringLiteral("/user/invite/fetch"), true),
+        .prefix = QStringLiteral("获取邀请码失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取邀请码信息"),
+        .read = [](const PanelReply &reply, const QString &prefix) -> Result<InviteCodeResponse> {
+            if (const auto failure = dataObjectFailure(reply, prefix)) return Raised{*failure};
+            const QJsonObject o = reply.get("data").toObject();
+            if (!o.contains(QLatin1String("codes")) || !o.contains(QLatin1String("stat")))
+                return Raised{prefix + QStringLiteral(": 缺少必要的数据字段")};
+            return Result<InviteCodeResponse>::success(InviteCodeResponse::fromJson(o));
+        },
+    });
 }
 
 QCoro::Task<VoidResult> ApiService::createInviteCode()
 {
-    using R = VoidResult;
-    const QString prefix = QStringLiteral("创建邀请码失败");
-    if (!m_token) co_return R::error(QStringLiteral("未登录，无法创建邀请码"));
-    const HttpResult result = co_await send(get(QStringLiteral("/user/invite/save"), true));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (reply.status != 200) {
-        const auto m = reply.hasBody() ? reply.message() : std::nullopt;
-        co_return wrapped<Unit>(Raise{m ? *m : QStringLiteral("服务器错误 (%1)").arg(reply.status)}, prefix);
-    }
-    if (!reply.hasBody()) co_return wrapped<Unit>(Raise{QStringLiteral("创建邀请码失败:服务器返回数据为空")}, prefix);
-    const QJsonValue data = reply.get("data");
-    if (PanelReply::isNull(data))
-        co_return wrapped<Unit>(Raise{reply.message().value_or(QStringLiteral("创建邀请码失败:响应数据无效"))}, prefix);
-    if (data.isBool() && data.toBool()) co_return R::success({});
-    co_return wrapped<Unit>(Raise{reply.message().value_or(QStringLiteral("创建邀请码失败"))}, prefix);
-    PANEL_GUARD_END(Unit, prefix)
+    return exchange<Unit>(this, {
+        .request = get(QStringLiteral("/user/invite/save"), true),
+        .prefix = QStringLiteral("创建邀请码失败"),
+        .notSignedIn = QStringLiteral("未登录，无法创建邀请码"),
+        .notSignedInBare = true,
+        .read = [](const PanelReply &reply, const QString &prefix) -> VoidResult {
+            if (const auto failure = serverError(reply)) return Raised{*failure};
+            if (!reply.hasBody()) return Raised{QStringLiteral("创建邀请码失败:服务器返回数据为空")};
+            const QJsonValue data = reply.get("data");
+            if (PanelReply::isNull(data))
+                return Raised{reply.message().value_or(QStringLiteral("创建邀请码失败:响应数据无效"))};
+            if (data.isBool() && data.toBool()) return VoidResult::success({});
+            return Raised{reply.message().value_or(prefix)};
+        },
+    });
 }
 
 QCoro::Task<Result<CommissionRecordsResponse>> ApiService::fetchCommissionDetails()
 {
-    using T = CommissionRecordsResponse;
-    using R = Result<T>;
-    const QString prefix = QStringLiteral("获取返佣记录失败");
-    if (!m_token) co_return wrapped<T>(Raise{QStringLiteral("未登录，无法获取返佣记录")}, prefix);
-    const HttpResult result = co_await send(get(QStringLiteral("/user/invite/details"), true));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (reply.status != 200)
-        co_return wrapped<T>(Raise{QStringLiteral("获取返佣记录失败: HTTP %1").arg(reply.status)}, prefix);
-    if (!reply.hasBody()) co_return wrapped<T>(Raise{QStringLiteral("获取返佣记录失败: 响应数据为空")}, prefix);
-    if (const auto m = reply.messageCheck()) co_return wrapped<T>(Raise{*m}, prefix);
-    co_return R::success(T::fromJson(reply.object()));
-    PANEL_GUARD_END(T, prefix)
+    return exchange<CommissionRecordsResponse>(this, {
+        .request = get(QStringLiteral("/user/invite/details"), true),
+        .prefix = QStringLiteral("获取返佣记录失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取返佣记录"),
+        .read = [](const PanelReply &reply, const QString &prefix) -> Result<CommissionRecordsResponse> {
+            if (const auto failure = statusFailure(reply, prefix)) return Raised{*failure};
+            return Result<CommissionRecordsResponse>::success(record<CommissionRecordsResponse>(reply));
+        },
+    });
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::fetchWithdrawConfig()
 {
-    using R = Result<QJsonObject>;
-    const QString prefix = QStringLiteral("获取提现配置失败");
-    if (!m_token) co_return wrapped<QJsonObject>(Raise{QStringLiteral("未登录，无法获取提现配置")}, prefix);
-    HttpRequest request = get(QStringLiteral("/user/comm/config"), true);
-    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-    const HttpResult result = co_await send(request);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<QJsonObject>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<QJsonObject>(Raise{prefix + kAbnormal}, prefix);
-    const QJsonValue data = reply.get("data");
-    if (!data.isObject())
-        co_return wrapped<QJsonObject>(Raise{QStringLiteral("获取提现配置失败，服务器返回的数据格式不正确")}, prefix);
-    co_return R::success(data.toObject());
-    PANEL_GUARD_END(QJsonObject, prefix)
+    return exchange<QJsonObject>(this, {
+        .request = formTyped(get(QStringLiteral("/user/comm/config"), true)),
+        .prefix = QStringLiteral("获取提现配置失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取提现配置"),
+        .read = [](const PanelReply &reply, const QString &prefix) -> Result<QJsonObject> {
+            if (const auto failure = commonFailure(reply, prefix, Check::data)) return Raised{*failure};
+            const QJsonValue data = reply.get("data");
+            if (!data.isObject()) return Raised{QStringLiteral("获取提现配置失败，服务器返回的数据格式不正确")};
+            return Result<QJsonObject>::success(data.toObject());
+        },
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::submitWithdraw(QString account, QString method)
 {
-    using R = Result<bool>;
-    const QString prefix = QStringLiteral("提交提现申请失败");
-    if (!m_token) co_return wrapped<bool>(Raise{QStringLiteral("未登录，无法提交提现申请")}, prefix);
-    HttpRequest outgoing = postForm(
-        QStringLiteral("/user/ticket/withdraw"),
-        {{QStringLiteral("withdraw_account"), account}, {QStringLiteral("withdraw_method"), method}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(QStringLiteral("获取API请求失败,请检查余额信息!"));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<bool>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<bool>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(paneljson::lenientBool(reply.get("data")));
-    PANEL_GUARD_END(bool, prefix)
+    return exchange<bool>(this, {
+        .request = postForm(QStringLiteral("/user/ticket/withdraw"),
+                            {{QStringLiteral("withdraw_account"), account}, {QStringLiteral("withdraw_method"), method}}),
+        .prefix = QStringLiteral("提交提现申请失败"),
+        .notSignedIn = QStringLiteral("未登录，无法提交提现申请"),
+        .read = checked(Check::data, &dataFlag),
+        .failed = [](const HttpError &) { return QStringLiteral("获取API请求失败,请检查余额信息!"); },
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::transferCommission(qint64 amountInCents)
 {
-    using R = Result<bool>;
-    const QString prefix = QStringLiteral("划转佣金失败");
-    if (!m_token) co_return wrapped<bool>(Raise{QStringLiteral("未登录，无法划转佣金")}, prefix);
-    HttpRequest outgoing = postForm(
-        QStringLiteral("/user/transfer"), {{QStringLiteral("transfer_amount"), QString::number(amountInCents)}});
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<bool>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<bool>(Raise{prefix + kAbnormal}, prefix);
-    const bool done = paneljson::lenientBool(reply.get("data"));
-    if (done) commonPrint().log(QStringLiteral("划转佣金成功"));
-    co_return R::success(done);
-    PANEL_GUARD_END(bool, prefix)
+    return exchange<bool>(this, {
+        .request = postForm(QStringLiteral("/user/transfer"),
+                            {{QStringLiteral("transfer_amount"), QString::number(amountInCents)}}),
+        .prefix = QStringLiteral("划转佣金失败"),
+        .notSignedIn = QStringLiteral("未登录，无法划转佣金"),
+        .read = checked<bool>(Check::data, [](const PanelReply &reply) {
+            const bool done = dataFlag(reply);
+            if (done) commonPrint().log(QStringLiteral("划转佣金成功"));
+            return done;
+        }),
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::redeemGiftCard(QString code)
 {
-    using R = Result<bool>;
-    const QString prefix = QStringLiteral("兑换礼品卡失败");
-    if (!m_token) co_return wrapped<bool>(Raise{QStringLiteral("未登录，无法兑换礼品卡")}, prefix);
-    HttpRequest outgoing = postJson(QStringLiteral("/user/redeemgiftcard"), QJsonObject{{QStringLiteral("giftcard"), code}}, false);
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    const QJsonValue data = reply.get("data");
-    if (data.isBool() && data.toBool()) co_return R::success(true);
-    co_return wrapped<bool>(Raise{reply.message().value_or(QStringLiteral("兑换礼品卡失败"))}, prefix);
-    PANEL_GUARD_END(bool, prefix)
+    return exchange<bool>(this, {
+        .request = postJson(QStringLiteral("/user/redeemgiftcard"), QJsonObject{{QStringLiteral("giftcard"), code}}, false),
+        .prefix = QStringLiteral("兑换礼品卡失败"),
+        .notSignedIn = QStringLiteral("未登录，无法兑换礼品卡"),
+        .read = &confirmed,
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::redeemXboardGiftCard(QString code)
 {
-    using R = Result<bool>;
-    const QString prefix = QStringLiteral("兑换礼品卡失败");
-    if (!m_token) co_return wrapped<bool>(Raise{QStringLiteral("未登录，无法兑换礼品卡")}, prefix);
-    HttpRequest outgoing = postJson(QStringLiteral("/user/gift-card/redeem"), QJsonObject{{QStringLiteral("code"), code}}, false);
-    const HttpResult result = co_await send(outgoing);
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    const QString fallback = QStringLiteral("兑换礼品卡失败");
-    if (reply.status == 200 && reply.hasBody()) {
-        const QJsonValue status = reply.get("status");
-        if (status == QJsonValue(QStringLiteral("success"))) co_return R::success(true);
-        if (status == QJsonValue(QStringLiteral("fail")))
-            co_return wrapped<bool>(Raise{reply.message().value_or(fallback)}, prefix);
-    }
-    const auto m = reply.hasBody() ? reply.message() : std::nullopt;
-    co_return wrapped<bool>(Raise{m.value_or(fallback)}, prefix);
-    PANEL_GUARD_END(bool, prefix)
+    return exchange<bool>(this, {
+        .request = postJson(QStringLiteral("/user/gift-card/redeem"), QJsonObject{{QStringLiteral("code"), code}}, false),
+        .prefix = QStringLiteral("兑换礼品卡失败"),
+        .notSignedIn = QStringLiteral("未登录，无法兑换礼品卡"),
+        .read = [](const PanelReply &reply, const QString &prefix) -> Result<bool> {
+            if (reply.status == 200 && reply.hasBody()) {
+                const QJsonValue status = reply.get("status");
+                if (status == QJsonValue(QStringLiteral("success"))) return Result<bool>::success(true);
+                if (status == QJsonValue(QStringLiteral("fail"))) return Raised{reply.message().value_or(prefix)};
+            }
+            const auto m = reply.hasBody() ? reply.message() : std::nullopt;
+            return Raised{m.value_or(prefix)};
+        },
+    });
 }
 
 // ---- Tickets, notices, knowledge base, traffic -----------------------------
 
 QCoro::Task<Result<QList<Ticket>>> ApiService::fetchTickets()
 {
-    using T = QList<Ticket>;
-    using R = Result<T>;
-    const QString prefix = QStringLiteral("获取工单列表失败");
-    if (!m_token) co_return wrapped<T>(Raise{QStringLiteral("未登录，无法获取工单列表")}, prefix);
-    const HttpResult result = co_await send(get(QStringLiteral("/user/ticket/fetch"), false));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<T>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<T>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(listOf<Ticket>(reply.get("data")));
-    PANEL_GUARD_END(T, prefix)
+    return exchange<QList<Ticket>>(this, {
+        .request = get(QStringLiteral("/user/ticket/fetch"), false),
+        .prefix = QStringLiteral("获取工单列表失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取工单列表"),
+        .read = checked(Check::data, &dataAs<QList<Ticket>>),
+    });
 }
 
 QCoro::Task<Result<Ticket>> ApiService::fetchTicketDetail(qint64 ticketId)
 {
-    using R = Result<Ticket>;
-    const QString prefix = QStringLiteral("获取工单详情失败");
-    if (!m_token) co_return wrapped<Ticket>(Raise{QStringLiteral("未登录，无法获取工单详情")}, prefix);
-    const HttpResult result = co_await send(get(QStringLiteral("/user/ticket/fetch?id=%1").arg(ticketId), false));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<Ticket>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<Ticket>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(json::read<Ticket>(reply.get("data")));
-    PANEL_GUARD_END(Ticket, prefix)
+    return exchange<Ticket>(this, {
+        .request = get(QStringLiteral("/user/ticket/fetch?id=%1").arg(ticketId), false),
+        .prefix = QStringLiteral("获取工单详情失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取工单详情"),
+        .read = checked(Check::data, &dataAs<Ticket>),
+    });
 }
-
-namespace {
-// Ticket changes answer a boolean.
-QCoro::Task<Result<bool>> ticketChange(ApiService *api, QString path, ApiService::FormFields fields,
-                                       QString notSignedIn, QString prefix, bool strict)
-{
-    if (!api->token()) co_return wrapped<bool>(Raise{notSignedIn}, prefix);
-    const HttpResult result = co_await api->send(postForm(path, fields));
-    if (!result.ok()) co_return Result<bool>::error(ApiService::handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    try {
-        if (const auto m = strict ? reply.strictMessageCheck() : reply.messageCheck())
-            co_return wrapped<bool>(Raise{*m}, prefix);
-        if (!reply.success()) co_return wrapped<bool>(Raise{prefix + kAbnormal}, prefix);
-        co_return Result<bool>::success(requireBool(reply.get("data")));
-    } catch (const json::JsonError &fault) {
-        co_return wrapped<bool>(Raise{fault.message()}, prefix);
-    }
-}
-} // namespace
 
 QCoro::Task<Result<bool>> ApiService::createTicket(QString subject, qint64 level, QString message)
 {
-    const FormFields fields = {{QStringLiteral("subject"), subject},
-                                     {QStringLiteral("level"), QString::number(level)},
-                                     {QStringLiteral("message"), message}};
-    co_return co_await ticketChange(this, QStringLiteral("/user/ticket/save"),
-                                    fields,
-                                    QStringLiteral("未登录，无法创建工单"), QStringLiteral("创建工单失败"), true);
+    return exchange<bool>(this, {
+        .request = postForm(QStringLiteral("/user/ticket/save"),
+                            {{QStringLiteral("subject"), subject},
+                             {QStringLiteral("level"), QString::number(level)},
+                             {QStringLiteral("message"), message}}),
+        .prefix = QStringLiteral("创建工单失败"),
+        .notSignedIn = QStringLiteral("未登录，无法创建工单"),
+        .read = checked(Check::strictData, &dataAs<bool>),
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::replyTicket(qint64 ticketId, QString message)
 {
-    const FormFields fields = {{QStringLiteral("id"), QString::number(ticketId)},
-                                     {QStringLiteral("message"), message}};
-    co_return co_await ticketChange(this, QStringLiteral("/user/ticket/reply"),
-                                    fields,
-                                    QStringLiteral("未登录，无法回复工单"), QStringLiteral("回复工单失败"), true);
+    return exchange<bool>(this, {
+        .request = postForm(QStringLiteral("/user/ticket/reply"),
+                            {{QStringLiteral("id"), QString::number(ticketId)}, {QStringLiteral("message"), message}}),
+        .prefix = QStringLiteral("回复工单失败"),
+        .notSignedIn = QStringLiteral("未登录，无法回复工单"),
+        .read = checked(Check::strictData, &dataAs<bool>),
+    });
 }
 
 QCoro::Task<Result<bool>> ApiService::closeTicket(qint64 ticketId)
 {
-    const FormFields fields = {{QStringLiteral("id"), QString::number(ticketId)}};
-    co_return co_await ticketChange(this, QStringLiteral("/user/ticket/close"),
-                                    fields,
-                                    QStringLiteral("未登录，无法关闭工单"), QStringLiteral("关闭工单失败"), false);
+    return exchange<bool>(this, {
+        .request = postForm(QStringLiteral("/user/ticket/close"), {{QStringLiteral("id"), QString::number(ticketId)}}),
+        .prefix = QStringLiteral("关闭工单失败"),
+        .notSignedIn = QStringLiteral("未登录，无法关闭工单"),
+        .read = checked(Check::data, &dataAs<bool>),
+    });
 }
 
 QCoro::Task<Result<QList<QJsonObject>>> ApiService::fetchNotices()
 {
-    using T = QList<QJsonObject>;
-    using R = Result<T>;
-    const QString prefix = QStringLiteral("获取公告信息失败");
-    if (!m_token) co_return wrapped<T>(Raise{QStringLiteral("未登录，无法获取公告信息")}, prefix);
-    const HttpResult result = co_await send(get(QStringLiteral("/user/notice/fetch"), false));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    if (const auto m = reply.messageCheck()) co_return wrapped<T>(Raise{*m}, prefix);
-    if (!reply.success()) co_return wrapped<T>(Raise{prefix + kAbnormal}, prefix);
-    co_return R::success(objectsOf(reply.get("data")));
-    PANEL_GUARD_END(T, prefix)
+    return exchange<QList<QJsonObject>>(this, {
+        .request = get(QStringLiteral("/user/notice/fetch"), false),
+        .prefix = QStringLiteral("获取公告信息失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取公告信息"),
+        .read = checked(Check::data, &dataAs<QList<QJsonObject>>),
+    });
 }
 
 namespace {
-// The knowledge list and detail share their steps and texts.
+// The knowledge list and detail read the data under its own key; the list
+// keeps its categories in the order the answer gave them.
 template <class T>
-QCoro::Task<Result<T>> fetchKnowledge(ApiService *api, QString path, QString notSignedIn, QString prefix)
+Result<T> readKnowledge(const PanelReply &reply, const QString &prefix)
 {
-    if (!api->token()) co_return wrapped<T>(Raise{notSignedIn}, prefix);
-    const HttpResult result = co_await api->send(get(path, true));
-    if (!result.ok()) co_return Result<T>::error(ApiService::handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    try {
-        if (reply.status != 200) co_return wrapped<T>(Raise{prefix + QStringLiteral(": HTTP %1").arg(reply.status)}, prefix);
-        if (!reply.hasBody()) co_return wrapped<T>(Raise{prefix + QStringLiteral(": 响应数据为空")}, prefix);
-        if (const auto m = reply.messageCheck()) co_return wrapped<T>(Raise{*m}, prefix);
-        const QJsonValue data = reply.get("data");
-        if (PanelReply::isNull(data)) co_return wrapped<T>(Raise{prefix + QStringLiteral(": 数据为空")}, prefix);
-        if (!data.isObject()) co_return wrapped<T>(Raise{prefix + QStringLiteral(": 数据格式错误")}, prefix);
-        const QJsonObject wrappedData{{QStringLiteral("data"), data}};
-        if constexpr (std::is_same_v<T, KnowledgeListResponse>) {
-            co_return Result<T>::success(
-                KnowledgeListResponse::fromJson(wrappedData, jsonKeyOrder(reply.raw, {QStringLiteral("data")})));
-        } else {
-            co_return Result<T>::success(T::fromJson(wrappedData));
-        }
-    } catch (const json::JsonError &fault) {
-        co_return wrapped<T>(Raise{fault.message()}, prefix);
-    }
+    if (const auto failure = dataObjectFailure(reply, prefix)) return Raised{*failure};
+    const QJsonObject wrappedData{{QStringLiteral("data"), reply.get("data")}};
+    if constexpr (std::is_same_v<T, KnowledgeListResponse>)
+        return Result<T>::success(T::fromJson(wrappedData, jsonKeyOrder(reply.raw, {QStringLiteral("data")})));
+    else
+        return Result<T>::success(T::fromJson(wrappedData));
 }
 } // namespace
 
 QCoro::Task<Result<KnowledgeListResponse>> ApiService::fetchKnowledgeList(QString language)
 {
-    co_return co_await fetchKnowledge<KnowledgeListResponse>(
-        this, QStringLiteral("/user/knowledge/fetch?language=") + encoded(language),
-        QStringLiteral("未登录，无法获取文档列表"), QStringLiteral("获取文档列表失败"));
+    return exchange<KnowledgeListResponse>(this, {
+        .request = get(QStringLiteral("/user/knowledge/fetch?language=") + encoded(language), true),
+        .prefix = QStringLiteral("获取文档列表失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取文档列表"),
+        .read = &readKnowledge<KnowledgeListResponse>,
+    });
 }
 
 QCoro::Task<Result<KnowledgeDetailResponse>> ApiService::fetchKnowledgeDetail(qint64 articleId, QString language)
 {
-    co_return co_await fetchKnowledge<KnowledgeDetailResponse>(
-        this, QStringLiteral("/user/knowledge/fetch?id=%1&language=").arg(articleId) + encoded(language),
-        QStringLiteral("未登录，无法获取文档详情"), QStringLiteral("获取文档详情失败"));
+    return exchange<KnowledgeDetailResponse>(this, {
+        .request = get(QStringLiteral("/user/knowledge/fetch?id=%1&language=").arg(articleId) + encoded(language), true),
+        .prefix = QStringLiteral("获取文档详情失败"),
+        .notSignedIn = QStringLiteral("未登录，无法获取文档详情"),
+        .read = &readKnowledge<KnowledgeDetailResponse>,
+    });
 }
 
 QCoro::Task<Result<QList<TrafficLog>>> ApiService::fetchTrafficLogs()
 {
-    using T = QList<TrafficLog>;
-    using R = Result<T>;
-    const QString prefix = QStringLiteral("获取流量明细失败");
-    if (!m_token) co_return R::error(QStringLiteral("未登录,无法获取流量明细"));
-    const HttpResult result = co_await send(get(QStringLiteral("/user/stat/getTrafficLog"), false));
-    if (!result.ok()) co_return R::error(handleError(*result.error, prefix));
-    const PanelReply reply(*result.response);
-    PANEL_GUARD_BEGIN
-    const QJsonValue data = reply.get("data");
-    if (PanelReply::isNull(data)) co_return wrapped<T>(Raise{reply.message().value_or(prefix)}, prefix);
-    co_return R::success(listOf<TrafficLog>(data));
-    PANEL_GUARD_END(T, prefix)
+    return exchange<QList<TrafficLog>>(this, {
+        .request = get(QStringLiteral("/user/stat/getTrafficLog"), false),
+        .prefix = QStringLiteral("获取流量明细失败"),
+        .notSignedIn = QStringLiteral("未登录,无法获取流量明细"),
+        .notSignedInBare = true,
+        .read = [](const PanelReply &reply, const QString &prefix) -> Result<QList<TrafficLog>> {
+            const QJsonValue data = reply.get("data");
+            if (PanelReply::isNull(data)) return Raised{reply.message().value_or(prefix)};
+            return Result<QList<TrafficLog>>::success(json::read<QList<TrafficLog>>(data));
+        },
+    });
 }
