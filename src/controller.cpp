@@ -419,15 +419,18 @@ QCoro::Task<> AppController::updateGroups()
     const std::optional<Profile> current = currentProfileProvider.read();
     const SelectedMap selected = current ? current->selectedMap : SelectedMap{};
     const ProxiesSortType sortType = proxiesStyleSettingProvider.read().sortType;
-    QList<Group> groups;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Result<QList<Group>> answer = co_await m_core.getProxiesGroups(testUrl, delays, selected, sortType);
-        if (!self) co_return;
-        if (answer.isError() || !answer.data) break;
-        groups = *answer.data;
-        if (!groups.isEmpty()) break;
-    }
-    groupsProvider.set(groups);
+    CoreController *core = &m_core;
+    // Named locals: GCC 12 destroys capturing lambdas built inside a co_await statement twice.
+    const auto request = [core, testUrl, delays, selected, sortType] {
+        return core->getProxiesGroups(testUrl, delays, selected, sortType);
+    };
+    const auto emptyAnswer = [](const Result<QList<Group>> &answer) {
+        return answer.isSuccess() && answer.data && answer.data->isEmpty();
+    };
+    const Result<Result<QList<Group>>> answer = co_await retry<Result<QList<Group>>>(request, emptyAnswer);
+    if (!self) co_return;
+    // A failure, or the third empty answer, leaves an empty list.
+    groupsProvider.set(answer.data ? answer.data->data.value_or(QList<Group>{}) : QList<Group>{});
 }
 
 void AppController::updateGroupsDebounce()

@@ -126,7 +126,6 @@ public:
                                      std::function<void()> preloadInvoke = {});
     QCoro::Task<Result<yaml::Map>> makeRealConfig(const ClashConfig &patch, const SetupState &state);
 
-    ProfileStore &profileStore() { return m_profiles; }
     CoreController &core() { return m_core; }
     const Services &services() const { return m_services; }
 

@@ -209,6 +209,19 @@ private Q_SLOTS:
         QCOMPARE(m_rec.authorizations, int(answers.size()));
     }
 
+    void emptyGroupAnswersLeaveAnEmptyListQuietly()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        QVERIFY(!groupsProvider.read().isEmpty());
+        const QJsonObject command{{"cmd", "wrong"}, {"method", "getProxies"}, {"data", QJsonObject{}}};
+        const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
+        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, 5000)).has_value());
+        run(m_controller->updateGroups());
+        QVERIFY(groupsProvider.read().isEmpty());
+        QVERIFY(m_rec.notices.isEmpty());
+    }
+
     void directInGlobalSelectsFirstRealProxy()
     {
         start(withProfile(false));
