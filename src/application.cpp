@@ -25,6 +25,11 @@
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
+#include "pages/account/change_password_page.h"
+#include "pages/account/login_page.h"
+#include "pages/account/register_page.h"
+#include "pages/account/reset_password_page.h"
+#include "pages/page_routes.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -81,33 +86,6 @@ void handleConnectivityChange(const QStringList &kinds, const std::function<void
 }
 
 namespace {
-
-// A page that comes later: its localized name, read again when the
-// language changes.
-class RoutePlaceholder : public QWidget {
-public:
-    explicit RoutePlaceholder(QString key, QWidget *parent = nullptr) : QWidget(parent), m_key(std::move(key))
-    {
-        setAutoFillBackground(false);
-        connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
-                qOverload<>(&QWidget::update));
-    }
-    QString title() const { return AppLocalizations::lookup(m_key); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const auto &colors = Theme::colors(this);
-        p.fillRect(rect(), colors.surface);
-        p.setPen(colors.onSurface);
-        p.setFont(Theme::text(this).titleLarge.font());
-        p.drawText(rect(), Qt::AlignCenter, title());
-    }
-
-private:
-    QString m_key;
-};
 
 // Until the home page comes: the side bar and the current page.
 class HomePlaceholder : public QWidget {
@@ -247,6 +225,8 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     // The navigator exists before the controller: dialogs and notices of
     // the controller open on it.
     m_navigator = new PageStack;
+    QPointer<Application> self(this);
+    pageroutes::setOpener([self](QWidget *, const QString &route) { return self && self->pushNamed(route); });
     m_navigator->setRoot(buildPage(QStringLiteral("/")));
     m_controller = std::make_unique<AppController>(coreController(), makeServices());
     globalState().setAppController(m_controller.get());
@@ -304,12 +284,11 @@ QWidget *Application::buildFrame(platform::TrayControl *trayControl)
 
 QWidget *Application::buildPage(const QString &route)
 {
-    if (route == QLatin1String("/") || route == QLatin1String("/login"))
-        return new RoutePlaceholder(QStringLiteral("login"));
+    if (route == QLatin1String("/") || route == QLatin1String("/login")) return new LoginPage;
     if (route == QLatin1String("/home")) return new AppSidebarContainer(new HomePlaceholder);
-    if (route == QLatin1String("/register")) return new RoutePlaceholder(QStringLiteral("register"));
-    if (route == QLatin1String("/reset_password")) return new RoutePlaceholder(QStringLiteral("resetPassword"));
-    if (route == QLatin1String("/change_password")) return new RoutePlaceholder(QStringLiteral("changePassword"));
+    if (route == QLatin1String("/register")) return new RegisterPage;
+    if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
+    if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
     return nullptr;
 }
 

@@ -25,6 +25,7 @@
 #include "common/utils.h"
 #include "core/core_controller.h"
 #include "core/core_event_manager.h"
+#include "providers/account.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -594,6 +595,23 @@ QCoro::Task<> AppController::deleteProfile(const QString &id)
     }
 }
 
+QCoro::Task<> AppController::signOut(SignOutReason reason)
+{
+    QPointer<AppController> self(this);
+    const QList<Profile> profiles = profilesProvider.read();
+    const bool hasSubscription = std::any_of(profiles.begin(), profiles.end(),
+                                             [](const Profile &p) { return p.id == kSubscriptionProfileId; });
+    if (hasSubscription) {
+        co_await deleteProfile(kSubscriptionProfileId);
+        commonPrint().log(QStringLiteral("已清除订阅配置文件"));
+    }
+    if (m_services.clearSavedToken) co_await m_services.clearSavedToken();
+    if (!self) co_return;
+    if (m_services.clearAccountCache) m_services.clearAccountCache();
+    if (reason == SignOutReason::logout) preferences().setBool(QStringLiteral("hasLoggedInBefore"), false);
+    updateTray();
+}
+
 QCoro::Task<> AppController::clearEffect(const QString &id)
 {
     // The id names files: anything but a plain id must not reach the disk.
@@ -820,6 +838,8 @@ AppController::Services AppController::defaultServices()
 {
     Services s;
     s.loadSavedToken = [] { return apiService().loadSavedToken(); };
+    s.clearSavedToken = [] { return apiService().clearSavedToken(); };
+    s.clearAccountCache = [] { clearAccountData(); };
     s.disposePanel = [] {
         apiService().dispose();
         configService().dispose();

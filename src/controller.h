@@ -32,6 +32,10 @@ public:
     struct Services {
         // Panel client.
         std::function<QCoro::Task<>()> loadSavedToken;
+        // Forgets the panel token and the remembered e-mail, password and
+        // sign-in options.
+        std::function<QCoro::Task<>()> clearSavedToken;
+        // Empties the signed-in user's records.
         std::function<void()> clearAccountCache;
         std::function<void()> disposePanel;
         std::function<QCoro::Task<std::optional<UpdateRelease>>()> checkForUpdate;
@@ -101,6 +105,15 @@ public:
     QCoro::Task<> autoUpdateProfiles();
     QCoro::Task<> deleteProfile(const QString &id);
     QCoro::Task<> clearEffect(const QString &id);
+
+    // The one sign-out: removes the subscription profile ("data") and its
+    // files, forgets the token and the remembered credentials, empties the
+    // account records and rebuilds the tray, so the next sign-in never sees
+    // the previous account. A sign-out by the user also records that nobody
+    // signed in ("hasLoggedInBefore" false); a password change keeps it.
+    enum class SignOutReason { logout, passwordChanged };
+    QCoro::Task<> signOut(SignOutReason reason);
+    static inline const QString kSubscriptionProfileId = QStringLiteral("data");
 
     // Settings, tray, logs, update check, back and exit.
     QCoro::Task<> updateTray();

@@ -69,6 +69,144 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
         break;
     }
+    case IconGlyph::email:
+        p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(12, 13), QPointF(20.5, 7)}));
+        break;
+    case IconGlyph::lock:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
+        p.drawLine(QPointF(8, 10), QPointF(8, 10.5));
+        p.drawLine(QPointF(16, 10), QPointF(16, 10.5));
+        break;
+    case IconGlyph::visibility:
+    case IconGlyph::visibilityOff: {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 2, 21.5, 12);
+        eye.quadTo(12, 22, 2.5, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        if (glyph == IconGlyph::visibilityOff) p.drawLine(QPointF(4, 4), QPointF(20, 20));
+        break;
+    }
+    case IconGlyph::refresh:
+        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 300 * 16);
+        p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(16.5, 6.5), QPointF(13, 8)}));
+        break;
+    case IconGlyph::translate:
+        p.drawLine(QPointF(3, 6), QPointF(13, 6));
+        p.drawLine(QPointF(8, 4), QPointF(8, 6));
+        p.drawLine(QPointF(11, 6), QPointF(5, 14));
+        p.drawLine(QPointF(6.5, 9), QPointF(12, 14));
+        p.drawPolyline(QPolygonF({QPointF(12.5, 20), QPointF(16.5, 10), QPointF(20.5, 20)}));
+        p.drawLine(QPointF(14, 16.5), QPointF(19, 16.5));
+        break;
+    case IconGlyph::palette:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const QPointF &c : {QPointF(7.5, 11), QPointF(10, 7), QPointF(14.5, 7), QPointF(17, 11)})
+            p.drawEllipse(c, 1.4, 1.4);
+        break;
+    case IconGlyph::headset:
+        p.drawArc(QRectF(4, 4, 16, 16), 0, 180 * 16);
+        p.drawRoundedRect(QRectF(4, 12, 4, 7), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(16, 12, 4, 7), 1.5, 1.5);
+        break;
+    case IconGlyph::shield:
+    case IconGlyph::security: {
+        QPainterPath s;
+        s.moveTo(12, 2.5);
+        s.lineTo(20, 5.5);
+        s.lineTo(20, 11);
+        s.cubicTo(20, 16, 16.5, 19.5, 12, 21.5);
+        s.cubicTo(7.5, 19.5, 4, 16, 4, 11);
+        s.lineTo(4, 5.5);
+        s.closeSubpath();
+        p.drawPath(s);
+        if (glyph == IconGlyph::security)
+            p.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
+        break;
+    }
+    case IconGlyph::personAdd:
+        p.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+        p.drawArc(QRectF(2.5, 14, 13, 12), 0, 180 * 16);
+        p.drawLine(QPointF(19, 7), QPointF(19, 13));
+        p.drawLine(QPointF(16, 10), QPointF(22, 10));
+        break;
+    case IconGlyph::help:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawArc(QRectF(9, 6.5, 6, 6), -90 * 16, 270 * 16);
+        p.drawLine(QPointF(12, 12.5), QPointF(12, 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 17), 1.2, 1.2);
+        break;
+    case IconGlyph::login:
+        p.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(19, 4), QPointF(19, 20), QPointF(13, 20)}));
+        p.drawLine(QPointF(4, 12), QPointF(14.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 8), QPointF(15, 12), QPointF(11, 16)}));
+        break;
+    case IconGlyph::errorOutline:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 16.5), 1.2, 1.2);
+        break;
+    case IconGlyph::cloudOff: {
+        QPainterPath c;
+        c.moveTo(7, 18);
+        c.arcTo(QRectF(2.5, 10, 9, 8), 270, -180);
+        c.arcTo(QRectF(6.5, 5, 11, 10), 160, -150);
+        c.arcTo(QRectF(14, 10, 8, 8), 90, -180);
+        c.closeSubpath();
+        p.drawPath(c);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    }
+    case IconGlyph::gift:
+        p.drawRect(QRectF(4, 10, 16, 10));
+        p.drawRect(QRectF(3, 7, 18, 3));
+        p.drawLine(QPointF(12, 7), QPointF(12, 20));
+        p.drawArc(QRectF(7, 3, 5, 4), 0, 360 * 16);
+        p.drawArc(QRectF(12, 3, 5, 4), 0, 360 * 16);
+        break;
+    case IconGlyph::lockReset:
+        p.drawArc(QRectF(3, 3, 18, 18), 90 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF({QPointF(9, 2.5), QPointF(12, 3), QPointF(10, 5.5)}));
+        p.drawRoundedRect(QRectF(9, 11, 6, 5), 1, 1);
+        p.drawArc(QRectF(10, 8, 4, 6), 0, 180 * 16);
+        break;
+    case IconGlyph::contrast:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPie(QRectF(3, 3, 18, 18), 90 * 16, 180 * 16);
+        break;
+    case IconGlyph::brightnessAuto:
+    case IconGlyph::lightMode:
+        p.drawEllipse(QPointF(12, 12), glyph == IconGlyph::lightMode ? 4 : 5, glyph == IconGlyph::lightMode ? 4 : 5);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4;
+            p.drawLine(QPointF(12 + 7 * std::cos(a), 12 + 7 * std::sin(a)),
+                       QPointF(12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a)));
+        }
+        if (glyph == IconGlyph::brightnessAuto) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawPie(QRectF(7, 7, 10, 10), 90 * 16, 180 * 16);
+        }
+        break;
+    case IconGlyph::darkMode: {
+        QPainterPath moon;
+        moon.addEllipse(QPointF(12, 12), 8.5, 8.5);
+        QPainterPath bite;
+        bite.addEllipse(QPointF(16.5, 8), 7, 7);
+        p.drawPath(moon.subtracted(bite));
+        break;
+    }
     }
     p.restore();
 }

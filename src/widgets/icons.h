@@ -19,6 +19,28 @@ enum class IconGlyph {
     info,
     settings,
     chevronRight,
+    // Forms and the sign-in pages.
+    email,
+    lock,
+    visibility,
+    visibilityOff,
+    refresh,
+    translate,
+    palette,
+    headset,
+    shield,
+    personAdd,
+    help,
+    login,
+    errorOutline,
+    cloudOff,
+    gift,
+    security,
+    lockReset,
+    contrast,
+    brightnessAuto,
+    lightMode,
+    darkMode,
 };
 
 namespace icons {

@@ -418,6 +418,7 @@
     X(serverResponseTimeout, serverResponseTimeout) \
     X(settings, settings) \
     X(show, show) \
+    X(showPassword, showPassword) \
     X(silentLaunch, silentLaunch) \
     X(silentLaunchDesc, silentLaunchDesc) \
     X(socksPort, socksPort) \

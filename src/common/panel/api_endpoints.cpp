@@ -284,6 +284,16 @@ std::optional<QString> dataObjectFailure(const PanelReply &reply, const QString 
     return std::nullopt;
 }
 
+// Time-outs and unreachable hosts in the words of the sign-in page.
+QString transportFailure(const HttpError &e, const QString &prefix)
+{
+    if (e.kind == HttpErrorKind::connectionTimeout || e.kind == HttpErrorKind::sendTimeout
+        || e.kind == HttpErrorKind::receiveTimeout)
+        return QStringLiteral("网络连接超时，请检查网络后重试");
+    if (e.kind == HttpErrorKind::connectionError) return QStringLiteral("无法连接到服务器，请检查网络");
+    return ApiService::handleError(e, prefix);
+}
+
 QString clientFailure(const HttpError &e)
 {
     return e.message.trimmed().isEmpty() ? QStringLiteral("网络请求失败") : e.message;
@@ -327,13 +337,7 @@ QCoro::Task<Result<QJsonObject>> ApiService::login(QString email, QString passwo
             const QString message = reply.message().value_or(QString()).trimmed();
             return Raised{message.isEmpty() ? QStringLiteral("登录失败，请重试") : message};
         },
-        .failed = [](const HttpError &e) {
-            if (e.kind == HttpErrorKind::connectionTimeout || e.kind == HttpErrorKind::sendTimeout
-                || e.kind == HttpErrorKind::receiveTimeout)
-                return QStringLiteral("网络连接超时，请检查网络后重试");
-            if (e.kind == HttpErrorKind::connectionError) return QStringLiteral("无法连接到服务器，请检查网络");
-            return handleError(e, QStringLiteral("登录失败"));
-        },
+        .failed = [](const HttpError &e) { return transportFailure(e, QStringLiteral("登录失败")); },
     };
     R result = co_await exchange(this, op);
     if (result.isSuccess()) {
@@ -425,6 +429,49 @@ QCoro::Task<Result<UserInfoResponse>> ApiService::fetchUserInfo()
         .notSignedIn = QStringLiteral("未登录，无法获取用户信息"),
         .read = checked(Check::body, &record<UserInfoResponse>),
     });
+}
+
+bool ApiService::isNotSignedInAnswer(int status, const QString &message)
+{
+    if (status == 401 || status == 403) return true;
+    return message.contains(QStringLiteral("未登录")) || message.contains(QStringLiteral("登录已过期"))
+           || message.contains(QStringLiteral("登陆已过期"));
+}
+
+QCoro::Task<ApiService::TokenCheck> ApiService::checkSavedToken()
+{
+    using Outcome = TokenCheck::Outcome;
+    TokenCheck check;
+    if (!token()) {
+        check.outcome = Outcome::rejected;
+        check.message = QStringLiteral("未登录，无法获取用户信息");
+        co_return check;
+    }
+    const QString prefix = QStringLiteral("获取用户信息失败");
+    const HttpResult result = co_await send(get(QStringLiteral("/user/info"), true));
+    if (!result.ok()) {
+        check.message = transportFailure(*result.error, prefix);
+        co_return check;
+    }
+    const PanelReply reply(*result.response);
+    const QJsonObject body = reply.body.toObject();
+    const QString message = paneljson::safeString(body.value(QLatin1String("message")));
+    if (isNotSignedInAnswer(reply.status, message)) {
+        check.outcome = Outcome::rejected;
+        check.message = message.isEmpty() ? prefix + QStringLiteral(": HTTP %1").arg(reply.status) : message;
+        co_return check;
+    }
+    if (reply.status == 200 && body.value(QLatin1String("data")).isObject()) {
+        try {
+            check.user = UserInfoResponse::fromJson(body).data;
+            check.outcome = Outcome::valid;
+        } catch (const json::JsonError &fault) {
+            check.message = handleError(fault.message(), prefix);
+        }
+        co_return check;
+    }
+    check.message = message.isEmpty() ? prefix + kAbnormal : message;
+    co_return check;
 }
 
 QCoro::Task<Result<QJsonObject>> ApiService::fetchEmailWhitelistConfig()

@@ -74,6 +74,10 @@ public:
     QString baseUrl() const { return m_client->baseUrl(); }
 
     std::optional<QString> token() const { return m_token; }
+    // Where the token and the remembered e-mail and password are kept.
+    CredentialStore &credentials() const { return *m_store; }
+    // For tests that need a store that fails.
+    void setCredentialStore(std::shared_ptr<CredentialStore> store) { m_store = std::move(store); }
     QCoro::Task<> saveToken(QString token);
     QCoro::Task<> loadSavedToken();
     QCoro::Task<> clearSavedToken();
@@ -120,6 +124,19 @@ public:
     QCoro::Task<Result<SubscribeResponse>> fetchSubscribeInfo();
     QCoro::Task<Result<UserInfoResponse>> fetchUserInfo();
     QCoro::Task<Result<QJsonObject>> fetchEmailWhitelistConfig();
+
+    // Asks the panel about the saved token: the user's record when it is
+    // good, rejected only when the panel says nobody is signed in (401, 403
+    // or its not-signed-in text), unanswered for anything else (time-out,
+    // network, server error), which must not cost the user the token.
+    struct TokenCheck {
+        enum class Outcome { valid, rejected, unanswered };
+        Outcome outcome = Outcome::unanswered;
+        std::optional<UserInfo> user;
+        QString message;
+    };
+    QCoro::Task<TokenCheck> checkSavedToken();
+    static bool isNotSignedInAnswer(int status, const QString &message);
 
     // Plans, orders and payment. The plan detail, order detail and payment
     // methods come as the panel's objects; their pages read them.

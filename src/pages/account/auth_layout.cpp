@@ -1,0 +1,507 @@
+#include "pages/account/auth_layout.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "widgets/buttons.h"
+#include "widgets/theme.h"
+
+namespace {
+const QString kProduct = QStringLiteral("DovrinVPN");
+
+QString rights()
+{
+    return QStringLiteral("© %1 %2").arg(TimerSource::current().now().date().year()).arg(kProduct);
+}
+
+void setColor(QLabel *label, const QColor &c)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, c);
+    label->setPalette(pal);
+}
+
+QColor withAlpha(QColor c, double a)
+{
+    c.setAlphaF(float(a));
+    return c;
+}
+
+// The emblem of the side panel: a translucent circle holding the badge.
+QPixmap badgePixmap(IconGlyph glyph, qreal dpr)
+{
+    const int size = 160;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(size * 0.3, size * 0.3), size);
+    g.setColorAt(0, QColor(255, 255, 255, 77));
+    g.setColorAt(1, QColor(255, 255, 255, 26));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(255, 255, 255, 77), 2));
+    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    icons::paint(p, glyph, QRectF(40, 40, 80, 80), Qt::white);
+    return pm;
+}
+} // namespace
+
+// The narrow layout's raised card under the column; nothing when wide.
+class AuthCard : public QWidget {
+public:
+    bool raised = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!raised) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::colors(this).surfaceContainerLow);
+        p.drawRoundedRect(QRectF(rect()), 18, 18);
+    }
+};
+
+int authlayout::cardWidth(int windowWidth)
+{
+    return std::min(int(windowWidth * 0.9), kCardMaxWidth);
+}
+
+// ---- AuthLayout -----------------------------------------------------------------
+
+AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_glyph(badge)
+{
+    m_side = new QWidget(this);
+    auto *sideLayout = new QVBoxLayout(m_side);
+    sideLayout->addStretch(1);
+    m_badge = new QLabel;
+    m_badge->setAlignment(Qt::AlignCenter);
+    sideLayout->addWidget(m_badge, 0, Qt::AlignHCenter);
+    sideLayout->addSpacing(24);
+    m_sideTitle = new QLabel(kProduct);
+    m_sideTitle->setTextFormat(Qt::PlainText);
+    m_sideTitle->setAlignment(Qt::AlignCenter);
+    m_sideTitle->setWordWrap(true);
+    sideLayout->addWidget(m_sideTitle);
+    sideLayout->addStretch(1);
+    m_sideRights = new QLabel(rights());
+    m_sideRights->setAlignment(Qt::AlignCenter);
+    sideLayout->addWidget(m_sideRights);
+    sideLayout->setContentsMargins(24, 24, 24, 24);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_holder = new QWidget;
+    m_holder->setAutoFillBackground(false);
+    auto *holderLayout = new QVBoxLayout(m_holder);
+    holderLayout->setContentsMargins(24, 24, 24, 24);
+    holderLayout->addStretch(1);
+    m_narrowTitle = new QLabel(kProduct);
+    m_narrowTitle->setTextFormat(Qt::PlainText);
+    m_narrowTitle->setAlignment(Qt::AlignCenter);
+    m_narrowTitle->setWordWrap(true);
+    holderLayout->addWidget(m_narrowTitle);
+    holderLayout->addSpacing(16);
+    m_card = new AuthCard;
+    m_columnLayout = new QVBoxLayout(m_card);
+    m_columnLayout->setSpacing(0);
+    holderLayout->addWidget(m_card, 0, Qt::AlignHCenter);
+    holderLayout->addSpacing(20);
+    m_narrowRights = new QLabel(rights());
+    m_narrowRights->setAlignment(Qt::AlignCenter);
+    holderLayout->addWidget(m_narrowRights);
+    holderLayout->addStretch(1);
+    m_scroll->setWidget(m_holder);
+
+    connect(&Theme::instance(), &Theme::changed, this, &AuthLayout::restyle);
+    restyle();
+    relayout();
+}
+
+void AuthLayout::setSideTitle(const QString &text)
+{
+    m_sideTitle->setText(text);
+}
+
+void AuthLayout::setNarrowTitle(const QString &text)
+{
+    m_narrowTitle->setText(text);
+}
+
+void AuthLayout::setTopLeft(QWidget *w)
+{
+    m_topLeft = w;
+    w->setParent(this);
+    w->show();
+    relayout();
+}
+
+void AuthLayout::setTopRight(QWidget *w)
+{
+    m_topRight = w;
+    w->setParent(this);
+    w->show();
+    relayout();
+}
+
+void AuthLayout::restyle()
+{
+    const auto &theme = Theme::of(this);
+    m_badge->setPixmap(badgePixmap(m_glyph, devicePixelRatioF()));
+    QFont display = theme.text.displaySmall.font();
+    display.setBold(true);
+    display.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    m_sideTitle->setFont(display);
+    setColor(m_sideTitle, Qt::white);
+    QFont small = theme.text.bodySmall.font();
+    m_sideRights->setFont(small);
+    setColor(m_sideRights, withAlpha(Qt::white, 0.7));
+    QFont headline = theme.text.headlineLarge.font();
+    headline.setBold(true);
+    headline.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    m_narrowTitle->setFont(headline);
+    m_narrowRights->setFont(theme.text.bodySmall.withSize(13).font());
+    const bool darkNarrow = theme.isDark();
+    setColor(m_narrowTitle, darkNarrow ? theme.colors.onSurface : QColor(Qt::white));
+    setColor(m_narrowRights, withAlpha(darkNarrow ? theme.colors.onSurface : QColor(Qt::white), 0.7));
+    update();
+}
+
+void AuthLayout::relayout()
+{
+    const bool wide = authlayout::isWide(width());
+    const bool changed = wide != m_wide;
+    m_wide = wide;
+    const int sideWidth = wide ? width() * 4 / 10 : 0;
+    m_side->setVisible(wide);
+    m_side->setGeometry(0, 0, sideWidth, height());
+    m_scroll->setGeometry(sideWidth, 0, width() - sideWidth, height());
+    m_narrowTitle->setVisible(!wide);
+    m_narrowRights->setVisible(!wide);
+    for (const auto &w : m_wideOnly) {
+        if (w) w->setVisible(wide);
+    }
+    if (wide) {
+        static_cast<AuthCard *>(m_card)->raised = false;
+        m_card->setFixedWidth(std::min(authlayout::kColumnMaxWidth, std::max(0, width() - sideWidth - 48)));
+        m_columnLayout->setContentsMargins(0, 0, 0, 0);
+        m_holder->layout()->setContentsMargins(24, 24, 24, 24);
+    } else {
+        static_cast<AuthCard *>(m_card)->raised = true;
+        m_card->setFixedWidth(authlayout::cardWidth(width()));
+        m_columnLayout->setContentsMargins(16, 16, 16, 16);
+        m_holder->layout()->setContentsMargins(0, 20, 0, 20);
+    }
+    const int margin = 16;
+    if (m_topLeft) {
+        m_topLeft->adjustSize();
+        m_topLeft->move(margin, margin);
+        m_topLeft->raise();
+    }
+    if (m_topRight) {
+        m_topRight->adjustSize();
+        m_topRight->move(width() - margin - m_topRight->width(), margin);
+        m_topRight->raise();
+    }
+    update();
+    if (changed) Q_EMIT layoutChanged(wide);
+}
+
+void AuthLayout::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+void AuthLayout::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) relayout();
+    QWidget::changeEvent(event);
+}
+
+void AuthLayout::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto &theme = Theme::of(this);
+    const auto &c = theme.colors;
+    if (m_wide) {
+        // The decorative picture: a deep diagonal of the primary colour.
+        const QRect side = m_side->geometry();
+        QLinearGradient g(side.topLeft(), side.bottomRight());
+        g.setColorAt(0, c.primary);
+        g.setColorAt(1, c.tertiary.darker(160));
+        p.fillRect(side, g);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(Qt::white, 0.06));
+        p.drawEllipse(QPointF(side.left() + side.width() * 0.1, side.top() + side.height() * 0.15), side.width() * 0.45,
+                      side.width() * 0.45);
+        p.drawEllipse(QPointF(side.right(), side.bottom()), side.width() * 0.6, side.width() * 0.6);
+        p.fillRect(side, withAlpha(Qt::black, theme.isDark() ? 0.6 : 0.4));
+        p.fillRect(m_scroll->geometry(), c.surface);
+    } else if (theme.isDark()) {
+        p.fillRect(rect(), c.surface);
+    } else {
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, c.primary);
+        g.setColorAt(1, withAlpha(c.primary, 0.8));
+        p.fillRect(rect(), Qt::white);
+        p.fillRect(rect(), g);
+    }
+}
+
+// ---- ErrorBanner ------------------------------------------------------------------
+
+ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
+{
+    m_icon = new QLabel;
+    m_icon->setFixedSize(20, 20);
+    m_text = new QLabel;
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_action = new MaterialButton(QString(), MaterialButton::Kind::text);
+    m_action->hide();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(8);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_action, 0, Qt::AlignVCenter);
+    connect(m_action, &QAbstractButton::clicked, this, &ErrorBanner::actionTriggered);
+    setAccessibleName(QStringLiteral("error"));
+    hide();
+}
+
+void ErrorBanner::setMessage(const std::optional<QString> &text, IconGlyph icon)
+{
+    const QColor red = Theme::colors(this).dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C);
+    m_icon->setPixmap(icons::pixmap(icon, 20, red, devicePixelRatioF()));
+    m_text->setText(text.value_or(QString()));
+    m_text->setFont(Theme::text(this).bodyMedium.font());
+    setColor(m_text, red);
+    setAccessibleDescription(text.value_or(QString()));
+    setVisible(text.has_value() && !text->isEmpty());
+}
+
+QString ErrorBanner::message() const
+{
+    return isVisibleTo(parentWidget()) ? m_text->text() : QString();
+}
+
+void ErrorBanner::setAction(const QString &text)
+{
+    m_action->setText(text);
+    m_action->setAccessibleName(text);
+    m_action->setVisible(!text.isEmpty());
+}
+
+void ErrorBanner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withAlpha(Qt::red, 0.3), 1));
+    p.setBrush(withAlpha(Qt::red, 0.1));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+// ---- SendCodeButton ---------------------------------------------------------------
+
+SendCodeButton::SendCodeButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    refresh();
+}
+
+SendCodeButton::~SendCodeButton()
+{
+    if (m_timer) m_timer->cancel();
+}
+
+void SendCodeButton::startCountdown()
+{
+    m_counting = true;
+    m_left = kSeconds;
+    refresh();
+    if (m_timer) m_timer->cancel();
+    m_timer = TimerSource::current().singleShot(1000, this, [this] { step(); });
+}
+
+void SendCodeButton::step()
+{
+    m_timer.reset();
+    if (m_left > 0) {
+        --m_left;
+        refresh();
+        m_timer = TimerSource::current().singleShot(1000, this, [this] { step(); });
+        return;
+    }
+    m_counting = false;
+    refresh();
+}
+
+void SendCodeButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void SendCodeButton::refresh()
+{
+    const auto *l = AppLocalizations::current();
+    const QString label = m_counting ? QString::number(m_left) + (l ? l->seconds() : QStringLiteral("Seconds"))
+                                     : (l ? l->send() : QStringLiteral("Send"));
+    setText(label);
+    setAccessibleName(l ? l->send() : label);
+    setEnabled(!m_counting && !m_busy);
+    updateGeometry();
+    update();
+}
+
+QSize SendCodeButton::sizeHint() const
+{
+    const QFontMetrics fm(Theme::text(this).labelLarge.font());
+    return {fm.horizontalAdvance(text()) + 24, 40};
+}
+
+void SendCodeButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto &c = Theme::colors(this);
+    const QColor fg = isEnabled() ? c.primary : withAlpha(c.onSurface, 0.38);
+    if (hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(c.primary, 0.12));
+        p.drawRoundedRect(QRectF(rect()), 20, 20);
+    }
+    p.setPen(fg);
+    p.setFont(Theme::text(this).labelLarge.font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- Spinner ------------------------------------------------------------------------
+
+Spinner::Spinner(int size, QWidget *parent) : QWidget(parent), m_color(Qt::white)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Spinner::setColor(const QColor &c)
+{
+    m_color = c;
+    update();
+}
+
+void Spinner::showEvent(QShowEvent *)
+{
+    if (!m_timer) m_timer = startTimer(50);
+}
+
+void Spinner::hideEvent(QHideEvent *)
+{
+    if (m_timer) killTimer(m_timer);
+    m_timer = 0;
+}
+
+void Spinner::timerEvent(QTimerEvent *)
+{
+    m_angle = (m_angle + 30) % 360;
+    update();
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = std::max(2.0, width() / 10.0);
+    p.setPen(QPen(m_color, w, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(rect()).adjusted(w, w, -w, -w), -m_angle * 16, 270 * 16);
+}
+
+// ---- FormButton -----------------------------------------------------------------------
+
+FormButton::FormButton(const QString &text, IconGlyph icon, QWidget *parent)
+    : QAbstractButton(parent), m_icon(icon), m_spinner(new Spinner(24, this))
+{
+    setText(text);
+    setAccessibleName(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(56);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_spinner->hide();
+}
+
+void FormButton::setBusy(bool busy, const QString &busyText)
+{
+    m_busy = busy;
+    m_busyText = busyText;
+    setEnabled(!busy);
+    m_spinner->setFixedSize(busyText.isEmpty() ? QSize(24, 24) : QSize(16, 16));
+    m_spinner->setVisible(busy);
+    update();
+}
+
+void FormButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto &theme = Theme::of(this);
+    const auto &c = theme.colors;
+    QColor bg = c.primary;
+    if (!isEnabled() && !m_busy) bg = withAlpha(c.onSurface, 0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(Qt::black, 0.12));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, 0), 12, 12);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
+    if (hasFocus() || underMouse()) {
+        p.setBrush(withAlpha(c.onPrimary, hasFocus() ? 0.16 : 0.08));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
+    }
+    const QColor fg = c.onPrimary;
+    const QRect inner = rect().adjusted(0, 0, 0, -2);
+    if (m_busy) {
+        m_spinner->setColor(fg);
+        QFont f = theme.text.labelLarge.font();
+        const int textWidth = m_busyText.isEmpty() ? 0 : QFontMetrics(f).horizontalAdvance(m_busyText) + 8;
+        const int x = inner.center().x() - (m_spinner->width() + textWidth) / 2;
+        m_spinner->move(x, inner.center().y() - m_spinner->height() / 2);
+        if (!m_busyText.isEmpty()) {
+            p.setPen(fg);
+            p.setFont(f);
+            p.drawText(QRect(x + m_spinner->width() + 8, inner.top(), textWidth, inner.height()), Qt::AlignVCenter,
+                       m_busyText);
+        }
+        return;
+    }
+    QFont f = theme.text.titleMedium.withSize(18).font();
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    const int textWidth = QFontMetrics(f).horizontalAdvance(text());
+    const int total = textWidth + 8 + 22;
+    const int x = inner.center().x() - total / 2;
+    p.setPen(isEnabled() ? fg : withAlpha(c.onSurface, 0.38));
+    p.setFont(f);
+    p.drawText(QRect(x, inner.top(), textWidth + 2, inner.height()), Qt::AlignVCenter, text());
+    icons::paint(p, m_icon, QRectF(x + textWidth + 8, inner.center().y() - 11, 22, 22),
+                 isEnabled() ? fg : withAlpha(c.onSurface, 0.38));
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The frame the sign-in, registration and password reset pages share: wide
+// above 700 logical pixels (a decorative side panel and the form column at
+// most 420 wide), otherwise one centred column with the form in a card at
+// most 400 wide. Also the error banner and the Send button with its
+// 60-second countdown that these pages use.
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "widgets/icons.h"
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class MaterialButton;
+class TimerHandle;
+
+namespace authlayout {
+inline constexpr int kWideAbove = 700;
+inline constexpr int kColumnMaxWidth = 420;
+inline constexpr int kCardMaxWidth = 400;
+// Whether a window of this width shows the wide layout.
+inline bool isWide(int width)
+{
+    return width > kWideAbove;
+}
+// The card's width in the narrow layout.
+int cardWidth(int windowWidth);
+} // namespace authlayout
+
+class AuthLayout : public QWidget {
+    Q_OBJECT
+public:
+    // badge: the side panel's icon; sideTitle: the text under it.
+    AuthLayout(IconGlyph badge, QWidget *parent = nullptr);
+
+    void setSideTitle(const QString &text);
+    // Shown above the card in the narrow layout.
+    void setNarrowTitle(const QString &text);
+    // The column: heading, subtitle, banner and form, in the page's order.
+    QVBoxLayout *column() const { return m_columnLayout; }
+    // Widgets hidden in the narrow layout (a heading the title repeats).
+    void hideWhenNarrow(QWidget *w) { m_wideOnly.append(w); }
+    // Children placed 16 px from the top-left and top-right corners.
+    void setTopLeft(QWidget *w);
+    void setTopRight(QWidget *w);
+    bool isWideLayout() const { return m_wide; }
+    QWidget *card() const { return m_card; }
+
+Q_SIGNALS:
+    void layoutChanged(bool wide);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void restyle();
+    QWidget *m_side;
+    QLabel *m_badge;
+    QLabel *m_sideTitle;
+    QLabel *m_sideRights;
+    QScrollArea *m_scroll;
+    QWidget *m_holder;
+    QLabel *m_narrowTitle;
+    QWidget *m_card;
+    QVBoxLayout *m_columnLayout;
+    QLabel *m_narrowRights;
+    QPointer<QWidget> m_topLeft;
+    QPointer<QWidget> m_topRight;
+    QList<QPointer<QWidget>> m_wideOnly;
+    IconGlyph m_glyph;
+    bool m_wide = true;
+};
+
+// The red box above a form; an optional action (Retry) at its end.
+class ErrorBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ErrorBanner(QWidget *parent = nullptr);
+    void setMessage(const std::optional<QString> &text, IconGlyph icon = IconGlyph::errorOutline);
+    QString message() const;
+    // Shows an action button with this text, or none for an empty text.
+    void setAction(const QString &text);
+    MaterialButton *actionButton() const { return m_action; }
+
+Q_SIGNALS:
+    void actionTriggered();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QLabel *m_icon;
+    QLabel *m_text;
+    MaterialButton *m_action;
+};
+
+// "Send", then the seconds left followed by "Seconds" for 60 s after a
+// code was sent; one step per second on the current timer source.
+class SendCodeButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kSeconds = 60;
+    explicit SendCodeButton(QWidget *parent = nullptr);
+    ~SendCodeButton() override;
+    void startCountdown();
+    bool isCounting() const { return m_counting; }
+    int secondsLeft() const { return m_left; }
+    // Busy (a request runs) disables it too.
+    void setBusy(bool busy);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void step();
+    void refresh();
+    std::shared_ptr<TimerHandle> m_timer;
+    bool m_counting = false;
+    bool m_busy = false;
+    int m_left = kSeconds;
+};
+
+// A small spinner, for buttons that wait.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(int size, QWidget *parent = nullptr);
+    void setColor(const QColor &c);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    void timerEvent(QTimerEvent *) override;
+
+private:
+    QColor m_color;
+    int m_angle = 0;
+    int m_timer = 0;
+};
+
+// The full-width filled button of the forms: its label with an icon, or a
+// spinner while busy (then disabled).
+class FormButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    FormButton(const QString &text, IconGlyph icon, QWidget *parent = nullptr);
+    void setBusy(bool busy, const QString &busyText = QString());
+    bool isBusy() const { return m_busy; }
+    QSize sizeHint() const override { return {200, 56}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    IconGlyph m_icon;
+    bool m_busy = false;
+    QString m_busyText;
+    Spinner *m_spinner;
+};

@@ -1,0 +1,155 @@
+#include "pages/account/change_password_page.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/account/account_rules.h"
+#include "common/panel/api_service.h"
+#include "controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "manager/status_manager.h"
+#include "pages/account/auth_layout.h"
+#include "pages/account/form_parts.h"
+#include "pages/page_routes.h"
+#include "state.h"
+#include "widgets/buttons.h"
+#include "widgets/form_field.h"
+#include "widgets/page_stack.h"
+#include "widgets/scaffold.h"
+#include "widgets/theme.h"
+
+using formparts::plainLabel;
+
+namespace {
+const AppLocalizations &texts()
+{
+    return appLocalizations();
+}
+
+std::optional<QString> looked(const std::optional<QString> &key)
+{
+    if (!key) return std::nullopt;
+    return AppLocalizations::lookup(*key);
+}
+} // namespace
+
+ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
+{
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(0);
+    auto *badge = new QLabel;
+    badge->setPixmap(icons::pixmap(IconGlyph::lockReset, 48, Theme::colors(this).primary, devicePixelRatioF()));
+    badge->setAlignment(Qt::AlignCenter);
+    col->addWidget(badge);
+    col->addSpacing(16);
+    m_heading = plainLabel();
+    m_heading->setAlignment(Qt::AlignCenter);
+    m_lead = plainLabel();
+    m_lead->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_heading);
+    col->addSpacing(8);
+    col->addWidget(m_lead);
+    col->addSpacing(24);
+    m_current = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
+    m_new = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
+    m_repeat = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
+    for (FormField *f : {m_current, m_new, m_repeat}) {
+        f->setSecret(true, texts().showPassword());
+        col->addWidget(f);
+        col->addSpacing(16);
+    }
+    col->addSpacing(8);
+    m_submit = new FormButton(QString(), IconGlyph::lockReset);
+    col->addWidget(m_submit);
+    col->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    auto *holder = new QWidget;
+    auto *hl = new QHBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    body->setMaximumWidth(520);
+    hl->addWidget(scroll);
+
+    CommonScaffold::Config config;
+    config.title = texts().changePassword();
+    m_scaffold = new CommonScaffold(holder, config, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scaffold);
+
+    m_current->setCheck([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty()) return texts().pleaseInputCurrentPassword();
+        return std::nullopt;
+    });
+    m_new->setCheck([](const QString &text) { return looked(account::checkNewPassword(text)); });
+    m_repeat->setCheck(
+        [this](const QString &text) { return looked(account::checkRepeatedPassword(text, m_new->text())); });
+
+    connect(m_current, &FormField::submitted, this, [this] { m_new->setFocus(Qt::TabFocusReason); });
+    connect(m_new, &FormField::submitted, this, [this] { m_repeat->setFocus(Qt::TabFocusReason); });
+    connect(m_repeat, &FormField::submitted, this, [this] { submit(); });
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
+            &ChangePasswordPage::retranslate);
+    formparts::chainTabOrder({m_current->edit(), m_current->eyeButton(), m_new->edit(), m_new->eyeButton(), m_repeat->edit(),
+                 m_repeat->eyeButton(), m_submit});
+    retranslate();
+}
+
+void ChangePasswordPage::retranslate()
+{
+    m_scaffold->setTitle(texts().changePassword());
+    m_heading->setText(texts().changePassword());
+    m_lead->setText(texts().pleaseInputCurrentAndNewPassword());
+    const QList<FormField *> fields{m_current, m_new, m_repeat};
+    const QStringList captions{texts().currentPassword(), texts().newPassword(), texts().confirmNewPassword()};
+    const QStringList hints{texts().pleaseInputCurrentPassword(), texts().pleaseInputNewPassword(),
+                            texts().inputNewPasswordAgain()};
+    for (int i = 0; i < fields.size(); ++i) {
+        fields.at(i)->setInnerLabel(captions.at(i));
+        fields.at(i)->setAccessibleLabel(captions.at(i));
+        fields.at(i)->setHint(hints.at(i));
+        fields.at(i)->eyeButton()->setAccessibleName(texts().showPassword());
+    }
+    m_submit->setText(texts().confirmModify());
+    m_submit->setAccessibleName(texts().confirmModify());
+    const auto &theme = Theme::of(this);
+    formparts::paint(m_heading, theme.text.headlineSmall, theme.colors.onSurface, true);
+    formparts::paint(m_lead, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
+}
+
+QCoro::Task<> ChangePasswordPage::submit()
+{
+    if (m_busy) co_return;
+    bool valid = m_current->validate();
+    valid = m_new->validate() && valid;
+    valid = m_repeat->validate() && valid;
+    if (!valid) co_return;
+    QPointer<ChangePasswordPage> self(this);
+    m_busy = true;
+    m_submit->setBusy(true);
+    const Result<bool> changed = co_await apiService().changePassword(m_current->text(), m_new->text());
+    if (!self) co_return;
+    if (changed.isError()) {
+        StatusManager::showNotifier(this, changed.message);
+        m_busy = false;
+        m_submit->setBusy(false);
+        co_return;
+    }
+    // The notice goes to the window: the page is about to go.
+    QWidget *window = PageStack::of(this) ? static_cast<QWidget *>(PageStack::of(this)) : this;
+    StatusManager::showNotifier(window, texts().changePasswordSuccess());
+    if (globalState().hasAppController())
+        co_await globalState().appController()->signOut(AppController::SignOutReason::passwordChanged);
+    if (!self) co_return;
+    m_busy = false;
+    m_submit->setBusy(false);
+    pageroutes::open(this, QStringLiteral("/"));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The row in the sign-in page's upper left corner: the language menu, the
+// theme menu (mode, pure black, accent colour, colour scheme) and the
+// customer-service button, shown once the configuration is ready and names
+// a chat. Language and theme go straight into the settings.
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "common/account/account_rules.h"
+#include "widgets/icons.h"
+
+// A white glyph (and text) on a translucent rounded box, for the corners
+// of the sign-in page over its coloured background.
+class CornerButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CornerButton(IconGlyph glyph, QWidget *parent = nullptr);
+    void setDot(const std::optional<QColor> &dot);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    IconGlyph m_glyph;
+    std::optional<QColor> m_dot;
+};
+
+class LoginControls : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginControls(QWidget *parent = nullptr);
+    // The customer-service button shows while the configuration is ready
+    // and its "crisp" is not empty.
+    void setConfigReady(bool ready);
+
+    CornerButton *languageButton() const { return m_language; }
+    CornerButton *themeButton() const { return m_theme; }
+    CornerButton *serviceButton() const { return m_service; }
+
+    void showLanguageMenu();
+    void showThemeMenu();
+    void showColorPicker();
+    void showSchemeVariantPicker();
+    void handleCustomerServiceTap();
+
+    // Opens a chat page; the chat pages install it. Until then the page
+    // says the chat is not available here.
+    using ChatOpener = std::function<void(QWidget *context, const account::ChatTarget &target)>;
+    static void setChatOpener(ChatOpener opener);
+
+private:
+    void refresh();
+    CornerButton *m_language;
+    CornerButton *m_theme;
+    CornerButton *m_service;
+    bool m_configReady = false;
+};

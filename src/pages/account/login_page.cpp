@@ -1,0 +1,266 @@
+#include "pages/account/login_page.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "common/panel/config_service.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "manager/status_manager.h"
+#include "pages/account/auth_layout.h"
+#include "pages/account/form_parts.h"
+#include "pages/account/login_controls.h"
+#include "pages/page_routes.h"
+#include "widgets/buttons.h"
+#include "widgets/form_field.h"
+#include "widgets/theme.h"
+
+namespace {
+const AppLocalizations &texts()
+{
+    return appLocalizations();
+}
+
+QLabel *plainLabel()
+{
+    auto *l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+IconGlyph errorIcon()
+{
+    const auto kind = configService().lastErrorType();
+    if (kind == configtext::configError) return IconGlyph::settings;
+    if (kind == configtext::apiHostError) return IconGlyph::cloudOff;
+    return IconGlyph::errorOutline;
+}
+} // namespace
+
+LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(this))
+{
+    m_frame = new AuthLayout(IconGlyph::shield, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_frame);
+
+    m_controls = new LoginControls;
+    m_frame->setTopLeft(m_controls);
+
+    m_refreshArea = new QWidget;
+    auto *refreshRow = new QHBoxLayout(m_refreshArea);
+    refreshRow->setContentsMargins(0, 0, 0, 0);
+    refreshRow->setSpacing(8);
+    m_countdown = plainLabel();
+    m_countdown->setWordWrap(false);
+    m_countdown->setMargin(8);
+    m_refresh = new IconButton(IconGlyph::refresh);
+    m_refreshSpinner = new Spinner(18, m_refresh);
+    m_refreshSpinner->move(11, 11);
+    refreshRow->addWidget(m_countdown);
+    refreshRow->addWidget(m_refresh);
+    m_frame->setTopRight(m_refreshArea);
+
+    auto *col = m_frame->column();
+    m_title = plainLabel();
+    m_subtitle = plainLabel();
+    col->addWidget(m_title);
+    col->addSpacing(8);
+    col->addWidget(m_subtitle);
+    col->addSpacing(24);
+    m_banner = new ErrorBanner;
+    col->addWidget(m_banner);
+    col->addSpacing(16);
+
+    m_emailCaption = plainLabel();
+    m_email = new FormField(IconGlyph::email, QString());
+    m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_passwordCaption = plainLabel();
+    m_password = new FormField(IconGlyph::lock, QString());
+    m_password->setSecret(true, texts().showPassword());
+    col->addWidget(m_emailCaption);
+    col->addSpacing(6);
+    col->addWidget(m_email);
+    col->addSpacing(16);
+    col->addWidget(m_passwordCaption);
+    col->addSpacing(6);
+    col->addWidget(m_password);
+    col->addSpacing(12);
+    m_frame->hideWhenNarrow(m_emailCaption);
+    m_frame->hideWhenNarrow(m_passwordCaption);
+
+    auto *options = new QHBoxLayout;
+    m_remember = new QCheckBox;
+    m_autoLogin = new QCheckBox;
+    options->addWidget(m_remember, 1);
+    options->addWidget(m_autoLogin, 1);
+    col->addLayout(options);
+    col->addSpacing(24);
+    m_loginButton = new FormButton(QString(), IconGlyph::login);
+    col->addWidget(m_loginButton);
+    col->addSpacing(18);
+    auto *links = new QHBoxLayout;
+    m_toRegister = new MaterialButton(QString(), MaterialButton::Kind::text);
+    m_toRegister->setIconGlyph(IconGlyph::personAdd);
+    m_toReset = new MaterialButton(QString(), MaterialButton::Kind::text);
+    m_toReset->setIconGlyph(IconGlyph::help);
+    links->addWidget(m_toRegister);
+    links->addStretch(1);
+    links->addWidget(m_toReset);
+    col->addLayout(links);
+
+    m_email->setCheck([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty()) return texts().pleaseInputEmail();
+        return std::nullopt;
+    });
+    m_password->setCheck([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty()) return texts().pleaseInputPassword();
+        return std::nullopt;
+    });
+
+    // The e-mail field's Enter moves on; the password's signs in.
+    connect(m_email, &FormField::submitted, this, [this] { m_password->setFocus(Qt::TabFocusReason); });
+    connect(m_password, &FormField::submitted, this, &LoginPage::submit);
+    connect(m_loginButton, &QAbstractButton::clicked, this, &LoginPage::submit);
+    connect(m_remember, &QCheckBox::toggled, m_flow, &SignInFlow::setRememberSelected);
+    connect(m_autoLogin, &QCheckBox::toggled, m_flow, &SignInFlow::setAutoLoginSelected);
+    connect(m_refresh, &QAbstractButton::clicked, m_flow, &SignInFlow::refresh);
+    connect(m_banner, &ErrorBanner::actionTriggered, m_flow, &SignInFlow::retryAutoLogin);
+    connect(m_toRegister, &QAbstractButton::clicked, this, [this] { pageroutes::open(this, QStringLiteral("/register")); });
+    connect(m_toReset, &QAbstractButton::clicked, this,
+            [this] { pageroutes::open(this, QStringLiteral("/reset_password")); });
+
+    connect(m_flow, &SignInFlow::changed, this, &LoginPage::render);
+    connect(m_flow, &SignInFlow::formFilled, this, [this](const QString &email, const QString &password) {
+        m_email->setText(email);
+        m_password->setText(password);
+    });
+    connect(m_flow, &SignInFlow::notice, this, [this](const QString &text) { StatusManager::showNotifier(this, text); });
+    connect(m_flow, &SignInFlow::signedIn, this, [this] { pageroutes::enterHome(this, true); });
+    connect(m_frame, &AuthLayout::layoutChanged, this, [this] { retranslate(); });
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, &LoginPage::retranslate);
+    connect(&Theme::instance(), &Theme::changed, this, &LoginPage::restyle);
+
+    formparts::chainTabOrder({m_email->edit(), m_password->edit(), m_password->eyeButton(), m_remember, m_autoLogin,
+                 m_loginButton, m_toRegister, m_toReset});
+    retranslate();
+    restyle();
+    render();
+    m_flow->start();
+}
+
+void LoginPage::submit()
+{
+    const SignInState &s = m_flow->state();
+    if (s.isAutoLoggingIn || s.isLoading) return;
+    const bool emailOk = m_email->validate();
+    const bool passwordOk = m_password->validate();
+    if (!emailOk || !passwordOk) return;
+    m_flow->login(m_email->text(), m_password->text());
+}
+
+void LoginPage::retranslate()
+{
+    const bool wide = m_frame->isWideLayout();
+    m_title->setText(texts().login());
+    m_subtitle->setText(texts().welcomeBackPleaseLoginYourAccount());
+    m_emailCaption->setText(texts().email());
+    m_passwordCaption->setText(texts().password());
+    m_email->setHint(texts().pleaseInputYourEmail());
+    m_email->setInnerLabel(wide ? QString() : texts().email());
+    m_email->setAccessibleLabel(texts().email());
+    m_password->setHint(texts().pleaseInputPassword());
+    m_password->setInnerLabel(wide ? QString() : texts().password());
+    m_password->setAccessibleLabel(texts().password());
+    m_password->eyeButton()->setAccessibleName(texts().showPassword());
+    m_remember->setText(texts().rememberMe());
+    m_autoLogin->setText(texts().autoLogin());
+    m_loginButton->setText(texts().login());
+    m_loginButton->setAccessibleName(texts().login());
+    m_toRegister->setText(texts().registerAccount());
+    m_toReset->setText(texts().forgotPassword());
+    m_refresh->setAccessibleName(texts().tryAgainGetConfig());
+    render();
+    restyle();
+}
+
+void LoginPage::restyle()
+{
+    const auto &theme = Theme::of(this);
+    const bool wide = m_frame->isWideLayout();
+    QFont title = (wide ? theme.text.headlineLarge : theme.text.headlineMedium).font();
+    title.setBold(true);
+    m_title->setFont(title);
+    QPalette tp = m_title->palette();
+    tp.setColor(QPalette::WindowText, theme.colors.primary);
+    m_title->setPalette(tp);
+    m_subtitle->setFont((wide ? theme.text.bodyLarge : theme.text.bodyMedium).font());
+    QPalette sp = m_subtitle->palette();
+    sp.setColor(QPalette::WindowText, theme.colors.onSurfaceVariant);
+    m_subtitle->setPalette(sp);
+    for (QLabel *caption : {m_emailCaption, m_passwordCaption}) {
+        caption->setFont(theme.text.titleMedium.font());
+        QPalette cp = caption->palette();
+        cp.setColor(QPalette::WindowText, theme.colors.onSurface);
+        caption->setPalette(cp);
+    }
+    m_countdown->setFont(theme.text.labelMedium.font());
+    QColor badge = theme.colors.primary;
+    m_countdown->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,230); color: white;"
+                                              " border-radius: 12px; }")
+                                   .arg(badge.red())
+                                   .arg(badge.green())
+                                   .arg(badge.blue()));
+    m_refresh->setColor(theme.colors.onPrimary);
+    m_refresh->setStyleSheet(QString());
+    m_refreshSpinner->setColor(theme.colors.onPrimary);
+    m_refresh->setAutoFillBackground(true);
+    QPalette rp = m_refresh->palette();
+    QColor refreshBg = theme.colors.primary;
+    refreshBg.setAlphaF(0.8f);
+    rp.setColor(QPalette::Window, refreshBg);
+    m_refresh->setPalette(rp);
+}
+
+void LoginPage::render()
+{
+    const SignInState &s = m_flow->state();
+    m_banner->setMessage(s.errorMsg, errorIcon());
+    m_banner->setAction(s.autoLoginRetryOffered ? texts().retry() : QString());
+    m_email->setEnabled(!s.isAutoLoggingIn);
+    m_password->setEnabled(!s.isAutoLoggingIn);
+    {
+        const QSignalBlocker a(m_remember), b(m_autoLogin);
+        m_remember->setChecked(s.rememberSelected);
+        m_autoLogin->setChecked(s.autoLoginSelected);
+    }
+    if (s.isLoading || s.isAutoLoggingIn)
+        m_loginButton->setBusy(true);
+    else if (s.isLoadingConfig && !s.configReady)
+        m_loginButton->setBusy(true, texts().loadingConfig());
+    else
+        m_loginButton->setBusy(false);
+
+    m_refreshArea->setVisible(s.showConfigRetry);
+    const bool counting = s.isAutoRetrying && s.countdown;
+    m_countdown->setVisible(counting);
+    if (counting)
+        m_countdown->setText(QStringLiteral("%1秒后重试 (%2/%3)").arg(*s.countdown).arg(s.retryCount).arg(account::kMaxRetries));
+    m_refresh->setEnabled(!s.isLoadingConfig);
+    m_refreshSpinner->setVisible(s.isLoadingConfig);
+    m_refresh->setGlyph(IconGlyph::refresh);
+    m_refresh->setColor(s.isLoadingConfig ? QColor(Qt::transparent) : Theme::colors(this).onPrimary);
+    m_refresh->setToolTip(s.isAutoRetrying ? QStringLiteral("取消自动重试并立即手动重试") : texts().tryAgainGetConfig());
+    m_controls->setConfigReady(s.configReady);
+    m_refreshArea->adjustSize();
+    m_frame->setTopRight(m_refreshArea);
+}
+
+void LoginPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+}

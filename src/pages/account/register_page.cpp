@@ -1,0 +1,347 @@
+#include "pages/account/register_page.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "common/account/account_rules.h"
+#include "common/account/remembered.h"
+#include "common/common_print.h"
+#include "common/panel/api_service.h"
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "manager/status_manager.h"
+#include "pages/account/auth_layout.h"
+#include "pages/account/form_parts.h"
+#include "pages/page_routes.h"
+#include "widgets/buttons.h"
+#include "widgets/form_field.h"
+#include "widgets/theme.h"
+
+using formparts::plainLabel;
+
+namespace {
+const AppLocalizations &texts()
+{
+    return appLocalizations();
+}
+} // namespace
+
+RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
+{
+    m_frame = new AuthLayout(IconGlyph::personAdd, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_frame);
+
+    m_back = new MaterialButton(QString(), MaterialButton::Kind::tonal);
+    m_back->setIconGlyph(IconGlyph::arrowBack);
+    m_frame->setTopLeft(m_back);
+
+    auto *col = m_frame->column();
+    m_loading = new QWidget;
+    auto *loadingRow = new QHBoxLayout(m_loading);
+    auto *spinner = new Spinner(20);
+    spinner->setColor(Theme::colors(this).primary);
+    m_loadingText = plainLabel();
+    loadingRow->addStretch(1);
+    loadingRow->addWidget(spinner);
+    loadingRow->addWidget(m_loadingText);
+    loadingRow->addStretch(1);
+    col->addWidget(m_loading);
+
+    m_title = plainLabel();
+    m_subtitle = plainLabel();
+    m_frame->hideWhenNarrow(m_title);
+    col->addWidget(m_title);
+    col->addSpacing(8);
+    col->addWidget(m_subtitle);
+    col->addSpacing(24);
+    m_banner = new ErrorBanner;
+    col->addWidget(m_banner);
+    col->addSpacing(12);
+
+    auto caption = [this, col]() {
+        QLabel *c = plainLabel();
+        m_captions.append(c);
+        m_frame->hideWhenNarrow(c);
+        col->addWidget(c);
+        col->addSpacing(6);
+        return c;
+    };
+    caption();
+    m_email = new FormField(IconGlyph::email, QString());
+    m_suffixes = new QComboBox;
+    m_suffixes->hide();
+    m_email->addTrailing(m_suffixes);
+    col->addWidget(m_email);
+    col->addSpacing(14);
+    caption();
+    m_password = new FormField(IconGlyph::lock, QString());
+    m_password->setSecret(true, texts().showPassword());
+    col->addWidget(m_password);
+    col->addSpacing(14);
+    caption();
+    m_invite = new FormField(IconGlyph::gift, QString());
+    col->addWidget(m_invite);
+    col->addSpacing(14);
+    caption();
+    m_code = new FormField(IconGlyph::security, QString());
+    m_send = new SendCodeButton;
+    m_code->addTrailing(m_send);
+    col->addWidget(m_code);
+    col->addSpacing(14);
+    m_remember = new QCheckBox;
+    col->addWidget(m_remember);
+    col->addSpacing(18);
+    m_submit = new FormButton(QString(), IconGlyph::personAdd);
+    col->addWidget(m_submit);
+    col->addSpacing(12);
+    auto *already = new QHBoxLayout;
+    m_already = plainLabel();
+    m_already->setWordWrap(false);
+    m_backToLogin = new MaterialButton(QString(), MaterialButton::Kind::text);
+    already->addStretch(1);
+    already->addWidget(m_already);
+    already->addWidget(m_backToLogin);
+    already->addStretch(1);
+    col->addLayout(already);
+
+    m_email->setCheck([this](const QString &text) -> std::optional<QString> {
+        const auto key = account::checkRegisterEmail(text, !m_suffixList.isEmpty());
+        if (!key) return std::nullopt;
+        return AppLocalizations::lookup(*key);
+    });
+    m_password->setCheck([](const QString &text) -> std::optional<QString> {
+        const auto key = account::checkRegisterPassword(text);
+        if (!key) return std::nullopt;
+        return AppLocalizations::lookup(*key);
+    });
+    m_invite->setCheck([this](const QString &text) -> std::optional<QString> {
+        if (m_inviteForced && text.isEmpty()) return texts().inviteCodeInputRequiredDesc();
+        return std::nullopt;
+    });
+    m_code->setCheck([this](const QString &text) -> std::optional<QString> {
+        if (m_verify && text.isEmpty()) return texts().pleaseInputEmailCode();
+        return std::nullopt;
+    });
+
+    connect(m_email, &FormField::textChanged, this, &RegisterPage::updateEmail);
+    connect(m_suffixes, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || index >= m_suffixList.size()) return;
+        m_selectedSuffix = m_suffixList.at(index);
+        updateEmail();
+    });
+    connect(m_send, &QAbstractButton::clicked, this, [this] { sendEmailVerificationCode(); });
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
+    for (FormField *f : {m_email, m_password, m_invite, m_code})
+        connect(f, &FormField::submitted, this, [this] { submit(); });
+    connect(m_back, &QAbstractButton::clicked, this, [this] { formparts::closePage(this); });
+    connect(m_backToLogin, &QAbstractButton::clicked, this, [this] { formparts::closePage(this); });
+    connect(m_frame, &AuthLayout::layoutChanged, this, &RegisterPage::retranslate);
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, &RegisterPage::retranslate);
+
+    formparts::chainTabOrder({m_email->edit(), m_suffixes, m_password->edit(), m_password->eyeButton(), m_invite->edit(),
+                 m_code->edit(), m_send, m_remember, m_submit, m_backToLogin, m_back});
+    retranslate();
+    initConfig();
+    checkClipboardForInviteCode();
+}
+
+void RegisterPage::retranslate()
+{
+    const bool wide = m_frame->isWideLayout();
+    const bool hasSuffixes = !m_suffixList.isEmpty();
+    m_frame->setSideTitle(texts().createAccount());
+    m_frame->setNarrowTitle(texts().createAccount());
+    m_loadingText->setText(texts().loadingConfig());
+    m_back->setAccessibleName(texts().backToLogin());
+    m_back->setToolTip(texts().backToLogin());
+    m_title->setText(texts().createAccount());
+    m_subtitle->setText(texts().joinUs());
+    const QString inviteCaption = m_inviteForced ? texts().inviteCodeInputRequired() : texts().inviteCodeInput();
+    const QStringList captions{texts().email(), texts().password(), inviteCaption, texts().emailVerificationCode()};
+    for (int i = 0; i < m_captions.size(); ++i) m_captions.at(i)->setText(captions.at(i));
+    const QList<FormField *> fields{m_email, m_password, m_invite, m_code};
+    for (int i = 0; i < fields.size(); ++i) {
+        fields.at(i)->setInnerLabel(wide ? QString() : captions.at(i));
+        fields.at(i)->setAccessibleLabel(captions.at(i));
+    }
+    m_email->setHint(hasSuffixes ? texts().emailInput() : texts().pleaseInputFullEmail());
+    m_suffixes->setPlaceholderText(QStringLiteral("@") + texts().domainInput());
+    m_suffixes->setAccessibleName(texts().domainInput());
+    m_password->setHint(texts().pleaseInputPassword());
+    m_password->eyeButton()->setAccessibleName(texts().showPassword());
+    m_invite->setHint(m_inviteForced ? texts().inviteCodeInputRequiredDesc() : texts().inviteCodeInputDesc());
+    m_code->setHint(texts().emailVerificationCode());
+    m_remember->setText(texts().rememberMe());
+    m_submit->setText(texts().register_());
+    m_submit->setAccessibleName(texts().register_());
+    m_already->setText(texts().alreadyHaveAccount());
+    m_backToLogin->setText(texts().backToLogin());
+
+    const auto &theme = Theme::of(this);
+    formparts::paint(m_title, theme.text.headlineMedium, theme.colors.primary, true);
+    formparts::paint(m_subtitle, theme.text.bodyLarge, theme.colors.onSurfaceVariant);
+    formparts::paint(m_loadingText, theme.text.bodyLarge, theme.colors.onSurface);
+    formparts::paint(m_already, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
+    for (QLabel *c : m_captions) formparts::paint(c, theme.text.titleMedium, theme.colors.onSurface);
+
+    // While the settings load only the spinner shows.
+    m_loading->setVisible(m_loadingConfig);
+    m_back->setVisible(!m_loadingConfig);
+    const QList<QWidget *> form{m_subtitle, m_email, m_password, m_invite, m_remember, m_submit, m_already,
+                                m_backToLogin};
+    for (QWidget *w : form) w->setVisible(!m_loadingConfig);
+    m_title->setVisible(!m_loadingConfig && wide);
+    for (int i = 0; i < m_captions.size(); ++i) {
+        const bool isCode = i == 3;
+        m_captions.at(i)->setVisible(!m_loadingConfig && wide && (!isCode || m_verify));
+    }
+    m_code->setVisible(!m_loadingConfig && m_verify);
+    m_suffixes->setVisible(hasSuffixes);
+}
+
+QCoro::Task<> RegisterPage::initConfig()
+{
+    QPointer<RegisterPage> self(this);
+    const Result<QJsonObject> answer = co_await apiService().fetchEmailWhitelistConfig();
+    if (!self) co_return;
+    if (answer.isSuccess())
+        applyConfig(*answer.data);
+    else
+        setError(QStringLiteral("获取配置失败，请稍后重试"));
+    m_loadingConfig = false;
+    retranslate();
+}
+
+void RegisterPage::applyConfig(const QJsonObject &data)
+{
+    const QJsonValue verify = data.value(QLatin1String("is_email_verify"));
+    const QJsonValue force = data.value(QLatin1String("is_invite_force"));
+    // Only the integer 1 counts; "1" and true do not.
+    auto isOne = [](const QJsonValue &v) {
+        return v.isDouble() && v.toVariant().metaType().id() == QMetaType::LongLong && v.toInteger() == 1;
+    };
+    m_verify = isOne(verify);
+    m_inviteForced = isOne(force);
+    m_suffixList.clear();
+    const QJsonValue suffixes = data.value(QLatin1String("email_whitelist_suffix"));
+    if (suffixes.isArray()) {
+        for (const QJsonValue &v : suffixes.toArray()) {
+            const QString text = v.isString() ? v.toString() : v.toVariant().toString();
+            if (!text.isEmpty()) m_suffixList << text;
+        }
+    }
+    {
+        const QSignalBlocker block(m_suffixes);
+        m_suffixes->clear();
+        m_suffixes->addItems(m_suffixList);
+        m_suffixes->setCurrentIndex(m_suffixList.isEmpty() ? -1 : 0);
+    }
+    m_selectedSuffix = m_suffixList.isEmpty() ? std::nullopt : std::optional<QString>(m_suffixList.first());
+    updateEmail();
+}
+
+QCoro::Task<> RegisterPage::checkClipboardForInviteCode()
+{
+    QPointer<RegisterPage> self(this);
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard ? clipboard->text().trimmed() : QString();
+    if (text.isEmpty()) co_return;
+    const std::optional<QString> code = account::extractInviteCode(text);
+    if (!code) co_return;
+    co_await sleepFor(500);
+    if (!self) co_return;
+    m_invite->setText(*code);
+    StatusManager::showNotifier(this, texts().inviteCodeAutoFilled() + QStringLiteral(": ") + *code);
+}
+
+void RegisterPage::updateEmail()
+{
+    m_composed = account::composeEmail(m_email->text(), m_suffixList.isEmpty() ? std::nullopt : m_selectedSuffix);
+}
+
+void RegisterPage::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_send->setBusy(busy);
+    m_submit->setBusy(busy);
+}
+
+void RegisterPage::setError(const std::optional<QString> &text)
+{
+    m_banner->setMessage(text);
+}
+
+QCoro::Task<> RegisterPage::sendEmailVerificationCode()
+{
+    if (m_send->isCounting() || m_busy) co_return;
+    if (m_composed.isEmpty()) {
+        setError(texts().emailInput());
+        co_return;
+    }
+    QPointer<RegisterPage> self(this);
+    setBusy(true);
+    setError(std::nullopt);
+    const VoidResult sent = co_await apiService().sendEmailVerify(m_composed);
+    if (!self) co_return;
+    if (sent.isSuccess()) {
+        m_send->startCountdown();
+        StatusManager::showNotifier(this, texts().emailCodeSendSuccess());
+    } else {
+        setError(account::shownError(sent.message));
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> RegisterPage::submit()
+{
+    if (m_busy || m_loadingConfig) co_return;
+    bool valid = true;
+    for (FormField *f : {m_email, m_password, m_invite}) valid = f->validate() && valid;
+    if (m_verify) valid = m_code->validate() && valid;
+    if (!valid) co_return;
+    QPointer<RegisterPage> self(this);
+    setBusy(true);
+    setError(std::nullopt);
+    const QString email = m_composed;
+    const QString password = m_password->text();
+    const std::optional<QString> code = m_verify ? std::optional<QString>(m_code->text()) : std::nullopt;
+    const Result<QJsonObject> created = co_await apiService().registerAccount(email, password, m_invite->text(), code);
+    if (!self) co_return;
+    if (created.isError()) {
+        setError(account::shownError(created.message));
+        setBusy(false);
+        co_return;
+    }
+    // The password is kept only when the user asked for it.
+    account::Remembered values;
+    values.email = email;
+    if (m_remember->isChecked()) {
+        values.password = password;
+        values.rememberAccount = true;
+    }
+    const VoidResult stored = co_await account::storeRemembered(apiService().credentials(), values);
+    if (!self) co_return;
+    if (stored.isError()) {
+        commonPrint().log(QStringLiteral("保存注册信息失败: ") + stored.message);
+        StatusManager::showNotifier(this, texts().credentialStoreFailed(stored.message));
+    }
+    const Result<QJsonObject> signedIn = co_await apiService().login(email, password);
+    if (!self) co_return;
+    if (signedIn.isError()) {
+        setError(account::shownError(signedIn.message));
+        setBusy(false);
+        co_return;
+    }
+    setBusy(false);
+    pageroutes::enterHome(this, false);
+}

@@ -1,0 +1,213 @@
+#include "widgets/form_field.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "widgets/buttons.h"
+#include "widgets/theme.h"
+
+namespace {
+constexpr int kRadius = 12;
+constexpr int kIcon = 20;
+
+// The box paints its own outline: 1 px outline, 2 px primary while focused.
+class FieldBox : public QWidget {
+public:
+    explicit FieldBox(QLineEdit *edit, QWidget *parent) : QWidget(parent), m_edit(edit) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto &c = Theme::colors(this);
+        const bool focused = m_edit->hasFocus();
+        const bool hasError = property("hasError").toBool();
+        QColor fill = c.onSurface;
+        fill.setAlphaF(isEnabled() ? 0.05f : 0.03f);
+        QColor border = hasError ? c.error : focused ? c.primary : c.outline;
+        if (!isEnabled()) border.setAlphaF(0.4f);
+        const double w = focused || hasError ? 2 : 1;
+        p.setPen(QPen(border, w));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), kRadius, kRadius);
+    }
+
+private:
+    QLineEdit *m_edit;
+};
+} // namespace
+
+FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLabel, QWidget *parent)
+    : QWidget(parent), m_edit(new QLineEdit), m_glyph(icon)
+{
+    m_box = new FieldBox(m_edit, this);
+    m_box->setMinimumHeight(56);
+    m_icon = new QLabel(m_box);
+    m_icon->setFixedSize(kIcon, kIcon);
+    m_inner = new QLabel(innerLabel);
+    m_inner->setTextFormat(Qt::PlainText);
+    m_inner->setVisible(!innerLabel.isEmpty());
+    m_edit->setPlaceholderText(hint);
+    m_edit->setFrame(false);
+    m_edit->setAccessibleName(innerLabel.isEmpty() ? hint : innerLabel);
+    m_edit->installEventFilter(this);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    texts->addWidget(m_inner);
+    texts->addWidget(m_edit);
+
+    m_row = new QHBoxLayout(m_box);
+    m_row->setContentsMargins(14, 6, 8, 6);
+    m_row->setSpacing(12);
+    m_row->addWidget(m_icon);
+    m_row->addLayout(texts, 1);
+
+    m_errorLabel = new QLabel;
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_box);
+    layout->addWidget(m_errorLabel);
+
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::textChanged, this, &FormField::textChanged);
+    connect(m_edit, &QLineEdit::returnPressed, this, &FormField::submitted);
+    connect(&Theme::instance(), &Theme::changed, this, &FormField::restyle);
+    restyle();
+}
+
+QString FormField::text() const
+{
+    return m_edit->text();
+}
+
+void FormField::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
+
+void FormField::setHint(const QString &hint)
+{
+    m_edit->setPlaceholderText(hint);
+}
+
+void FormField::setInnerLabel(const QString &label)
+{
+    m_inner->setText(label);
+    m_inner->setVisible(!label.isEmpty());
+}
+
+void FormField::setAccessibleLabel(const QString &name)
+{
+    m_edit->setAccessibleName(name);
+}
+
+bool FormField::validate()
+{
+    const std::optional<QString> message = m_check ? m_check(text()) : std::nullopt;
+    m_error = message.value_or(QString());
+    m_errorLabel->setText(m_error);
+    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_box->setProperty("hasError", !m_error.isEmpty());
+    m_box->update();
+    return !message;
+}
+
+void FormField::clearError()
+{
+    m_error.clear();
+    m_errorLabel->hide();
+    m_box->setProperty("hasError", false);
+    m_box->update();
+}
+
+void FormField::setSecret(bool secret, const QString &showLabel)
+{
+    if (!secret) {
+        setObscured(false);
+        return;
+    }
+    if (!m_eye) {
+        m_eye = new IconButton(IconGlyph::visibility, m_box);
+        m_eye->setAccessibleName(showLabel);
+        m_eye->setToolTip(showLabel);
+        m_eye->setCheckable(true);
+        m_row->addWidget(m_eye);
+        connect(m_eye, &QAbstractButton::toggled, this, [this](bool shown) { setObscured(!shown); });
+    }
+    setObscured(true);
+    restyle();
+}
+
+bool FormField::isObscured() const
+{
+    return m_edit->echoMode() == QLineEdit::Password;
+}
+
+void FormField::setObscured(bool on)
+{
+    m_edit->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+    if (m_eye) {
+        // The open eye offers to show a hidden text, the crossed one to hide it.
+        m_eye->setGlyph(on ? IconGlyph::visibility : IconGlyph::visibilityOff);
+        const QSignalBlocker block(m_eye);
+        m_eye->setChecked(!on);
+    }
+}
+
+void FormField::addTrailing(QWidget *w)
+{
+    const int at = m_eye ? m_row->indexOf(m_eye) : m_row->count();
+    m_row->insertWidget(at, w);
+}
+
+void FormField::restyle()
+{
+    const auto &theme = Theme::of(this);
+    const auto &c = theme.colors;
+    m_icon->setPixmap(icons::pixmap(m_glyph, kIcon, isEnabled() ? c.onSurfaceVariant : c.outline,
+                                    devicePixelRatioF()));
+    m_inner->setFont(theme.text.bodySmall.font());
+    QPalette innerPal = m_inner->palette();
+    innerPal.setColor(QPalette::WindowText, m_edit->hasFocus() ? c.primary : c.onSurfaceVariant);
+    m_inner->setPalette(innerPal);
+    m_edit->setFont(theme.text.bodyLarge.font());
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(c.onSurface.name()));
+    QPalette editPal = m_edit->palette();
+    editPal.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+    m_edit->setPalette(editPal);
+    m_errorLabel->setFont(theme.text.bodySmall.font());
+    QPalette errorPal = m_errorLabel->palette();
+    errorPal.setColor(QPalette::WindowText, c.error);
+    m_errorLabel->setPalette(errorPal);
+    if (m_eye) m_eye->setColor(c.primary);
+    m_box->update();
+}
+
+bool FormField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) restyle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormField::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange) restyle();
+    QWidget::changeEvent(event);
+}
+
+void FormField::paintEvent(QPaintEvent *)
+{
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A field of a page's form: a rounded, outlined box with a leading icon,
+// an optional caption inside it, the text, an optional widget at its end
+// (an eye button, a drop-down, a Send button) and an error line under it.
+// It validates only when asked, as the panel forms do.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "widgets/icons.h"
+
+class QLabel;
+class QLineEdit;
+class QHBoxLayout;
+class IconButton;
+
+class FormField : public QWidget {
+    Q_OBJECT
+public:
+    using Check = std::function<std::optional<QString>(const QString &)>;
+
+    // innerLabel: the caption inside the box (narrow forms); empty for none.
+    FormField(IconGlyph icon, const QString &hint, const QString &innerLabel = QString(), QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+    void setHint(const QString &hint);
+    void setInnerLabel(const QString &label);
+    // The screen reader's name of the text box.
+    void setAccessibleLabel(const QString &name);
+    void setCheck(Check check) { m_check = std::move(check); }
+    // Shows the check's message; true when valid.
+    bool validate();
+    QString error() const { return m_error; }
+    void clearError();
+
+    // A hidden text, with an eye button that shows it.
+    void setSecret(bool secret, const QString &showLabel);
+    bool isObscured() const;
+    IconButton *eyeButton() const { return m_eye; }
+    // Adds a widget at the end of the box (before the eye button).
+    void addTrailing(QWidget *w);
+    QLineEdit *edit() const { return m_edit; }
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
+    // Enter in the field.
+    void submitted();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setObscured(bool on);
+    void restyle();
+    QWidget *m_box;
+    QLabel *m_icon;
+    QLabel *m_inner;
+    QLineEdit *m_edit;
+    QHBoxLayout *m_row;
+    IconButton *m_eye = nullptr;
+    QLabel *m_errorLabel;
+    IconGlyph m_glyph;
+    Check m_check;
+    QString m_error;
+};
