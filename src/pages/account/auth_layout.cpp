@@ -1,6 +1,7 @@
 #include "pages/account/auth_layout.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -394,6 +395,13 @@ void SendCodeButton::paintEvent(QPaintEvent *)
     p.setPen(fg);
     p.setFont(Theme::text(this).labelLarge.font());
     p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+bool pressOnEnter(QAbstractButton *button, QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (button->isEnabled()) button->click();
+    return true;
 }
 
 // ---- Spinner ------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "widgets/icons.h"
 
 class QLabel;
+class QKeyEvent;
 class QScrollArea;
 class QVBoxLayout;
 class MaterialButton;
@@ -31,6 +32,10 @@ inline bool isWide(int width)
 // The card's width in the narrow layout.
 int cardWidth(int windowWidth);
 } // namespace authlayout
+
+// Enter and Return press a button as Space does.
+// True when the key was Enter or Return.
+bool pressOnEnter(QAbstractButton *button, QKeyEvent *event);
 
 class AuthLayout : public QWidget {
     Q_OBJECT
@@ -119,6 +124,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     void step();
@@ -160,6 +169,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     IconGlyph m_icon;

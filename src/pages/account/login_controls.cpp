@@ -1,12 +1,14 @@
 #include "pages/account/login_controls.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "application.h"
+#include "pages/account/auth_layout.h"
 #include "common/panel/config_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -100,6 +102,11 @@ CornerButton::CornerButton(IconGlyph glyph, QWidget *parent) : QAbstractButton(p
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+void CornerButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 void CornerButton::setDot(const std::optional<QColor> &dot)

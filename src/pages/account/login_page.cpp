@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/panel/config_service.h"
@@ -150,7 +151,8 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     retranslate();
     restyle();
     render();
-    m_flow->start();
+    // Once the page is built and shown.
+    QTimer::singleShot(0, m_flow, [flow = m_flow] { flow->start(); });
 }
 
 void LoginPage::submit()

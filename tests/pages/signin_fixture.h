@@ -1,0 +1,68 @@
+#pragma once
+// What the sign-in page tests share: the stand-in panel, a clean
+// remembered sign-in, English texts and a route opener that records.
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "common/account/account_rules.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/standin_process.h"
+#include "common/preferences.h"
+#include "l10n/app_localizations.h"
+#include "pages/page_routes.h"
+#include "providers/account.h"
+#include "providers/state_fixture.h"
+
+struct RouteLog {
+    QStringList routes;
+    void install()
+    {
+        routes.clear();
+        pageroutes::setOpener([this](QWidget *, const QString &route) {
+            routes << route;
+            return true;
+        });
+    }
+};
+
+// Forgets every trace of an earlier case: token, remembered values,
+// chosen panel host, account records.
+inline void forgetSignIn()
+{
+    QCoro::waitFor(apiService().clearSavedToken());
+    preferences().remove(account::kHasLoggedInBefore);
+    ConfigService::setApiBaseUrl(std::nullopt);
+    apiService().updateBaseUrl();
+    clearAccountData();
+}
+
+// Reads an entry of the credential store; "<none>" when missing.
+inline QString stored(const QString &key)
+{
+    const auto r = QCoro::waitFor(apiService().credentials().read(key));
+    if (r.isError()) return QStringLiteral("<error>");
+    return r.data->value_or(QStringLiteral("<none>"));
+}
+
+inline void prepareSignInTests(StandinProcess &standin)
+{
+    AppLocalizations::loadForSetting(QStringLiteral("en"));
+    resetState();
+    QVERIFY(standin.start());
+    standin.pointSettingsHere();
+}
+
+// Runs the manual clock a second at a time until cond holds.
+template <class C>
+bool advanceUntil(ManualTimerSource &clock, C cond, int seconds = 400)
+{
+    for (int i = 0; i < seconds && !cond(); ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+        if (cond()) break;
+        clock.advance(1000);
+    }
+    return cond();
+}
