@@ -243,7 +243,7 @@ private Q_SLOTS:
     ++count;
         DOVRIN_FIXED_TEXT_ACCESSORS(X)
 #undef X
-        QCOMPARE(count, 496);
+        QCOMPARE(count, 497);
     }
 
     void methodsInEnglish_data()

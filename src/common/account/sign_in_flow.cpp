@@ -19,7 +19,7 @@ bool hasPanelHost()
 
 QString storeFailure(const QString &reason)
 {
-    return appLocalizations().credentialStoreFailed(reason);
+    return appLocalizations().keyringSaveFailed(reason);
 }
 } // namespace
 
@@ -27,7 +27,7 @@ SignInFlow::SignInFlow(QObject *parent) : QObject(parent) {}
 
 SignInFlow::~SignInFlow()
 {
-    cancelAutoRetry();
+    if (m_retryTimer) m_retryTimer->cancel();
 }
 
 QCoro::Task<> SignInFlow::start()

@@ -129,6 +129,8 @@ AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_gl
     holderLayout->addWidget(m_narrowRights);
     holderLayout->addStretch(1);
     m_scroll->setWidget(m_holder);
+    // setWidget fills the content; the page's background must show through.
+    m_holder->setAutoFillBackground(false);
 
     connect(&Theme::instance(), &Theme::changed, this, &AuthLayout::restyle);
     restyle();
@@ -148,16 +150,14 @@ void AuthLayout::setNarrowTitle(const QString &text)
 void AuthLayout::setTopLeft(QWidget *w)
 {
     m_topLeft = w;
-    w->setParent(this);
-    w->show();
+    if (w->parentWidget() != this) w->setParent(this);
     relayout();
 }
 
 void AuthLayout::setTopRight(QWidget *w)
 {
     m_topRight = w;
-    w->setParent(this);
-    w->show();
+    if (w->parentWidget() != this) w->setParent(this);
     relayout();
 }
 

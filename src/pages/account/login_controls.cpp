@@ -109,6 +109,12 @@ void CornerButton::keyPressEvent(QKeyEvent *event)
     if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
+void CornerButton::setBox(const std::optional<QColor> &box)
+{
+    m_box = box;
+    update();
+}
+
 void CornerButton::setDot(const std::optional<QColor> &dot)
 {
     m_dot = dot;
@@ -130,14 +136,15 @@ void CornerButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 30));
     p.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, 0), 12, 12);
-    QColor box(255, 255, 255, hasFocus() || underMouse() ? 90 : 51);
+    QColor box = m_box.value_or(QColor(255, 255, 255, 51));
+    if (hasFocus() || underMouse()) box = box.lighter(130);
     p.setBrush(box);
     p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
     // White reads on the picture and the light gradient; the dark narrow
     // page is plain surface, so the glyph follows the theme there.
-    const bool onSurface = Theme::of(this).isDark() && window()->width() <= 700;
+    const bool onSurface = !m_box && Theme::of(this).isDark() && window()->width() <= 700;
     const QColor fg = onSurface ? Theme::colors(this).onSurface : QColor(Qt::white);
-    icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), fg);
+    if (isEnabled()) icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), fg);
     if (m_dot) {
         p.setBrush(*m_dot);
         p.setPen(QPen(Qt::white, 1));

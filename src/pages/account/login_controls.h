@@ -19,6 +19,8 @@ class CornerButton : public QAbstractButton {
 public:
     explicit CornerButton(IconGlyph glyph, QWidget *parent = nullptr);
     void setDot(const std::optional<QColor> &dot);
+    // The box behind the glyph; white at 20 % unless set.
+    void setBox(const std::optional<QColor> &box);
     QSize sizeHint() const override;
 
 protected:
@@ -28,6 +30,7 @@ protected:
 private:
     IconGlyph m_glyph;
     std::optional<QColor> m_dot;
+    std::optional<QColor> m_box;
 };
 
 class LoginControls : public QWidget {

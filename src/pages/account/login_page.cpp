@@ -59,9 +59,9 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     m_countdown = plainLabel();
     m_countdown->setWordWrap(false);
     m_countdown->setMargin(8);
-    m_refresh = new IconButton(IconGlyph::refresh);
+    m_refresh = new CornerButton(IconGlyph::refresh);
     m_refreshSpinner = new Spinner(18, m_refresh);
-    m_refreshSpinner->move(11, 11);
+    m_refreshSpinner->move(13, 12);
     refreshRow->addWidget(m_countdown);
     refreshRow->addWidget(m_refresh);
     m_frame->setTopRight(m_refreshArea);
@@ -217,15 +217,10 @@ void LoginPage::restyle()
                                    .arg(badge.red())
                                    .arg(badge.green())
                                    .arg(badge.blue()));
-    m_refresh->setColor(theme.colors.onPrimary);
-    m_refresh->setStyleSheet(QString());
-    m_refreshSpinner->setColor(theme.colors.onPrimary);
-    m_refresh->setAutoFillBackground(true);
-    QPalette rp = m_refresh->palette();
     QColor refreshBg = theme.colors.primary;
     refreshBg.setAlphaF(0.8f);
-    rp.setColor(QPalette::Window, refreshBg);
-    m_refresh->setPalette(rp);
+    m_refresh->setBox(refreshBg);
+    m_refreshSpinner->setColor(Qt::white);
 }
 
 void LoginPage::render()
@@ -254,12 +249,16 @@ void LoginPage::render()
         m_countdown->setText(QStringLiteral("%1秒后重试 (%2/%3)").arg(*s.countdown).arg(s.retryCount).arg(account::kMaxRetries));
     m_refresh->setEnabled(!s.isLoadingConfig);
     m_refreshSpinner->setVisible(s.isLoadingConfig);
-    m_refresh->setGlyph(IconGlyph::refresh);
-    m_refresh->setColor(s.isLoadingConfig ? QColor(Qt::transparent) : Theme::colors(this).onPrimary);
     m_refresh->setToolTip(s.isAutoRetrying ? QStringLiteral("取消自动重试并立即手动重试") : texts().tryAgainGetConfig());
     m_controls->setConfigReady(s.configReady);
     m_refreshArea->adjustSize();
     m_frame->setTopRight(m_refreshArea);
+}
+
+LoginPage::~LoginPage()
+{
+    // The flow goes first: nothing it says may reach a page half torn down.
+    delete m_flow;
 }
 
 void LoginPage::changeEvent(QEvent *event)

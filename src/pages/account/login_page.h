@@ -14,7 +14,7 @@ class AuthLayout;
 class ErrorBanner;
 class FormButton;
 class FormField;
-class IconButton;
+class CornerButton;
 class LoginControls;
 class MaterialButton;
 class Spinner;
@@ -23,6 +23,7 @@ class LoginPage : public QWidget {
     Q_OBJECT
 public:
     explicit LoginPage(QWidget *parent = nullptr);
+    ~LoginPage() override;
 
     SignInFlow *flow() const { return m_flow; }
     AuthLayout *frame() const { return m_frame; }
@@ -32,7 +33,7 @@ public:
     QCheckBox *autoLoginBox() const { return m_autoLogin; }
     FormButton *loginButton() const { return m_loginButton; }
     ErrorBanner *errorBanner() const { return m_banner; }
-    IconButton *refreshButton() const { return m_refresh; }
+    CornerButton *refreshButton() const { return m_refresh; }
     QLabel *countdownBadge() const { return m_countdown; }
     LoginControls *controls() const { return m_controls; }
     MaterialButton *registerButton() const { return m_toRegister; }
@@ -54,7 +55,7 @@ private:
     LoginControls *m_controls;
     QWidget *m_refreshArea;
     QLabel *m_countdown;
-    IconButton *m_refresh;
+    CornerButton *m_refresh;
     Spinner *m_refreshSpinner;
     QLabel *m_title;
     QLabel *m_subtitle;

@@ -333,7 +333,7 @@ QCoro::Task<> RegisterPage::submit()
     if (!self) co_return;
     if (stored.isError()) {
         commonPrint().log(QStringLiteral("保存注册信息失败: ") + stored.message);
-        StatusManager::showNotifier(this, texts().credentialStoreFailed(stored.message));
+        StatusManager::showNotifier(this, texts().keyringSaveFailed(stored.message));
     }
     const Result<QJsonObject> signedIn = co_await apiService().login(email, password);
     if (!self) co_return;

@@ -1,0 +1,264 @@
+// The sign-in pages on screen: the layout breakpoint, the availability
+// check with its automatic retries on the manual clock, the form's checks,
+// names for screen readers, and both layouts in both themes.
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QScrollArea>
+
+#include "common/panel/credential_store.h"
+#include "common/timer_source.h"
+#include "pages/account/auth_layout.h"
+#include "pages/account/change_password_page.h"
+#include "pages/account/login_controls.h"
+#include "pages/account/login_page.h"
+#include "pages/account/register_page.h"
+#include "pages/account/reset_password_page.h"
+#include "providers/config.h"
+#include "signin_fixture.h"
+#include "widgets/buttons.h"
+#include "widgets/form_field.h"
+#include "widgets/theme.h"
+
+class TestSignInPages : public QObject {
+    Q_OBJECT
+    StandinProcess m_standin;
+    RouteLog m_routes;
+
+    void pointConfigAt(const QString &path)
+    {
+        panelSettings().configSources = {m_standin.url(path)};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        prepareSignInTests(m_standin);
+        apiService().setCredentialStore(std::make_shared<MemoryCredentialStore>());
+    }
+
+    void init()
+    {
+        m_standin.reset();
+        m_standin.pointSettingsHere();
+        forgetSignIn();
+        m_routes.install();
+    }
+
+    void layoutBreakpoint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<int>("card");
+        QTest::newRow("300") << 300 << false << 270;
+        QTest::newRow("445") << 445 << false << 400;
+        QTest::newRow("700") << 700 << false << 400;
+        QTest::newRow("701") << 701 << true << -1;
+    }
+    void layoutBreakpoint()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QFETCH(int, card);
+        LoginPage page;
+        page.resize(width, 800);
+        page.show();
+        QTRY_COMPARE(page.frame()->isWideLayout(), wide);
+        if (card > 0) QCOMPARE(page.frame()->card()->width(), card);
+        else QVERIFY(page.frame()->card()->width() <= authlayout::kColumnMaxWidth);
+        // The captions above the fields only in the wide form.
+        QCOMPARE(page.emailField()->edit()->accessibleName(), QStringLiteral("Email"));
+    }
+
+    // No configuration: five automatic retries 2, 4, 8, 16 and 32 s apart
+    // with a countdown, then the give-up text and no timer.
+    void automaticRetries()
+    {
+        pointConfigAt("/missing.json");
+        ManualTimeScope time;
+        LoginPage page;
+        SignInFlow *flow = page.flow();
+        QList<int> delays;
+        QStringList badges;
+        connect(flow, &SignInFlow::changed, &page, [&] {
+            const SignInState &s = flow->state();
+            if (s.isAutoRetrying && s.countdown && (delays.isEmpty() || s.retryCount > delays.size())) {
+                delays << *s.countdown;
+                badges << page.countdownBadge()->text();
+            }
+        });
+        QVERIFY(advanceUntil(time.source, [&] { return flow->state().errorMsg.value_or("").contains("最大重试次数"); }, 200));
+        QCOMPARE(delays, (QList<int>{2, 4, 8, 16, 32}));
+        QCOMPARE(badges.at(2), QStringLiteral("8秒后重试 (3/5)"));
+        QCOMPARE(flow->state().errorMsg, QStringLiteral("Cannot get config, please check your network\n"
+                                                        "已达到最大重试次数，请手动重试"));
+        QVERIFY(!flow->state().isAutoRetrying);
+        QCOMPARE(time.source.pendingCount(), 0);
+        QVERIFY(page.refreshButton()->isVisibleTo(&page));
+        // The sign-in button works after a failed check.
+        QVERIFY(page.loginButton()->isEnabled());
+    }
+
+    // Refresh during a countdown starts the count again; a later success
+    // hides the refresh area for good.
+    void refreshAndRecovery()
+    {
+        pointConfigAt("/missing.json");
+        ManualTimeScope time;
+        LoginPage page;
+        SignInFlow *flow = page.flow();
+        QVERIFY(advanceUntil(time.source, [&] { return flow->state().retryCount == 2; }, 20));
+        QCOMPARE(flow->state().countdown, 4);
+        page.refreshButton()->click();
+        QTRY_COMPARE(flow->state().retryCount, 1);
+        QCOMPARE(flow->state().countdown, 2);
+        m_standin.pointSettingsHere();
+        QVERIFY(advanceUntil(time.source, [&] { return flow->state().configReady; }, 20));
+        QCOMPARE(flow->state().retryCount, 0);
+        QVERIFY(!page.refreshButton()->isVisibleTo(&page));
+        QVERIFY(!flow->state().errorMsg);
+        QCOMPARE(time.source.pendingCount(), 0);
+    }
+
+    // While the first check runs the button says so; the page that goes
+    // away meanwhile is left alone.
+    void checkingAndLeaving()
+    {
+        const QJsonObject config = m_standin.configDocument({m_standin.origin()});
+        m_standin.script(QJsonObject{{"path", "/ConFigOss.json"}, {"delayMs", 400}, {"body", config}});
+        pointConfigAt("/ConFigOss.json");
+        {
+            LoginPage page;
+            QTRY_VERIFY(page.flow()->state().isLoadingConfig);
+            QVERIFY(page.loginButton()->isBusy());
+            QVERIFY(!page.loginButton()->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+            QVERIFY(!page.loginButton()->isBusy());
+        }
+        m_standin.script(QJsonObject{{"path", "/ConFigOss.json"}, {"delayMs", 300}, {"body", config}});
+        auto *gone = new LoginPage;
+        QTRY_VERIFY(gone->flow()->state().isLoadingConfig);
+        delete gone;
+        QTest::qWait(500);
+        QVERIFY(m_routes.routes.isEmpty());
+    }
+
+    // Empty fields: the messages under them and nothing sent.
+    void formChecks()
+    {
+        LoginPage page;
+        QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+        page.submit();
+        QCOMPARE(page.emailField()->error(), QStringLiteral("Please enter a valid email address"));
+        QCOMPARE(page.passwordField()->error(), QStringLiteral("Please input password"));
+        QCOMPARE(m_standin.log("/api/v1/passport/auth/login").size(), 0);
+
+        ChangePasswordPage change;
+        change.currentField()->setText("old");
+        change.newField()->setText("12345");
+        change.repeatField()->setText("12345 ");
+        change.submit();
+        QCOMPARE(change.newField()->error(), QStringLiteral("Password length cannot be less than 6"));
+        QCOMPARE(change.repeatField()->error(), QStringLiteral("Two input passwords do not match"));
+    }
+
+    // The options exclude each other, also while an automatic sign-in runs.
+    void optionsExcludeEachOther()
+    {
+        LoginPage page;
+        page.autoLoginBox()->setChecked(true);
+        page.rememberBox()->setChecked(true);
+        QVERIFY(!page.autoLoginBox()->isChecked());
+        QVERIFY(page.flow()->state().rememberSelected && !page.flow()->state().autoLoginSelected);
+        page.autoLoginBox()->setChecked(true);
+        QVERIFY(!page.rememberBox()->isChecked());
+    }
+
+    // Every control a screen reader reaches has a name.
+    void accessibleNames()
+    {
+        for (QWidget *page : QList<QWidget *>{new LoginPage, new RegisterPage, new ResetPasswordPage, new ChangePasswordPage}) {
+            page->resize(1000, 800);
+            page->show();
+            QTest::qWait(50);
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(page) || w->focusPolicy() == Qt::NoFocus) continue;
+                if (qobject_cast<QScrollArea *>(w) || w->inherits("QScrollBar")) continue;
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+                const QString name = a ? a->text(QAccessible::Name) : QString();
+                QVERIFY2(!name.isEmpty(), qPrintable(QString::fromLatin1(page->metaObject()->className()) + " "
+                                                     + w->metaObject()->className()));
+            }
+            delete page;
+        }
+    }
+
+    // Wide and narrow, light and dark: no text cut off in any page; with
+    // DOVRIN_SHOT_DIR set the pages are also written there to be looked at.
+    void bothLayoutsBothThemes()
+    {
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (!dir.isEmpty()) QDir().mkpath(dir);
+        auto check = [&dir](QWidget &page, const QString &name) {
+            page.show();
+            QTest::qWait(30);
+            for (QLabel *l : page.findChildren<QLabel *>()) {
+                if (!l->isVisibleTo(&page) || l->wordWrap() || l->text().isEmpty()) continue;
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
+            }
+            for (QAbstractButton *b : page.findChildren<QAbstractButton *>()) {
+                if (!b->isVisibleTo(&page) || b->text().isEmpty()) continue;
+                QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
+            }
+            if (!dir.isEmpty()) QVERIFY(page.grab().save(dir + "/" + name + ".png"));
+        };
+        m_standin.setData({{"guestConfig", QJsonObject{{"is_email_verify", 1}, {"is_invite_force", 1},
+                                                       {"email_whitelist_suffix", QJsonArray{"@example.com"}}}}});
+        for (bool dark : {false, true}) {
+            themeSettingProvider.notifier().updateState([dark](const ThemeProps &p) {
+                return p.with(&ThemeProps::themeMode, dark ? ThemeMode::dark : ThemeMode::light);
+            });
+            Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
+            for (int width : {1200, 380}) {
+                const QString suffix = QStringLiteral("%1-%2").arg(width).arg(dark ? "dark" : "light");
+                pointConfigAt("/missing.json");
+                ConfigService::setApiBaseUrl(std::nullopt);
+                {
+                    LoginPage page;
+                    page.resize(width, 760);
+                    page.show();
+                    QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().isAutoRetrying, 10000);
+                    page.emailField()->setText("user@example.com");
+                    check(page, "login-" + suffix);
+                }
+                ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+                apiService().updateBaseUrl();
+                {
+                    RegisterPage page;
+                    page.resize(width, 900);
+                    page.show();
+                    QTRY_VERIFY_WITH_TIMEOUT(!page.isLoadingConfig(), 10000);
+                    page.registerButton()->click();
+                    check(page, "register-" + suffix);
+                }
+                {
+                    ResetPasswordPage page;
+                    page.resize(width, 760);
+                    check(page, "reset-" + suffix);
+                }
+                {
+                    ChangePasswordPage page;
+                    page.resize(width, 760);
+                    check(page, "change-" + suffix);
+                }
+            }
+        }
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestSignInPages)
+#include "tst_signin_pages.moc"
