@@ -16,6 +16,7 @@
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale.h"
 #include "l10n/locale_notifier.h"
 #include "manager/app_sidebar.h"
 #include "manager/core_manager.h"
@@ -210,9 +211,12 @@ const QStringList &Application::routes()
 
 const QStringList &Application::supportedLocales()
 {
-    static const QStringList list{QStringLiteral("en"), QStringLiteral("id"),    QStringLiteral("ja"),
-                                  QStringLiteral("ko"), QStringLiteral("ru"),    QStringLiteral("vi"),
-                                  QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
+    // One list of languages: the one the localization runtime matches against.
+    static const QStringList list = [] {
+        QStringList names;
+        for (const l10n::Locale &locale : l10n::supportedLocales()) names << locale.toString();
+        return names;
+    }();
     return list;
 }
 

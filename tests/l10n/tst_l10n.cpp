@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "application.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
 #include "l10n/locale.h"
@@ -108,6 +109,25 @@ private Q_SLOTS:
         QVERIFY(!l10n::intl::messagesExistFor(QStringLiteral("fr")));
         QCOMPARE(l10n::intl::findGeneratedMessagesFor(QStringLiteral("in")), &table(QStringLiteral("id")));
         QCOMPARE(l10n::intl::deferredLibraries().size(), 8);
+    }
+
+    // A language offered in the choice without a table would fall back to
+    // English; each one names itself in every table.
+    void everyOfferedLanguageHasATable()
+    {
+        QStringList offered;
+        for (const Locale &locale : l10n::supportedLocales()) {
+            const QString name = l10n::localeNameOf(locale);
+            offered << name;
+            QVERIFY2(l10n::intl::findExact(name), qPrintable(name));
+            QCOMPARE(l10n::intl::findGeneratedMessagesFor(name), l10n::intl::findExact(name));
+            QCOMPARE(table(name).localeName(), name);
+            QVERIFY(l10n::intl::deferredLibraries().contains(name));
+            for (const QString &other : l10n::intl::deferredLibraries())
+                QVERIFY(table(other).entry(name));
+        }
+        QCOMPARE(offered, Application::supportedLocales());
+        QCOMPARE(offered, l10n::intl::deferredLibraries());
     }
 
     // Only the keys listed for each language keep their English text; any
