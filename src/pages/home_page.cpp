@@ -151,7 +151,6 @@ HomeBottomBar::HomeBottomBar(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(8, kShadow, 8, 0);
     row->setSpacing(0);
     setFixedHeight(kBarHeight + kShadow);
-    setAccessibleName(QStringLiteral("navigation"));
 }
 
 void HomeBottomBar::setState(const NavigationItems &items, int currentIndex)
