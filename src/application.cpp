@@ -26,6 +26,8 @@
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
+#include "pages/home_page.h"
+#include "pages/home_pages.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -108,28 +110,6 @@ protected:
 
 private:
     QString m_key;
-};
-
-// Until the home page comes: the side bar and the current page.
-class HomePlaceholder : public QWidget {
-public:
-    explicit HomePlaceholder(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        currentPageLabelProvider.listen(this, [this](PageLabel label) { showPage(label); });
-        showPage(currentPageLabelProvider.read());
-    }
-
-private:
-    void showPage(PageLabel label)
-    {
-        if (m_page) m_page->deleteLater();
-        m_page = Navigation::buildPage(label);
-        m_layout->addWidget(m_page);
-    }
-    QVBoxLayout *m_layout;
-    QPointer<QWidget> m_page;
 };
 
 // The shell's views reach the controller through this.
@@ -239,6 +219,7 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     setWindowTitle(QStringLiteral("DovrinVPN"));
     setNavigationSource({[](bool openLogs, bool hasMore) { return navigation().getItems(openLogs, hasMore); },
                          [] { return false; }});
+    registerHomePages();
 
     // The auto-update first, then the controller, as start-up expects.
     m_autoUpdate = new ProfileAutoUpdater(
@@ -310,7 +291,7 @@ QWidget *Application::buildPage(const QString &route)
 {
     if (route == QLatin1String("/") || route == QLatin1String("/login"))
         return new RoutePlaceholder(QStringLiteral("login"));
-    if (route == QLatin1String("/home")) return new AppSidebarContainer(new HomePlaceholder);
+    if (route == QLatin1String("/home")) return new HomePage;
     if (route == QLatin1String("/register")) return new RoutePlaceholder(QStringLiteral("register"));
     if (route == QLatin1String("/reset_password")) return new RoutePlaceholder(QStringLiteral("resetPassword"));
     if (route == QLatin1String("/change_password")) return new RoutePlaceholder(QStringLiteral("changePassword"));
