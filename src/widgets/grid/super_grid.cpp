@@ -7,6 +7,7 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
