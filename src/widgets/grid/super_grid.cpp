@@ -31,11 +31,6 @@ const motion::Spring &flySpring()
 }
 } // namespace
 
-SuperGrid::~SuperGrid()
-{
-    delete m_feedback.data();
-}
-
 SuperGrid::SuperGrid(QList<GridItem> children, int crossAxisCount, double mainAxisSpacing, double crossAxisSpacing,
                      std::function<void()> onUpdate, QWidget *parent)
     : QWidget(parent), m_crossAxisCount(crossAxisCount), m_mainAxisSpacing(mainAxisSpacing),
@@ -398,6 +393,12 @@ private:
     QPixmap m_picture;
     bool m_raised = true;
 };
+
+// Here, where Feedback is complete: deleting it earlier skipped its destructor.
+SuperGrid::~SuperGrid()
+{
+    delete m_feedback.data();
+}
 
 void SuperGrid::placeFeedback()
 {
