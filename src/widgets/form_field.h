@@ -4,6 +4,7 @@
 // (an eye button, a drop-down, a Send button) and an error line under it.
 // It validates only when asked, as the panel forms do.
 
+#include <QLineEdit>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -11,7 +12,6 @@
 #include "widgets/icons.h"
 
 class QLabel;
-class QLineEdit;
 class QHBoxLayout;
 class IconButton;
 

@@ -10,15 +10,15 @@ Q_DECLARE_METATYPE(account::Remembered)
 Q_DECLARE_METATYPE(account::FormStart)
 
 namespace {
-Remembered stored(bool autoLogin, bool remember, bool before, const QString &email, const QString &password)
+Remembered rememberedRow(bool autoLogin, bool remember, bool before, const QString &email, const QString &password)
 {
     return Remembered{autoLogin, remember, before, email, password};
 }
-FormStart form(const QString &email, const QString &password, bool autoTick, bool rememberTick, bool possible)
+FormStart formRow(const QString &email, const QString &password, bool autoTick, bool rememberTick, bool possible)
 {
     return FormStart{email, password, autoTick, rememberTick, possible};
 }
-QString describe(const std::variant<ChatTarget, QString> &r)
+QString describeChat(const std::variant<ChatTarget, QString> &r)
 {
     if (const auto *error = std::get_if<QString>(&r)) return QStringLiteral("error:") + *error;
     const auto &t = std::get<ChatTarget>(r);
@@ -37,19 +37,19 @@ private Q_SLOTS:
         QTest::addColumn<Remembered>("stored");
         QTest::addColumn<FormStart>("expected");
         QTest::newRow("nothing") << Remembered{} << FormStart{};
-        QTest::newRow("auto login with both") << stored(true, false, true, "a@x.io", "pw123456")
-                                              << form("a@x.io", "pw123456", true, false, true);
-        QTest::newRow("auto login, no password") << stored(true, false, true, "a@x.io", "")
-                                                 << form("a@x.io", "", true, false, false);
-        QTest::newRow("remembered") << stored(false, true, true, "a@x.io", "pw123456")
-                                    << form("a@x.io", "pw123456", false, true, false);
+        QTest::newRow("auto login with both") << rememberedRow(true, false, true, "a@x.io", "pw123456")
+                                              << formRow("a@x.io", "pw123456", true, false, true);
+        QTest::newRow("auto login, no password") << rememberedRow(true, false, true, "a@x.io", "")
+                                                 << formRow("a@x.io", "", true, false, false);
+        QTest::newRow("remembered") << rememberedRow(false, true, true, "a@x.io", "pw123456")
+                                    << formRow("a@x.io", "pw123456", false, true, false);
         // Neither option: the e-mail shows, the password stays out.
-        QTest::newRow("e-mail kept, no option") << stored(false, false, false, "a@x.io", "pw123456")
-                                                << form("a@x.io", "", false, false, false);
-        QTest::newRow("signed in before, e-mail kept") << stored(false, false, true, "a@x.io", "")
-                                                       << form("a@x.io", "", false, true, false);
-        QTest::newRow("signed in before, nothing kept") << stored(false, false, true, "", "")
-                                                        << form("", "", false, true, false);
+        QTest::newRow("e-mail kept, no option") << rememberedRow(false, false, false, "a@x.io", "pw123456")
+                                                << formRow("a@x.io", "", false, false, false);
+        QTest::newRow("signed in before, e-mail kept") << rememberedRow(false, false, true, "a@x.io", "")
+                                                       << formRow("a@x.io", "", false, true, false);
+        QTest::newRow("signed in before, nothing kept") << rememberedRow(false, false, true, "", "")
+                                                        << formRow("", "", false, true, false);
     }
     void formStartTable()
     {
@@ -63,8 +63,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("autoTick");
         QTest::addColumn<bool>("rememberTick");
         QTest::addColumn<Remembered>("expected");
-        QTest::newRow("automatic") << true << false << stored(true, false, false, "a@x.io", "pw");
-        QTest::newRow("remember") << false << true << stored(false, true, false, "a@x.io", "pw");
+        QTest::newRow("automatic") << true << false << rememberedRow(true, false, false, "a@x.io", "pw");
+        QTest::newRow("remember") << false << true << rememberedRow(false, true, false, "a@x.io", "pw");
         QTest::newRow("neither") << false << false << Remembered{};
     }
     void whatASignInStores()
@@ -182,7 +182,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, crisp);
         QFETCH(QString, expected);
-        QCOMPARE(describe(parseChatTarget(crisp)), expected);
+        QCOMPARE(describeChat(parseChatTarget(crisp)), expected);
     }
 
     // Only the panel's own "not signed in" costs the user the saved token.

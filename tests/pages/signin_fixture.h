@@ -54,14 +54,14 @@ inline void prepareSignInTests(StandinProcess &standin)
     standin.pointSettingsHere();
 }
 
-// Runs the manual clock a second at a time until cond holds.
+// Runs the manual clock a second at a time until cond holds. Each step
+// first lets real work (the stand-in, the keyring) settle for a moment, so
+// the clock does not run out a time limit while an answer is on its way.
 template <class C>
 bool advanceUntil(ManualTimerSource &clock, C cond, int seconds = 400)
 {
     for (int i = 0; i < seconds && !cond(); ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-        if (cond()) break;
+        if (QTest::qWaitFor(cond, 30)) break;
         clock.advance(1000);
     }
     return cond();

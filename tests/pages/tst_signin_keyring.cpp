@@ -171,9 +171,14 @@ private Q_SLOTS:
         QFETCH(bool, cleared);
         rememberAutoLogin(token);
         if (!script.isEmpty()) m_standin.script(script);
+        const bool hangs = script.value("hang").toBool();
         ManualTimeScope time;
         LoginPage page;
-        QVERIFY(advanceUntil(time.source, [&] { return page.flow()->state().autoLoginAttempted; }));
+        // Only the hanging panel needs the clock; the others answer at once.
+        if (hangs)
+            QVERIFY(advanceUntil(time.source, [&] { return page.flow()->state().autoLoginAttempted; }));
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().autoLoginAttempted, 10000);
         QVERIFY(m_routes.routes.isEmpty());
         if (cleared) {
             QVERIFY(!apiService().token());
@@ -192,7 +197,7 @@ private Q_SLOTS:
             // The panel answers again: the retry signs in.
             m_standin.reset();
             page.errorBanner()->actionTriggered();
-            QVERIFY(advanceUntil(time.source, [&] { return !m_routes.routes.isEmpty(); }));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_routes.routes.isEmpty(), 10000);
             QCOMPARE(m_routes.routes, QStringList{"/home"});
         }
     }
@@ -247,7 +252,7 @@ private Q_SLOTS:
         apiService().updateBaseUrl();
         ManualTimeScope time;
         RegisterPage page;
-        QVERIFY(advanceUntil(time.source, [&] { return !page.isLoadingConfig(); }, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoadingConfig(), 10000);
         QVERIFY(page.codeField()->isVisibleTo(&page));
         QCOMPARE(page.suffixBox()->count(), 2);
         QCOMPARE(page.suffixBox()->itemText(0), QStringLiteral("@example.com"));
@@ -272,7 +277,7 @@ private Q_SLOTS:
         page.codeField()->setText("123456");
         page.rememberBox()->setChecked(remember);
         page.submit();
-        QVERIFY(advanceUntil(time.source, [&] { return !m_routes.routes.isEmpty(); }, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_routes.routes.isEmpty(), 10000);
         QCOMPARE(m_routes.routes, QStringList{"/home"});
         QCOMPARE(stored("email"), kEmail);
         QCOMPARE(stored("password"), remember ? kPassword : QStringLiteral("<none>"));

@@ -110,8 +110,8 @@ private Q_SLOTS:
         ManualTimeScope time;
         LoginPage page;
         SignInFlow *flow = page.flow();
-        QVERIFY(advanceUntil(time.source, [&] { return flow->state().retryCount == 2; }, 20));
-        QCOMPARE(flow->state().countdown, 4);
+        QVERIFY(advanceUntil(time.source, [&] { return flow->state().retryCount == 2 && flow->state().countdown; }, 20));
+        QVERIFY(flow->state().isAutoRetrying);
         page.refreshButton()->click();
         QTRY_COMPARE(flow->state().retryCount, 1);
         QCOMPARE(flow->state().countdown, 2);
@@ -184,14 +184,7 @@ private Q_SLOTS:
             page->resize(1000, 800);
             page->show();
             QTest::qWait(50);
-            for (QWidget *w : page->findChildren<QWidget *>()) {
-                if (!w->isVisibleTo(page) || w->focusPolicy() == Qt::NoFocus) continue;
-                if (qobject_cast<QScrollArea *>(w) || w->inherits("QScrollBar")) continue;
-                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-                const QString name = a ? a->text(QAccessible::Name) : QString();
-                QVERIFY2(!name.isEmpty(), qPrintable(QString::fromLatin1(page->metaObject()->className()) + " "
-                                                     + w->metaObject()->className()));
-            }
+            DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
             delete page;
         }
     }

@@ -104,6 +104,8 @@ AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_gl
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Focus goes to the fields; the area scrolls to the focused one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

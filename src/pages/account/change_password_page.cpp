@@ -15,6 +15,7 @@
 #include "pages/page_routes.h"
 #include "state.h"
 #include "widgets/buttons.h"
+#include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
@@ -70,6 +71,7 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(body);
     auto *holder = new QWidget;
     auto *hl = new QHBoxLayout(holder);
