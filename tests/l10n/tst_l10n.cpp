@@ -1,10 +1,12 @@
 #include <QSignalSpy>
 
+#include "application.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
 #include "l10n/locale.h"
 #include "l10n/locale_notifier.h"
 #include "l10n/message_catalog.h"
+#include "l10n_fixture.h"
 #include "support/test_support.h"
 #include "fixed_accessors.h"
 
@@ -20,19 +22,6 @@ namespace {
 Locale lang(const QString &language, std::optional<QString> country = std::nullopt, QString script = {})
 {
     return Locale{language, std::move(script), std::move(country)};
-}
-
-const MessageLookup &table(const QString &name)
-{
-    const MessageLookup *t = l10n::intl::findExact(name);
-    if (!t) qFatal("no table for %s", qPrintable(name));
-    return *t;
-}
-
-QString text(const QString &locale, const QString &key, const QStringList &args = {})
-{
-    const auto *entry = table(locale).entry(key);
-    return entry ? entry->evaluate(args) : QStringLiteral("<missing>");
 }
 
 } // namespace
@@ -54,13 +43,14 @@ private Q_SLOTS:
     void tableShape_data()
     {
         QTest::addColumn<QString>("locale");
-        for (const char *name : {"en", "id", "ja", "ko"}) QTest::newRow(name) << QString::fromLatin1(name);
+        for (const char *name : {"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "zh_TW"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void tableShape()
     {
         QFETCH(QString, locale);
-        const MessageLookup &en = table(QStringLiteral("en"));
-        const MessageLookup &t = table(locale);
+        const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
+        const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
         QCOMPARE(t.keys().size(), 800);
         QCOMPARE(t.keys(), en.keys());
@@ -105,8 +95,27 @@ private Q_SLOTS:
         QVERIFY(!l10n::intl::findExact(QStringLiteral("ja_JP")));
         QVERIFY(l10n::intl::messagesExistFor(QStringLiteral("ko")));
         QVERIFY(!l10n::intl::messagesExistFor(QStringLiteral("fr")));
-        QCOMPARE(l10n::intl::findGeneratedMessagesFor(QStringLiteral("in")), &table(QStringLiteral("id")));
+        QCOMPARE(l10n::intl::findGeneratedMessagesFor(QStringLiteral("in")), &l10nfixture::table(QStringLiteral("id")));
         QCOMPARE(l10n::intl::deferredLibraries().size(), 8);
+    }
+
+    // A language offered in the choice without a table would fall back to
+    // English; each one names itself in every table.
+    void everyOfferedLanguageHasATable()
+    {
+        QStringList offered;
+        for (const Locale &locale : l10n::supportedLocales()) {
+            const QString name = l10n::localeNameOf(locale);
+            offered << name;
+            QVERIFY2(l10n::intl::findExact(name), qPrintable(name));
+            QCOMPARE(l10n::intl::findGeneratedMessagesFor(name), l10n::intl::findExact(name));
+            QCOMPARE(l10nfixture::table(name).localeName(), name);
+            QVERIFY(l10n::intl::deferredLibraries().contains(name));
+            for (const QString &other : l10n::intl::deferredLibraries())
+                QVERIFY(l10nfixture::table(other).entry(name));
+        }
+        QCOMPARE(offered, Application::supportedLocales());
+        QCOMPARE(offered, l10n::intl::deferredLibraries());
     }
 
     // Only the keys listed for each language keep their English text; any
@@ -125,14 +134,21 @@ private Q_SLOTS:
                                    "transfer", "url", "vibrantScheme"};
         QTest::newRow("ja") << "ja" << names + QStringList{"action_tun", "tun", "url"};
         QTest::newRow("ko") << "ko" << QStringList{"en", "id", "ja", "ru", "vi", "zh_CN", "url"};
+        QTest::newRow("ru") << "ru" << names + QStringList{"action_tun", "tun", "email", "logcat", "url"};
+        QTest::newRow("vi") << "vi"
+                            << QStringList{"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "email", "fallback",
+                                           "internet", "script", "tab", "url"};
+        QTest::newRow("zh_CN") << "zh_CN" << names + QStringList{"fallback", "url"};
+        QTest::newRow("zh_TW") << "zh_TW"
+                               << QStringList{"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "fallback", "url"};
     }
     void textsKeptInEnglish()
     {
         QFETCH(QString, locale);
         QFETCH(QStringList, keys);
         QStringList same;
-        for (const QString &key : table(locale).keys())
-            if (text(locale, key, {"1", "2"}) == text(QStringLiteral("en"), key, {"1", "2"})) same << key;
+        for (const QString &key : l10nfixture::table(locale).keys())
+            if (l10nfixture::text(locale, key, {"1", "2"}) == l10nfixture::text(QStringLiteral("en"), key, {"1", "2"})) same << key;
         keys.sort();
         same.sort();
         QCOMPARE(same, keys);
@@ -211,6 +227,22 @@ private Q_SLOTS:
         row("ko", "createTime", {}, u"생성 시간:"_qs);
         row("ko", "ago", {}, u"전"_qs);
         row("ko", "connectivity", {}, u"연결성:"_qs);
+
+        // Arguments go in as given, with no word form chosen by the number.
+        row("zh_CN", "retryWithCount", {"2", "3"}, u"重试 (2/3)"_qs);
+        row("zh_CN", "remainingDaysPrefix", {"3"}, u"剩余3天,立即续费"_qs);
+        row("zh_CN", "selectedCountTitle", {"5"}, u"已选择 5 项"_qs);
+        row("zh_CN", "portTip", {u"端口"_qs}, u"端口 必须在 1024 到 49151 之间"_qs);
+        row("zh_CN", "nullTip", {u"日志"_qs}, u"暂无日志"_qs);
+        row("zh_TW", "retryWithCount", {"1", "3"}, u"重試 (1/3)"_qs);
+        row("zh_TW", "trafficResetDate", {"12"}, u"已用流量將在12日後重置"_qs);
+        row("vi", "retryWithCount", {"2", "3"}, u"Thử lại (2/3)"_qs);
+        row("vi", "nullTip", {u"Nhật ký"_qs}, u"Chưa có Nhật ký"_qs);
+        row("vi", "portTip", {u"Cổng"_qs}, u"Cổng phải từ 1024 đến 49151"_qs);
+        row("ru", "daysAgo", {"1"}, u"1 дней назад"_qs);
+        row("ru", "hoursAgo", {"21"}, u"21 часов назад"_qs);
+        row("ru", "details", {u"Журнал"_qs}, u"Детали Журнал"_qs);
+        row("ru", "retryWithCount", {"2", "3"}, u"Повторить (2/3)"_qs);
     }
     void quotedRows()
     {
@@ -218,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
-        QCOMPARE(text(locale, key, args), expected);
+        QCOMPARE(l10nfixture::text(locale, key, args), expected);
     }
 
     // The accessors and the tables must agree on keys and English texts; a
@@ -230,6 +262,8 @@ private Q_SLOTS:
         QTest::newRow("en") << "en";
         QTest::newRow("id") << "id";
         QTest::newRow("ko") << "ko";
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("zh_TW") << "zh_TW";
     }
     void fixedAccessorsMatchTables()
     {
@@ -239,7 +273,7 @@ private Q_SLOTS:
         const AppLocalizations &app = appLocalizations();
         int count = 0;
 #define X(key, accessor)                                                                \
-    QVERIFY2(app.accessor() == text(source, QStringLiteral(#key)), #key);               \
+    QVERIFY2(app.accessor() == l10nfixture::text(source, QStringLiteral(#key)), #key);               \
     ++count;
         DOVRIN_FIXED_TEXT_ACCESSORS(X)
 #undef X
@@ -308,6 +342,16 @@ private Q_SLOTS:
         QTest::newRow("ko_KR") << OptText("ko_KR") << "ko_KR" << "ko";
         QTest::newRow("zh-tw is canonicalised") << OptText("zh-tw") << "zh_TW" << "zh_TW";
         QTest::newRow("zh_TW") << OptText("zh_TW") << "zh_TW" << "zh_TW";
+        QTest::newRow("zh_CN") << OptText("zh_CN") << "zh_CN" << "zh_CN";
+        QTest::newRow("zh_cn is canonicalised") << OptText("zh_cn") << "zh_CN" << "zh_CN";
+        // Chinese is told apart by the region only: without one, or with a
+        // script part, neither table matches.
+        QTest::newRow("zh alone") << OptText("zh") << "zh" << "";
+        QTest::newRow("zh_HK") << OptText("zh_HK") << "zh_HK" << "";
+        QTest::newRow("zh_Hant_TW") << OptText("zh_Hant_TW") << "zh_Hant_TW" << "";
+        QTest::newRow("ru") << OptText("ru") << "ru" << "ru";
+        QTest::newRow("ru_RU") << OptText("ru_RU") << "ru_RU" << "ru";
+        QTest::newRow("vi") << OptText("vi") << "vi" << "vi";
         QTest::newRow("unknown language") << OptText("fr") << "fr" << "";
         QTest::newRow("too many parts means Indonesian") << OptText("a_b_c_d") << "id" << "id";
     }
@@ -318,8 +362,6 @@ private Q_SLOTS:
         QFETCH(QString, tableLocale);
         AppLocalizations::loadForSetting(setting);
         QCOMPARE(*l10n::MessageCatalog::instance().currentLocale(), localeName);
-        // Traditional Chinese and the other later languages are known names;
-        // until their tables are built in they speak English.
         const MessageLookup *t = tableLocale.isEmpty() ? nullptr : l10n::intl::findExact(tableLocale);
         const QString expected = t ? t->entry(QStringLiteral("about"))->evaluate() : QStringLiteral("About");
         QCOMPARE(appLocalizations().about(), expected);
