@@ -1,4 +1,5 @@
 #include "../providers/state_fixture.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 #include <QScrollBar>
@@ -17,15 +18,10 @@
 #include "widgets/page_stack.h"
 
 using namespace proxies;
-Q_DECLARE_METATYPE(GroupType)
-Q_DECLARE_METATYPE(ProxyCardType)
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<int>)
-Q_DECLARE_METATYPE(proxies::DelayLook)
 
 namespace {
 
-Proxy proxy(const QString &name, const QString &type = QStringLiteral("ss"))
+Proxy pxProxy(const QString &name, const QString &type = QStringLiteral("ss"))
 {
     Proxy p;
     p.name = name;
@@ -33,20 +29,20 @@ Proxy proxy(const QString &name, const QString &type = QStringLiteral("ss"))
     return p;
 }
 
-Group group(const QString &name, GroupType type, const QStringList &names, std::optional<QString> now = {},
+Group pxGroup(const QString &name, GroupType type, const QStringList &names, std::optional<QString> now = {},
             std::optional<QString> testUrl = {})
 {
     Group g;
     g.name = name;
     g.type = type;
-    for (const QString &n : names) g.all << proxy(n);
+    for (const QString &n : names) g.all << pxProxy(n);
     g.now = std::move(now);
     g.testUrl = std::move(testUrl);
     g.hidden = false;
     return g;
 }
 
-Profile profile(const QString &id, SelectedMap selected = {}, std::optional<QString> currentGroup = {})
+Profile pxProfile(const QString &id, SelectedMap selected = {}, std::optional<QString> currentGroup = {})
 {
     Profile p;
     p.id = id;
@@ -58,7 +54,7 @@ Profile profile(const QString &id, SelectedMap selected = {}, std::optional<QStr
 
 // Settings with the given profiles (the first current) and groups reported
 // by the core.
-void useState(QList<Profile> profiles, GroupList groups)
+void pxUseState(QList<Profile> profiles, GroupList groups)
 {
     Config c;
     c.profiles = profiles;
@@ -69,14 +65,14 @@ void useState(QList<Profile> profiles, GroupList groups)
     resetState(c, app);
 }
 
-QStringList names(int n, const QString &prefix = QStringLiteral("p"))
+QStringList pxNames(int n, const QString &prefix = QStringLiteral("p"))
 {
     QStringList l;
     for (int i = 0; i < n; ++i) l << prefix + QString::number(i);
     return l;
 }
 
-struct Notices {
+struct PxNotices {
     QStringList texts;
 };
 
@@ -89,7 +85,7 @@ class TestProxies : public QObject {
     // Debounced sends to the core never fire: no core runs here.
     ManualTimeScope m_time;
     std::unique_ptr<AppController> m_controller;
-    Notices m_notices;
+    PxNotices m_notices;
 
 private Q_SLOTS:
     void initTestCase()
@@ -108,7 +104,7 @@ private Q_SLOTS:
     void init()
     {
         m_notices = {};
-        useState({}, {});
+        pxUseState({}, {});
     }
     void cleanup() { store::Store::instance().flush(); }
 
@@ -138,7 +134,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, chosen);
         QFETCH(double, offset);
         QList<Proxy> list;
-        for (const QString &n : names(10)) list << proxy(n);
+        for (const QString &n : pxNames(10)) list << pxProxy(n);
         QCOMPARE(scrollToSelectedOffset(list, chosen, columns, 50), offset);
     }
 
@@ -168,9 +164,9 @@ private Q_SLOTS:
         // Through a card: the choice lands in the profile, or a notice.
         SelectedMap selected;
         if (fixed) selected.insert(QStringLiteral("G"), *fixed);
-        useState({profile(QStringLiteral("data"), selected)}, {group(QStringLiteral("G"), type, {"A", "B"})});
+        pxUseState({pxProfile(QStringLiteral("data"), selected)}, {pxGroup(QStringLiteral("G"), type, {"A", "B"})});
         ProxyCard card;
-        card.bind(QStringLiteral("G"), proxy(tapped), type, ProxyCardType::expand, {}, TextHeights{20, 16, 16});
+        card.bind(QStringLiteral("G"), pxProxy(tapped), type, ProxyCardType::expand, {}, TextHeights{20, 16, 16});
         card.resize(200, 70);
         card.show();
         QTest::keyClick(&card, Qt::Key_Space);
@@ -215,10 +211,10 @@ private Q_SLOTS:
     // sort counter moves once, at the end.
     void listTestRunsOfHundred()
     {
-        useState({profile(QStringLiteral("data"))}, {});
+        pxUseState({pxProfile(QStringLiteral("data"))}, {});
         QList<Proxy> list;
-        for (const QString &n : names(250)) list << proxy(n);
-        list << proxy(QStringLiteral("p3")); // tested once
+        for (const QString &n : pxNames(250)) list << pxProxy(n);
+        list << pxProxy(QStringLiteral("p3")); // tested once
         QHash<QString, Completer<Result<Delay>>> pending;
         QStringList asked;
         DelayTestOptions options;
@@ -264,9 +260,9 @@ private Q_SLOTS:
     void nestedGroupIsTestedThroughItsChoice()
     {
         const QString autoUrl = QStringLiteral("https://auto.example/204");
-        useState({profile(QStringLiteral("data"), {{QStringLiteral("Out"), QStringLiteral("Auto")}})},
-                 {group(QStringLiteral("Out"), GroupType::Selector, {"Auto", "p1"}),
-                  group(QStringLiteral("Auto"), GroupType::URLTest, {"p2", "p1"}, QStringLiteral("p2"), autoUrl)});
+        pxUseState({pxProfile(QStringLiteral("data"), {{QStringLiteral("Out"), QStringLiteral("Auto")}})},
+                 {pxGroup(QStringLiteral("Out"), GroupType::Selector, {"Auto", "p1"}),
+                  pxGroup(QStringLiteral("Auto"), GroupType::URLTest, {"p2", "p1"}, QStringLiteral("p2"), autoUrl)});
         QStringList asked;
         const MeasureDelay measure = [&asked](QString url, QString name) -> QCoro::Task<Result<Delay>> {
             asked << url + QStringLiteral(" ") + name;
@@ -276,11 +272,11 @@ private Q_SLOTS:
             d.value = 700;
             co_return Result<Delay>::success(d);
         };
-        QCoro::waitFor(proxyDelayTest(proxy(QStringLiteral("Auto"), QStringLiteral("URLTest")), {}, measure));
+        QCoro::waitFor(proxyDelayTest(pxProxy(QStringLiteral("Auto"), QStringLiteral("URLTest")), {}, measure));
         QCOMPARE(asked, QStringList{autoUrl + QStringLiteral(" p2")});
 
         ProxyCard card;
-        card.bind(QStringLiteral("Out"), proxy(QStringLiteral("Auto"), QStringLiteral("URLTest")), GroupType::Selector,
+        card.bind(QStringLiteral("Out"), pxProxy(QStringLiteral("Auto"), QStringLiteral("URLTest")), GroupType::Selector,
                   ProxyCardType::expand, {}, TextHeights{20, 16, 16});
         QCOMPARE(card.delayField()->delay(), std::optional<int>(700));
         QCOMPARE(card.descriptionText(), QStringLiteral("URLTest(p2)"));
@@ -289,12 +285,12 @@ private Q_SLOTS:
 
     void automaticGroupMarksTheFixedProxy()
     {
-        useState({profile(QStringLiteral("data"), {{QStringLiteral("Auto"), QStringLiteral("p1")}})},
-                 {group(QStringLiteral("Auto"), GroupType::URLTest, {"p2", "p1"}, QStringLiteral("p2"))});
+        pxUseState({pxProfile(QStringLiteral("data"), {{QStringLiteral("Auto"), QStringLiteral("p1")}})},
+                 {pxGroup(QStringLiteral("Auto"), GroupType::URLTest, {"p2", "p1"}, QStringLiteral("p2"))});
         ProxyCard fixed, inUse;
-        fixed.bind(QStringLiteral("Auto"), proxy(QStringLiteral("p1")), GroupType::URLTest, ProxyCardType::shrink, {},
+        fixed.bind(QStringLiteral("Auto"), pxProxy(QStringLiteral("p1")), GroupType::URLTest, ProxyCardType::shrink, {},
                    TextHeights{20, 16, 16});
-        inUse.bind(QStringLiteral("Auto"), proxy(QStringLiteral("p2")), GroupType::URLTest, ProxyCardType::shrink, {},
+        inUse.bind(QStringLiteral("Auto"), pxProxy(QStringLiteral("p2")), GroupType::URLTest, ProxyCardType::shrink, {},
                    TextHeights{20, 16, 16});
         // The check marks the fixed proxy, the frame the one the core uses.
         QVERIFY(!fixed.computedMark()->isHidden());
@@ -305,9 +301,9 @@ private Q_SLOTS:
 
     void tabControllerKeptWhenOnlyTheCurrentGroupChanges()
     {
-        useState({profile(QStringLiteral("data"), {}, QStringLiteral("B"))},
-                 {group(QStringLiteral("A"), GroupType::Selector, {"p1"}),
-                  group(QStringLiteral("B"), GroupType::Selector, {"p2"})});
+        pxUseState({pxProfile(QStringLiteral("data"), {}, QStringLiteral("B"))},
+                 {pxGroup(QStringLiteral("A"), GroupType::Selector, {"p1"}),
+                  pxGroup(QStringLiteral("B"), GroupType::Selector, {"p2"})});
         ProxiesTabView view;
         view.resize(600, 500);
         view.show();
@@ -318,8 +314,8 @@ private Q_SLOTS:
         QCOMPARE(view.tabController(), first.data());
 
         // New names: a new controller.
-        groupsProvider.notifier().set(GroupList{group(QStringLiteral("A"), GroupType::Selector, {"p1"}),
-                                                group(QStringLiteral("C"), GroupType::Selector, {"p3"})});
+        groupsProvider.notifier().set(GroupList{pxGroup(QStringLiteral("A"), GroupType::Selector, {"p1"}),
+                                                pxGroup(QStringLiteral("C"), GroupType::Selector, {"p3"})});
         QTRY_VERIFY(!first);
         QVERIFY(view.tabController());
 
@@ -330,9 +326,9 @@ private Q_SLOTS:
 
     void missingCurrentGroupSelectsTheFirstTab()
     {
-        useState({profile(QStringLiteral("data"), {}, QStringLiteral("gone"))},
-                 {group(QStringLiteral("A"), GroupType::Selector, {"p1"}),
-                  group(QStringLiteral("B"), GroupType::Selector, {"p2"})});
+        pxUseState({pxProfile(QStringLiteral("data"), {}, QStringLiteral("gone"))},
+                 {pxGroup(QStringLiteral("A"), GroupType::Selector, {"p1"}),
+                  pxGroup(QStringLiteral("B"), GroupType::Selector, {"p2"})});
         ProxiesTabView view;
         QCOMPARE(view.tabController()->index(), 0);
         QTRY_COMPARE(currentProfileProvider.read()->currentGroupName, std::optional<QString>(QStringLiteral("A")));
@@ -340,7 +336,7 @@ private Q_SLOTS:
 
     void noGroupsShowsTheEmptyState()
     {
-        useState({profile(QStringLiteral("data"))}, {});
+        pxUseState({pxProfile(QStringLiteral("data"))}, {});
         ProxiesTabView view;
         view.resize(400, 500);
         view.show();
@@ -353,8 +349,8 @@ private Q_SLOTS:
     void moreButtonOnlyWhenTabsOverflow()
     {
         GroupList many;
-        for (const QString &n : names(12, QStringLiteral("Group number "))) many << group(n, GroupType::Selector, {"p"});
-        useState({profile(QStringLiteral("data"))}, many.mid(0, 2));
+        for (const QString &n : pxNames(12, QStringLiteral("Group number "))) many << pxGroup(n, GroupType::Selector, {"p"});
+        pxUseState({pxProfile(QStringLiteral("data"))}, many.mid(0, 2));
         ProxiesTabView view;
         view.resize(700, 400);
         view.show();
@@ -366,16 +362,16 @@ private Q_SLOTS:
         groupsProvider.notifier().set(many);
         QTRY_VERIFY(view.isOverflowing());
         QVERIFY(view.moreButton()->isVisible());
-        QVERIFY(!view.moreButton()->accessibleName().isEmpty());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
     }
 
     void scrollPositionsPerProfile()
     {
         const Group shared = [] {
-            Group g = group(QStringLiteral("Auto"), GroupType::Selector, names(300));
+            Group g = pxGroup(QStringLiteral("Auto"), GroupType::Selector, pxNames(300));
             return g;
         }();
-        useState({profile(QStringLiteral("a")), profile(QStringLiteral("b"))}, {shared});
+        pxUseState({pxProfile(QStringLiteral("a")), pxProfile(QStringLiteral("b"))}, {shared});
         ProxyGroupView view;
         view.resize(400, 300);
         view.show();
@@ -402,8 +398,8 @@ private Q_SLOTS:
 
     void onlyVisibleCardsAreBuilt()
     {
-        Group big = group(QStringLiteral("Big"), GroupType::Selector, names(2000));
-        useState({profile(QStringLiteral("data"), {{QStringLiteral("Big"), QStringLiteral("p1500")}})}, {big});
+        Group big = pxGroup(QStringLiteral("Big"), GroupType::Selector, pxNames(2000));
+        pxUseState({pxProfile(QStringLiteral("data"), {{QStringLiteral("Big"), QStringLiteral("p1500")}})}, {big});
         ProxyGroupView view;
         view.resize(600, 500);
         view.show();

@@ -4,6 +4,7 @@
 // home page and the proxies view are drawn wide and narrow, light and dark
 // (saved under /tmp for a look).
 #include "providers/state_fixture.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 #include <QScopeGuard>
@@ -24,21 +25,14 @@
 
 namespace {
 
-QByteArray fixture(const QString &name)
-{
-    QFile f(testsupport::sourceDir() + QStringLiteral("/tests/core/fixtures/") + name);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-std::optional<QString> nowOf(const QString &groupName)
+std::optional<QString> pxwNowOf(const QString &groupName)
 {
     for (const Group &g : groupsProvider.read())
         if (g.name == groupName) return g.now;
     return std::nullopt;
 }
 
-void shoot(QWidget *w, const QString &name)
+void pxwShoot(QWidget *w, const QString &name)
 {
     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
@@ -60,7 +54,7 @@ private Q_SLOTS:
     {
         BridgeSandbox box;
         appPath().setHomeDirOverride(box.home());
-        box.writeFile(QStringLiteral("home/profiles/data.yaml"), fixture(QStringLiteral("profile.yaml")));
+        box.writeFile(QStringLiteral("home/profiles/data.yaml"), testsupport::coreFixture(QStringLiteral("profile.yaml")));
         Config config;
         Profile profile;
         profile.id = QStringLiteral("data");
@@ -108,7 +102,7 @@ private Q_SLOTS:
         QTRY_COMPARE(currentPageLabelProvider.read(), PageLabel::plans);
         QTRY_COMPARE(home->view()->currentIndex(), 1);
         QTRY_COMPARE(rail->currentIndex(), 1);
-        shoot(app.get(), QStringLiteral("home-1200"));
+        pxwShoot(app.get(), QStringLiteral("home-1200"));
 
         // The bottom bar on a narrow one.
         app->resize(380, 700);
@@ -118,7 +112,7 @@ private Q_SLOTS:
         QTRY_COMPARE(currentPageLabelProvider.read(), PageLabel::profile);
         QTRY_COMPARE(home->view()->currentIndex(), 2);
         QTRY_VERIFY(!home->view()->isAnimating());
-        shoot(app.get(), QStringLiteral("home-380"));
+        pxwShoot(app.get(), QStringLiteral("home-380"));
 
         // The proxies view: choose p2 in the select group "Out".
         app->resize(1200, 760);
@@ -139,21 +133,21 @@ private Q_SLOTS:
         QCOMPARE(currentProfileProvider.read()->selectedMap.value(QStringLiteral("Out")), QStringLiteral("p2"));
         QTRY_VERIFY(p2->isSelected());
         // The core hears of it after the debounce and reports it back.
-        QTRY_COMPARE_WITH_TIMEOUT(nowOf(QStringLiteral("Out")), std::optional<QString>(QStringLiteral("p2")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pxwNowOf(QStringLiteral("Out")), std::optional<QString>(QStringLiteral("p2")), 10000);
 
         // Test every proxy of the group at once against the stand-in.
         out->liveCards().first()->delayField()->click();
         QTRY_VERIFY_WITH_TIMEOUT(out->liveCards().first()->delayField()->look() != proxies::DelayLook::testing, 15000);
-        shoot(app.get(), QStringLiteral("proxies-1200"));
+        pxwShoot(app.get(), QStringLiteral("proxies-1200"));
         app->resize(380, 700);
         QTest::qWait(100);
-        shoot(app.get(), QStringLiteral("proxies-380"));
+        pxwShoot(app.get(), QStringLiteral("proxies-380"));
 
         // A new core process is told the choice with its set-up.
         QCoro::waitFor(app->controller()->restartCore());
         QTRY_VERIFY(!groupsProvider.read().isEmpty());
         QCoro::waitFor(app->controller()->updateGroups());
-        QCOMPARE(nowOf(QStringLiteral("Out")), std::optional<QString>(QStringLiteral("p2")));
+        QCOMPARE(pxwNowOf(QStringLiteral("Out")), std::optional<QString>(QStringLiteral("p2")));
 
         app.reset();
         coreController().destroy();

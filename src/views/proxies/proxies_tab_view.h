@@ -7,6 +7,7 @@
 // A grid builds cards only for the rows in view and reuses them while it
 // scrolls, so a group of thousands of proxies costs what one screen costs.
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
