@@ -659,10 +659,8 @@ QCoro::Task<> AppController::handleClear()
 
 void AppController::addLog(const Log &log)
 {
-    // In place: every copy of the list shares the storage, watchers are
-    // refreshed by their own throttled timers.
-    FixedList<Log> logs = globalState().appState().logs;
-    logs.add(log);
+    // Through the container, so that whoever watches the list hears of it.
+    logsProvider.notifier().addLog(log);
 }
 
 QCoro::Task<bool> AppController::exportLogs()
