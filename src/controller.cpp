@@ -35,6 +35,8 @@ namespace {
 const QString kGlobal = QStringLiteral("GLOBAL");
 const QString kDirect = QStringLiteral("DIRECT");
 const QString kReject = QStringLiteral("REJECT");
+// The platform the update manifest names for this build.
+const QString kUpdatePlatform = QStringLiteral("Linux");
 
 bool isGlobalGroup(const QString &name)
 {
@@ -67,9 +69,9 @@ AppController::AppController(CoreController &core, Services services, QObject *p
 
 AppController::~AppController() = default;
 
-QString AppController::tr(const QString &key) const
+QString AppController::tr(const QString &key, const QStringList &arguments) const
 {
-    return m_services.text ? m_services.text(key) : key;
+    return m_services.text ? m_services.text(key, arguments) : key;
 }
 
 void AppController::notify(const QString &text)
@@ -743,13 +745,13 @@ QCoro::Task<> AppController::checkUpdateResultHandle(std::optional<UpdateRelease
     const QString body = release->body.value_or(QStringLiteral("有新版本可用"));
     const QString address = release->downloadUrl.value_or(QString());
     if (!m_services.showUpdateDialog) co_return;
-    const std::optional<bool> download = co_await m_services.showUpdateDialog(body, QStringLiteral("Linux"), version);
+    const std::optional<bool> download = co_await m_services.showUpdateDialog(body, kUpdatePlatform, version);
     if (!self || !download.value_or(false)) co_return;
     auto snack = [this](const QString &text) {
         if (m_services.showSnackBar) m_services.showSnackBar(text);
     };
     if (address.isEmpty()) {
-        snack(tr(QStringLiteral("updateApiNoDownloadLink")));
+        snack(tr(QStringLiteral("updateApiNoDownloadLink"), {kUpdatePlatform}));
         co_return;
     }
     const QUrl url(address, QUrl::StrictMode);

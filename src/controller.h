@@ -56,8 +56,9 @@ public:
         std::function<void(QString)> showSnackBar;
         std::function<QCoro::Task<std::optional<bool>>(QString body, QString platform, QString version)>
             showUpdateDialog;
-        // Localized texts the controller shows.
-        std::function<QString(QString key)> text;
+        // Localized texts the controller shows, with the arguments of the
+        // texts that take some.
+        std::function<QString(QString key, QStringList arguments)> text;
     };
 
     AppController(CoreController &core, Services services, QObject *parent = nullptr);
@@ -149,7 +150,7 @@ private:
     QCoro::Task<Result<Unit>> doUpdateClashConfig();
     QCoro::Task<Result<bool>> requestAdmin(bool enable);
     void notify(const QString &text);
-    QString tr(const QString &key) const;
+    QString tr(const QString &key, const QStringList &arguments = {}) const;
 
     CoreController &m_core;
     Services m_services;

@@ -7,6 +7,7 @@
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "core/core_test_helpers.h"
+#include "l10n/app_localizations.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -132,6 +133,24 @@ class TestController : public QObject {
     }
 
 private Q_SLOTS:
+    // A release without a download address: the snack bar names the
+    // platform in the user's language.
+    void updateWithoutDownloadLinkNamesThePlatform()
+    {
+        start(Config{});
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        QStringList snacks;
+        AppController::Services s = fakes();
+        s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
+        s.showUpdateDialog = [](QString, QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
+        s.showSnackBar = [&snacks](QString text) { snacks.append(text); };
+        AppController controller(*m_core, s);
+        UpdateRelease release;
+        release.version = QStringLiteral("2.0.0");
+        run(controller.checkUpdateResultHandle(release, true));
+        QCOMPARE(snacks, QStringList{QStringLiteral("Update API did not provide download link for Linux platform")});
+    }
+
     void cleanup()
     {
         m_controller.reset();
