@@ -86,6 +86,7 @@ const DisplayArea kUnreported{std::nullopt, QSize(5000, 5000)};
 
 Q_DECLARE_METATYPE(platform::WindowPlacement)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(QList<platform::DisplayArea>)
 
 class TestWindowService : public QObject {
     Q_OBJECT
@@ -266,7 +267,6 @@ private:
     QStringList m_log;
 };
 
-Q_DECLARE_METATYPE(QList<platform::DisplayArea>)
 
 DOVRIN_TEST_CORE_MAIN(TestWindowService)
 #include "tst_window_service.moc"
