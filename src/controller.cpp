@@ -639,7 +639,7 @@ void AppController::updateTun()
 QCoro::Task<> AppController::savePreferences()
 {
     commonPrint().log(QStringLiteral("save preferences"));
-    preferences().setString(QStringLiteral("config"), QString::fromUtf8(QJsonDocument(globalState().config().toJson()).toJson(QJsonDocument::Compact)));
+    preferences().setString(QStringLiteral("config"), QString::fromUtf8(globalState().config().toJsonText()));
     co_return;
 }
 

@@ -13,6 +13,7 @@
 #include "common/panel/request.h"
 #include "common/preferences.h"
 #include "common/window.h"
+#include "common/yaml_writer.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "state.h"
@@ -21,17 +22,23 @@ namespace startup {
 
 namespace {
 
-std::optional<QJsonObject> storedObject(Preferences &store, const QString &key, const QString &failureText)
+struct StoredDocument {
+    QByteArray text;
+    QJsonObject json;
+};
+
+std::optional<StoredDocument> storedObject(Preferences &store, const QString &key, const QString &failureText)
 {
     const std::optional<QString> text = store.getString(key);
     if (!text) return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    const QByteArray bytes = text->toUtf8();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         commonPrint().log(failureText + error.errorString(), LogLevel::warning);
         return std::nullopt;
     }
-    return doc.object();
+    return StoredDocument{bytes, doc.object()};
 }
 
 } // namespace
@@ -41,9 +48,10 @@ LoadedSettings loadSettings(Preferences &store)
     LoadedSettings out;
     // A store that did not open hides whatever settings it holds.
     const bool present = !store.isInit() || store.getString(QStringLiteral("config")).has_value();
-    if (const auto json = storedObject(store, QStringLiteral("config"), QStringLiteral("读取Config失败: "))) {
+    if (const auto stored = storedObject(store, QStringLiteral("config"), QStringLiteral("读取Config失败: "))) {
         try {
-            out.config = Config::compatibleFromJson(*json);
+            out.config = Config::compatibleFromJson(stored->json);
+            if (const auto written = yaml::Node::fromJsonText(stored->text)) out.config = out.config.withOrderFrom(*written);
         } catch (const json::JsonError &e) {
             commonPrint().log(QStringLiteral("读取Config失败: ") + e.message(), LogLevel::warning);
             out.unreadable = true;
@@ -56,10 +64,12 @@ LoadedSettings loadSettings(Preferences &store)
         try {
             // The migrated document still lacks the profiles of an unreadable
             // one: it stays unreadable for the tidy-up.
-            out.config = out.config.with(&Config::patchClashConfig, ClashConfig::fromJson(*legacy));
+            const std::optional<yaml::Node> written = yaml::Node::fromJsonText(legacy->text);
+            ClashConfig patch = ClashConfig::fromJson(legacy->json);
+            if (written) patch = patch.withOrderFrom(*written);
+            out.config = out.config.with(&Config::patchClashConfig, patch);
             store.remove(QStringLiteral("clash_config"));
-            store.setString(QStringLiteral("config"),
-                            QString::fromUtf8(QJsonDocument(out.config.toJson()).toJson(QJsonDocument::Compact)));
+            store.setString(QStringLiteral("config"), QString::fromUtf8(out.config.toJsonText()));
         } catch (const json::JsonError &e) {
             commonPrint().log(QStringLiteral("读取ClashConfig失败: ") + e.message(), LogLevel::warning);
         }
