@@ -100,7 +100,7 @@ QCoro::Task<> AppController::init()
     } else if (m_services.showWindow) {
         m_services.showWindow();
     }
-    const bool storeOpened = co_await handlePreference();
+    const bool storeOpened = co_await handlePreference(preferences());
     if (!storeOpened || !self) co_return;
     co_await connectCore();
     if (!self) co_return;
@@ -112,17 +112,23 @@ QCoro::Task<> AppController::init()
 }
 
 // False when the store is broken: the user was asked and the exit begun.
-QCoro::Task<bool> AppController::handlePreference()
+// Clearing moves the unreadable file aside (to the place the question
+// names) rather than deleting it; declining leaves it where it is.
+QCoro::Task<bool> AppController::handlePreference(Preferences &store)
 {
-    if (preferences().isInit()) co_return true;
+    if (store.isInit()) co_return true;
+    QPointer<AppController> self(this);
+    const QString aside = store.asidePath();
+    QString message = tr(QStringLiteral("cacheCorrupt"));
+    if (!aside.isEmpty()) message += QStringLiteral("\n\n") + aside;
     std::optional<bool> confirmed;
     if (m_services.showMessage) {
-        confirmed = co_await m_services.showMessage(tr(QStringLiteral("tip")), tr(QStringLiteral("cacheCorrupt")));
+        const QString title = tr(QStringLiteral("tip"));
+        confirmed = co_await m_services.showMessage(title, message);
     }
-    if (confirmed.value_or(false)) {
-        const QString path = appPath().sharedPreferencesPath();
-        if (QFileInfo::exists(path)) QFile::remove(path);
-    }
+    if (!self) co_return false;
+    if (confirmed.value_or(false) && !aside.isEmpty() && !store.keepAside())
+        commonPrint().log(QStringLiteral("preferences could not be moved to ") + aside, LogLevel::error);
     co_await handleExit();
     co_return false;
 }

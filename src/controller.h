@@ -23,6 +23,8 @@
 
 class CoreController;
 
+class Preferences;
+
 class AppController : public QObject {
     Q_OBJECT
 public:
@@ -127,6 +129,11 @@ public:
                                      std::function<void()> preloadInvoke = {});
     QCoro::Task<Result<yaml::Map>> makeRealConfig(const ClashConfig &patch, const SetupState &state);
 
+    // The start-up check of the preference store: when it did not open the
+    // user is asked whether to clear it, and the application exits. False
+    // in that case.
+    QCoro::Task<bool> handlePreference(Preferences &store);
+
     CoreController &core() { return m_core; }
     const Services &services() const { return m_services; }
 
@@ -138,7 +145,6 @@ Q_SIGNALS:
     void configWritten();
 
 private:
-    QCoro::Task<bool> handlePreference();
     QCoro::Task<> connectCore();
     QCoro::Task<> initCore();
     QCoro::Task<> initStatus();
