@@ -1,6 +1,5 @@
 #include "application.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -8,6 +7,7 @@
 
 #include "common/color/scheme.h"
 #include "common/common_print.h"
+#include "common/safe_url.h"
 #include "common/panel/config_service.h"
 #include "common/system.h"
 #include "common/timer_source.h"
@@ -84,33 +84,6 @@ void handleConnectivityChange(const QStringList &kinds, const std::function<void
 }
 
 namespace {
-
-// A page that comes later: its localized name, read again when the
-// language changes.
-class RoutePlaceholder : public QWidget {
-public:
-    explicit RoutePlaceholder(QString key, QWidget *parent = nullptr) : QWidget(parent), m_key(std::move(key))
-    {
-        setAutoFillBackground(false);
-        connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
-                qOverload<>(&QWidget::update));
-    }
-    QString title() const { return AppLocalizations::lookup(m_key); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const auto &colors = Theme::colors(this);
-        p.fillRect(rect(), colors.surface);
-        p.setPen(colors.onSurface);
-        p.setFont(Theme::text(this).titleLarge.font());
-        p.drawText(rect(), Qt::AlignCenter, title());
-    }
-
-private:
-    QString m_key;
-};
 
 // The shell's views reach the controller through this.
 class ControllerShell final : public ShellController {
@@ -290,11 +263,11 @@ QWidget *Application::buildFrame(platform::TrayControl *trayControl)
 QWidget *Application::buildPage(const QString &route)
 {
     if (route == QLatin1String("/") || route == QLatin1String("/login"))
-        return new RoutePlaceholder(QStringLiteral("login"));
+        return new PlaceholderPage(QStringLiteral("login"));
     if (route == QLatin1String("/home")) return new HomePage;
-    if (route == QLatin1String("/register")) return new RoutePlaceholder(QStringLiteral("register"));
-    if (route == QLatin1String("/reset_password")) return new RoutePlaceholder(QStringLiteral("resetPassword"));
-    if (route == QLatin1String("/change_password")) return new RoutePlaceholder(QStringLiteral("changePassword"));
+    if (route == QLatin1String("/register")) return new PlaceholderPage(QStringLiteral("register"));
+    if (route == QLatin1String("/reset_password")) return new PlaceholderPage(QStringLiteral("resetPassword"));
+    if (route == QLatin1String("/change_password")) return new PlaceholderPage(QStringLiteral("changePassword"));
     return nullptr;
 }
 
@@ -337,12 +310,7 @@ AppController::Services Application::makeServices()
         return askDialog(QPointer<QWidget>(nav.data()), AppLocalizations::lookup(QStringLiteral("discoverNewVersion")), text,
                          QStringLiteral("goDownload"));
     };
-    s.openUrl = [](QUrl url) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
-            return false;
-        return QDesktopServices::openUrl(url);
-    };
+    s.openUrl = [](QUrl url) { return openOutsideUrl(url); };
     return s;
 }
 

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 namespace {
-void writeFile(const QString &path, const QByteArray &content)
+void writeStartupFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("prefs.json"));
-        writeFile(file, "{\"config\": \"half");
+        writeStartupFile(file, "{\"config\": \"half");
         Preferences store(file);
         commonPrint().setPrinter([](const QString &) {});
         const startup::LoadedSettings loaded = startup::loadSettings(store);
@@ -100,7 +100,7 @@ private Q_SLOTS:
             return *core;
         };
         const QString stale = appPath().profilesPath() + QStringLiteral("/stale.yaml");
-        writeFile(stale, "proxies: []\n");
+        writeStartupFile(stale, "proxies: []\n");
 
         QList<int> exits;
         platform::Window window(nullptr, nullptr,

@@ -85,6 +85,7 @@ const DisplayArea kUnreported{std::nullopt, QSize(5000, 5000)};
 } // namespace
 
 Q_DECLARE_METATYPE(platform::WindowPlacement)
+Q_DECLARE_METATYPE(QList<platform::DisplayArea>)
 Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(QList<platform::DisplayArea>)
 

@@ -1,3 +1,5 @@
+#include <QAbstractButton>
+
 #include "../providers/state_fixture.h"
 #include "shell_fakes.h"
 #include "support/test_support.h"
@@ -81,6 +83,13 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> page(navigation().getItems()[3].builder());
         auto *placeholder = qobject_cast<PlaceholderPage *>(page.get());
         QVERIFY(placeholder);
+        QCOMPARE(placeholder->title(), QStringLiteral("Plans"));
+
+        // Pages stay alive across a language change; the placeholder's name
+        // follows it.
+        AppLocalizations::loadForSetting(QStringLiteral("zh_TW"));
+        QCOMPARE(placeholder->title(), QString::fromUtf8("套餐"));
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
         QCOMPARE(placeholder->title(), QStringLiteral("Plans"));
 
         Navigation::setPageBuilder(PageLabel::plans, [] { return new QListWidget; });

@@ -7,6 +7,7 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,11 +30,6 @@ const motion::Spring &flySpring()
     return spring;
 }
 } // namespace
-
-SuperGrid::~SuperGrid()
-{
-    delete m_feedback.data();
-}
 
 SuperGrid::SuperGrid(QList<GridItem> children, int crossAxisCount, double mainAxisSpacing, double crossAxisSpacing,
                      std::function<void()> onUpdate, QWidget *parent)
@@ -397,6 +393,12 @@ private:
     QPixmap m_picture;
     bool m_raised = true;
 };
+
+// Here, where Feedback is complete: deleting it earlier skipped its destructor.
+SuperGrid::~SuperGrid()
+{
+    delete m_feedback.data();
+}
 
 void SuperGrid::placeFeedback()
 {
