@@ -4,6 +4,7 @@
 #include "pages/home_page.h"
 #include "state.h"
 #include "subscription_check.h"
+#include "views/dashboard/dashboard_view.h"
 
 namespace {
 
@@ -35,4 +36,5 @@ void startSubscriptionCheck(HomePageView *view)
 void registerHomePages()
 {
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
+    Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
 }
