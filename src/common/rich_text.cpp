@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -139,6 +140,26 @@ QString decodeEntities(const QString &text)
     }
     out.append(QStringView(text).mid(last));
     return out;
+}
+
+qsizetype firstBlocksEnd(const QString &html, qsizetype minLength)
+{
+    if (html.size() <= minLength) return html.size();
+    static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z][a-zA-Z0-9]*)\\b[^>]*>"));
+    static const QSet<QString> blocks{"table", "ul", "ol", "blockquote", "pre", "div", "section", "dl", "details",
+                                      "figure", "p", "h1", "h2", "h3", "h4", "h5", "h6"};
+    int depth = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const QString name = m.captured(2).toLower();
+        if (!blocks.contains(name)) continue;
+        if (m.captured(1).isEmpty()) {
+            ++depth;
+        } else if (depth > 0 && --depth == 0 && m.capturedEnd() >= minLength) {
+            return m.capturedEnd();
+        }
+    }
+    return html.size();
 }
 
 PreparedHtml prepareImages(const QString &html)

@@ -38,6 +38,11 @@ struct PreparedHtml {
 // original address and alt text.
 PreparedHtml prepareImages(const QString &html);
 
+// Where the HTML may be cut after at least minLength characters without
+// splitting a top-level block (a table, a list, a quote, a paragraph); the
+// whole length when there is no such place.
+qsizetype firstBlocksEnd(const QString &html, qsizetype minLength);
+
 inline constexpr const char *kImageScheme = "rich-image";
 
 // Decodes the character references that may stand in an attribute value.

@@ -6,6 +6,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QApplication>
+#include <QThread>
+#include <QtConcurrent>
 
 #include "common/common_print.h"
 #include "common/network_image_cache.h"
@@ -20,6 +23,7 @@ constexpr int kImageGap = 8;          // above and below each image
 constexpr int kPlaceholderSize = 48;
 constexpr int kRingSize = 24;
 constexpr int kRelayoutMs = 16;       // arrivals within a frame share one relayout
+constexpr qsizetype kFirstPartChars = 12 * 1024;
 
 QString css(const QColor &c, double opacity = 1.0)
 {
@@ -133,16 +137,63 @@ int RichContentView::pendingImages() const
     return int(std::count_if(m_images.begin(), m_images.end(), [](const Image &i) { return i.state == ImageState::loading; }));
 }
 
-void RichContentView::applyHtml()
+QTextDocument *RichContentView::buildDocument(const QString &html, const QString &styleSheet, int bottomSpace)
+{
+    auto *doc = new QTextDocument;
+    doc->setDocumentMargin(0);
+    doc->setDefaultStyleSheet(styleSheet);
+    doc->setHtml(html);
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    root.setBottomMargin(bottomSpace);
+    doc->rootFrame()->setFrameFormat(root);
+    return doc;
+}
+
+void RichContentView::showDocument(QTextDocument *doc)
 {
     const int scroll = verticalScrollBar()->value();
-    document()->clear();
-    document()->setDefaultStyleSheet(richContentStyleSheet(Theme::of(this)));
+    doc->setParent(this); // its parent answers loadResource
+    // The text control deletes the document it made itself; ours it leaves.
+    const QPointer<QTextDocument> old = document();
     m_laidOutWidth = availableWidth();
-    setHtml(m_html);
-    setBottomSpace(m_bottomSpace);
+    setDocument(doc);
+    if (old && old->parent() == this) old->deleteLater();
     findPositions();
     verticalScrollBar()->setValue(scroll);
+}
+
+void RichContentView::applyHtml()
+{
+    // Each document is filled before the view sees it: one layout, not one
+    // per step. A long text shows its first blocks at once; the whole is
+    // parsed in a worker and takes their place when ready.
+    const QString styleSheet = richContentStyleSheet(Theme::of(this));
+    const qsizetype cut = richtext::firstBlocksEnd(m_html, kFirstPartChars);
+    m_complete = cut >= m_html.size();
+    if (m_complete) ++m_builds;
+    showDocument(buildDocument(m_complete ? m_html : m_html.left(cut), styleSheet, m_bottomSpace));
+    if (m_complete) return;
+    const quint64 build = ++m_builds;
+    QThread *gui = thread();
+    const QPointer<RichContentView> self(this);
+    QtConcurrent::run([html = m_html, styleSheet, bottom = m_bottomSpace, gui, self, build] {
+        QTextDocument *doc = buildDocument(html, styleSheet, bottom);
+        doc->moveToThread(gui);
+        // Handed back on the view's thread; dropped when the view or its
+        // content changed meanwhile.
+        QMetaObject::invokeMethod(
+            qApp,
+            [doc, self, build] {
+                if (!self || self->m_builds != build) {
+                    delete doc;
+                    return;
+                }
+                self->m_complete = true;
+                self->showDocument(doc);
+                Q_EMIT self->contentComplete();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void RichContentView::findPositions()

@@ -14,6 +14,7 @@
 
 #include "common/rich_text.h"
 
+class QTextDocument;
 class TimerHandle;
 struct ThemeData;
 
@@ -45,9 +46,14 @@ public:
     // activation and tests. Gives whether it was handed to the desktop.
     bool openLink(const QUrl &url);
 
+    // False while a long text shows only its first part.
+    bool isComplete() const { return m_complete; }
+
 Q_SIGNALS:
     // Every image has loaded or failed.
     void imagesSettled();
+    // The whole of a long text is shown (after its first part).
+    void contentComplete();
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
@@ -63,6 +69,8 @@ private:
         QList<int> positions; // where it stands in the document
     };
     void applyHtml();
+    static QTextDocument *buildDocument(const QString &html, const QString &styleSheet, int bottomSpace);
+    void showDocument(QTextDocument *doc);
     void startLoad(int index);
     void loaded(int index, const QImage &image, bool ok);
     void progress(int index, qint64 received, qint64 total);
@@ -82,4 +90,6 @@ private:
     int m_laidOutWidth = 0;
     int m_bottomSpace = 0;
     quint64 m_generation = 0;       // a newer content drops older loads
+    bool m_complete = true;
+    quint64 m_builds = 0;           // a newer document drops an older one in the making
 };

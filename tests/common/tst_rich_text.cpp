@@ -111,6 +111,27 @@ private Q_SLOTS:
         QCOMPARE(prepared.images, images);
     }
 
+    void firstBlocksEnd_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("minLength");
+        QTest::addColumn<QString>("firstPart");
+        QTest::newRow("short text is whole") << "<p>a</p><p>b</p>" << 100 << "<p>a</p><p>b</p>";
+        QTest::newRow("cut after the block that passes the length") << "<p>aaaa</p>\n<p>b</p>\n<p>c</p>" << 5
+                                                                    << "<p>aaaa</p>";
+        QTest::newRow("never inside a table or a nested list")
+            << "<table><tr><td><p>x</p></td></tr></table><ul><li><ul><li>y</li></ul></li></ul><p>z</p>" << 10
+            << "<table><tr><td><p>x</p></td></tr></table>";
+        QTest::newRow("unbalanced html stays whole") << "<div><p>aaaa</p><p>b</p>" << 3 << "<div><p>aaaa</p><p>b</p>";
+    }
+    void firstBlocksEnd()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, minLength);
+        QFETCH(QString, firstPart);
+        QCOMPARE(html.left(richtext::firstBlocksEnd(html, minLength)), firstPart);
+    }
+
     void markdownImagesReachTheRewriter()
     {
         const auto prepared = richtext::prepareImages(richtext::contentToHtml("![Logo](https://a.test/l.png \"t\")"));

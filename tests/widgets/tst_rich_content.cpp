@@ -67,6 +67,28 @@ private Q_SLOTS:
         QCOMPARE(view.images().at(1).alt, QStringLiteral("Broken map"));
     }
 
+    // A long text shows its first blocks at once and the whole shortly after;
+    // an image past the first part still loads.
+    void longTextArrivesWhole()
+    {
+        QString md = QStringLiteral("# Start\n\n");
+        for (int i = 0; i < 600; ++i) md += QStringLiteral("Paragraph %1 with **some** words.\n\n").arg(i);
+        md += QStringLiteral("![tail](%1)\n\n## Last heading\n").arg(img(QStringLiteral("tail")));
+        RichContentView view;
+        view.resize(500, 400);
+        QSignalSpy complete(&view, &RichContentView::contentComplete);
+        QSignalSpy settled(&view, &RichContentView::imagesSettled);
+        view.setContent(md);
+        QVERIFY(!view.isComplete());
+        QVERIFY(view.toPlainText().startsWith(QLatin1String("Start")));
+        QVERIFY(!view.toPlainText().contains(QLatin1String("Last heading")));
+        QVERIFY(complete.wait(5000));
+        QVERIFY(view.isComplete());
+        QVERIFY(view.toPlainText().contains(QLatin1String("Last heading")));
+        QVERIFY(settled.count() > 0 || settled.wait(5000));
+        QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
+    }
+
     void onlyWebAddressesAreFetched()
     {
         RichContentView view;
