@@ -16,6 +16,7 @@
 #include "providers/derived.h"
 #include "providers/subscription_status.h"
 #include "state.h"
+#include "views/proxies/proxy_actions.h"
 
 namespace {
 
@@ -360,21 +361,8 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         co_return r;
     };
     h.currentGroups = [] { return currentGroupsStateProvider.read().value; };
-    h.delayTest = [c](QList<Proxy> proxies, std::optional<QString> testUrl) -> QCoro::Task<> {
-        const QString url = getRealTestUrlProvider(testUrl).read();
-        for (const Proxy &proxy : proxies) {
-            if (!c) co_return;
-            Delay running;
-            running.name = proxy.name;
-            running.url = url;
-            running.value = 0;
-            c->setDelay(running);
-            const Result<Delay> measured = co_await c->core().getDelay(url, proxy.name);
-            if (!c) co_return;
-            Delay result = running;
-            result.value = measured.isSuccess() ? measured.data->value : -1;
-            c->setDelay(result);
-        }
+    h.delayTest = [](QList<Proxy> proxies, std::optional<QString> testUrl) -> QCoro::Task<> {
+        co_await proxies::delayTest(proxies, testUrl);
     };
     h.report = [c](QString text) {
         if (c && c->services().showNotifier) c->services().showNotifier(text);

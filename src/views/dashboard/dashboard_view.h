@@ -11,6 +11,7 @@
 #include "enum/enums.h"
 #include "models/runtime.h"
 #include "views/dashboard/dashboard_actions.h"
+#include "views/dashboard/user_subscription_card.h"
 
 class AnimationController;
 class CommonScaffold;
@@ -158,6 +159,9 @@ public:
         std::function<void(QWidget *page, NoticeChoice)> show;
     };
     static void setNoticeHooks(NoticeHooks hooks);
+    // The cards of the core section; the panel and controller by default.
+    static void setCardHooks(std::optional<SubscriptionCardHooks> hooks);
+    UserSubscriptionCard *subscriptionCard() const { return m_card; }
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -172,6 +176,7 @@ private:
     CoreStatusButton *m_status;
     QLabel *m_version;
     QWidget *m_section;
+    UserSubscriptionCard *m_card;
     QVBoxLayout *m_sectionLayout;
     ConnectionControl *m_connection;
     QAbstractButton *m_noticeButton;
