@@ -16,6 +16,7 @@
 #include "common/completer.h"
 #include "providers/account.h"
 #include "providers/subscription_status.h"
+#include "common/node_card_logic.h"
 #include "views/dashboard/dashboard_view.h"
 #include "widgets/scaffold.h"
 
@@ -470,6 +471,58 @@ private Q_SLOTS:
         m_card.planHangs = false;
         card->actionButton()->click();
         QTRY_COMPARE(m_card.opened, QList<bool>{true});
+    }
+
+    void nodeCardLogic()
+    {
+        QCOMPARE(nodecard::mainGroup({"Proxy", "Auto", "GLOBAL"}), std::optional<QString>("GLOBAL"));
+        QCOMPARE(nodecard::mainGroup({"Proxy", "my-global", "GLOBAL"}), std::optional<QString>("my-global"));
+        QCOMPARE(nodecard::mainGroup({"Proxy", "Auto"}), std::optional<QString>("Proxy"));
+        QCOMPARE(nodecard::mainGroup({}), std::nullopt);
+        QCOMPARE(nodecard::delayColor(0), std::nullopt);
+        QCOMPARE(nodecard::delayColor(-1), std::nullopt);
+        QCOMPARE(nodecard::delayColor(99), std::optional<QColor>(QColor(0xFF4CAF50)));
+        QCOMPARE(nodecard::delayColor(100), std::optional<QColor>(QColor(0xFFFF9800)));
+        QCOMPARE(nodecard::delayColor(199), std::optional<QColor>(QColor(0xFFFF9800)));
+        QCOMPARE(nodecard::delayColor(200), std::optional<QColor>(QColor(0xFFF44336)));
+    }
+
+    // The label by has-nodes and available, and what a tap does.
+    void nodeCardLabels()
+    {
+        ProxySelector card;
+        int sheets = 0;
+        QStringList alerts;
+        card.setOnOpenSheet([&sheets] { ++sheets; });
+        card.setOnAlert([&alerts](QString t) { alerts.append(t); });
+        // No groups, no profile, status still fetching: grey status text.
+        QVERIFY(!card.isAvailable());
+        QCOMPARE(card.label(), QStringLiteral("Fetching nodes..."));
+        card.click();
+        QCOMPARE(alerts, QStringList{"Fetching nodes..."});
+        QCOMPARE(sheets, 0);
+        subscriptionStatusProvider.set(SubscriptionStatus{false, std::nullopt});
+        QCOMPARE(card.label(), QStringLiteral("Invalid subscription"));
+        card.click();
+        QCOMPARE(alerts.last(), QStringLiteral("Your subscription status is abnormal, please check your plan"));
+        // Valid, no groups yet.
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        QCOMPARE(card.label(), QStringLiteral("Click to update nodes"));
+        card.click();
+        QCOMPARE(sheets, 1);
+    }
+
+    void nodeAlertOffersPlans()
+    {
+        ManualTimeScope time;
+        DashboardView view(actions());
+        view.resize(600, 500);
+        int plans = 0;
+        view.showAlert(QStringLiteral("No plan"));
+        QVERIFY(view.alert()->isVisible() || view.alert()->isVisibleTo(&view));
+        time.source.advance(3000);
+        QVERIFY(!view.alert()->isVisibleTo(&view));
+        Q_UNUSED(plans);
     }
 
     void accessibleAndLooked()

@@ -562,6 +562,9 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_section->setObjectName(QStringLiteral("coreSection"));
     m_card = new UserSubscriptionCard(cardHooks().value_or(SubscriptionCardHooks::fromServices()), m_section);
     m_sectionLayout->addWidget(m_card);
+    m_selector = new ProxySelector(m_section);
+    m_selector->setOnAlert([this](QString text) { showAlert(text); });
+    m_sectionLayout->addWidget(m_selector);
     col->addWidget(m_section);
     col->addSpacing(20);
     m_connection = new ConnectionControl(m_actions, content);
@@ -615,9 +618,50 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_noticeTimer = TimerSource::current().singleShot(dashsize::kNoticeDelayMs, this, [this] { loadDashboardData(); });
 }
 
+void DashboardView::showAlert(const QString &text)
+{
+    if (!m_alert) {
+        m_alert = new QWidget(this);
+        m_alert->setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(m_alert);
+        row->setContentsMargins(16, 8, 8, 8);
+        m_alertText = new QLabel(m_alert);
+        m_alertText->setTextFormat(Qt::PlainText);
+        m_alertText->setWordWrap(true);
+        auto *buy = new MaterialButton(appLocalizations().buyPlan(), MaterialButton::Kind::text, m_alert);
+        buy->setAccessibleName(buy->text());
+        QPalette bp = buy->palette();
+        bp.setColor(QPalette::ButtonText, Qt::white);
+        buy->setPalette(bp);
+        buy->setStyleSheet(QStringLiteral("color: white;"));
+        row->addWidget(m_alertText, 1);
+        row->addWidget(buy);
+        connect(buy, &QAbstractButton::clicked, this, [this] {
+            if (m_actions.toPlans) m_actions.toPlans();
+            m_alert->hide();
+        });
+        QPalette pal = m_alert->palette();
+        pal.setColor(QPalette::Window, QColor(0xFFF44336));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        m_alert->setPalette(pal);
+        m_alertText->setPalette(pal);
+    }
+    m_alertText->setText(text);
+    const int h = m_alert->sizeHint().height();
+    m_alert->setGeometry(0, height() - h, width(), h);
+    m_alert->show();
+    m_alert->raise();
+    if (m_alertTimer) m_alertTimer->cancel();
+    QPointer<QWidget> bar(m_alert);
+    m_alertTimer = TimerSource::current().singleShot(3000, this, [bar] {
+        if (bar) bar->hide();
+    });
+}
+
 DashboardView::~DashboardView()
 {
     if (m_noticeTimer) m_noticeTimer->cancel();
+    if (m_alertTimer) m_alertTimer->cancel();
 }
 
 void DashboardView::resizeEvent(QResizeEvent *e)
