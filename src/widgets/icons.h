@@ -19,6 +19,9 @@ enum class IconGlyph {
     info,
     settings,
     chevronRight,
+    notifications,
+    school,
+    imageNotSupported,
     // Forms and the sign-in pages.
     email,
     lock,
