@@ -16,6 +16,7 @@
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale.h"
 #include "l10n/locale_notifier.h"
 #include "manager/app_sidebar.h"
 #include "manager/core_manager.h"
@@ -25,6 +26,8 @@
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
 #include "manager/window_manager.h"
+#include "pages/home_page.h"
+#include "pages/home_pages.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -81,55 +84,6 @@ void handleConnectivityChange(const QStringList &kinds, const std::function<void
 }
 
 namespace {
-
-// A page that comes later: its localized name, read again when the
-// language changes.
-class RoutePlaceholder : public QWidget {
-public:
-    explicit RoutePlaceholder(QString key, QWidget *parent = nullptr) : QWidget(parent), m_key(std::move(key))
-    {
-        setAutoFillBackground(false);
-        connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
-                qOverload<>(&QWidget::update));
-    }
-    QString title() const { return AppLocalizations::lookup(m_key); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const auto &colors = Theme::colors(this);
-        p.fillRect(rect(), colors.surface);
-        p.setPen(colors.onSurface);
-        p.setFont(Theme::text(this).titleLarge.font());
-        p.drawText(rect(), Qt::AlignCenter, title());
-    }
-
-private:
-    QString m_key;
-};
-
-// Until the home page comes: the side bar and the current page.
-class HomePlaceholder : public QWidget {
-public:
-    explicit HomePlaceholder(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        currentPageLabelProvider.listen(this, [this](PageLabel label) { showPage(label); });
-        showPage(currentPageLabelProvider.read());
-    }
-
-private:
-    void showPage(PageLabel label)
-    {
-        if (m_page) m_page->deleteLater();
-        m_page = Navigation::buildPage(label);
-        m_layout->addWidget(m_page);
-    }
-    QVBoxLayout *m_layout;
-    QPointer<QWidget> m_page;
-};
 
 // The shell's views reach the controller through this.
 class ControllerShell final : public ShellController {
@@ -210,9 +164,12 @@ const QStringList &Application::routes()
 
 const QStringList &Application::supportedLocales()
 {
-    static const QStringList list{QStringLiteral("en"), QStringLiteral("id"),    QStringLiteral("ja"),
-                                  QStringLiteral("ko"), QStringLiteral("ru"),    QStringLiteral("vi"),
-                                  QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
+    // One list of languages: the one the localization runtime matches against.
+    static const QStringList list = [] {
+        QStringList names;
+        for (const l10n::Locale &locale : l10n::supportedLocales()) names << locale.toString();
+        return names;
+    }();
     return list;
 }
 
@@ -235,6 +192,7 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     setWindowTitle(QStringLiteral("DovrinVPN"));
     setNavigationSource({[](bool openLogs, bool hasMore) { return navigation().getItems(openLogs, hasMore); },
                          [] { return false; }});
+    registerHomePages();
 
     // The auto-update first, then the controller, as start-up expects.
     m_autoUpdate = new ProfileAutoUpdater(
@@ -305,11 +263,11 @@ QWidget *Application::buildFrame(platform::TrayControl *trayControl)
 QWidget *Application::buildPage(const QString &route)
 {
     if (route == QLatin1String("/") || route == QLatin1String("/login"))
-        return new RoutePlaceholder(QStringLiteral("login"));
-    if (route == QLatin1String("/home")) return new AppSidebarContainer(new HomePlaceholder);
-    if (route == QLatin1String("/register")) return new RoutePlaceholder(QStringLiteral("register"));
-    if (route == QLatin1String("/reset_password")) return new RoutePlaceholder(QStringLiteral("resetPassword"));
-    if (route == QLatin1String("/change_password")) return new RoutePlaceholder(QStringLiteral("changePassword"));
+        return new PlaceholderPage(QStringLiteral("login"));
+    if (route == QLatin1String("/home")) return new HomePage;
+    if (route == QLatin1String("/register")) return new PlaceholderPage(QStringLiteral("register"));
+    if (route == QLatin1String("/reset_password")) return new PlaceholderPage(QStringLiteral("resetPassword"));
+    if (route == QLatin1String("/change_password")) return new PlaceholderPage(QStringLiteral("changePassword"));
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -142,7 +143,7 @@ void Navigation::setPageBuilder(PageLabel label, std::function<QWidget *()> buil
 QWidget *Navigation::buildPage(PageLabel label)
 {
     if (const auto builder = pageBuilders().value(label)) return builder();
-    return new PlaceholderPage(AppLocalizations::lookup(enums::name(label)));
+    return new PlaceholderPage(enums::name(label));
 }
 
 QList<NavigationItem> Navigation::getItems(bool openLogs, bool hasMore) const
@@ -174,7 +175,16 @@ Navigation &navigation()
     return instance;
 }
 
-PlaceholderPage::PlaceholderPage(const QString &title, QWidget *parent) : QWidget(parent), m_title(title) {}
+PlaceholderPage::PlaceholderPage(const QString &key, QWidget *parent) : QWidget(parent), m_key(key)
+{
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
+            qOverload<>(&QWidget::update));
+}
+
+QString PlaceholderPage::title() const
+{
+    return AppLocalizations::lookup(m_key);
+}
 
 void PlaceholderPage::paintEvent(QPaintEvent *)
 {
@@ -183,5 +193,5 @@ void PlaceholderPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), colors.surface);
     p.setPen(colors.onSurface);
     p.setFont(Theme::text(this).titleLarge.font());
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_title);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, title());
 }

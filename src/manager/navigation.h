@@ -26,16 +26,17 @@ public:
 
 Navigation &navigation();
 
-// A page that is not there yet: its localized name, centred.
+// A page that is not there yet: the localized text of its message key,
+// centred, read again when the language changes (pages stay alive).
 class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:
-    explicit PlaceholderPage(const QString &title, QWidget *parent = nullptr);
-    QString title() const { return m_title; }
+    explicit PlaceholderPage(const QString &key, QWidget *parent = nullptr);
+    QString title() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QString m_title;
+    QString m_key;
 };

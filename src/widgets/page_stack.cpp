@@ -41,7 +41,7 @@ PageStack::~PageStack()
 PageStack *PageStack::of(const QWidget *w)
 {
     for (; w; w = w->parentWidget())
-        if (auto *s = qobject_cast<PageStack *>(const_cast<QWidget *>(w))) return s;
+        if (auto *s = qobject_cast<PageStack *>(const_cast<QWidget *>(w)); s && !s->m_passThrough) return s;
     return nullptr;
 }
 

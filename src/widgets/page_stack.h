@@ -71,8 +71,12 @@ public:
     explicit PageStack(QWidget *parent = nullptr);
     ~PageStack() override;
 
-    // The nearest page stack at or above w.
+    // The nearest page stack at or above w that takes pushes.
     static PageStack *of(const QWidget *w);
+    // A pass-through stack keeps its pages but sends pushes from inside it
+    // to the next stack above (the home page's pages on narrow windows).
+    void setPassThrough(bool passThrough) { m_passThrough = passThrough; }
+    bool isPassThrough() const { return m_passThrough; }
 
     RouteResult push(std::unique_ptr<PageStackRoute> route);
     // Replaces every page by this one, without a transition (the first
@@ -106,6 +110,7 @@ private:
     AnimationController *m_animation;
     PageStackRoute::Transition m_transition = PageStackRoute::Transition::fade;
     bool m_forward = true;
+    bool m_passThrough = false;
     QPixmap m_from;
     QPixmap m_to;
     QPointer<QWidget> m_leaving;     // deleted when a pop ends

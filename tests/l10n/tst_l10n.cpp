@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "application.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/messages_all.h"
 #include "l10n/locale.h"
@@ -54,7 +55,8 @@ private Q_SLOTS:
     void tableShape_data()
     {
         QTest::addColumn<QString>("locale");
-        for (const char *name : {"en", "id", "ja", "ko"}) QTest::newRow(name) << QString::fromLatin1(name);
+        for (const char *name : {"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "zh_TW"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void tableShape()
     {
@@ -109,6 +111,25 @@ private Q_SLOTS:
         QCOMPARE(l10n::intl::deferredLibraries().size(), 8);
     }
 
+    // A language offered in the choice without a table would fall back to
+    // English; each one names itself in every table.
+    void everyOfferedLanguageHasATable()
+    {
+        QStringList offered;
+        for (const Locale &locale : l10n::supportedLocales()) {
+            const QString name = l10n::localeNameOf(locale);
+            offered << name;
+            QVERIFY2(l10n::intl::findExact(name), qPrintable(name));
+            QCOMPARE(l10n::intl::findGeneratedMessagesFor(name), l10n::intl::findExact(name));
+            QCOMPARE(table(name).localeName(), name);
+            QVERIFY(l10n::intl::deferredLibraries().contains(name));
+            for (const QString &other : l10n::intl::deferredLibraries())
+                QVERIFY(table(other).entry(name));
+        }
+        QCOMPARE(offered, Application::supportedLocales());
+        QCOMPARE(offered, l10n::intl::deferredLibraries());
+    }
+
     // Only the keys listed for each language keep their English text; any
     // other equal text would be a table falling back to English.
     void textsKeptInEnglish_data()
@@ -125,6 +146,13 @@ private Q_SLOTS:
                                    "transfer", "url", "vibrantScheme"};
         QTest::newRow("ja") << "ja" << names + QStringList{"action_tun", "tun", "url"};
         QTest::newRow("ko") << "ko" << QStringList{"en", "id", "ja", "ru", "vi", "zh_CN", "url"};
+        QTest::newRow("ru") << "ru" << names + QStringList{"action_tun", "tun", "email", "logcat", "url"};
+        QTest::newRow("vi") << "vi"
+                            << QStringList{"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "email", "fallback",
+                                           "internet", "script", "tab", "url"};
+        QTest::newRow("zh_CN") << "zh_CN" << names + QStringList{"fallback", "url"};
+        QTest::newRow("zh_TW") << "zh_TW"
+                               << QStringList{"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "fallback", "url"};
     }
     void textsKeptInEnglish()
     {
@@ -211,6 +239,22 @@ private Q_SLOTS:
         row("ko", "createTime", {}, u"생성 시간:"_qs);
         row("ko", "ago", {}, u"전"_qs);
         row("ko", "connectivity", {}, u"연결성:"_qs);
+
+        // Arguments go in as given, with no word form chosen by the number.
+        row("zh_CN", "retryWithCount", {"2", "3"}, u"重试 (2/3)"_qs);
+        row("zh_CN", "remainingDaysPrefix", {"3"}, u"剩余3天,立即续费"_qs);
+        row("zh_CN", "selectedCountTitle", {"5"}, u"已选择 5 项"_qs);
+        row("zh_CN", "portTip", {u"端口"_qs}, u"端口 必须在 1024 到 49151 之间"_qs);
+        row("zh_CN", "nullTip", {u"日志"_qs}, u"暂无日志"_qs);
+        row("zh_TW", "retryWithCount", {"1", "3"}, u"重試 (1/3)"_qs);
+        row("zh_TW", "trafficResetDate", {"12"}, u"已用流量將在12日後重置"_qs);
+        row("vi", "retryWithCount", {"2", "3"}, u"Thử lại (2/3)"_qs);
+        row("vi", "nullTip", {u"Nhật ký"_qs}, u"Chưa có Nhật ký"_qs);
+        row("vi", "portTip", {u"Cổng"_qs}, u"Cổng phải từ 1024 đến 49151"_qs);
+        row("ru", "daysAgo", {"1"}, u"1 дней назад"_qs);
+        row("ru", "hoursAgo", {"21"}, u"21 часов назад"_qs);
+        row("ru", "details", {u"Журнал"_qs}, u"Детали Журнал"_qs);
+        row("ru", "retryWithCount", {"2", "3"}, u"Повторить (2/3)"_qs);
     }
     void quotedRows()
     {
@@ -230,6 +274,8 @@ private Q_SLOTS:
         QTest::newRow("en") << "en";
         QTest::newRow("id") << "id";
         QTest::newRow("ko") << "ko";
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("zh_TW") << "zh_TW";
     }
     void fixedAccessorsMatchTables()
     {
@@ -308,6 +354,16 @@ private Q_SLOTS:
         QTest::newRow("ko_KR") << OptText("ko_KR") << "ko_KR" << "ko";
         QTest::newRow("zh-tw is canonicalised") << OptText("zh-tw") << "zh_TW" << "zh_TW";
         QTest::newRow("zh_TW") << OptText("zh_TW") << "zh_TW" << "zh_TW";
+        QTest::newRow("zh_CN") << OptText("zh_CN") << "zh_CN" << "zh_CN";
+        QTest::newRow("zh_cn is canonicalised") << OptText("zh_cn") << "zh_CN" << "zh_CN";
+        // Chinese is told apart by the region only: without one, or with a
+        // script part, neither table matches.
+        QTest::newRow("zh alone") << OptText("zh") << "zh" << "";
+        QTest::newRow("zh_HK") << OptText("zh_HK") << "zh_HK" << "";
+        QTest::newRow("zh_Hant_TW") << OptText("zh_Hant_TW") << "zh_Hant_TW" << "";
+        QTest::newRow("ru") << OptText("ru") << "ru" << "ru";
+        QTest::newRow("ru_RU") << OptText("ru_RU") << "ru_RU" << "ru";
+        QTest::newRow("vi") << OptText("vi") << "vi" << "vi";
         QTest::newRow("unknown language") << OptText("fr") << "fr" << "";
         QTest::newRow("too many parts means Indonesian") << OptText("a_b_c_d") << "id" << "id";
     }
@@ -318,8 +374,6 @@ private Q_SLOTS:
         QFETCH(QString, tableLocale);
         AppLocalizations::loadForSetting(setting);
         QCOMPARE(*l10n::MessageCatalog::instance().currentLocale(), localeName);
-        // Traditional Chinese and the other later languages are known names;
-        // until their tables are built in they speak English.
         const MessageLookup *t = tableLocale.isEmpty() ? nullptr : l10n::intl::findExact(tableLocale);
         const QString expected = t ? t->entry(QStringLiteral("about"))->evaluate() : QStringLiteral("About");
         QCOMPARE(appLocalizations().about(), expected);

@@ -83,6 +83,13 @@ private Q_SLOTS:
         QVERIFY(placeholder);
         QCOMPARE(placeholder->title(), QStringLiteral("Plans"));
 
+        // Pages stay alive across a language change; the placeholder's name
+        // follows it.
+        AppLocalizations::loadForSetting(QStringLiteral("zh_TW"));
+        QCOMPARE(placeholder->title(), QString::fromUtf8("套餐"));
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        QCOMPARE(placeholder->title(), QStringLiteral("Plans"));
+
         Navigation::setPageBuilder(PageLabel::plans, [] { return new QListWidget; });
         std::unique_ptr<QWidget> real(navigation().getItems()[3].builder());
         QVERIFY(qobject_cast<QListWidget *>(real.get()));

@@ -1,10 +1,12 @@
 // Widget gallery. Without arguments it opens a window with one tab per set of
 // widgets; with --shot DIR it writes light and dark screenshots of each set
-// and of the overlays it opens to DIR and exits.
+// and of the overlays it opens to DIR and exits. --locale NAME ("zh_TW")
+// shows the widgets' own texts in that language.
 
 #include "gallery.h"
 
 #include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "state.h"
 #include "widgets/theme.h"
 
@@ -84,6 +86,8 @@ int main(int argc, char *argv[])
     globalState().setConfig(Config{});
     globalState().setAppState(AppState{});
     const QStringList args = app.arguments();
+    if (const qsizetype locale = args.indexOf(QStringLiteral("--locale")); locale >= 0 && locale + 1 < args.size())
+        AppLocalizations::loadForSetting(args[locale + 1]);
     const int shot = int(args.indexOf(QStringLiteral("--shot")));
     if (shot >= 0) return shoot(shot + 1 < args.size() ? args[shot + 1] : QStringLiteral("/tmp/gallery"));
     const bool dark = args.contains(QStringLiteral("--dark"));

@@ -17,8 +17,8 @@ const QStringList &deferredLibraries()
 
 const MessageLookup *findExact(const QString &localeName)
 {
-    // A known name without a data file ("ru", "vi", "zh_CN" and "zh_TW" for
-    // now) has no table; its accessors give the English texts.
+    // Each known name has a data file; any other name has no table and its
+    // accessors give the English texts.
     return builtInTable(localeName);
 }
 

@@ -1,0 +1,121 @@
+#include "widgets/panel_page_state.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/buttons.h"
+#include "widgets/theme.h"
+
+namespace {
+
+QString retryText()
+{
+    return AppLocalizations::current() ? appLocalizations().retry() : QStringLiteral("Retry");
+}
+
+} // namespace
+
+PanelPageState::PanelPageState(QWidget *dataView, const QString &emptyMessage, EmptyIllustration::Kind illustration,
+                               QWidget *parent)
+    : QWidget(parent), m_stack(new QStackedLayout(this)), m_loading(new QWidget), m_failed(new QWidget),
+      m_failedText(new QLabel), m_retryButton(new MaterialButton(retryText(), MaterialButton::Kind::tonal)),
+      m_empty(new NullStatus(emptyMessage, illustration)), m_data(dataView)
+{
+    auto *spinnerLayout = new QVBoxLayout(m_loading);
+    auto *spinner = new CommonCircleLoading;
+    spinner->setAccessibleName(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+
+    // The failure text comes from the panel or the network: plain text.
+    m_failedText->setTextFormat(Qt::PlainText);
+    m_failedText->setWordWrap(true);
+    m_failedText->setAlignment(Qt::AlignCenter);
+    m_failedText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *failedLayout = new QVBoxLayout(m_failed);
+    failedLayout->setContentsMargins(24, 24, 24, 24);
+    failedLayout->setSpacing(16);
+    failedLayout->addStretch(1);
+    failedLayout->addWidget(m_failedText);
+    failedLayout->addWidget(m_retryButton, 0, Qt::AlignHCenter);
+    failedLayout->addStretch(1);
+    connect(m_retryButton, &QAbstractButton::clicked, this, [this] {
+        if (m_retry) m_retry();
+    });
+
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_failed);
+    m_stack->addWidget(m_empty);
+    if (m_data) m_stack->addWidget(m_data);
+    retranslate();
+    setPhase(Phase::loading);
+}
+
+quint64 PanelPageState::begin()
+{
+    ++m_generation;
+    showLoading();
+    return m_generation;
+}
+
+void PanelPageState::showLoading()
+{
+    setPhase(Phase::loading);
+}
+
+void PanelPageState::showFailed(const QString &message)
+{
+    m_failedText->setText(message);
+    setPhase(Phase::failed);
+}
+
+void PanelPageState::showEmpty()
+{
+    setPhase(Phase::empty);
+}
+
+void PanelPageState::showData()
+{
+    setPhase(Phase::data);
+}
+
+void PanelPageState::setEmptyMessage(const QString &message)
+{
+    m_empty->setMessage(message);
+}
+
+QString PanelPageState::failureMessage() const
+{
+    return m_failedText->text();
+}
+
+void PanelPageState::setPhase(Phase phase)
+{
+    QWidget *shown = m_loading;
+    switch (phase) {
+    case Phase::loading: shown = m_loading; break;
+    case Phase::failed: shown = m_failed; break;
+    case Phase::empty: shown = m_empty; break;
+    case Phase::data: shown = m_data ? m_data.data() : m_empty; break;
+    }
+    m_stack->setCurrentWidget(shown);
+    const bool changed = m_phase != phase;
+    m_phase = phase;
+    if (changed) Q_EMIT phaseChanged(phase);
+}
+
+void PanelPageState::retranslate()
+{
+    m_retryButton->setText(retryText());
+    m_retryButton->setAccessibleName(retryText());
+    m_failedText->setFont(Theme::text(this).bodyMedium.font());
+}
+
+void PanelPageState::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

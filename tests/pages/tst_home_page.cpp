@@ -1,0 +1,253 @@
+#include "../providers/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QMouseEvent>
+
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "manager/navigation.h"
+#include "manager/shell_controller.h"
+#include "pages/home_page.h"
+#include "widgets/page_stack.h"
+
+Q_DECLARE_METATYPE(PageLabel)
+
+namespace {
+
+// Records what the home page asks of the controller; toPage moves the
+// current page label as the real controller does.
+class Shell final : public ShellController {
+public:
+    Shell() { install(this); }
+    ~Shell() override { install(nullptr); }
+    QStringList calls;
+    void savePreferencesDebounce() override {}
+    QCoro::Task<> handleBackOrExit() override
+    {
+        calls << QStringLiteral("handleBackOrExit");
+        co_return;
+    }
+    QCoro::Task<> handleExit() override { co_return; }
+    void toPage(PageLabel label) override
+    {
+        calls << QStringLiteral("toPage ") + enums::name(label);
+        currentPageLabelProvider.set(label);
+    }
+};
+
+void useWidth(double width)
+{
+    viewSizeProvider.set(QSizeF(width, 700));
+}
+
+void setAnimate(bool on)
+{
+    appSettingProvider.update([on](const AppSettingProps &s) { return s.with(&AppSettingProps::isAnimateToPage, on); });
+}
+
+void click(QWidget *w, QPoint at = {})
+{
+    if (at.isNull()) at = w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+// The home page: switching pages, the bottom bar and the rail, back, the
+// loading overlay and which pages are kept.
+class TestHomePage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        setNavigationSource({[](bool openLogs, bool hasMore) { return navigation().getItems(openLogs, hasMore); },
+                             [] { return false; }});
+    }
+    void init()
+    {
+        resetState();
+        HomePage::setAfterFirstFrame({});
+    }
+    void cleanup() { store::Store::instance().flush(); }
+
+    void toPage_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("animateSetting");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<PageLabel>("label");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("animates");
+        // Wide: dashboard, plans, profile; narrow the same three.
+        QTest::newRow("label not present") << 1000.0 << true << false << PageLabel::resources << 0 << false;
+        QTest::newRow("desktop jumps, setting on") << 1000.0 << true << false << PageLabel::plans << 1 << false;
+        QTest::newRow("desktop jumps, setting off") << 1000.0 << false << false << PageLabel::profile << 2 << false;
+        QTest::newRow("narrow animates with the setting") << 380.0 << true << false << PageLabel::profile << 2 << true;
+        QTest::newRow("narrow jumps without the setting") << 380.0 << false << false << PageLabel::plans << 1 << false;
+        QTest::newRow("narrow, animation skipped") << 380.0 << true << true << PageLabel::plans << 1 << false;
+    }
+    void toPage()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, animateSetting);
+        QFETCH(bool, skip);
+        QFETCH(PageLabel, label);
+        QFETCH(int, index);
+        QFETCH(bool, animates);
+        ManualTimeScope time;
+        useWidth(width);
+        setAnimate(animateSetting);
+        HomePage page;
+        page.resize(int(width), 700);
+        page.show();
+        HomePageView *view = page.view();
+        QCOMPARE(view->currentIndex(), 0);
+        view->toPage(label, skip);
+        QCOMPARE(view->currentIndex(), index);
+        QCOMPARE(view->isAnimating(), animates);
+        time.source.advance(homesize::kAnimateMs + 20);
+        QVERIFY(!view->isAnimating());
+        QVERIFY(view->currentPage());
+        QVERIFY(view->currentPage()->isVisibleTo(&page));
+        QCOMPARE(view->currentPage()->mapTo(view, QPoint(0, 0)), QPoint(0, 0));
+    }
+
+    void railAndBottomBarSwitchPages()
+    {
+        Shell shell;
+        useWidth(380);
+        HomePage page;
+        page.resize(380, 700);
+        page.show();
+        QVERIFY(page.bottomBar()->isVisible());
+        const auto destinations = page.bottomBar()->destinations();
+        QCOMPARE(destinations.size(), 3);
+        QCOMPARE(destinations[2]->text(), QStringLiteral("My Profile"));
+        click(destinations[2]);
+        QCOMPARE(shell.calls, QStringList{QStringLiteral("toPage profile")});
+        QTRY_COMPARE(page.view()->currentIndex(), 2);
+        QTRY_VERIFY(page.bottomBar()->destinations().value(2) && page.bottomBar()->destinations()[2]->isSelected());
+
+        // Keyboard: Space on a destination.
+        QTRY_COMPARE(page.bottomBar()->destinations().size(), 3);
+        QWidget *plans = page.bottomBar()->destinations()[1];
+        plans->setFocus();
+        QTest::keyClick(plans, Qt::Key_Space);
+        QTRY_COMPARE(page.view()->currentIndex(), 1);
+
+        // Wide: the rail instead of the bar.
+        useWidth(1000);
+        page.resize(1000, 700);
+        QTRY_VERIFY(!page.bottomBar()->isVisible());
+        QVERIFY(page.sidebar()->isVisible());
+    }
+
+    void backClosesASubPageFirst_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::newRow("wide: the page's own stack") << 1000.0;
+        QTest::newRow("narrow: the window's stack") << 380.0;
+    }
+    void backClosesASubPageFirst()
+    {
+        QFETCH(double, width);
+        Shell shell;
+        useWidth(width);
+        PageStack window;
+        auto *home = new HomePage;
+        window.setRoot(home);
+        window.resize(int(width), 700);
+        window.show();
+        PageStack *nav = home->view()->currentNavigator();
+        QVERIFY(nav);
+        QCOMPARE(nav == &window, width <= 600);
+
+        BaseNavigator::push(home->view()->currentPage(), new QWidget);
+        QCOMPARE(nav->depth(), 2);
+        home->handleBack();
+        QTRY_COMPARE(nav->depth(), 1);
+        QVERIFY(shell.calls.isEmpty());
+        QTRY_VERIFY(!nav->isAnimating());
+
+        // Nothing left to close: hide or exit, and the home page stays.
+        QTRY_VERIFY(home->isVisible());
+        home->handleBack();
+        QTRY_COMPARE(shell.calls, QStringList{QStringLiteral("handleBackOrExit")});
+        QCOMPARE(window.depth(), 1);
+        QCOMPARE(window.topPage(), home);
+    }
+
+    void itemsChangedShowsTheCurrentLabelAgain()
+    {
+        ManualTimeScope time;
+        useWidth(1000);
+        currentPageLabelProvider.set(PageLabel::plans);
+        HomePage page;
+        page.resize(1000, 700);
+        page.show();
+        QCOMPARE(page.view()->count(), 3);
+        QCOMPARE(page.view()->currentIndex(), 1);
+        // The logs page joins before the plans page.
+        appSettingProvider.update([](const AppSettingProps &s) { return s.with(&AppSettingProps::openLogs, true); });
+        QCOMPARE(page.view()->count(), 4);
+        QCOMPARE(page.view()->currentIndex(), 2);
+        QVERIFY(!page.view()->isAnimating());
+    }
+
+    void unknownLabelAtStartShowsTheFirstPage()
+    {
+        useWidth(380);
+        currentPageLabelProvider.set(PageLabel::logs);
+        HomePage page;
+        QCOMPARE(page.view()->currentIndex(), 0);
+        QVERIFY(page.view()->currentPage());
+    }
+
+    void onlyKeptPagesSurviveASwitch()
+    {
+        useWidth(1000);
+        HomePage page;
+        page.resize(1000, 700);
+        page.show();
+        QPointer<QWidget> dashboard = page.view()->currentPage();
+        page.view()->toPage(PageLabel::plans);
+        QPointer<QWidget> plans = page.view()->currentPage();
+        QTRY_VERIFY(!dashboard);
+        page.view()->toPage(PageLabel::dashboard);
+        QVERIFY(page.view()->currentPage());
+        page.view()->toPage(PageLabel::plans);
+        QCOMPARE(page.view()->currentPage(), plans.data());
+    }
+
+    void loadingOverlay()
+    {
+        useWidth(1000);
+        int ran = 0;
+        HomePage::setAfterFirstFrame([&ran](HomePageView *) { ++ran; });
+        HomePage page;
+        page.resize(1000, 700);
+        page.show();
+        HomeLoadingOverlay *overlay = page.view()->overlay();
+        QVERIFY(page.view()->isLoading());
+        QVERIFY(overlay->isVisible());
+        QTRY_COMPARE(ran, 1);
+        QCOMPARE(overlay->text(), QStringLiteral("Fetching nodes..."));
+        // A tap on the card does nothing; on the dimmed area it hides.
+        click(overlay, overlay->cardRect().center());
+        QVERIFY(overlay->isVisible());
+        click(overlay, QPoint(5, 5));
+        QVERIFY(!overlay->isVisible());
+        QVERIFY(!page.view()->isLoading());
+
+        // Without a subscription check there is nothing to wait for.
+        HomePage::setAfterFirstFrame({});
+        HomePage other;
+        QVERIFY(other.view()->isLoading());
+        QTRY_VERIFY(!other.view()->isLoading());
+    }
+};
+
+DOVRIN_TEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"

@@ -1,0 +1,135 @@
+#include "support/test_support.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include "common/completer.h"
+#include "l10n/app_localizations.h"
+#include "widgets/buttons.h"
+#include "widgets/panel_page_state.h"
+
+using Phase = PanelPageState::Phase;
+Q_DECLARE_METATYPE(PanelPageState::Phase)
+
+namespace {
+
+// A panel answer the test hands over when it wants.
+struct PendingAnswer {
+    Completer<Result<QStringList>> slot;
+    int fetches = 0;
+    PanelPageState::Fetch<QStringList> fetch()
+    {
+        return [this]() -> QCoro::Task<Result<QStringList>> {
+            ++fetches;
+            Completer<Result<QStringList>> mine = slot;
+            const std::optional<Result<QStringList>> r = co_await mine.wait();
+            co_return r.value_or(Result<QStringList>::error(QStringLiteral("none")));
+        };
+    }
+};
+
+} // namespace
+
+// The shared states of a page that loads from the panel, and the rule that
+// a late answer never reaches a page that closed or moved on.
+class TestPanelPageState : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
+
+    void answerDecidesTheState_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("rows") << true << QStringList{QStringLiteral("a")} << Phase::data;
+        QTest::newRow("nothing to show") << true << QStringList{} << Phase::empty;
+        QTest::newRow("panel failed") << false << QStringList{} << Phase::failed;
+    }
+    void answerDecidesTheState()
+    {
+        QFETCH(bool, ok);
+        QFETCH(QStringList, items);
+        QFETCH(Phase, phase);
+        PendingAnswer answer;
+        auto *list = new QLabel;
+        PanelPageState page(list, QStringLiteral("No plans at the moment"));
+        QStringList shown;
+        page.load<QStringList>(answer.fetch(), [&](const QStringList &l) {
+            shown = l;
+            return !l.isEmpty();
+        });
+        QCOMPARE(page.phase(), Phase::loading);
+        // Markup in a failure text stays text.
+        const QString message = QStringLiteral("<b>订阅失败</b>: 请求失败，已重试3次");
+        answer.slot.complete(ok ? Result<QStringList>::success(items) : Result<QStringList>::error(message));
+        QTRY_COMPARE(page.phase(), phase);
+        QCOMPARE(shown, items);
+        if (phase == Phase::failed) {
+            QCOMPARE(page.failureMessage(), message);
+            for (QLabel *l : page.findChildren<QLabel *>())
+                if (l->text() == message) QCOMPARE(l->textFormat(), Qt::PlainText);
+        }
+    }
+
+    void retryLoadsAgain()
+    {
+        auto first = std::make_shared<PendingAnswer>();
+        PanelPageState page(new QLabel, QStringLiteral("empty"));
+        int shows = 0;
+        page.load<QStringList>(first->fetch(), [&](const QStringList &) { return ++shows > 0; });
+        first->slot.complete(Result<QStringList>::error(QStringLiteral("offline")));
+        QTRY_COMPARE(page.phase(), Phase::failed);
+        QVERIFY(!page.retryButton()->accessibleName().isEmpty());
+
+        // The same fetch runs again; a fresh answer this time.
+        first->slot = Completer<Result<QStringList>>();
+        page.retryButton()->click();
+        QCOMPARE(page.phase(), Phase::loading);
+        QCOMPARE(first->fetches, 2);
+        first->slot.complete(Result<QStringList>::success({QStringLiteral("x")}));
+        QTRY_COMPARE(page.phase(), Phase::data);
+        QCOMPARE(shows, 1);
+    }
+
+    // Open, close before the answer, the answer arrives: nothing happens
+    // (under the sanitizers, nothing touches the freed page either).
+    void answerAfterThePageClosedIsDropped()
+    {
+        PendingAnswer answer;
+        bool shown = false;
+        QPointer<PanelPageState> page = new PanelPageState(new QLabel, QStringLiteral("empty"));
+        page->load<QStringList>(answer.fetch(), [&](const QStringList &) {
+            shown = true;
+            return true;
+        });
+        delete page.data();
+        answer.slot.complete(Result<QStringList>::success({QStringLiteral("late")}));
+        QCoreApplication::processEvents();
+        QVERIFY(!shown);
+    }
+
+    void answerOfAnOlderRequestIsDropped()
+    {
+        PendingAnswer older;
+        PendingAnswer newer;
+        PanelPageState page(new QLabel, QStringLiteral("empty"));
+        QStringList shown;
+        const auto show = [&](const QStringList &l) {
+            shown = l;
+            return true;
+        };
+        page.load<QStringList>(older.fetch(), show);
+        page.load<QStringList>(newer.fetch(), show);
+        newer.slot.complete(Result<QStringList>::success({QStringLiteral("new")}));
+        QTRY_COMPARE(page.phase(), Phase::data);
+        older.slot.complete(Result<QStringList>::error(QStringLiteral("old failure")));
+        QCoreApplication::processEvents();
+        QCOMPARE(page.phase(), Phase::data);
+        QCOMPARE(shown, QStringList{QStringLiteral("new")});
+    }
+};
+
+DOVRIN_TEST_MAIN(TestPanelPageState)
+#include "tst_panel_page_state.moc"
