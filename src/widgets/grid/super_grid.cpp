@@ -30,11 +30,6 @@ const motion::Spring &flySpring()
 }
 } // namespace
 
-SuperGrid::~SuperGrid()
-{
-    delete m_feedback.data();
-}
-
 SuperGrid::SuperGrid(QList<GridItem> children, int crossAxisCount, double mainAxisSpacing, double crossAxisSpacing,
                      std::function<void()> onUpdate, QWidget *parent)
     : QWidget(parent), m_crossAxisCount(crossAxisCount), m_mainAxisSpacing(mainAxisSpacing),
@@ -397,6 +392,13 @@ private:
     QPixmap m_picture;
     bool m_raised = true;
 };
+
+// Here, where Feedback is complete: deleting it through an incomplete type
+// would skip its destructor and leave it among its parent's children.
+SuperGrid::~SuperGrid()
+{
+    delete m_feedback.data();
+}
 
 void SuperGrid::placeFeedback()
 {
