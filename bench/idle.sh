@@ -40,14 +40,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Context switches of every thread: each one is the process waking up.
+# Context switches per thread ("tid name count"): each one is a thread
+# waking up.
 switches() {
-  local total=0 t v
-  for t in /proc/"$1"/task/*/status; do
-    v=$(awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print s + 0 }' "$t" 2>/dev/null || echo 0)
-    total=$((total + v))
+  local t
+  for t in /proc/"$1"/task/*; do
+    awk -v tid="${t##*/}" -v name="$(tr ' ' '_' < "$t/comm" 2>/dev/null)" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { if (name != "") print tid, name, s + 0 }' \
+      "$t/status" 2>/dev/null || true
   done
-  echo "$total"
+}
+# Wake-ups between two samples, per thread name; a thread that ended in
+# between is left out, one that started counts from zero.
+wakeups() {
+  awk -v t="$3" 'NR == FNR { before[$1] = $3; next }
+    { n = $3 - before[$1]; total += n; by[$2] += n }
+    END {
+      printf "   wake-ups: %.2f /s (context switches of all threads over %d s)\n", total / t, t
+      for (k in by) if (by[k] > 0) printf "      %-18s %.2f /s\n", k, by[k] / t
+    }' "$1" "$2"
 }
 # User plus system time of the process in clock ticks.
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -95,9 +106,9 @@ for state in "${states[@]}"; do
   kill -0 "$pid" 2>/dev/null || { echo "$state: the application ended" >&2; cat "$log" >&2; exit 1; }
   core=$(pgrep -P "$pid" -x DovrinCore | head -1 || true)
 
-  s0=$(switches "$pid"); c0=$(cpu_ticks "$pid")
+  switches "$pid" > "$home/switches.0"; c0=$(cpu_ticks "$pid")
   sleep "$secs"
-  s1=$(switches "$pid"); c1=$(cpu_ticks "$pid")
+  switches "$pid" > "$home/switches.1"; c1=$(cpu_ticks "$pid")
 
   echo "== $state"
   # The proxy rule reports "proxy:true" once the proxy runs.
@@ -107,7 +118,7 @@ for state in "${states[@]}"; do
   if [ "$state" = hidden ]; then
     grep -qx '.*\] pause' "$log" && echo "   rendering paused" || echo "   (rendering not paused)"
   fi
-  awk -v s=$((s1 - s0)) -v t="$secs" 'BEGIN { printf "   wake-ups: %.2f /s (context switches, all threads, %d s)\n", s / t, t }'
+  wakeups "$home/switches.0" "$home/switches.1" "$secs"
   awk -v c=$((c1 - c0)) -v hz="$tick_hz" -v t="$secs" \
     'BEGIN { printf "   CPU time: %d ms over %d s (%.3f %% of a core)\n", c * 1000 / hz, t, c * 100 / hz / t }'
 
@@ -116,7 +127,8 @@ for state in "${states[@]}"; do
     timeout -s INT "$strace_secs" strace -f -c -e trace=poll,ppoll,epoll_wait,epoll_pwait,select,pselect6 \
       -p "$pid" -o "$out" 2> /dev/null || true
     awk -v t="$strace_secs" '$NF ~ /^(poll|ppoll|epoll_wait|epoll_pwait|select|pselect6)$/ {
-        n = ($4 ~ /^[0-9]+$/ ? $4 : $3); printf "   %s: %.2f calls/s (strace, %d s)\n", $NF, n / t, t }' "$out"
+        n = ($4 ~ /^[0-9]+$/ ? $4 : $3); total += n; printf "   %s: %.2f calls/s (strace, %d s)\n", $NF, n / t, t }
+      END { if (total == 0) printf "   poll: none in %d s (strace)\n", t }' "$out"
   fi
 
   printf '   resident: %s KiB (anonymous %s, files %s, shared memory %s)\n' \
