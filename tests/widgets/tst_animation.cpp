@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/animation.h"
+#include "widgets/page_stack.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -188,6 +189,38 @@ private Q_SLOTS:
         QVERIFY(c.isTicking());
         c.setHost(nullptr);
         QVERIFY(c.isTicking());
+    }
+
+    // With the window hidden to the tray a route change or a child swap is
+    // made at once: no snapshot painted, no transition armed.
+    void offScreenSwitchesAreImmediate()
+    {
+        Scene s;
+        auto *stack = new PageStack(s.host);
+        stack->resize(200, 100);
+        stack->setRoot(new QWidget);
+        auto *switcher = new AnimatedSwitcher(AnimatedSwitcher::Transition::fadeThrough, Qt::AlignCenter, s.host);
+        switcher->resize(100, 40);
+        switcher->setChild(new QWidget, QStringLiteral("one"));
+        s.show();
+        s.window.hide();
+
+        auto *page = new QWidget;
+        BaseNavigator::push(stack, page);
+        QCOMPARE(stack->topPage(), page);
+        QVERIFY(!stack->isAnimating());
+        QVERIFY(!switcher->setChild(new QWidget, QStringLiteral("two")));
+        QCOMPARE(clock().pendingCount(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(switcher->outgoingCount(), 0);
+        QVERIFY(stack->pop());
+        QVERIFY(!stack->isAnimating());
+        QCOMPARE(clock().pendingCount(), 0);
+
+        s.show(); // on screen they animate again
+        QVERIFY(switcher->setChild(new QWidget, QStringLiteral("three")));
+        BaseNavigator::push(stack, new QWidget);
+        QVERIFY(stack->isAnimating());
     }
 
     // The loading star repeats for ever: it costs nothing off screen.
