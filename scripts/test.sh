@@ -1,11 +1,16 @@
 #!/bin/sh
 # Installs what is needed, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# UndefinedBehaviorSanitizer and runs every test through CTest; then builds the
+# release configuration (tests and benchmarks included, so optimised builds keep
+# compiling) and runs the tests there too.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DDOVRIN_SANITIZE=ON
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 jobs=$(nproc 2>/dev/null || echo 2)
-cd "$root/build/asan"
-ctest --output-on-failure --parallel "$jobs" "$@"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+"$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DDOVRIN_SANITIZE=ON -DDOVRIN_BUILD_BENCH=OFF
+(cd "$root/build/asan" && ctest --output-on-failure --parallel "$jobs" "$@")
+
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+(cd "$root/build/release" && ctest --output-on-failure --parallel "$jobs" "$@")

@@ -1,6 +1,5 @@
 #include "application.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -8,6 +7,7 @@
 
 #include "common/color/scheme.h"
 #include "common/common_print.h"
+#include "common/safe_url.h"
 #include "common/panel/config_service.h"
 #include "common/system.h"
 #include "common/timer_source.h"
@@ -310,12 +310,7 @@ AppController::Services Application::makeServices()
         return askDialog(QPointer<QWidget>(nav.data()), AppLocalizations::lookup(QStringLiteral("discoverNewVersion")), text,
                          QStringLiteral("goDownload"));
     };
-    s.openUrl = [](QUrl url) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
-            return false;
-        return QDesktopServices::openUrl(url);
-    };
+    s.openUrl = [](QUrl url) { return openOutsideUrl(url); };
     return s;
 }
 

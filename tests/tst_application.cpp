@@ -3,6 +3,7 @@
 // the proxy starts and stops, and the window is drawn at the two layouts
 // in both appearances (saved under /tmp for a look).
 #include "providers/state_fixture.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 #include <QScopeGuard>
@@ -20,13 +21,6 @@
 #include "widgets/theme.h"
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(testsupport::sourceDir() + QStringLiteral("/tests/core/fixtures/") + name);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 } // namespace
 
@@ -112,7 +106,7 @@ private Q_SLOTS:
     {
         BridgeSandbox box;
         appPath().setHomeDirOverride(box.home());
-        box.writeFile(QStringLiteral("home/profiles/data.yaml"), fixture(QStringLiteral("profile.yaml")));
+        box.writeFile(QStringLiteral("home/profiles/data.yaml"), testsupport::coreFixture(QStringLiteral("profile.yaml")));
         Config config;
         Profile profile;
         profile.id = QStringLiteral("data");

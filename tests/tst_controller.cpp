@@ -11,16 +11,10 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "state.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(testsupport::sourceDir() + QStringLiteral("/tests/core/fixtures/") + name);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 Profile profile(const QString &id, const QString &url = QString())
 {
@@ -93,7 +87,7 @@ class TestController : public QObject {
     {
         m_box = std::make_unique<BridgeSandbox>();
         appPath().setHomeDirOverride(m_box->home());
-        m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), fixture(QStringLiteral("profile.yaml")));
+        m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), testsupport::coreFixture(QStringLiteral("profile.yaml")));
         globalState().setConfig(config);
         globalState().setAppState(AppState{});
         globalState().startTime.reset();

@@ -1,5 +1,7 @@
 #include "l10n/locale.h"
 
+#include <QHash>
+
 namespace l10n {
 
 QString Locale::toString() const

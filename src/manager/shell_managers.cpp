@@ -1,5 +1,6 @@
 #include "manager/shell_managers.h"
 
+#include <QMetaEnum>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QNetworkInformation>

@@ -5,6 +5,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 
+#include <QLabel>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,6 +2,7 @@
 
 #include "widgets/theme.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QHash>
 #include <QLabel>

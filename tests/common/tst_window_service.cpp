@@ -85,6 +85,7 @@ const DisplayArea kUnreported{std::nullopt, QSize(5000, 5000)};
 } // namespace
 
 Q_DECLARE_METATYPE(platform::WindowPlacement)
+Q_DECLARE_METATYPE(QList<platform::DisplayArea>)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 class TestWindowService : public QObject {
@@ -266,7 +267,6 @@ private:
     QStringList m_log;
 };
 
-Q_DECLARE_METATYPE(QList<platform::DisplayArea>)
 
 DOVRIN_TEST_CORE_MAIN(TestWindowService)
 #include "tst_window_service.moc"

@@ -6,6 +6,7 @@
 #include "l10n/locale.h"
 #include "l10n/locale_notifier.h"
 #include "l10n/message_catalog.h"
+#include "l10n_fixture.h"
 #include "support/test_support.h"
 #include "fixed_accessors.h"
 
@@ -21,19 +22,6 @@ namespace {
 Locale lang(const QString &language, std::optional<QString> country = std::nullopt, QString script = {})
 {
     return Locale{language, std::move(script), std::move(country)};
-}
-
-const MessageLookup &table(const QString &name)
-{
-    const MessageLookup *t = l10n::intl::findExact(name);
-    if (!t) qFatal("no table for %s", qPrintable(name));
-    return *t;
-}
-
-QString text(const QString &locale, const QString &key, const QStringList &args = {})
-{
-    const auto *entry = table(locale).entry(key);
-    return entry ? entry->evaluate(args) : QStringLiteral("<missing>");
 }
 
 } // namespace
@@ -61,8 +49,8 @@ private Q_SLOTS:
     void tableShape()
     {
         QFETCH(QString, locale);
-        const MessageLookup &en = table(QStringLiteral("en"));
-        const MessageLookup &t = table(locale);
+        const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
+        const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
         QCOMPARE(t.keys().size(), 800);
         QCOMPARE(t.keys(), en.keys());
@@ -107,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(!l10n::intl::findExact(QStringLiteral("ja_JP")));
         QVERIFY(l10n::intl::messagesExistFor(QStringLiteral("ko")));
         QVERIFY(!l10n::intl::messagesExistFor(QStringLiteral("fr")));
-        QCOMPARE(l10n::intl::findGeneratedMessagesFor(QStringLiteral("in")), &table(QStringLiteral("id")));
+        QCOMPARE(l10n::intl::findGeneratedMessagesFor(QStringLiteral("in")), &l10nfixture::table(QStringLiteral("id")));
         QCOMPARE(l10n::intl::deferredLibraries().size(), 8);
     }
 
@@ -121,10 +109,10 @@ private Q_SLOTS:
             offered << name;
             QVERIFY2(l10n::intl::findExact(name), qPrintable(name));
             QCOMPARE(l10n::intl::findGeneratedMessagesFor(name), l10n::intl::findExact(name));
-            QCOMPARE(table(name).localeName(), name);
+            QCOMPARE(l10nfixture::table(name).localeName(), name);
             QVERIFY(l10n::intl::deferredLibraries().contains(name));
             for (const QString &other : l10n::intl::deferredLibraries())
-                QVERIFY(table(other).entry(name));
+                QVERIFY(l10nfixture::table(other).entry(name));
         }
         QCOMPARE(offered, Application::supportedLocales());
         QCOMPARE(offered, l10n::intl::deferredLibraries());
@@ -159,8 +147,8 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QStringList, keys);
         QStringList same;
-        for (const QString &key : table(locale).keys())
-            if (text(locale, key, {"1", "2"}) == text(QStringLiteral("en"), key, {"1", "2"})) same << key;
+        for (const QString &key : l10nfixture::table(locale).keys())
+            if (l10nfixture::text(locale, key, {"1", "2"}) == l10nfixture::text(QStringLiteral("en"), key, {"1", "2"})) same << key;
         keys.sort();
         same.sort();
         QCOMPARE(same, keys);
@@ -262,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
-        QCOMPARE(text(locale, key, args), expected);
+        QCOMPARE(l10nfixture::text(locale, key, args), expected);
     }
 
     // The accessors and the tables must agree on keys and English texts; a
@@ -285,7 +273,7 @@ private Q_SLOTS:
         const AppLocalizations &app = appLocalizations();
         int count = 0;
 #define X(key, accessor)                                                                \
-    QVERIFY2(app.accessor() == text(source, QStringLiteral(#key)), #key);               \
+    QVERIFY2(app.accessor() == l10nfixture::text(source, QStringLiteral(#key)), #key);               \
     ++count;
         DOVRIN_FIXED_TEXT_ACCESSORS(X)
 #undef X

@@ -13,7 +13,7 @@ using l10n::MessageLookup;
 
 namespace {
 
-const MessageLookup &table(const QString &name)
+const MessageLookup &tableOf(const QString &name)
 {
     const MessageLookup *t = l10n::intl::findExact(name);
     if (!t) qFatal("no table for %s", qPrintable(name));
@@ -21,9 +21,9 @@ const MessageLookup &table(const QString &name)
 }
 
 // A template shows its slots as "{0}", "{1}", the notation of the data files.
-QString text(const QString &locale, const QString &key)
+QString slotText(const QString &locale, const QString &key)
 {
-    const auto *entry = table(locale).entry(key);
+    const auto *entry = tableOf(locale).entry(key);
     return entry ? entry->evaluate({QStringLiteral("{0}"), QStringLiteral("{1}")}) : QStringLiteral("<missing>");
 }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        QCOMPARE(text(locale, key).toUtf8(), expected.toUtf8());
+        QCOMPARE(slotText(locale, key).toUtf8(), expected.toUtf8());
     }
 
     // Every table speaks its own language: only the listed keys keep the
@@ -195,11 +195,11 @@ private Q_SLOTS:
         const QRegularExpression scriptRe(script);
         const QRegularExpression forbiddenRe(forbidden);
         QVERIFY2(scriptRe.isValid() && forbiddenRe.isValid(), qPrintable(forbiddenRe.errorString()));
-        const MessageLookup &en = table(QStringLiteral("en"));
+        const MessageLookup &en = tableOf(QStringLiteral("en"));
         QStringList leading, trailing, lower, hanLatin;
         int dots = 0;
-        for (const QString &key : table(locale).keys()) {
-            const QString t = text(locale, key);
+        for (const QString &key : tableOf(locale).keys()) {
+            const QString t = slotText(locale, key);
             if (t.startsWith(u' ')) leading << key;
             if (t.endsWith(u' ')) trailing << key;
             if (!t.isEmpty() && t.front().isLower()) lower << key;
@@ -212,7 +212,7 @@ private Q_SLOTS:
             if (!forbiddenExempt.contains(key))
                 QVERIFY2(!forbiddenRe.match(t).hasMatch(), qPrintable(key + u' ' + t));
             // Digits stand in for the arguments, so a blank beside an argument counts.
-            const QString withDigits = table(locale).entry(key)->evaluate({QStringLiteral("7"), QStringLiteral("7")});
+            const QString withDigits = tableOf(locale).entry(key)->evaluate({QStringLiteral("7"), QStringLiteral("7")});
             if (hasBlankBetweenHanAndLatin(withDigits)) hanLatin << key;
         }
         for (QStringList *list : {&leadingBlank, &trailingBlank, &lowerFirst}) list->sort();
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QHash<QString, QStringList> settled;
         for (const Row &row : settledRows(locale)) settled[row.text] << row.key;
         QHash<QString, QStringList> all;
-        for (const QString &key : table(locale).keys()) all[text(locale, key)] << key;
+        for (const QString &key : tableOf(locale).keys()) all[slotText(locale, key)] << key;
         for (auto it = settled.cbegin(); it != settled.cend(); ++it)
             if (it->size() > 1) QCOMPARE(all.value(it.key()), *it);
         if (!onlySettledShares) return;
@@ -267,10 +267,10 @@ private Q_SLOTS:
         QSet<char32_t> simplifiedOnly;
         int identical = 0;
         int rendered = 0;
-        for (const QString &key : table(QStringLiteral("zh_CN")).keys()) {
+        for (const QString &key : tableOf(QStringLiteral("zh_CN")).keys()) {
             if (traditionalOwnRows().contains(key)) continue;
-            const QList<uint> cn = text(QStringLiteral("zh_CN"), key).toUcs4();
-            const QList<uint> tw = text(QStringLiteral("zh_TW"), key).toUcs4();
+            const QList<uint> cn = slotText(QStringLiteral("zh_CN"), key).toUcs4();
+            const QList<uint> tw = slotText(QStringLiteral("zh_TW"), key).toUcs4();
             QVERIFY2(cn.size() == tw.size(), qPrintable(key));
             ++rendered;
             if (cn == tw) ++identical;
@@ -283,9 +283,9 @@ private Q_SLOTS:
         }
         QCOMPARE(rendered, 774);
         QVERIFY(identical > 100 && identical < rendered / 2);
-        for (const QString &key : table(QStringLiteral("zh_TW")).keys()) {
+        for (const QString &key : tableOf(QStringLiteral("zh_TW")).keys()) {
             if (key == QLatin1String("zh_CN")) continue; // names Simplified Chinese in its own script
-            for (char32_t c : text(QStringLiteral("zh_TW"), key).toUcs4())
+            for (char32_t c : slotText(QStringLiteral("zh_TW"), key).toUcs4())
                 QVERIFY2(!simplifiedOnly.contains(c), qPrintable(key + u' ' + QString::fromUcs4(&c, 1)));
         }
     }

@@ -1,3 +1,5 @@
+#include <QAbstractButton>
+
 #include "../providers/state_fixture.h"
 #include "shell_fakes.h"
 #include "support/test_support.h"

@@ -1,27 +1,10 @@
 #include "models/clash_config.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
+using testsupport::readError;
+
 namespace {
-
-QJsonObject obj(const char *text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
-    if (error.error != QJsonParseError::NoError) qFatal("bad fixture: %s", text);
-    return doc.object();
-}
-
-// The read error, or "" when the read succeeded.
-template <class R>
-QString readError(const QJsonObject &o)
-{
-    try {
-        R::fromJson(o);
-        return {};
-    } catch (const json::JsonError &e) {
-        return e.message();
-    }
-}
 
 // Through the text form, as the settings store keeps it.
 template <class R>
@@ -149,7 +132,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QString, message);
-        const QString error = readError<ClashConfig>(obj(json.toUtf8().constData()));
+        const QString error = readError<ClashConfig>(testsupport::jsonObject(json.toUtf8().constData()));
         if (message.startsWith(u'~')) QVERIFY2(error.contains(message.mid(1)), qPrintable(error));
         else QCOMPARE(error, message);
     }
@@ -173,7 +156,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QString, section);
-        QJsonObject o = obj(json.toUtf8().constData());
+        QJsonObject o = testsupport::jsonObject(json.toUtf8().constData());
         o.insert("mixed-port", 1234);
         o.insert("mode", "direct");
         const ClashConfig c = ClashConfig::fromJson(o);
@@ -186,25 +169,25 @@ private Q_SLOTS:
 
     void lenientValues()
     {
-        QCOMPARE(ClashConfig::fromJson(obj(R"({"find-process-mode": "sometimes"})")).findProcessMode,
+        QCOMPARE(ClashConfig::fromJson(testsupport::jsonObject(R"({"find-process-mode": "sometimes"})")).findProcessMode,
                  FindProcessMode::always);
-        QCOMPARE(ClashConfig::fromJson(obj(R"({"mixed-port": 7890.9})")).mixedPort, 7890);
-        QCOMPARE(ClashConfig::fromJson(obj(R"({"external-controller": ""})")).externalController,
+        QCOMPARE(ClashConfig::fromJson(testsupport::jsonObject(R"({"mixed-port": 7890.9})")).mixedPort, 7890);
+        QCOMPARE(ClashConfig::fromJson(testsupport::jsonObject(R"({"external-controller": ""})")).externalController,
                  ExternalControllerStatus::close);
-        QCOMPARE(ClashConfig::fromJson(obj(R"({"external-controller": "127.0.0.1:9090"})")).externalController,
+        QCOMPARE(ClashConfig::fromJson(testsupport::jsonObject(R"({"external-controller": "127.0.0.1:9090"})")).externalController,
                  ExternalControllerStatus::open);
     }
 
     void dnsPartialSections()
     {
-        const Dns emptyList = Dns::fromJson(obj(R"({"nameserver": []})"));
+        const Dns emptyList = Dns::fromJson(testsupport::jsonObject(R"({"nameserver": []})"));
         QVERIFY(emptyList.nameserver.isEmpty());
         QCOMPARE(emptyList.fallback, Dns().fallback);
 
-        const Dns two = Dns::fromJson(obj(R"({"enhanced-mode": "redir-host", "prefer-h3": true})"));
+        const Dns two = Dns::fromJson(testsupport::jsonObject(R"({"enhanced-mode": "redir-host", "prefer-h3": true})"));
         QCOMPARE(two, Dns().with(&Dns::enhancedMode, DnsMode::redirHost).with(&Dns::preferH3, true));
 
-        const Dns policy = Dns::fromJson(obj(R"({"nameserver-policy": {"a.com": "1.1.1.1"}})"));
+        const Dns policy = Dns::fromJson(testsupport::jsonObject(R"({"nameserver-policy": {"a.com": "1.1.1.1"}})"));
         QCOMPARE(policy.nameserverPolicy, (StringMap{{"a.com", "1.1.1.1"}}));
     }
 

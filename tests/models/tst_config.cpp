@@ -1,17 +1,10 @@
 #include "models/config.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 namespace {
 
-QJsonObject obj(const char *text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
-    if (error.error != QJsonParseError::NoError) qFatal("bad fixture: %s", text);
-    return doc.object();
-}
-
-QString readError(const QJsonObject &o)
+QString readConfigError(const QJsonObject &o)
 {
     try {
         Config::compatibleFromJson(o);
@@ -124,7 +117,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(bool, defaultTheme);
-        const Config c = Config::compatibleFromJson(obj(json.toUtf8().constData()));
+        const Config c = Config::compatibleFromJson(testsupport::jsonObject(json.toUtf8().constData()));
         QVERIFY(c.overrideDns);
         if (defaultTheme) {
             QCOMPARE(c.themeProps, defaultThemeProps());
@@ -137,7 +130,7 @@ private Q_SLOTS:
     void colourNumbersAreTruncated()
     {
         const Config c = Config::compatibleFromJson(
-            obj(R"({"themeProps": {"primaryColor": 4286141768.9, "primaryColors": [4294967295, 1.5]}})"));
+            testsupport::jsonObject(R"({"themeProps": {"primaryColor": 4286141768.9, "primaryColors": [4294967295, 1.5]}})"));
         QCOMPARE(c.themeProps.primaryColor, std::optional<qint64>(4286141768));
         QCOMPARE(c.themeProps.primaryColors, (ColorList{4294967295, 1}));
     }
@@ -169,7 +162,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QString, message);
-        const QString error = readError(obj(json.toUtf8().constData()));
+        const QString error = readConfigError(testsupport::jsonObject(json.toUtf8().constData()));
         QVERIFY2(!error.isEmpty() && error.contains(message), qPrintable(error));
     }
 
@@ -189,14 +182,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(DashboardWidgets, expected);
-        const QJsonObject o = obj(("{\"appSetting\": {\"dashboardWidgets\": " + json + "}}").toUtf8().constData());
+        const QJsonObject o = testsupport::jsonObject(("{\"appSetting\": {\"dashboardWidgets\": " + json + "}}").toUtf8().constData());
         QCOMPARE(Config::compatibleFromJson(o).appSetting.dashboardWidgets, expected);
     }
 
     void sectionsOfThePatchFallBackAlone()
     {
         const Config c = Config::compatibleFromJson(
-            obj(R"({"patchClashConfig": {"mixed-port": 7000, "tun": {"stack": "lwip"}}, "overrideDns": true})"));
+            testsupport::jsonObject(R"({"patchClashConfig": {"mixed-port": 7000, "tun": {"stack": "lwip"}}, "overrideDns": true})"));
         QCOMPARE(c.patchClashConfig.tun, Tun());
         QCOMPARE(c.patchClashConfig.mixedPort, 7000);
         QVERIFY(c.overrideDns);
@@ -204,7 +197,7 @@ private Q_SLOTS:
 
     void windowNumbers()
     {
-        const Config c = Config::compatibleFromJson(obj(R"({"windowProps": {"width": 800, "height": 600}})"));
+        const Config c = Config::compatibleFromJson(testsupport::jsonObject(R"({"windowProps": {"width": 800, "height": 600}})"));
         QCOMPARE(c.windowProps.width, 800.0);
         QVERIFY(!c.windowProps.top && !c.windowProps.left);
     }
@@ -224,7 +217,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(bool, migrated);
-        const Config c = Config::compatibleFromJson(obj(json.toUtf8().constData()));
+        const Config c = Config::compatibleFromJson(testsupport::jsonObject(json.toUtf8().constData()));
         if (migrated) {
             QCOMPARE(c.vpnProps.accessControl,
                      AccessControl()
@@ -259,7 +252,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QStringList, scriptIds);
-        const QJsonObject migrated = Config::migrate(obj(json.toUtf8().constData()));
+        const QJsonObject migrated = Config::migrate(testsupport::jsonObject(json.toUtf8().constData()));
         QStringList ids;
         for (const QJsonValue &s : migrated.value("scripts").toArray()) ids.append(s.toObject().value("id").toString());
         QCOMPARE(ids, scriptIds);

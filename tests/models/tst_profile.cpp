@@ -1,26 +1,12 @@
 #include "models/common.h"
 #include "models/profile.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
+
+using testsupport::readError;
 
 namespace {
-
-QJsonObject obj(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-template <class R>
-QString readError(const QJsonObject &o)
-{
-    try {
-        R::fromJson(o);
-        return {};
-    } catch (const json::JsonError &e) {
-        return e.message();
-    }
-}
 
 // Every field away from its default.
 Profile storedProfile()
@@ -120,14 +106,14 @@ private Q_SLOTS:
 
     void profileReader()
     {
-        const Profile p = Profile::fromJson(obj(R"({"id": "a", "autoUpdateDuration": 86400000000.7, "unfoldSet": ["g", "g", "h"]})"));
+        const Profile p = Profile::fromJson(testsupport::jsonObject(R"({"id": "a", "autoUpdateDuration": 86400000000.7, "unfoldSet": ["g", "g", "h"]})"));
         QCOMPARE(p.autoUpdateDuration, std::chrono::microseconds(86400000000));
         QCOMPARE(p.unfoldSet, (NameSet{"g", "h"}));
         QVERIFY(p.autoUpdate && !p.label && p.url.isEmpty() && !p.isUpdating);
         QCOMPARE(p.overwrite, Overwrite());
         QCOMPARE(p.overrideData.rule.type, OverrideRuleType::added);
         const QDateTime micro =
-            Profile::fromJson(obj(R"({"id": "a", "autoUpdateDuration": 1, "lastUpdateDate": "2026-03-04T05:06:07.123456"})")).lastUpdateDate.value();
+            Profile::fromJson(testsupport::jsonObject(R"({"id": "a", "autoUpdateDuration": 1, "lastUpdateDate": "2026-03-04T05:06:07.123456"})")).lastUpdateDate.value();
         QCOMPARE(micro.time().msec(), 123);
     }
 
@@ -159,7 +145,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(QString, message);
-        const QString error = readError<Profile>(obj(json.toUtf8().constData()));
+        const QString error = readError<Profile>(testsupport::jsonObject(json.toUtf8().constData()));
         QVERIFY2(!error.isEmpty() && error.contains(message), qPrintable(error));
     }
 
@@ -179,12 +165,12 @@ private Q_SLOTS:
 
     void scriptsAndDav()
     {
-        QVERIFY(!readError<Script>(obj(R"({"id": "1", "label": "l"})")).isEmpty());
+        QVERIFY(!readError<Script>(testsupport::jsonObject(R"({"id": "1", "label": "l"})")).isEmpty());
         const Script s = Script::create(QStringLiteral("l"), QStringLiteral("function main(c){return c}"));
         QCOMPARE(Script::fromJson(s.toJson()), s);
         QVERIFY(s.id != Script::create(s.label, s.content).id);
 
-        const DAV dav = DAV::fromJson(obj(R"({"uri": "https:\/\/dav", "user": "u", "password": "p"})"));
+        const DAV dav = DAV::fromJson(testsupport::jsonObject(R"({"uri": "https:\/\/dav", "user": "u", "password": "p"})"));
         QCOMPARE(dav.fileName, QStringLiteral("backup.zip"));
         QCOMPARE(dav.password, QStringLiteral("p"));
         const QJsonObject written = dav.toJson();

@@ -1,7 +1,7 @@
 #include "models/rule.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const std::optional<QString> none;

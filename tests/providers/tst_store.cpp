@@ -68,7 +68,7 @@ private:
 const store::ContainerProvider<Flag> flagProvider("flagProvider");
 const store::ContainerProvider<Number> numberProvider("numberProvider");
 const store::ContainerProvider<Names> namesProvider("namesProvider");
-const store::ContainerFamily<Query, QString> queryProvider("queryProvider");
+const store::ContainerFamily<Query, QString> textQueryProvider("textQueryProvider");
 
 int parityRuns = 0;
 bool computeIsEven(store::Reader &r)
@@ -107,7 +107,7 @@ const store::DerivedProvider<int> gatedProvider("gatedProvider", computeGated);
 
 QString computeShout(store::Reader &r, const QString &key)
 {
-    return r.watch(queryProvider(key)).toUpper();
+    return r.watch(textQueryProvider(key)).toUpper();
 }
 const store::DerivedFamily<QString, QString> shoutProvider("shoutProvider", computeShout);
 
@@ -241,18 +241,18 @@ private Q_SLOTS:
     {
         QObject view;
         QStringList seenA, seenB;
-        queryProvider("a").listen(&view, [&](const QString &s) { seenA.append(s); });
-        queryProvider("b").listen(&view, [&](const QString &s) { seenB.append(s); });
-        QVERIFY(queryProvider("a") == queryProvider("a"));
-        QVERIFY(!(queryProvider("a") == queryProvider("b")));
-        QCOMPARE(&queryProvider("a").notifier(), &queryProvider("a").notifier());
-        QCOMPARE(queryProvider.liveMembers(), 2);
-        QCOMPARE(queryProvider("a").name(), QStringLiteral("queryProvider(a)"));
+        textQueryProvider("a").listen(&view, [&](const QString &s) { seenA.append(s); });
+        textQueryProvider("b").listen(&view, [&](const QString &s) { seenB.append(s); });
+        QVERIFY(textQueryProvider("a") == textQueryProvider("a"));
+        QVERIFY(!(textQueryProvider("a") == textQueryProvider("b")));
+        QCOMPARE(&textQueryProvider("a").notifier(), &textQueryProvider("a").notifier());
+        QCOMPARE(textQueryProvider.liveMembers(), 2);
+        QCOMPARE(textQueryProvider("a").name(), QStringLiteral("textQueryProvider(a)"));
 
-        queryProvider("a").set("hk");
+        textQueryProvider("a").set("hk");
         QCOMPARE(seenA, QStringList{"hk"});
         QVERIFY(seenB.isEmpty());
-        QCOMPARE(queryProvider("b").read(), QString());
+        QCOMPARE(textQueryProvider("b").read(), QString());
         QCOMPARE(shoutProvider("a").read(), QStringLiteral("HK"));
         QCOMPARE(shoutProvider("b").read(), QString());
         QCOMPARE(shoutProvider.liveMembers(), 2);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         {
             auto *view = new QObject;
             summaryProvider.listen(view, [&](const QString &) { ++notices; });
-            queryProvider("x").listen(view, [&](const QString &) { ++notices; });
+            textQueryProvider("x").listen(view, [&](const QString &) { ++notices; });
             numberProvider.set(1);
             QCOMPARE(notices, 1);
             delete view;
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(store::Store::instance().liveNodes() > 0);
         QCoreApplication::processEvents();
         QCOMPARE(store::Store::instance().liveNodes(), 0);
-        QCOMPARE(queryProvider.liveMembers(), 0);
+        QCOMPARE(textQueryProvider.liveMembers(), 0);
         QCOMPARE(summaryProvider.read(), QStringLiteral("2 even")); // rebuilt from the state
     }
 

@@ -17,25 +17,47 @@ void prepareEnvironment();
 
 } // namespace testsupport
 
-// Like QTEST_MAIN, with standard paths in test mode.
+namespace testsupport {
+
+enum class AppKind { core, widgets };
+
+// Test classes register themselves; the test programs of one area share a
+// main (test_main.cpp) that runs the class named by its first argument, so an
+// area links once instead of once per file.
+bool registerTest(const char *name, AppKind kind, QObject *(*create)(), const char *file);
+int runRegisteredTests(int argc, char **argv);
+
+} // namespace testsupport
+
+// A test class that needs widgets (a QApplication).
 #define DOVRIN_TEST_MAIN(TestObject)                                            \
-    int main(int argc, char *argv[])                                            \
-    {                                                                           \
-        testsupport::prepareEnvironment();                                      \
-        QApplication app(argc, argv);                                           \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                \
-        TestObject tc;                                                          \
-        QTEST_SET_MAIN_SOURCE_PATH                                              \
-        return QTest::qExec(&tc, argc, argv);                                   \
+    namespace {                                                                 \
+    [[maybe_unused]] const bool dovrinRegistered##TestObject = testsupport::registerTest( \
+        #TestObject, testsupport::AppKind::widgets, []() -> QObject * { return new TestObject; }, __FILE__); \
     }
 
-// For tests of the base layer that need no widgets.
+// For tests of the base layer that need no widgets (a QCoreApplication).
 #define DOVRIN_TEST_CORE_MAIN(TestObject)                                       \
-    int main(int argc, char *argv[])                                            \
-    {                                                                           \
-        testsupport::prepareEnvironment();                                      \
-        QCoreApplication app(argc, argv);                                       \
-        TestObject tc;                                                          \
-        QTEST_SET_MAIN_SOURCE_PATH                                              \
-        return QTest::qExec(&tc, argc, argv);                                   \
+    namespace {                                                                 \
+    [[maybe_unused]] const bool dovrinRegistered##TestObject = testsupport::registerTest( \
+        #TestObject, testsupport::AppKind::core, []() -> QObject * { return new TestObject; }, __FILE__); \
     }
+
+namespace testsupport {
+
+// Every control a keyboard user can reach below root (visible, enabled, takes
+// Tab focus) must have an accessible name: a screen reader says nothing for
+// an icon-only button without one. Returns a description of each nameless
+// control; empty when all are named.
+QStringList namelessControls(QWidget *root);
+
+} // namespace testsupport
+
+// Fails the test with the list of nameless controls below root.
+#define DOVRIN_VERIFY_ACCESSIBLE_NAMES(root)                                    \
+    do {                                                                        \
+        const QStringList nameless_ = testsupport::namelessControls(root);      \
+        QVERIFY2(nameless_.isEmpty(),                                           \
+                 qPrintable(QStringLiteral("controls without an accessible name: ") \
+                                + nameless_.join(QStringLiteral(", "))));       \
+    } while (false)

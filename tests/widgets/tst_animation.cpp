@@ -13,17 +13,15 @@
 
 namespace {
 
-using Status = AnimationController::Status;
-
 // A window with two pages; the host sits on the first.
-struct Scene {
+struct HostScene {
     QWidget window;
     QStackedWidget *pages = new QStackedWidget(&window);
     QWidget *page = new QWidget;
     QWidget *other = new QWidget;
     QWidget *host = new QWidget(page);
 
-    Scene()
+    HostScene()
     {
         pages->addWidget(page);
         pages->addWidget(other);
@@ -63,7 +61,7 @@ private Q_SLOTS:
 
     void nothingArmedWhenNothingMoves()
     {
-        Scene s;
+        HostScene s;
         s.show();
         AnimationController c(200, s.host);
         QCOMPARE(clock().pendingCount(), 0);
@@ -71,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(c.isTicking());
         QCOMPARE(clock().pendingCount(), 1);
         clock().advance(200 + AnimationController::frameMs);
-        QCOMPARE(c.status(), Status::completed);
+        QCOMPARE(c.status(), AnimationController::Status::completed);
         QVERIFY(!c.isTicking());
         QCOMPARE(clock().pendingCount(), 0);
         c.setValue(0.5);
@@ -93,7 +91,7 @@ private Q_SLOTS:
     void repeatingHoldsOffScreen()
     {
         QFETCH(QString, how);
-        Scene s;
+        HostScene s;
         s.show();
         AnimationController c(1000, s.host);
         c.repeat();
@@ -123,7 +121,7 @@ private Q_SLOTS:
     void finiteRunEndsOnTimeOffScreen()
     {
         QFETCH(QString, how);
-        Scene s;
+        HostScene s;
         s.show();
         AnimationController c(500, s.host);
         c.forward();
@@ -134,12 +132,12 @@ private Q_SLOTS:
         QSignalSpy status(&c, &AnimationController::statusChanged);
         clock().advance(399);
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(c.status(), Status::forward);
+        QCOMPARE(c.status(), AnimationController::Status::forward);
         clock().advance(1);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(c.value(), 1.0);
         QCOMPARE(status.count(), 1);
-        QCOMPARE(c.status(), Status::completed);
+        QCOMPARE(c.status(), AnimationController::Status::completed);
         QCOMPARE(clock().pendingCount(), 0);
         s.comeBack(how);
         QCOMPARE(clock().pendingCount(), 0);
@@ -149,7 +147,7 @@ private Q_SLOTS:
     // at the point the clock has reached.
     void startedBeforeShownRunsOnShow()
     {
-        Scene s;
+        HostScene s;
         AnimationController c(400, s.host);
         c.forward();
         QCOMPARE(clock().pendingCount(), 1); // the end, not a frame
@@ -159,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(c.isTicking());
         QCOMPARE(c.value(), 0.25);
         clock().advance(300 + AnimationController::frameMs);
-        QCOMPARE(c.status(), Status::completed);
+        QCOMPARE(c.status(), AnimationController::Status::completed);
         QCOMPARE(clock().pendingCount(), 0);
     }
 
@@ -169,14 +167,14 @@ private Q_SLOTS:
         c.repeat(true);
         QVERIFY(c.isTicking());
         clock().advance(150);
-        QCOMPARE(c.status(), Status::reverse);
+        QCOMPARE(c.status(), AnimationController::Status::reverse);
         c.stop();
         QCOMPARE(clock().pendingCount(), 0);
     }
 
     void hostMovedLater()
     {
-        Scene s;
+        HostScene s;
         s.show();
         AnimationController c(1000);
         c.repeat();
@@ -195,7 +193,7 @@ private Q_SLOTS:
     // made at once: no snapshot painted, no transition armed.
     void offScreenSwitchesAreImmediate()
     {
-        Scene s;
+        HostScene s;
         auto *stack = new PageStack(s.host);
         stack->resize(200, 100);
         stack->setRoot(new QWidget);
@@ -228,7 +226,7 @@ private Q_SLOTS:
     void loadingIndicatorStopsOffScreen()
     {
         QFETCH(QString, how);
-        Scene s;
+        HostScene s;
         auto *loading = new CommonCircleLoading(s.host);
         loading->resize(32, 32);
         QCOMPARE(clock().pendingCount(), 0); // built, not yet shown

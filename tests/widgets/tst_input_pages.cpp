@@ -11,11 +11,11 @@
 
 namespace {
 
-struct Fixture {
+struct InputPagesFixture {
     QWidget window;
     ManualTimeScope time;
     InputListPage *page = nullptr;
-    explicit Fixture(InputListPage *p) : page(p)
+    explicit InputPagesFixture(InputListPage *p) : page(p)
     {
         window.resize(420, 700);
         auto *l = new QVBoxLayout(&window);
@@ -55,7 +55,7 @@ class TestInputPages : public QObject {
 private Q_SLOTS:
     void emptyListThenAdd()
     {
-        Fixture f(InputListPage::forList(QStringLiteral("Bypass"), {}));
+        InputPagesFixture f(InputListPage::forList(QStringLiteral("Bypass"), {}));
         QVERIFY(qobject_cast<NullStatus *>(f.page->emptyState()));
         QVERIFY(f.page->offersAdd());
         QVERIFY(!f.page->offersReset());
@@ -68,7 +68,7 @@ private Q_SLOTS:
 
     void uniqueCheckKeepsDialogOpen()
     {
-        Fixture f(InputListPage::forList(QStringLiteral("DNS"), {QStringLiteral("a"), QStringLiteral("b")}));
+        InputPagesFixture f(InputListPage::forList(QStringLiteral("DNS"), {QStringLiteral("a"), QStringLiteral("b")}));
         f.page->handleAdd();
         AddDialog *d = f.addDialog();
         d->valueInput()->setText(QStringLiteral("b"));
@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     void mapPage()
     {
-        Fixture f(InputListPage::forMap(QStringLiteral("Hosts"),
+        InputPagesFixture f(InputListPage::forMap(QStringLiteral("Hosts"),
                                         {{QStringLiteral("a.example"), QStringLiteral("1.1.1.1")},
                                          {QStringLiteral("b.example"), QStringLiteral("1.1.1.1")}}));
         f.page->handleAdd();
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
     void selectionAndBack()
     {
-        Fixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        InputPagesFixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
         RouteResult closed = openPageInRoute(f);
         const auto ids = f.page->model().rows();
         f.page->handleSelected(ids[0].id);
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
     void deleteAllThenReset()
     {
-        Fixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("y")}));
+        InputPagesFixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("y")}));
         // Two rows with one text are two rows: deleting one deletes one.
         f.page->handleSelected(f.page->model().rows()[0].id);
         f.page->handleDelete();
@@ -159,7 +159,7 @@ private Q_SLOTS:
 
     void longPressDragsARow()
     {
-        Fixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        InputPagesFixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
         auto *first = f.page->rows()[0];
         QTest::mousePress(first, Qt::LeftButton, {}, QPoint(50, 10));
         f.time.source.advance(600);
@@ -214,20 +214,20 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
-        Fixture f(InputListPage::forMap(QStringLiteral("Hosts"), {{QStringLiteral("a.example"), QStringLiteral("1.1.1.1")},
+        InputPagesFixture f(InputListPage::forMap(QStringLiteral("Hosts"), {{QStringLiteral("a.example"), QStringLiteral("1.1.1.1")},
                                                                  {QStringLiteral("b.example"), QStringLiteral("2.2.2.2")},
                                                                  {QStringLiteral("c.example"), QStringLiteral("3.3.3.3")}}));
         f.page->handleSelected(f.page->model().rows()[1].id);
         QCoreApplication::processEvents();
         f.window.grab().save(QStringLiteral("/tmp/w2_page_%1.png").arg(dark ? "dark" : "light"));
-        Fixture empty(InputListPage::forList(QStringLiteral("Nameservers"), {}));
+        InputPagesFixture empty(InputListPage::forList(QStringLiteral("Nameservers"), {}));
         empty.window.grab().save(QStringLiteral("/tmp/w2_page_empty_%1.png").arg(dark ? "dark" : "light"));
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, false));
     }
 
 private:
     // Moves the fixture's page into a route, as an open row would.
-    RouteResult openPageInRoute(Fixture &f)
+    RouteResult openPageInRoute(InputPagesFixture &f)
     {
         auto *route = new OverlayRoute(0, 0);
         route->setContent(f.page);

@@ -16,10 +16,10 @@
 namespace {
 
 // A window with one row in it, and a way to reach the dialog it opens.
-struct Fixture {
+struct ListItemsFixture {
     QWidget window;
     ManualTimeScope time;
-    explicit Fixture(int width = 800)
+    explicit ListItemsFixture(int width = 800)
     {
         window.resize(width, 700);
         new QVBoxLayout(&window);
@@ -58,7 +58,7 @@ class TestListItems : public QObject {
 private Q_SLOTS:
     void switchRowKeepsItsPosition()
     {
-        Fixture f;
+        ListItemsFixture f;
         QList<bool> reported;
         ListItemOptions o;
         o.title = QStringLiteral("Allow LAN");
@@ -73,7 +73,7 @@ private Q_SLOTS:
 
     void inputRowReportsEveryOutcome()
     {
-        Fixture f;
+        ListItemsFixture f;
         QList<std::optional<QString>> reported;
         ListItemOptions o;
         o.title = QStringLiteral("Port");
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(bool, useReset);
         QFETCH(bool, hasReset);
         QFETCH(QVariant, result);
-        Fixture f;
+        ListItemsFixture f;
         InputDialogOptions o;
         o.title = QStringLiteral("Title");
         o.value = value;
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
     void obscuredInputStaysOnOneLine()
     {
-        Fixture f;
+        ListItemsFixture f;
         InputDialogOptions o;
         o.title = QStringLiteral("Password");
         o.obscureText = true;
@@ -166,7 +166,7 @@ private Q_SLOTS:
 
     void addDialogChecks()
     {
-        Fixture f;
+        ListItemsFixture f;
         RouteResult r = showAddDialog(&f.window, QStringLiteral("Add"), Field{QStringLiteral("Key"), {}, {}},
                                       Field{QStringLiteral("Value"), {}, {}});
         auto *dialog = f.dialog<AddDialog>();
@@ -197,7 +197,7 @@ private Q_SLOTS:
 
     void dialogTextsFollowTheLanguage()
     {
-        Fixture f;
+        ListItemsFixture f;
         AppLocalizations::loadForSetting(QStringLiteral("id"));
         RouteResult r = showAddDialog(&f.window, QStringLiteral("Add"), std::nullopt, Field{QStringLiteral("Value"), {}, {}});
         auto *dialog = f.dialog<AddDialog>();
@@ -222,7 +222,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(int, expected);
-        Fixture f;
+        ListItemsFixture f;
         RouteResult r = showOptionsDialog(&f.window, QStringLiteral("Mode"), {"a", "b", "c"}, 1);
         auto *dialog = f.dialog<OptionsDialog>();
         QVERIFY(dialog);
@@ -238,7 +238,7 @@ private Q_SLOTS:
     void languageDefaultIsAChoice()
     {
         // The language list starts with no language at all ("Default").
-        Fixture f;
+        ListItemsFixture f;
         const QList<std::optional<QString>> languages{std::nullopt, QStringLiteral("en"), QStringLiteral("ja")};
         QList<std::optional<std::optional<QString>>> reported;
         ListItemOptions o;
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
     void optionsDialogOpensAtCurrent()
     {
-        Fixture f(800);
+        ListItemsFixture f(800);
         f.window.resize(800, 400);
         QStringList labels;
         for (int i = 0; i < 30; ++i) labels.append(QStringLiteral("Option %1").arg(i));
@@ -336,7 +336,7 @@ private Q_SLOTS:
 
     void openRowGrowsIntoPage()
     {
-        Fixture f(500); // narrow: the page grows out of the row
+        ListItemsFixture f(500); // narrow: the page grows out of the row
         QList<RouteValue> results;
         QPointer<QLabel> page;
         ListItemOptions o;
@@ -368,7 +368,7 @@ private Q_SLOTS:
 
     void openRowUsesSideSheetWhenWide()
     {
-        Fixture f(900);
+        ListItemsFixture f(900);
         ListItemOptions o;
         o.title = QStringLiteral("Hosts");
         o.delegate = OpenDelegate{[] { return new QLabel(QStringLiteral("page")); }, 400, false, {}};
@@ -390,7 +390,7 @@ private Q_SLOTS:
 
     void openContainerHandsBackTheResult()
     {
-        Fixture f(500);
+        ListItemsFixture f(500);
         QList<RouteValue> results;
         QPointer<QLabel> page;
         auto *container = f.add(new OpenContainer(
@@ -435,7 +435,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
-        Fixture f(420);
+        ListItemsFixture f(420);
         f.window.setAutoFillBackground(true);
         f.window.setPalette(Theme::application().palette());
         QList<QWidget *> rows;

@@ -28,12 +28,12 @@ QStringList names(const QList<GridItem> &items)
     return out;
 }
 
-struct Fixture {
+struct GridFixture {
     ManualTimeScope time;
     int updates = 0;
     QList<GridItem> passed;
     std::unique_ptr<SuperGrid> grid;
-    explicit Fixture(int n)
+    explicit GridFixture(int n)
     {
         passed = tiles(n);
         grid = std::make_unique<SuperGrid>(passed, 2, 0, 0, [this] { ++updates; });
@@ -59,7 +59,7 @@ class TestSuperGrid : public QObject {
 private Q_SLOTS:
     void startsWithItsChildren()
     {
-        Fixture f(3);
+        GridFixture f(3);
         QCOMPARE(f.updates, 1);
         QCOMPARE(names(f.grid->items()), (QStringList{"0", "1", "2"}));
         QCOMPARE(f.grid->items()[0].child, f.passed[0].child); // the very objects
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QFETCH(int, from);
         QFETCH(QList<int>, over);
         QFETCH(QStringList, order);
-        Fixture f(4);
+        GridFixture f(4);
         f.drag(from, over);
         f.grid->endDrag();
         QVERIFY(f.grid->isDropAnimating());
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void lateHoverHasNoEffect()
     {
-        Fixture f(4);
+        GridFixture f(4);
         f.grid->startDrag(0, QPointF(10, 10));
         f.grid->dragTo(f.centre(3));
         f.time.source.advance(250); // released before the hover took effect
@@ -107,7 +107,7 @@ private Q_SLOTS:
 
     void twoQuickDeletionsBothStay()
     {
-        Fixture f(4);
+        GridFixture f(4);
         f.grid->deleteItem(1);
         f.time.source.advance(350); // faded; the others start sliding
         f.grid->deleteItem(3);      // within the first slide
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(f.updates, 2);
         QVERIFY(!f.grid->isDeleting());
         // Back to back, before the first has even faded.
-        Fixture g(3);
+        GridFixture g(3);
         g.grid->deleteItem(0);
         g.time.source.advance(50);
         g.grid->deleteItem(2);
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void deletingTheOnlyItem()
     {
-        Fixture f(1);
+        GridFixture f(1);
         f.grid->deleteItem(0);
         f.time.source.advance(1000);
         QVERIFY(f.grid->items().isEmpty());
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
     void noDragDuringDropOrDeletion()
     {
-        Fixture f(3);
+        GridFixture f(3);
         f.grid->deleteItem(2);
         f.time.source.advance(350);
         f.grid->startDrag(0, QPointF());
@@ -167,7 +167,7 @@ private Q_SLOTS:
 
     void dragNearTheEdgeScrolls()
     {
-        Fixture f(12);
+        GridFixture f(12);
         QScrollArea area;
         area.resize(240, 200);
         f.grid->resize(208, f.grid->heightForWidth(208));
@@ -194,7 +194,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
-        Fixture f(5);
+        GridFixture f(5);
         QWidget page;
         page.setAutoFillBackground(true);
         page.setPalette(Theme::application().palette());

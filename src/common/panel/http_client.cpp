@@ -1,5 +1,7 @@
 #include "common/panel/http_client.h"
 
+#include <QJsonObject>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -7,6 +7,7 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -393,8 +394,7 @@ private:
     bool m_raised = true;
 };
 
-// Here, where Feedback is complete: deleting it through an incomplete type
-// would skip its destructor and leave it among its parent's children.
+// Here, where Feedback is complete: deleting it earlier skipped its destructor.
 SuperGrid::~SuperGrid()
 {
     delete m_feedback.data();

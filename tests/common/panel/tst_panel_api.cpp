@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QJsonObject>
 
 #include "common/common_print.h"

@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QJsonObject>
 
 #include "common/panel/api_service.h"
