@@ -9,6 +9,7 @@
 #include "widgets/theme.h"
 
 #include <QLabel>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
