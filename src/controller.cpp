@@ -581,30 +581,49 @@ QCoro::Task<> AppController::autoUpdateProfiles()
 
 QCoro::Task<> AppController::deleteProfile(const QString &id)
 {
-    const QString target = id;
-    profilesProvider.notifier().deleteProfileById(target);
-    clearEffect(target);
-    if (currentProfileIdProvider.read() != target) co_return;
-    const QList<Profile> remaining = profilesProvider.read();
-    if (!remaining.isEmpty()) {
-        currentProfileIdProvider.set(remaining.first().id);
-    } else {
-        currentProfileIdProvider.set(std::nullopt);
-        updateStatus(false);
-    }
+    Result<Unit> r = co_await removeProfile(id);
+    if (r.isError()) commonPrint().log(r.message, LogLevel::warning);
 }
 
-QCoro::Task<> AppController::clearEffect(const QString &id)
+QCoro::Task<Result<Unit>> AppController::removeProfile(const QString &id)
+{
+    const QString target = id;
+    profilesProvider.notifier().deleteProfileById(target);
+    if (currentProfileIdProvider.read() == target) {
+        const QList<Profile> remaining = profilesProvider.read();
+        if (!remaining.isEmpty()) {
+            currentProfileIdProvider.set(remaining.first().id);
+        } else {
+            currentProfileIdProvider.set(std::nullopt);
+            updateStatus(false);
+        }
+    }
+    Result<Unit> cleared = co_await clearEffect(target);
+    co_return cleared;
+}
+
+QCoro::Task<Result<Profile>> AppController::downloadProfile(const Profile &profile)
+{
+    const Profile original = profile;
+    Result<Profile> r = co_await m_profiles.update(original);
+    co_return r;
+}
+
+QCoro::Task<Result<Unit>> AppController::clearEffect(const QString &id)
 {
     // The id names files: anything but a plain id must not reach the disk.
-    if (!isValidProfileId(id)) co_return;
+    if (!isValidProfileId(id)) co_return ok();
     const QString profilePath = appPath().getProfilePath(id);
     const QString providersDir = appPath().getProvidersDirPath(id);
-    auto removal = QtConcurrent::run([profilePath] {
-        if (QFileInfo(profilePath).isFile()) QFile::remove(profilePath);
+    auto removal = QtConcurrent::run([profilePath]() -> QString {
+        QFile file(profilePath);
+        if (!QFileInfo(profilePath).isFile() || file.remove()) return QString();
+        return file.errorString();
     });
-    co_await removal;
+    const QString failure = co_await removal;
     co_await m_core.deleteFile(providersDir);
+    if (!failure.isEmpty()) co_return fail(failure);
+    co_return ok();
 }
 
 // --- Settings, tray, logs, update check --------------------------------------

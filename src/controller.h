@@ -100,7 +100,11 @@ public:
     QCoro::Task<Result<Unit>> updateProfile(const Profile &profile);
     QCoro::Task<> autoUpdateProfiles();
     QCoro::Task<> deleteProfile(const QString &id);
-    QCoro::Task<> clearEffect(const QString &id);
+    // deleteProfile that says whether the profile's file is gone.
+    QCoro::Task<Result<Unit>> removeProfile(const QString &id);
+    // Downloads, validates and stores a profile; the updated record.
+    QCoro::Task<Result<Profile>> downloadProfile(const Profile &profile);
+    QCoro::Task<Result<Unit>> clearEffect(const QString &id);
 
     // Settings, tray, logs, update check, back and exit.
     QCoro::Task<> updateTray();

@@ -1,6 +1,33 @@
 #include "pages/home_pages.h"
 
 #include "manager/navigation.h"
+#include "pages/home_page.h"
+#include "state.h"
+#include "subscription_check.h"
+#include "views/dashboard/dashboard_view.h"
+
+namespace {
+
+// The subscription check of each home page: after its first frame, forced
+// again at every sign-in; it lives and dies with the page.
+void startSubscriptionCheck(HomePageView *view)
+{
+    if (!globalState().hasAppController()) {
+        view->setLoading(false);
+        return;
+    }
+    SubscriptionCheck::Hooks hooks = SubscriptionCheck::fromController(*globalState().appController());
+    QPointer<HomePageView> page(view);
+    hooks.isValid = [page] { return page && page->isValid(); };
+    hooks.setLoading = [page](bool on) {
+        if (page) page->setLoading(on);
+    };
+    auto *check = new SubscriptionCheck(std::move(hooks), view);
+    check->listenToSignIn();
+    check->run(false);
+}
+
+} // namespace
 
 // One line per page, e.g.
 //   Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardPage; });
@@ -8,4 +35,6 @@
 // does not keep it (the dashboard) is built again on every return.
 void registerHomePages()
 {
+    HomePage::setAfterFirstFrame(startSubscriptionCheck);
+    Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
 }

@@ -1,0 +1,383 @@
+#include "subscription_check.h"
+
+#include <QSet>
+#include <chrono>
+
+#include "common/common_print.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/timer_source.h"
+#include "common/utils.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "providers/account.h"
+#include "providers/config.h"
+#include "providers/derived.h"
+#include "providers/subscription_status.h"
+#include "state.h"
+
+namespace {
+
+constexpr qint64 kDayMs = 86'400'000;
+
+void log(const QString &text)
+{
+    commonPrint().log(text);
+}
+
+QString localized(QString (AppLocalizations::*text)() const, const char *english)
+{
+    return AppLocalizations::current() ? (appLocalizations().*text)() : QString::fromUtf8(english);
+}
+
+} // namespace
+
+Profile newSubscriptionProfile(const QString &url)
+{
+    Profile p;
+    p.id = SubscriptionCheck::kProfileId;
+    p.url = url;
+    p.autoUpdate = true;
+    p.autoUpdateDuration = std::chrono::seconds(86400);
+    return p;
+}
+
+DelayTestPlan uniqueProxies(const GroupList &groups)
+{
+    DelayTestPlan plan;
+    QSet<QString> seen;
+    for (const Group &group : groups) {
+        if (!plan.testUrl && !group.all.isEmpty() && group.testUrl && !group.testUrl->isEmpty())
+            plan.testUrl = group.testUrl;
+        for (const Proxy &proxy : group.all) {
+            if (seen.contains(proxy.name)) continue;
+            seen.insert(proxy.name);
+            plan.proxies.append(proxy);
+        }
+    }
+    return plan;
+}
+
+SubscriptionCheck::SubscriptionCheck(Hooks hooks, QObject *parent) : QObject(parent), m_hooks(std::move(hooks)) {}
+
+bool SubscriptionCheck::isValid() const
+{
+    return !m_hooks.isValid || m_hooks.isValid();
+}
+
+void SubscriptionCheck::setLoading(bool loading)
+{
+    if (isValid() && m_hooks.setLoading) m_hooks.setLoading(loading);
+}
+
+bool SubscriptionCheck::hasValidLocalConfig() const
+{
+    for (const Profile &p : profilesProvider.read())
+        if (!p.url.isEmpty()) return true;
+    return false;
+}
+
+void SubscriptionCheck::listenToSignIn()
+{
+    loginSuccessNotifierProvider.listen(this, [this](bool) { onLoginSuccess(); });
+}
+
+void SubscriptionCheck::onLoginSuccess()
+{
+    if (!isValid()) return;
+    log(QStringLiteral("登录成功，开始强制更新订阅配置"));
+    run(true);
+}
+
+void SubscriptionCheck::onPaymentSuccess()
+{
+    if (!isValid()) return;
+    m_runOnce = false;
+    run(false);
+}
+
+bool SubscriptionCheck::handleSubscriptionInfo(const SubscribeInfo &info)
+{
+    if (!isValid()) return false;
+    subscribeInfoProvider.set(info);
+    const bool expired = info.isExpired();
+    if (info.plan.id != 0 && !expired) {
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        return true;
+    }
+    const QString text = expired ? localized(&AppLocalizations::planExpired,
+                                      "Your subscription package has expired, please renew after use")
+                                 : localized(&AppLocalizations::noPlan,
+                                      "You currently do not have a valid subscription package, please purchase after use");
+    subscriptionStatusProvider.set(SubscriptionStatus::invalid(text));
+    return false;
+}
+
+QCoro::Task<> SubscriptionCheck::applySilently()
+{
+    if (m_hooks.applyProfileSilently) co_await m_hooks.applyProfileSilently();
+}
+
+QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
+{
+    QPointer<SubscriptionCheck> self(this);
+    if (!forceUpdate) {
+        if (m_runOnce || !isValid()) co_return;
+        m_runOnce = true;
+    }
+    setLoading(true);
+
+    if (!m_hooks.hasToken()) {
+        if (isValid()) subscriptionStatusProvider.set(SubscriptionStatus::invalid(QStringLiteral("请先登录")));
+        setLoading(false);
+        co_return;
+    }
+
+    const Result<SubscribeInfo> answer = co_await m_hooks.fetchSubscribeInfo();
+    if (!self || !isValid()) co_return;
+    if (answer.isError()) {
+        log(QStringLiteral("检查订阅状态失败: ") + answer.message);
+        subscriptionStatusProvider.set(SubscriptionStatus::invalid(QStringLiteral("检查订阅状态失败")));
+        setLoading(false);
+        co_return;
+    }
+    const SubscribeInfo info = *answer.data;
+    const bool valid = handleSubscriptionInfo(info);
+    const bool hasLocal = hasValidLocalConfig();
+
+    if (!valid) {
+        if (hasLocal) {
+            co_await cleanupProfiles();
+            if (!self) co_return;
+        }
+        setLoading(false);
+        co_return;
+    }
+
+    const QString url = info.subscribeUrl.value_or(QString());
+    if (url.isEmpty()) {
+        if (hasLocal) {
+            co_await applySilently();
+            if (!self) co_return;
+        }
+        setLoading(false);
+        co_return;
+    }
+
+    const std::optional<Profile> stored = getProfile(profilesProvider.read(), kProfileId);
+    if (stored && !stored->url.isEmpty()) {
+        const qint64 sinceMs = stored->lastUpdateDate
+                                   ? stored->lastUpdateDate->msecsTo(TimerSource::current().now())
+                                   : 0;
+        if (!forceUpdate && stored->lastUpdateDate && sinceMs / kDayMs <= 0) {
+            co_await applySilently();
+            if (!self) co_return;
+            autoTestDelay();
+            setLoading(false);
+            co_return;
+        }
+        log(forceUpdate ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
+        // The profile in hand keeps working while the new one downloads.
+        co_await applySilently();
+        if (!self) co_return;
+        const Profile existing = *stored;
+        const Result<Unit> updated = co_await updateSubscriptionProfile(existing, url);
+        if (!self) co_return;
+        if (updated.isSuccess()) {
+            log(QStringLiteral("订阅配置更新成功"));
+            co_await sleepFor(300);
+            if (!self) co_return;
+        } else {
+            log(QStringLiteral("更新订阅配置失败: ") + updated.message + QStringLiteral("，使用现有配置"));
+        }
+        autoTestDelay();
+        setLoading(false);
+        co_return;
+    }
+
+    log(QStringLiteral("开始加载订阅配置"));
+    const Result<Unit> loaded = co_await loadSubscriptionProfile(url);
+    if (!self) co_return;
+    if (loaded.isSuccess()) {
+        log(QStringLiteral("订阅配置加载成功"));
+        co_await sleepFor(300);
+        if (!self) co_return;
+        autoTestDelay();
+    } else {
+        log(QStringLiteral("订阅配置加载失败: ") + loaded.message);
+        if (hasLocal) {
+            co_await applySilently();
+            if (!self) co_return;
+        }
+    }
+    setLoading(false);
+}
+
+QCoro::Task<Result<Unit>> SubscriptionCheck::loadSubscriptionProfile(QString url)
+{
+    QPointer<SubscriptionCheck> self(this);
+    const QString first = url;
+    log(QStringLiteral("尝试使用原始订阅URL加载配置: ") + first);
+    const Profile fresh = newSubscriptionProfile(first);
+    Result<Profile> done = co_await m_hooks.downloadProfile(fresh);
+    if (!self) co_return Result<Unit>::error(QString());
+    if (done.isSuccess()) {
+        log(QStringLiteral("使用原始订阅URL加载成功"));
+    } else {
+        log(QStringLiteral("原始订阅URL加载失败: ") + done.message + QStringLiteral("，尝试使用替换后的URL"));
+        const QString replaced = m_hooks.replaceUrl(first);
+        if (replaced.isEmpty() || replaced == first) co_return Result<Unit>::error(done.message);
+        log(QStringLiteral("尝试使用替换后的订阅URL加载配置: ") + replaced);
+        const Profile moved = newSubscriptionProfile(replaced);
+        done = co_await m_hooks.downloadProfile(moved);
+        if (!self) co_return Result<Unit>::error(QString());
+        if (done.isError()) co_return Result<Unit>::error(done.message);
+        log(QStringLiteral("使用替换后的订阅URL加载成功"));
+    }
+    m_hooks.addProfile(*done.data);
+    currentProfileIdProvider.set(kProfileId);
+    co_await sleepFor(100);
+    if (!self) co_return Result<Unit>::error(QString());
+    co_await applySilently();
+    co_return Result<Unit>::success(Unit{});
+}
+
+QCoro::Task<Result<Unit>> SubscriptionCheck::updateSubscriptionProfile(Profile existing, QString url)
+{
+    QPointer<SubscriptionCheck> self(this);
+    const Profile original = existing;
+    const QString first = url;
+    const QString replaced = m_hooks.replaceUrl(first);
+    const bool hasReplacement = !replaced.isEmpty() && replaced != first;
+
+    std::optional<Profile> result;
+    log(QStringLiteral("尝试使用原始订阅URL更新配置: ") + first);
+    const Profile withFirst = original.with(&Profile::url, first);
+    const Result<Profile> a = co_await m_hooks.downloadProfile(withFirst);
+    if (!self) co_return Result<Unit>::error(QString());
+    if (a.isSuccess()) {
+        log(QStringLiteral("使用原始订阅URL更新成功"));
+        result = hasReplacement ? a.data->with(&Profile::url, replaced) : *a.data;
+    } else {
+        log(QStringLiteral("原始订阅URL更新失败: ") + a.message + QStringLiteral("，尝试使用替换后的URL"));
+        if (!hasReplacement) co_return Result<Unit>::error(a.message);
+        log(QStringLiteral("尝试使用替换后的订阅URL更新配置: ") + replaced);
+        const Profile withReplaced = original.with(&Profile::url, replaced);
+        const Result<Profile> r = co_await m_hooks.downloadProfile(withReplaced);
+        if (!self) co_return Result<Unit>::error(QString());
+        if (r.isSuccess()) {
+            log(QStringLiteral("使用替换后的订阅URL更新成功"));
+            result = *r.data;
+        } else {
+            const QString saved = original.url;
+            if (saved.isEmpty() || saved == first || saved == replaced) co_return Result<Unit>::error(r.message);
+            log(QStringLiteral("替换后的URL也失败: ") + r.message + QStringLiteral("，尝试使用当前保存的URL: ") + saved);
+            const Result<Profile> s = co_await m_hooks.downloadProfile(original);
+            if (!self) co_return Result<Unit>::error(QString());
+            if (s.isError()) co_return Result<Unit>::error(s.message);
+            log(QStringLiteral("使用当前保存的URL更新成功"));
+            result = *s.data;
+        }
+    }
+    m_hooks.setProfile(*result);
+    currentProfileIdProvider.set(kProfileId);
+    co_await sleepFor(100);
+    if (!self) co_return Result<Unit>::error(QString());
+    co_await applySilently();
+    co_return Result<Unit>::success(Unit{});
+}
+
+// Its address carries the subscription token: a failed removal is tried
+// once more and then told to the user, never dropped.
+QCoro::Task<> SubscriptionCheck::cleanupProfiles()
+{
+    QPointer<SubscriptionCheck> self(this);
+    const std::optional<Profile> stored = getProfile(profilesProvider.read(), kProfileId);
+    if (!stored) co_return;
+    const QString id = stored->id;
+    Result<Unit> removed = co_await m_hooks.deleteProfile(id);
+    if (!self) co_return;
+    if (removed.isSuccess()) co_return;
+    removed = co_await m_hooks.deleteProfile(id);
+    if (!self || removed.isSuccess()) co_return;
+    const QString text = QStringLiteral("删除订阅配置文件失败: ") + id + QStringLiteral(", 错误: ") + removed.message;
+    commonPrint().log(text, LogLevel::warning);
+    if (m_hooks.report) m_hooks.report(text);
+}
+
+QCoro::Task<> SubscriptionCheck::autoTestDelay()
+{
+    QPointer<SubscriptionCheck> self(this);
+    if (!isValid()) co_return;
+    co_await sleepFor(500);
+    if (!self || !isValid()) co_return;
+    const GroupList groups = m_hooks.currentGroups();
+    if (groups.isEmpty()) {
+        log(QStringLiteral("没有可用的节点组，跳过延迟测试"));
+        co_return;
+    }
+    log(QStringLiteral("开始自动测试节点延迟..."));
+    const DelayTestPlan plan = uniqueProxies(groups);
+    if (plan.proxies.isEmpty()) {
+        log(QStringLiteral("没有可用的节点，跳过延迟测试"));
+        co_return;
+    }
+    log(QStringLiteral("准备测试 ") + QString::number(plan.proxies.size()) + QStringLiteral(" 个唯一节点的延迟"));
+    if (!isValid()) co_return;
+    co_await m_hooks.delayTest(plan.proxies, plan.testUrl);
+    if (self && isValid()) log(QStringLiteral("节点延迟测试完成"));
+}
+
+SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &controller)
+{
+    QPointer<AppController> c(&controller);
+    Hooks h;
+    h.hasToken = [] { return apiService().token().has_value() && !apiService().token()->isEmpty(); };
+    h.fetchSubscribeInfo = []() -> QCoro::Task<Result<SubscribeInfo>> {
+        const Result<SubscribeResponse> r = co_await apiService().fetchSubscribeInfo();
+        if (r.isError()) co_return Result<SubscribeInfo>::error(r.message);
+        co_return Result<SubscribeInfo>::success(r.data->data);
+    };
+    h.replaceUrl = [](QString url) { return utils::replaceSubscribeUrlDomain(url, configService().apiBaseUrl()); };
+    h.downloadProfile = [c](Profile p) -> QCoro::Task<Result<Profile>> {
+        if (!c) co_return Result<Profile>::error(QString());
+        Result<Profile> r = co_await c->downloadProfile(p);
+        co_return r;
+    };
+    h.applyProfileSilently = [c]() -> QCoro::Task<> {
+        if (c) co_await c->applyProfile(true);
+    };
+    h.addProfile = [c](Profile p) {
+        if (c) c->addProfile(p);
+    };
+    h.setProfile = [c](Profile p) {
+        if (c) c->setProfile(p);
+    };
+    h.deleteProfile = [c](QString id) -> QCoro::Task<Result<Unit>> {
+        if (!c) co_return Result<Unit>::error(QString());
+        Result<Unit> r = co_await c->removeProfile(id);
+        co_return r;
+    };
+    h.currentGroups = [] { return currentGroupsStateProvider.read().value; };
+    h.delayTest = [c](QList<Proxy> proxies, std::optional<QString> testUrl) -> QCoro::Task<> {
+        const QString url = getRealTestUrlProvider(testUrl).read();
+        for (const Proxy &proxy : proxies) {
+            if (!c) co_return;
+            Delay running;
+            running.name = proxy.name;
+            running.url = url;
+            running.value = 0;
+            c->setDelay(running);
+            const Result<Delay> measured = co_await c->core().getDelay(url, proxy.name);
+            if (!c) co_return;
+            Delay result = running;
+            result.value = measured.isSuccess() ? measured.data->value : -1;
+            c->setDelay(result);
+        }
+    };
+    h.report = [c](QString text) {
+        if (c && c->services().showNotifier) c->services().showNotifier(text);
+    };
+    return h;
+}

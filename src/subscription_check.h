@@ -1,0 +1,93 @@
+#pragma once
+// The subscription check after sign-in: reads the user's subscription from
+// the panel, publishes whether it lets the proxy start, and keeps the one
+// profile with id "data" pointing at the subscription address: created on
+// the first run, downloaded again at most once a day unless forced, applied
+// to the core, then every distinct proxy tested once. An invalid
+// subscription removes that profile.
+//
+// It lives as long as the home page view that owns it: every step after a
+// wait checks that it is still alive and that its host is still valid.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "models/panel/subscription.h"
+#include "models/profile.h"
+#include "models/result.h"
+#include "models/app_state.h"
+#include "models/runtime.h"
+
+class AppController;
+
+class SubscriptionCheck : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kProfileId = QStringLiteral("data");
+
+    // What the check needs of the panel client and the controller. Tests
+    // record them; fromController() wires the real ones.
+    struct Hooks {
+        std::function<bool()> hasToken;
+        std::function<QCoro::Task<Result<SubscribeInfo>>()> fetchSubscribeInfo;
+        // The address moved onto the panel host in use.
+        std::function<QString(QString)> replaceUrl;
+        // Downloads, validates and stores the profile's document.
+        std::function<QCoro::Task<Result<Profile>>(Profile)> downloadProfile;
+        std::function<QCoro::Task<>()> applyProfileSilently;
+        std::function<void(Profile)> addProfile;
+        std::function<void(Profile)> setProfile;
+        std::function<QCoro::Task<Result<Unit>>(QString id)> deleteProfile;
+        std::function<GroupList()> currentGroups;
+        std::function<QCoro::Task<>(QList<Proxy>, std::optional<QString> testUrl)> delayTest;
+        // Tells the user about a failure that must not pass silently.
+        std::function<void(QString)> report;
+        // The owner is still on screen.
+        std::function<bool()> isValid;
+        std::function<void(bool)> setLoading;
+    };
+    static Hooks fromController(AppController &controller);
+
+    explicit SubscriptionCheck(Hooks hooks, QObject *parent = nullptr);
+
+    // The check; completes without a result and never fails.
+    QCoro::Task<> run(bool forceUpdate = false);
+    // Every sign-in: forced, whatever ran before.
+    void onLoginSuccess();
+    // Every completed payment: not forced, but past the run-once gate.
+    void onPaymentSuccess();
+    // Reacts to the login-success state from now on.
+    void listenToSignIn();
+
+    bool runOnce() const { return m_runOnce; }
+    bool isValid() const;
+
+    // The answer's status; stores the record. Answers whether it is valid.
+    bool handleSubscriptionInfo(const SubscribeInfo &info);
+
+private:
+    QCoro::Task<Result<Unit>> loadSubscriptionProfile(QString url);
+    QCoro::Task<Result<Unit>> updateSubscriptionProfile(Profile existing, QString url);
+    QCoro::Task<> cleanupProfiles();
+    QCoro::Task<> autoTestDelay();
+    QCoro::Task<> applySilently();
+    void setLoading(bool loading);
+    bool hasValidLocalConfig() const;
+
+    Hooks m_hooks;
+    bool m_runOnce = false;
+};
+
+// The first of each proxy name over the groups in order, and the test
+// address of the first group that has proxies and one.
+struct DelayTestPlan {
+    QList<Proxy> proxies;
+    std::optional<QString> testUrl;
+};
+DelayTestPlan uniqueProxies(const GroupList &groups);
+
+// The subscription profile as the check creates it.
+Profile newSubscriptionProfile(const QString &url);

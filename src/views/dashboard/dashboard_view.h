@@ -1,0 +1,182 @@
+#pragma once
+// The dashboard: the core section (subscription card and node card), the
+// connection control (start button, run time, speeds, mode switch), and in
+// its bar the core-status control, the notice centre and the Feature sheet.
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "enum/enums.h"
+#include "models/runtime.h"
+#include "views/dashboard/dashboard_actions.h"
+
+class AnimationController;
+class CommonScaffold;
+class QLabel;
+class QVBoxLayout;
+class TimerHandle;
+
+namespace dashsize {
+inline constexpr int kWideWidth = 800;      // wider than this is wide
+inline constexpr int kButtonWide = 180;
+inline constexpr int kButton = 160;
+inline constexpr int kIconWide = 72;
+inline constexpr int kIcon = 64;
+inline constexpr int kPulseMs = 2000;
+inline constexpr int kBodyBottom = 88;
+inline constexpr int kSectionRadius = 18;
+inline constexpr int kNoticeDelayMs = 500;
+} // namespace dashsize
+
+// The round start button: ring, halo and disc, pulsing while running.
+class StartButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit StartButton(QWidget *parent = nullptr);
+    void setRunning(bool running);
+    bool isRunning() const { return m_running; }
+    void setDiameter(int diameter, int iconSize);
+    bool isPulsing() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_running = false;
+    int m_diameter = dashsize::kButton;
+    int m_icon = dashsize::kIcon;
+    AnimationController *m_pulse;
+};
+
+// The newest traffic sample: download and upload figures.
+class SpeedDisplay : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpeedDisplay(QWidget *parent = nullptr);
+    void setWide(bool wide);
+    QString downText() const;
+    QString upText() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Traffic m_sample;
+    bool m_wide = false;
+};
+
+// Two segments, Smart and Global; in direct mode neither is marked.
+class ModeSwitch : public QWidget {
+    Q_OBJECT
+public:
+    ModeSwitch(DashboardActions actions, QWidget *parent = nullptr);
+    void setWide(bool wide);
+    QAbstractButton *segment(Mode mode) const;
+
+private:
+    void refresh();
+    DashboardActions m_actions;
+    QAbstractButton *m_rule;
+    QAbstractButton *m_global;
+};
+
+// The core's state at the left of the bar; pressing offers a restart.
+class CoreStatusButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CoreStatusButton(QWidget *parent = nullptr);
+    CoreStatus status() const { return m_status; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void changeEvent(QEvent *) override;
+
+private:
+    QString label() const;
+    CoreStatus m_status = CoreStatus::connecting;
+    AnimationController *m_spin;
+};
+
+// Start button, run time or "Quick connect", speeds, mode switch; shown
+// only once the core is initialised and a profile exists.
+class ConnectionControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectionControl(DashboardActions actions, QWidget *parent = nullptr);
+    void setWide(bool wide);
+    StartButton *startButton() const { return m_button; }
+    ModeSwitch *modeSwitch() const { return m_mode; }
+    QLabel *timeLabel() const { return m_time; }
+    SpeedDisplay *speed() const { return m_speed; }
+
+private:
+    void refresh();
+    DashboardActions m_actions;
+    StartButton *m_button;
+    QLabel *m_time;
+    QLabel *m_quick;
+    SpeedDisplay *m_speed;
+    ModeSwitch *m_mode;
+};
+
+// What the notice flow decided: show this title and content, or nothing.
+struct NoticeChoice {
+    QString title;
+    QString content;
+    bool operator==(const NoticeChoice &) const = default;
+};
+// The first notice shown and tagged for this client; a failure when a
+// "show" is neither boolean nor integer or "tags" is not a list.
+Result<std::optional<NoticeChoice>> chooseNotice(const QList<QJsonObject> &notices);
+
+class DashboardView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DashboardView(DashboardActions actions = DashboardActions::fromController(), QWidget *parent = nullptr);
+    ~DashboardView() override;
+
+    bool isWide() const { return m_wide; }
+    ConnectionControl *connection() const { return m_connection; }
+    CoreStatusButton *coreStatus() const { return m_status; }
+    QWidget *coreSection() const { return m_section; }
+    QAbstractButton *noticeButton() const { return m_noticeButton; }
+    QAbstractButton *featureButton() const { return m_featureButton; }
+    CommonScaffold *scaffold() const { return m_scaffold; }
+
+    // The process-wide notice flag: the question is settled for this run.
+    static bool noticeSettled();
+    static void resetNoticeSettled();
+    // Where the notice flow gets its data and shows its dialog; tests set them.
+    struct NoticeHooks {
+        std::function<QCoro::Task<std::optional<int>>()> fetchNoticeSwitch;
+        std::function<QCoro::Task<Result<QList<QJsonObject>>>()> fetchNotices;
+        std::function<void(QWidget *page, NoticeChoice)> show;
+    };
+    static void setNoticeHooks(NoticeHooks hooks);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QCoro::Task<> loadDashboardData();
+    void openFeatureSheet();
+    void openNotices();
+
+    DashboardActions m_actions;
+    CommonScaffold *m_scaffold;
+    CoreStatusButton *m_status;
+    QLabel *m_version;
+    QWidget *m_section;
+    QVBoxLayout *m_sectionLayout;
+    ConnectionControl *m_connection;
+    QAbstractButton *m_noticeButton;
+    QAbstractButton *m_featureButton;
+    std::shared_ptr<TimerHandle> m_noticeTimer;
+    int m_lastWidth = -1;
+    bool m_wide = false;
+};

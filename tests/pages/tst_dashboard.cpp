@@ -1,0 +1,354 @@
+// The dashboard's controls offscreen: the start button with its debounce
+// and subscription gate, the mode switch, the core-status control, the
+// notice flow and the wide layout.
+#include "../providers/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+
+#include "common/debouncer.h"
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "providers/subscription_status.h"
+#include "views/dashboard/dashboard_view.h"
+#include "widgets/scaffold.h"
+
+namespace {
+
+struct DashRecord {
+    QList<bool> statuses;
+    int systemProxyToggles = 0;
+    QList<Mode> modes;
+    int restarts = 0;
+    QStringList messages;
+    std::optional<bool> answer = true;
+};
+
+Profile dashProfile()
+{
+    Profile p;
+    p.id = QStringLiteral("data");
+    return p;
+}
+
+} // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+
+    DashRecord m_rec;
+
+    DashboardActions actions()
+    {
+        DashboardActions a;
+        a.updateStatus = [this](bool start) { m_rec.statuses.append(start); };
+        a.updateSystemProxy = [this] {
+            ++m_rec.systemProxyToggles;
+            // What the controller does: the setting turns over.
+            networkSettingProvider.notifier().updateState(
+                [](const NetworkProps &n) { return n.with(&NetworkProps::systemProxy, !n.systemProxy); });
+        };
+        a.changeMode = [this](Mode m) { m_rec.modes.append(m); };
+        a.restartCore = [this]() -> QCoro::Task<> {
+            ++m_rec.restarts;
+            co_return;
+        };
+        a.showMessage = [this](QString, QString text) -> QCoro::Task<std::optional<bool>> {
+            m_rec.messages.append(text);
+            co_return m_rec.answer;
+        };
+        return a;
+    }
+
+    // Notices never reach the panel in these tests unless a case says so.
+    static void quietNotices()
+    {
+        DashboardView::NoticeHooks h;
+        h.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
+        DashboardView::setNoticeHooks(h);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
+    void init()
+    {
+        resetState();
+        resetSubscriptionStatus();
+        DashboardView::resetNoticeSettled();
+        quietNotices();
+        m_rec = DashRecord();
+    }
+
+    // What a tap on the start button does, by state.
+    void startTap_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("status"); // 0 initial "Fetching nodes...", 1 valid, 2 invalid without text
+        QTest::addColumn<bool>("systemProxy");
+        QTest::addColumn<QList<bool>>("statuses");
+        QTest::addColumn<int>("toggles");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("valid, proxy setting on: starts") << false << 1 << true << QList<bool>{true} << 0 << "";
+        QTest::newRow("valid, proxy setting off: switched on first")
+            << false << 1 << false << QList<bool>{true} << 1 << "";
+        QTest::newRow("fetching nodes blocks the start")
+            << false << 0 << true << QList<bool>{} << 0 << "Fetching nodes...";
+        QTest::newRow("invalid without text: no plan")
+            << false << 2 << true << QList<bool>{} << 0
+            << "You currently do not have a valid subscription package, please purchase after use";
+        QTest::newRow("running: stops whatever the status") << true << 0 << true << QList<bool>{false} << 0 << "";
+    }
+    void startTap()
+    {
+        QFETCH(bool, running);
+        QFETCH(int, status);
+        QFETCH(bool, systemProxy);
+        QFETCH(QList<bool>, statuses);
+        QFETCH(int, toggles);
+        QFETCH(QString, message);
+        ManualTimeScope time;
+        if (running) runTimeProvider.set(qint64(1000));
+        if (status == 1) subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        if (status == 2) subscriptionStatusProvider.set(SubscriptionStatus{false, std::nullopt});
+        networkSettingProvider.notifier().updateState(
+            [systemProxy](const NetworkProps &n) { return n.with(&NetworkProps::systemProxy, systemProxy); });
+        dashboard::handleStartTap(actions());
+        QVERIFY(m_rec.statuses.isEmpty()); // only after the debounce
+        time.source.advance(dashboard::kStartDebounceMs);
+        QCOMPARE(m_rec.statuses, statuses);
+        QCOMPARE(m_rec.systemProxyToggles, toggles);
+        QVERIFY(networkSettingProvider.read().systemProxy || running || status != 1);
+        QCOMPARE(m_rec.messages.value(0), message);
+    }
+
+    void twoTapsWithinTheDebounceStartOnce()
+    {
+        ManualTimeScope time;
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        initProvider.set(true);
+        profilesProvider.set(Profiles{dashProfile()});
+        ConnectionControl control(actions());
+        QVERIFY(control.startButton()->isVisibleTo(&control));
+        QTest::mouseClick(control.startButton(), Qt::LeftButton);
+        time.source.advance(200);
+        QTest::mouseClick(control.startButton(), Qt::LeftButton);
+        time.source.advance(299);
+        QVERIFY(m_rec.statuses.isEmpty());
+        time.source.advance(1);
+        QCOMPARE(m_rec.statuses, QList<bool>{true});
+        time.source.advance(1000);
+        QCOMPARE(m_rec.statuses.size(), 1);
+    }
+
+    // The control shows only with an initialised core and a profile; the
+    // running look follows the run time.
+    void connectionControlStates()
+    {
+        ConnectionControl control(actions());
+        QVERIFY(!control.startButton()->isVisibleTo(&control));
+        QVERIFY(!control.modeSwitch()->isVisibleTo(&control));
+        initProvider.set(true);
+        QVERIFY(!control.startButton()->isVisibleTo(&control));
+        profilesProvider.set(Profiles{dashProfile()});
+        QVERIFY(control.startButton()->isVisibleTo(&control));
+        QVERIFY(control.modeSwitch()->isVisibleTo(&control));
+        QVERIFY(!control.timeLabel()->isVisibleTo(&control));
+        QVERIFY(!control.startButton()->isPulsing());
+
+        runTimeProvider.set(qint64(3'723'000));
+        QVERIFY(control.startButton()->isRunning());
+        QVERIFY(control.startButton()->isPulsing());
+        QCOMPARE(control.timeLabel()->text(), QStringLiteral("01:02:03"));
+        trafficsProvider.notifier().addTraffic(Traffic{1536, 1024});
+        QCOMPARE(control.speed()->downText(), QStringLiteral("1KB"));
+        QCOMPARE(control.speed()->upText(), QStringLiteral("1.5KB"));
+
+        runTimeProvider.set(std::nullopt);
+        QVERIFY(!control.startButton()->isPulsing());
+        QVERIFY(!control.timeLabel()->isVisibleTo(&control));
+    }
+
+    void modeSwitch()
+    {
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &c) { return c.with(&ClashConfig::mode, Mode::direct); });
+        ModeSwitch sw(actions());
+        QVERIFY(!sw.segment(Mode::rule)->isChecked());
+        QVERIFY(!sw.segment(Mode::global)->isChecked());
+        QTest::mouseClick(sw.segment(Mode::global), Qt::LeftButton);
+        QCOMPARE(m_rec.modes, QList<Mode>{Mode::global});
+
+        m_rec.modes.clear();
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &c) { return c.with(&ClashConfig::mode, Mode::rule); });
+        QVERIFY(sw.segment(Mode::rule)->isChecked());
+        QVERIFY(!sw.segment(Mode::global)->isChecked());
+        QTest::mouseClick(sw.segment(Mode::rule), Qt::LeftButton);
+        QVERIFY(m_rec.modes.isEmpty());
+        QVERIFY(sw.segment(Mode::rule)->isChecked());
+    }
+
+    void coreStatusTap_data()
+    {
+        QTest::addColumn<CoreStatus>("status");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("connecting: nothing") << CoreStatus::connecting << true << "" << 0;
+        QTest::newRow("connected: forced restart")
+            << CoreStatus::connected << true << "Are you sure you want to force restart the core?" << 1;
+        QTest::newRow("disconnected: restart") << CoreStatus::disconnected << true
+                                               << "Are you sure you want to restart the core?" << 1;
+        QTest::newRow("cancelled: no restart") << CoreStatus::disconnected << false
+                                               << "Are you sure you want to restart the core?" << 0;
+    }
+    void coreStatusTap()
+    {
+        QFETCH(CoreStatus, status);
+        QFETCH(bool, confirm);
+        QFETCH(QString, question);
+        QFETCH(int, restarts);
+        coreStatusProvider.set(status);
+        m_rec.answer = confirm;
+        CoreStatusButton button;
+        QCOMPARE(button.status(), status);
+        QCoro::waitFor(dashboard::handleCoreStatusTap(actions()));
+        QCOMPARE(m_rec.messages.value(0), question);
+        QCOMPARE(m_rec.restarts, restarts);
+    }
+
+    void chooseNoticeTable_data()
+    {
+        QTest::addColumn<QJsonArray>("notices");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("title"); // "" none chosen
+        const QJsonArray tagged{"Brisel"};
+        QTest::newRow("shown and tagged") << QJsonArray{QJsonObject{{"show", true}, {"tags", tagged}, {"title", "T"}}}
+                                          << false << "T";
+        QTest::newRow("show as integer 1")
+            << QJsonArray{QJsonObject{{"show", 1}, {"tags", tagged}, {"title", "I"}}} << false << "I";
+        QTest::newRow("no title: notice center")
+            << QJsonArray{QJsonObject{{"show", true}, {"tags", tagged}}} << false << "Notice center";
+        QTest::newRow("hidden or untagged skipped")
+            << QJsonArray{QJsonObject{{"show", false}, {"tags", tagged}, {"title", "A"}},
+                          QJsonObject{{"show", true}, {"tags", QJsonArray{"other"}}, {"title", "B"}},
+                          QJsonObject{{"show", 1}, {"tags", tagged}, {"title", "C"}}}
+            << false << "C";
+        QTest::newRow("none left") << QJsonArray{QJsonObject{{"show", 0}, {"tags", tagged}}} << false << "";
+        QTest::newRow("show as text fails") << QJsonArray{QJsonObject{{"show", "1"}, {"tags", tagged}}} << true << "";
+        QTest::newRow("tags not a list fails") << QJsonArray{QJsonObject{{"show", true}, {"tags", "Brisel"}}} << true
+                                               << "";
+    }
+    void chooseNoticeTable()
+    {
+        QFETCH(QJsonArray, notices);
+        QFETCH(bool, fails);
+        QFETCH(QString, title);
+        QList<QJsonObject> list;
+        for (const QJsonValue &v : notices) list.append(v.toObject());
+        const auto chosen = chooseNotice(list);
+        QCOMPARE(chosen.isError(), fails);
+        if (fails) return;
+        QCOMPARE(chosen.data->has_value(), !title.isEmpty());
+        if (!title.isEmpty()) QCOMPARE((*chosen.data)->title, title);
+    }
+
+    // The notice flow of one dashboard start: switch, notices, the 500 ms
+    // steps, the process-wide flag.
+    void noticeFlow_data()
+    {
+        QTest::addColumn<int>("noticeSwitch");
+        QTest::addColumn<QJsonArray>("notices");
+        QTest::addColumn<int>("leaveAfterMs"); // -1 stays
+        QTest::addColumn<int>("noticeRequests");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("settled");
+        const QJsonArray good{QJsonObject{{"show", true}, {"tags", QJsonArray{"Brisel"}}, {"title", "Hello"}}};
+        QTest::newRow("switch 0 settles without a request") << 0 << good << -1 << 0 << 0 << true;
+        QTest::newRow("switch 1, empty list settles") << 1 << QJsonArray{} << -1 << 1 << 0 << true;
+        QTest::newRow("switch 1, none tagged settles")
+            << 1 << QJsonArray{QJsonObject{{"show", true}, {"tags", QJsonArray{}}}} << -1 << 1 << 0 << true;
+        QTest::newRow("show as text fails quietly")
+            << 1 << QJsonArray{QJsonObject{{"show", "1"}, {"tags", QJsonArray{"Brisel"}}}} << -1 << 1 << 0 << false;
+        QTest::newRow("shown after 500 + 500 ms") << 1 << good << -1 << 1 << 1 << true;
+        QTest::newRow("leaving before the dialog cancels it") << 1 << good << 700 << 1 << 0 << false;
+    }
+    void noticeFlow()
+    {
+        QFETCH(int, noticeSwitch);
+        QFETCH(QJsonArray, notices);
+        QFETCH(int, leaveAfterMs);
+        QFETCH(int, noticeRequests);
+        QFETCH(int, shown);
+        QFETCH(bool, settled);
+        ManualTimeScope time;
+        int requests = 0;
+        QStringList titles;
+        DashboardView::NoticeHooks h;
+        h.fetchNoticeSwitch = [noticeSwitch]() -> QCoro::Task<std::optional<int>> { co_return noticeSwitch; };
+        h.fetchNotices = [&requests, notices]() -> QCoro::Task<Result<QList<QJsonObject>>> {
+            ++requests;
+            QList<QJsonObject> list;
+            for (const QJsonValue &v : notices) list.append(v.toObject());
+            co_return Result<QList<QJsonObject>>::success(list);
+        };
+        h.show = [&titles](QWidget *, NoticeChoice c) { titles.append(c.title); };
+        DashboardView::setNoticeHooks(h);
+        auto view = std::make_unique<DashboardView>(actions());
+        if (leaveAfterMs >= 0) {
+            time.source.advance(leaveAfterMs);
+            view.reset();
+        }
+        time.source.advance(2000);
+        QCoreApplication::processEvents();
+        QCOMPARE(requests, noticeRequests);
+        QCOMPARE(titles.size(), shown);
+        QCOMPARE(DashboardView::noticeSettled(), settled);
+        if (shown) QCOMPARE(titles.first(), QStringLiteral("Hello"));
+
+        // Once settled, a later start asks nothing more.
+        if (settled) {
+            DashboardView again(actions());
+            time.source.advance(2000);
+            QCOMPARE(requests, noticeRequests);
+            QCOMPARE(titles.size(), shown);
+        }
+    }
+
+    void wideAbove800()
+    {
+        DashboardView view(actions());
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(!view.isWide());
+        view.resize(801, 600);
+        QVERIFY(view.isWide());
+        QCOMPARE(view.connection()->startButton()->width(), view.connection()->startButton()->sizeHint().width());
+    }
+
+    void accessibleAndLooked()
+    {
+        initProvider.set(true);
+        profilesProvider.set(Profiles{dashProfile()});
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        coreStatusProvider.set(CoreStatus::disconnected);
+        DashboardView view(actions());
+        view.resize(900, 640);
+        view.show();
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
+        view.grab().save(QStringLiteral("/tmp/dashboard-stopped.png"));
+        runTimeProvider.set(qint64(65'000));
+        coreStatusProvider.set(CoreStatus::connected);
+        trafficsProvider.notifier().addTraffic(Traffic{2048, 5 * 1024 * 1024});
+        view.resize(380, 700);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
+        view.grab().save(QStringLiteral("/tmp/dashboard-running-narrow.png"));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestDashboard)
+#include "tst_dashboard.moc"

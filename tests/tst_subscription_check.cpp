@@ -1,0 +1,415 @@
+// The subscription check against the stand-in panel, with the controller's
+// side recorded: which profiles it adds, replaces, deletes and applies, and
+// which proxies it tests. Downloads are real requests to the stand-in.
+#include <QTemporaryDir>
+
+#include "common/common_print.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/request.h"
+#include "common/profile_store.h"
+#include "common/timer_source.h"
+#include "common/utils.h"
+#include "common/panel/standin_process.h"
+#include "providers/account.h"
+#include "providers/config.h"
+#include "providers/state_fixture.h"
+#include "providers/subscription_status.h"
+#include "subscription_check.h"
+#include "support/test_support.h"
+
+namespace {
+
+const QString kCheckToken = QStringLiteral("standin-auth-token");
+
+// What the controller side of the check was asked to do.
+struct CheckRecord {
+    QStringList downloads;
+    QStringList added;    // "id url"
+    QStringList replaced; // "id url"
+    QStringList deleted;
+    int applies = 0;
+    QStringList tested;
+    QStringList reports;
+    QList<bool> loading;
+    int deleteFailures = 0; // how many deletions fail before one works
+};
+
+Profile storedSubscription(const QString &url, const QDateTime &updated)
+{
+    Profile p = newSubscriptionProfile(url);
+    p.lastUpdateDate = updated;
+    return p;
+}
+
+Group checkGroup(const QString &name, const QStringList &proxies, const QString &testUrl = QString())
+{
+    Group g;
+    g.name = name;
+    for (const QString &n : proxies) {
+        Proxy p;
+        p.name = n;
+        g.all.append(p);
+    }
+    if (!testUrl.isEmpty()) g.testUrl = testUrl;
+    return g;
+}
+
+} // namespace
+
+class TestSubscriptionCheck : public QObject {
+    Q_OBJECT
+
+    StandinProcess m_standin;
+    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ManualTimeScope> m_time;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProfileStore> m_store;
+    CheckRecord m_rec;
+    QStringList m_log;
+    QString m_replaceTo; // the origin replaceUrl moves addresses onto; empty: unchanged
+    bool m_valid = true;
+
+    SubscriptionCheck::Hooks hooks()
+    {
+        SubscriptionCheck::Hooks h;
+        h.hasToken = [this] { return m_api->token().has_value(); };
+        h.fetchSubscribeInfo = [this]() -> QCoro::Task<Result<SubscribeInfo>> {
+            const Result<SubscribeResponse> r = co_await m_api->fetchSubscribeInfo();
+            if (r.isError()) co_return Result<SubscribeInfo>::error(r.message);
+            co_return Result<SubscribeInfo>::success(r.data->data);
+        };
+        h.replaceUrl = [this](QString url) {
+            if (m_replaceTo.isEmpty()) return url;
+            return utils::replaceSubscribeUrlDomain(url, m_replaceTo);
+        };
+        h.downloadProfile = [this](Profile p) -> QCoro::Task<Result<Profile>> {
+            m_rec.downloads.append(p.url);
+            Result<Profile> r = co_await m_store->update(p);
+            co_return r;
+        };
+        h.applyProfileSilently = [this]() -> QCoro::Task<> {
+            ++m_rec.applies;
+            co_return;
+        };
+        h.addProfile = [this](Profile p) {
+            m_rec.added.append(p.id + u' ' + p.url);
+            profilesProvider.notifier().setProfile(p);
+        };
+        h.setProfile = [this](Profile p) {
+            m_rec.replaced.append(p.id + u' ' + p.url);
+            profilesProvider.notifier().setProfile(p);
+        };
+        h.deleteProfile = [this](QString id) -> QCoro::Task<Result<Unit>> {
+            m_rec.deleted.append(id);
+            if (m_rec.deleteFailures > 0) {
+                --m_rec.deleteFailures;
+                co_return Result<Unit>::error(QStringLiteral("Permission denied"));
+            }
+            profilesProvider.notifier().deleteProfileById(id);
+            co_return Result<Unit>::success(Unit{});
+        };
+        h.currentGroups = [] {
+            return GroupList{checkGroup("Proxy", {"a", "b"}, "http://t.test/204"), checkGroup("Auto", {"b", "c"})};
+        };
+        h.delayTest = [this](QList<Proxy> proxies, std::optional<QString> url) -> QCoro::Task<> {
+            for (const Proxy &p : proxies) m_rec.tested.append(p.name);
+            m_rec.tested.append(url.value_or(QStringLiteral("-")));
+            co_return;
+        };
+        h.report = [this](QString text) { m_rec.reports.append(text); };
+        h.isValid = [this] { return m_valid; };
+        h.setLoading = [this](bool on) { m_rec.loading.append(on); };
+        return h;
+    }
+
+    // Runs the check to its end: real events are served while manual time
+    // moves on in small steps, well below the client's time limits.
+    void runCheck(SubscriptionCheck &check, bool force)
+    {
+        auto done = std::make_shared<bool>(false);
+        [](SubscriptionCheck &c, bool f, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await c.run(f);
+            *flag = true;
+        }(check, force, done);
+        pumpUntil([done] { return *done; });
+        QVERIFY(*done);
+        // The latency test runs detached: let it finish too.
+        pumpFor(1000);
+    }
+
+    void pumpUntil(const std::function<bool()> &until)
+    {
+        for (int i = 0; i < 4000 && !until(); ++i) {
+            QTest::qWait(1);
+            m_time->source.advance(5);
+        }
+    }
+    void pumpFor(qint64 ms)
+    {
+        for (qint64 t = 0; t < ms; t += 5) {
+            QCoreApplication::processEvents();
+            m_time->source.advance(5);
+        }
+    }
+
+    void setSubscription(const QJsonObject &patch)
+    {
+        QJsonObject sub{{"plan_id", 1}, {"token", "sub-token"}, {"expired_at", 1893456000}, {"u", 0}, {"d", 0},
+                        {"transfer_enable", qint64(107374182400)}, {"subscribe_url", m_standin.url("/sub/sub-token")},
+                        {"plan", QJsonObject{{"id", 1}, {"name", "Standard"}}}};
+        for (auto it = patch.begin(); it != patch.end(); ++it) sub.insert(it.key(), it.value());
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"body", QJsonObject{{"data", sub}}}});
+    }
+
+    int panelRequests() { return int(m_standin.log("/api/v1/user/getSubscribe").size()); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_standin.start());
+        ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+        commonPrint().setPrinter([this](const QString &line) { m_log.append(line); });
+    }
+    void cleanupTestCase() { commonPrint().setPrinter({}); }
+
+    void init()
+    {
+        m_standin.reset();
+        resetState();
+        resetSubscriptionStatus();
+        clearAccountData();
+        m_time = std::make_unique<ManualTimeScope>();
+        m_api = std::make_unique<ApiService>(std::make_shared<MemoryCredentialStore>());
+        QCoro::waitFor(m_api->saveToken(kCheckToken));
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString dir = m_dir->path();
+        m_store = std::make_unique<ProfileStore>(ProfileStore::Hooks{
+            [](QString url) { return request().getFileResponseForUrl(std::move(url)); },
+            [](QByteArray bytes) -> QCoro::Task<QString> {
+                co_return bytes.contains("proxies:") ? QString() : QStringLiteral("no proxies in profile");
+            },
+            [dir](QString id) { return dir + u'/' + id + QStringLiteral(".yaml"); },
+            [] { return TimerSource::current().now(); },
+        });
+        m_rec = CheckRecord();
+        m_log.clear();
+        m_replaceTo.clear();
+        m_valid = true;
+    }
+    void cleanup()
+    {
+        pumpFor(2000); // sleeps still pending end before their clock goes
+        m_api.reset();
+        m_time.reset();
+    }
+
+    // Each row: the stored profile, the panel's answer and what the check does.
+    void scenarios_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("storedAgeHours"); // -1: no stored subscription profile
+        QTest::addColumn<QJsonObject>("subscription");
+        QTest::addColumn<QString>("replaceTo");  // "same": the panel's own origin; "other": localhost
+        QTest::addColumn<int>("subFailures");    // answers of the subscription address that fail first
+        QTest::addColumn<int>("panelCalls");
+        QTest::addColumn<QStringList>("downloads"); // "A" the panel's address, "R" the replaced one
+        QTest::addColumn<QString>("profileUrl");    // of the "data" profile afterwards; "" none
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logLine");       // a line the check must log
+
+        const QJsonObject plain;
+        QTest::newRow("no token sends no request")
+            << false << false << -1 << plain << "" << 0 << 0 << QStringList{} << "" << false << "请先登录" << "";
+        QTest::newRow("new subscription is loaded and made current")
+            << true << false << -1 << plain << "" << 0 << 1 << QStringList{"A"} << "A" << true << "" << "订阅配置加载成功";
+        QTest::newRow("refreshed 23 h ago is applied only")
+            << true << false << 23 << plain << "" << 0 << 1 << QStringList{} << "A" << true << "" << "";
+        QTest::newRow("refreshed 25 h ago is downloaded")
+            << true << false << 25 << plain << "" << 0 << 1 << QStringList{"A"} << "A" << true << "" << "订阅配置更新成功";
+        QTest::newRow("forced is downloaded even when fresh")
+            << true << true << 1 << plain << "" << 0 << 1 << QStringList{"A"} << "A" << true << "" << "强制更新订阅配置";
+        QTest::newRow("expired deletes the profile")
+            << true << false << 1 << QJsonObject{{"expired_at", 1600000000}} << "" << 0 << 1 << QStringList{} << ""
+            << false << "Your subscription package has expired, please renew after use" << "";
+        QTest::newRow("expired without plan reads expired")
+            << true << false << -1 << QJsonObject{{"expired_at", 1600000000}, {"plan_id", 0},
+                                                 {"plan", QJsonObject{{"id", 0}}}}
+            << "" << 0 << 1 << QStringList{} << "" << false
+            << "Your subscription package has expired, please renew after use" << "";
+        QTest::newRow("no plan")
+            << true << false << -1 << QJsonObject{{"plan_id", 0}, {"plan", QJsonObject{{"id", 0}}}} << "" << 0 << 1
+            << QStringList{} << "" << false
+            << "You currently do not have a valid subscription package, please purchase after use" << "";
+        QTest::newRow("no address applies nothing new")
+            << true << false << -1 << QJsonObject{{"subscribe_url", ""}} << "" << 0 << 1 << QStringList{} << ""
+            << true << "" << "";
+        QTest::newRow("load: A fails, fallback differs: second try stored")
+            << true << false << -1 << plain << "other" << 1 << 1 << QStringList{"A", "R"} << "R" << true << ""
+            << "使用替换后的订阅URL加载成功";
+        QTest::newRow("load: fallback equal to A: the first error")
+            << true << false << -1 << plain << "same" << 1 << 1 << QStringList{"A"} << "" << true << ""
+            << "订阅配置加载失败: ";
+        QTest::newRow("update: A works, the stored address is the panel's form")
+            << true << true << 1 << plain << "other" << 0 << 1 << QStringList{"A"} << "R" << true << ""
+            << "使用原始订阅URL更新成功";
+        QTest::newRow("update: A fails, fallback differs: second try stored")
+            << true << true << 1 << plain << "other" << 1 << 1 << QStringList{"A", "R"} << "R" << true << ""
+            << "使用替换后的订阅URL更新成功";
+        QTest::newRow("update: both fail, the stored address equals A: old profile kept")
+            << true << true << 1 << plain << "other" << 2 << 1 << QStringList{"A", "R"} << "A" << true << ""
+            << "更新订阅配置失败: ";
+        QTest::newRow("panel failure sets the error status")
+            << true << false << -1 << QJsonObject{{"__status", 500}} << "" << 0 << 1 << QStringList{} << "" << false
+            << "检查订阅状态失败" << "检查订阅状态失败: ";
+    }
+    void scenarios()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, force);
+        QFETCH(int, storedAgeHours);
+        QFETCH(QJsonObject, subscription);
+        QFETCH(QString, replaceTo);
+        QFETCH(int, subFailures);
+        QFETCH(int, panelCalls);
+        QFETCH(QStringList, downloads);
+        QFETCH(QString, profileUrl);
+        QFETCH(bool, valid);
+        QFETCH(QString, message);
+        QFETCH(QString, logLine);
+
+        const QString a = m_standin.url("/sub/sub-token");
+        const QString r = QStringLiteral("http://localhost:%1/sub/sub-token").arg(m_standin.port());
+        if (replaceTo == "same") m_replaceTo = m_standin.origin();
+        if (replaceTo == "other") m_replaceTo = QStringLiteral("http://localhost:%1").arg(m_standin.port());
+        if (!signedIn) m_api = std::make_unique<ApiService>(std::make_shared<MemoryCredentialStore>());
+        if (subscription.contains("__status")) {
+            m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"status", 500}, {"body", "down"}});
+        } else {
+            setSubscription(subscription);
+        }
+        if (subFailures > 0)
+            m_standin.script(QJsonObject{{"path", "/sub/sub-token"}, {"status", 502}, {"body", "bad gateway"},
+                                         {"times", subFailures}});
+        if (storedAgeHours >= 0) {
+            const QDateTime updated = TimerSource::current().now().addSecs(-qint64(storedAgeHours) * 3600);
+            profilesProvider.notifier().setProfile(storedSubscription(a, updated));
+            currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+        }
+
+        SubscriptionCheck check(hooks());
+        runCheck(check, force);
+
+        QCOMPARE(panelRequests(), panelCalls);
+        QStringList seen;
+        for (const QString &u : m_rec.downloads) seen << (u == a ? "A" : u == r ? "R" : u);
+        QCOMPARE(seen, downloads);
+        const std::optional<Profile> data = getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
+        const QString expectUrl = profileUrl == "A" ? a : profileUrl == "R" ? r : QString();
+        QCOMPARE(data ? data->url : QString(), expectUrl);
+        if (data && !downloads.isEmpty() && m_rec.downloads.size() > 0 && !m_log.join('\n').contains("失败: "))
+            QCOMPARE(currentProfileIdProvider.read(), std::optional<QString>(SubscriptionCheck::kProfileId));
+        const SubscriptionStatus status = subscriptionStatusProvider.read();
+        QCOMPARE(status.isValid, valid);
+        QCOMPARE(status.message.value_or(QString()), message);
+        if (!logLine.isEmpty())
+            QVERIFY2(m_log.join('\n').contains(logLine), qPrintable(m_log.join('\n')));
+        // The overlay goes on and off once, whatever the road.
+        QCOMPARE(m_rec.loading, (QList<bool>{true, false}));
+        // Addresses reach the log masked: the subscription token never shows.
+        QVERIFY(!m_log.join('\n').contains("sub-token"));
+    }
+
+    // Every valid road ends with one latency test of the distinct proxies.
+    void latencyTestAfterLoad()
+    {
+        setSubscription({});
+        SubscriptionCheck check(hooks());
+        runCheck(check, false);
+        QCOMPARE(m_rec.tested, (QStringList{"a", "b", "c", "http://t.test/204"}));
+        QVERIFY(subscribeInfoProvider.read().has_value());
+    }
+
+    void uniqueProxiesTable()
+    {
+        const DelayTestPlan plan =
+            uniqueProxies({checkGroup("Empty", {}, "http://skip.test"), checkGroup("G1", {"x", "y"}),
+                           checkGroup("G2", {"y", "z"}, "http://g2.test")});
+        QStringList names;
+        for (const Proxy &p : plan.proxies) names << p.name;
+        QCOMPARE(names, (QStringList{"x", "y", "z"}));
+        QCOMPARE(plan.testUrl, std::optional<QString>("http://g2.test"));
+        QVERIFY(uniqueProxies({}).proxies.isEmpty());
+    }
+
+    // Only the first run after the first frame passes the gate; a payment
+    // opens it again; a sign-in runs forced whatever the gate says.
+    void runOnceGate()
+    {
+        setSubscription({});
+        SubscriptionCheck check(hooks());
+        runCheck(check, false);
+        runCheck(check, false);
+        QCOMPARE(panelRequests(), 1);
+        check.onPaymentSuccess();
+        runCheck(check, false); // gate closed again by the payment run
+        QTRY_COMPARE(panelRequests(), 2);
+        loginSuccessNotifierProvider.notifier().notifyLoginSuccess();
+        check.listenToSignIn();
+        loginSuccessNotifierProvider.notifier().notifyLoginSuccess();
+        pumpUntil([this] { return m_rec.loading.size() >= 6; });
+        QCOMPARE(panelRequests(), 3);
+        QVERIFY(m_log.join('\n').contains("登录成功，开始强制更新订阅配置"));
+    }
+
+    // A host that left while the panel answered gets no writes.
+    void hostGoneDuringRequest()
+    {
+        setSubscription({});
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"delayMs", 200},
+                                     {"body", QJsonObject{{"data", QJsonObject{{"plan_id", 1}}}}}});
+        SubscriptionCheck check(hooks());
+        auto done = std::make_shared<bool>(false);
+        [](SubscriptionCheck &c, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await c.run(false);
+            *flag = true;
+        }(check, done);
+        m_valid = false;
+        pumpUntil([done] { return *done; });
+        QVERIFY(*done);
+        QCOMPARE(subscriptionStatusProvider.read().message.value_or(QString()), QStringLiteral("Fetching nodes..."));
+        QCOMPARE(m_rec.loading, QList<bool>{true});
+        QVERIFY(m_rec.downloads.isEmpty());
+    }
+
+    // The profile's address carries the subscription token: a failed
+    // removal is tried again once, then reported.
+    void failedDeletionRetriedAndReported_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("works") << 0 << 1 << 0;
+        QTest::newRow("second try works") << 1 << 2 << 0;
+        QTest::newRow("both fail") << 2 << 2 << 1;
+    }
+    void failedDeletionRetriedAndReported()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, attempts);
+        QFETCH(int, reports);
+        setSubscription(QJsonObject{{"expired_at", 1600000000}});
+        profilesProvider.notifier().setProfile(storedSubscription(m_standin.url("/sub/sub-token"), {}));
+        m_rec.deleteFailures = failures;
+        SubscriptionCheck check(hooks());
+        runCheck(check, false);
+        QCOMPARE(m_rec.deleted.size(), attempts);
+        QCOMPARE(m_rec.reports.size(), reports);
+        if (reports) QVERIFY(m_rec.reports.first().contains("Permission denied"));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestSubscriptionCheck)
+#include "tst_subscription_check.moc"
