@@ -1,6 +1,7 @@
 #include "manager/app_sidebar.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,6 +92,9 @@ void AppIcon::paintEvent(QPaintEvent *)
 NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // Keyboard: Tab reaches the rail, the arrows move between entries and
+    // Enter or Space opens one; a screen reader hears the entry's label.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void NavigationRail::setState(const NavigationItems &items, int currentIndex, bool showLabel)
@@ -98,8 +102,44 @@ void NavigationRail::setState(const NavigationItems &items, int currentIndex, bo
     m_items = items;
     m_current = currentIndex;
     m_showLabel = showLabel;
+    setFocusEntry(hasFocus() ? m_focus : currentIndex);
     updateGeometry();
     update();
+}
+
+void NavigationRail::setFocusEntry(int index)
+{
+    m_focus = m_items.isEmpty() ? 0 : std::clamp(index, 0, int(m_items.size()) - 1);
+    setAccessibleName(m_items.isEmpty() ? QString() : navigationLabel(m_items[m_focus]));
+    update();
+}
+
+void NavigationRail::focusInEvent(QFocusEvent *e)
+{
+    setFocusEntry(m_current);
+    QWidget::focusInEvent(e);
+}
+
+void NavigationRail::focusOutEvent(QFocusEvent *e)
+{
+    update();
+    QWidget::focusOutEvent(e);
+}
+
+void NavigationRail::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Up: setFocusEntry(m_focus - 1); return;
+    case Qt::Key_Down: setFocusEntry(m_focus + 1); return;
+    case Qt::Key_Home: setFocusEntry(0); return;
+    case Qt::Key_End: setFocusEntry(int(m_items.size()) - 1); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!m_items.isEmpty()) Q_EMIT destinationSelected(m_focus);
+        return;
+    default: QWidget::keyPressEvent(e);
+    }
 }
 
 int NavigationRail::entryHeight() const
@@ -140,6 +180,11 @@ void NavigationRail::paintEvent(QPaintEvent *)
             p.setPen(Qt::NoPen);
             p.setBrush(colors.secondaryContainer);
             p.drawEllipse(indicator);
+        }
+        if (hasFocus() && i == m_focus) {
+            p.setPen(QPen(colors.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(indicator.adjusted(-3, -3, 3, 3));
         }
         const int iconSize = selected ? kSelectedIcon : kIcon;
         const QRect iconRect(int(indicator.center().x() - iconSize / 2.0), int(indicator.center().y() - iconSize / 2.0),
@@ -200,7 +245,14 @@ AppSidebarContainer::AppSidebarContainer(QWidget *child, QWidget *parent)
     if (m_child) m_child->setParent(m_content);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(m_rail);
+    const auto nameControls = [this] {
+        m_labelButton->setAccessibleName(AppLocalizations::lookup(QStringLiteral("action_view")));
+        m_rail->retranslate();
+    };
+    nameControls();
+    connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, nameControls);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_rail->setAutoFillBackground(false);
 

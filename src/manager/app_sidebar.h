@@ -54,6 +54,8 @@ public:
     explicit NavigationRail(QWidget *parent = nullptr);
     void setState(const NavigationItems &items, int currentIndex, bool showLabel);
     int currentIndex() const { return m_current; }
+    // Names the focused entry again in the current language.
+    void retranslate() { setFocusEntry(m_focus); }
     int count() const { return int(m_items.size()); }
     bool showsLabels() const { return m_showLabel; }
     QRect entryRect(int index) const;
@@ -66,11 +68,16 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
 private:
     int entryHeight() const;
+    void setFocusEntry(int index);
     NavigationItems m_items;
     int m_current = 0;
+    int m_focus = 0;
     bool m_showLabel = true;
 };
 

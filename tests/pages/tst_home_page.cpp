@@ -5,21 +5,21 @@
 
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "manager/app_sidebar.h"
 #include "manager/navigation.h"
 #include "manager/shell_controller.h"
 #include "pages/home_page.h"
 #include "widgets/page_stack.h"
 
-Q_DECLARE_METATYPE(PageLabel)
 
 namespace {
 
 // Records what the home page asks of the controller; toPage moves the
 // current page label as the real controller does.
-class Shell final : public ShellController {
+class HomeShell final : public ShellController {
 public:
-    Shell() { install(this); }
-    ~Shell() override { install(nullptr); }
+    HomeShell() { install(this); }
+    ~HomeShell() override { install(nullptr); }
     QStringList calls;
     void savePreferencesDebounce() override {}
     QCoro::Task<> handleBackOrExit() override
@@ -35,17 +35,17 @@ public:
     }
 };
 
-void useWidth(double width)
+void homeUseWidth(double width)
 {
     viewSizeProvider.set(QSizeF(width, 700));
 }
 
-void setAnimate(bool on)
+void homeSetAnimate(bool on)
 {
     appSettingProvider.update([on](const AppSettingProps &s) { return s.with(&AppSettingProps::isAnimateToPage, on); });
 }
 
-void click(QWidget *w, QPoint at = {})
+void homeClick(QWidget *w, QPoint at = {})
 {
     if (at.isNull()) at = w->rect().center();
     QTest::mouseClick(w, Qt::LeftButton, {}, at);
@@ -97,8 +97,8 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(bool, animates);
         ManualTimeScope time;
-        useWidth(width);
-        setAnimate(animateSetting);
+        homeUseWidth(width);
+        homeSetAnimate(animateSetting);
         HomePage page;
         page.resize(int(width), 700);
         page.show();
@@ -116,16 +116,17 @@ private Q_SLOTS:
 
     void railAndBottomBarSwitchPages()
     {
-        Shell shell;
-        useWidth(380);
+        HomeShell shell;
+        homeUseWidth(380);
         HomePage page;
         page.resize(380, 700);
         page.show();
         QVERIFY(page.bottomBar()->isVisible());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&page);
         const auto destinations = page.bottomBar()->destinations();
         QCOMPARE(destinations.size(), 3);
         QCOMPARE(destinations[2]->text(), QStringLiteral("My Profile"));
-        click(destinations[2]);
+        homeClick(destinations[2]);
         QCOMPARE(shell.calls, QStringList{QStringLiteral("toPage profile")});
         QTRY_COMPARE(page.view()->currentIndex(), 2);
         QTRY_VERIFY(page.bottomBar()->destinations().value(2) && page.bottomBar()->destinations()[2]->isSelected());
@@ -138,10 +139,24 @@ private Q_SLOTS:
         QTRY_COMPARE(page.view()->currentIndex(), 1);
 
         // Wide: the rail instead of the bar.
-        useWidth(1000);
+        homeUseWidth(1000);
         page.resize(1000, 700);
         QTRY_VERIFY(!page.bottomBar()->isVisible());
         QVERIFY(page.sidebar()->isVisible());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&page);
+
+        // The rail by keyboard: the arrows move, Enter opens.
+        auto *rail = page.findChild<NavigationRail *>();
+        QVERIFY(rail && rail->focusPolicy() != Qt::NoFocus);
+        QApplication::setActiveWindow(&page);
+        rail->setFocus();
+        QTest::keyClick(rail, Qt::Key_Home);
+        QCOMPARE(rail->accessibleName(), QStringLiteral("Home"));
+        QTest::keyClick(rail, Qt::Key_Down);
+        QCOMPARE(rail->accessibleName(), QStringLiteral("Plans"));
+        QTest::keyClick(rail, Qt::Key_Return);
+        QCOMPARE(shell.calls.last(), QStringLiteral("toPage plans"));
+        QTRY_COMPARE(page.view()->currentIndex(), 1);
     }
 
     void backClosesASubPageFirst_data()
@@ -153,8 +168,8 @@ private Q_SLOTS:
     void backClosesASubPageFirst()
     {
         QFETCH(double, width);
-        Shell shell;
-        useWidth(width);
+        HomeShell shell;
+        homeUseWidth(width);
         PageStack window;
         auto *home = new HomePage;
         window.setRoot(home);
@@ -182,7 +197,7 @@ private Q_SLOTS:
     void itemsChangedShowsTheCurrentLabelAgain()
     {
         ManualTimeScope time;
-        useWidth(1000);
+        homeUseWidth(1000);
         currentPageLabelProvider.set(PageLabel::plans);
         HomePage page;
         page.resize(1000, 700);
@@ -198,7 +213,7 @@ private Q_SLOTS:
 
     void unknownLabelAtStartShowsTheFirstPage()
     {
-        useWidth(380);
+        homeUseWidth(380);
         currentPageLabelProvider.set(PageLabel::logs);
         HomePage page;
         QCOMPARE(page.view()->currentIndex(), 0);
@@ -207,7 +222,7 @@ private Q_SLOTS:
 
     void onlyKeptPagesSurviveASwitch()
     {
-        useWidth(1000);
+        homeUseWidth(1000);
         HomePage page;
         page.resize(1000, 700);
         page.show();
@@ -223,7 +238,7 @@ private Q_SLOTS:
 
     void loadingOverlay()
     {
-        useWidth(1000);
+        homeUseWidth(1000);
         int ran = 0;
         HomePage::setAfterFirstFrame([&ran](HomePageView *) { ++ran; });
         HomePage page;
@@ -235,9 +250,9 @@ private Q_SLOTS:
         QTRY_COMPARE(ran, 1);
         QCOMPARE(overlay->text(), QStringLiteral("Fetching nodes..."));
         // A tap on the card does nothing; on the dimmed area it hides.
-        click(overlay, overlay->cardRect().center());
+        homeClick(overlay, overlay->cardRect().center());
         QVERIFY(overlay->isVisible());
-        click(overlay, QPoint(5, 5));
+        homeClick(overlay, QPoint(5, 5));
         QVERIFY(!overlay->isVisible());
         QVERIFY(!page.view()->isLoading());
 

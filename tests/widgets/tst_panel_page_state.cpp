@@ -81,7 +81,8 @@ private Q_SLOTS:
         page.load<QStringList>(first->fetch(), [&](const QStringList &) { return ++shows > 0; });
         first->slot.complete(Result<QStringList>::error(QStringLiteral("offline")));
         QTRY_COMPARE(page.phase(), Phase::failed);
-        QVERIFY(!page.retryButton()->accessibleName().isEmpty());
+        page.show();
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&page);
 
         // The same fetch runs again; a fresh answer this time.
         first->slot = Completer<Result<QStringList>>();

@@ -444,7 +444,8 @@ QJsonObject StandinCore::proxies() const
         QJsonObject record{{"name", name}, {"type", *type}, {"all", group.value("proxies").toArray()},
                            {"now", groupNow(group)}};
         if (group.contains("url")) record.insert("testUrl", group.value("url"));
-        if (group.contains("hidden")) record.insert("hidden", group.value("hidden"));
+        // The real core reports the flag of every group, false unless set.
+        record.insert("hidden", group.value("hidden").toBool(false));
         if (group.contains("icon")) record.insert("icon", group.value("icon"));
         out.insert(name, record);
         globalAll.append(name);
@@ -458,7 +459,7 @@ QJsonObject StandinCore::proxies() const
     globalAll.append("DIRECT");
     globalAll.append("REJECT");
     const QString globalChoice = m_selected.value("GLOBAL", globalAll.first().toString());
-    out.insert("GLOBAL", QJsonObject{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", globalAll}, {"now", globalChoice}});
+    out.insert("GLOBAL", QJsonObject{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", globalAll}, {"now", globalChoice}, {"hidden", false}});
     return out;
 }
 

@@ -1,0 +1,165 @@
+#pragma once
+// The proxy groups of the current profile as tabs, one grid of proxy cards
+// per group. The selected tab and the profile's current group move
+// together; a menu of all groups opens when the tabs do not fit; each
+// grid keeps its scroll position per profile and group.
+//
+// A grid builds cards only for the rows in view and reuses them while it
+// scrolls, so a group of thousands of proxies costs what one screen costs.
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "models/runtime.h"
+#include "models/selector.h"
+#include "views/proxies/proxy_logic.h"
+
+class ProxyCard;
+class QScrollArea;
+class QStackedWidget;
+class QHBoxLayout;
+class NullStatus;
+class IconButton;
+
+// One group's grid.
+class ProxyGroupView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ProxyGroupView(QWidget *parent = nullptr);
+
+    void setGroup(const Group &group, int columns, ProxyCardType cardType);
+    const Group &group() const { return m_group; }
+    int columns() const { return m_columns; }
+    double itemHeight() const { return proxies::itemHeight(m_type, m_heights); }
+    // The key its scroll position is kept under.
+    QString storageKey() const { return m_key; }
+
+    // Jumps to the row of the group's chosen proxy.
+    void scrollToSelected();
+    // Brings the card of the index into view and focuses it.
+    void focusIndex(int index);
+
+    // The cards built now, by proxy index.
+    QList<ProxyCard *> liveCards() const { return m_live.values(); }
+    ProxyCard *cardAt(int index) const { return m_live.value(index); }
+    int scrollOffset() const;
+    int maxScrollOffset() const;
+    void setScrollOffset(int offset);
+
+    // Scroll positions by key, for the life of the process.
+    static QHash<QString, int> &pageListStore();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void updateCards();
+    QRect cardRect(int index) const;
+    int contentHeight() const;
+
+    Group m_group;
+    int m_columns = 2;
+    ProxyCardType m_type = ProxyCardType::expand;
+    proxies::TextHeights m_heights;
+    QString m_key;
+    QHash<int, ProxyCard *> m_live;
+    QList<ProxyCard *> m_spare;
+    bool m_restoring = false;
+};
+
+// Which tab is selected, and how many there are.
+class ProxyTabController : public QObject {
+    Q_OBJECT
+public:
+    ProxyTabController(int count, int initialIndex, QObject *parent = nullptr);
+    int count() const { return m_count; }
+    int index() const { return m_index; }
+    void setIndex(int index);
+
+Q_SIGNALS:
+    void indexChanged(int index);
+
+private:
+    int m_count;
+    int m_index;
+};
+
+// The row of group tabs; scrolls sideways when they do not fit.
+class ProxyTabBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProxyTabBar(QWidget *parent = nullptr);
+    void setTabs(const QStringList &names, int current);
+    void setCurrent(int index);
+    QList<QAbstractButton *> tabs() const { return m_tabs; }
+    bool overflows() const;
+    void setOverflowInset(bool wide);
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+Q_SIGNALS:
+    void tabClicked(int index);
+    void overflowChanged(bool overflows);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+
+private:
+    void checkOverflow();
+    QScrollArea *m_scroll;
+    QWidget *m_strip;
+    QHBoxLayout *m_row;
+    QList<QAbstractButton *> m_tabs;
+    QStringList m_names;
+    bool m_overflow = false;
+};
+
+class ProxiesTabView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProxiesTabView(QWidget *parent = nullptr);
+    ~ProxiesTabView() override;
+
+    ProxyTabController *tabController() const { return m_controller; }
+    ProxyTabBar *tabBar() const { return m_bar; }
+    IconButton *moreButton() const { return m_more; }
+    NullStatus *emptyState() const { return m_empty; }
+    ProxyGroupView *pageFor(const QString &groupName) const { return m_pages.value(groupName); }
+    ProxyGroupView *currentPage() const;
+    bool isOverflowing() const { return m_overflow; }
+
+    // Scrolls the current group's page to its chosen proxy.
+    void scrollToGroupSelected();
+    // The sheet of every group name.
+    void openGroupMenu();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void handleControllerState(const VM2<QStringList, std::optional<QString>> &next);
+    void updateController(int count, int position);
+    void tabListener(std::optional<int> position);
+    void rebuild();
+    void showCurrentPage();
+
+    std::optional<VM2<QStringList, std::optional<QString>>> m_previous;
+    QPointer<ProxyTabController> m_controller;
+    QWidget *m_tabsRow;
+    ProxyTabBar *m_bar;
+    IconButton *m_more;
+    QWidget *m_moreBackdrop;
+    QStackedWidget *m_stack;
+    NullStatus *m_empty;
+    QHash<QString, ProxyGroupView *> m_pages;
+    bool m_overflow = false;
+};

@@ -1,0 +1,272 @@
+#include "views/proxies/proxy_card.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "common/color_ext.h"
+#include "l10n/app_localizations.h"
+#include "manager/shell_box.h"
+#include "providers/derived.h"
+#include "views/proxies/proxy_actions.h"
+#include "widgets/animation.h"
+#include "widgets/theme.h"
+
+namespace {
+constexpr double kCardRadius = 14;
+constexpr int kSidePadding = 10;
+constexpr int kTopPadding = 6;
+constexpr int kNameGap = 4;
+constexpr int kRowGap = 8;
+constexpr int kSpinMs = 1000;
+
+QColor faded(QColor c, double alpha)
+{
+    c.setAlphaF(c.alphaF() * alpha);
+    return c;
+}
+
+QPainterPath boltPath(const QRectF &r)
+{
+    // A lightning bolt on a 24-unit grid.
+    QPainterPath p;
+    const auto at = [&r](double x, double y) { return QPointF(r.left() + x * r.width() / 24, r.top() + y * r.height() / 24); };
+    p.moveTo(at(13, 2));
+    p.lineTo(at(4, 14));
+    p.lineTo(at(11, 14));
+    p.lineTo(at(10, 22));
+    p.lineTo(at(20, 10));
+    p.lineTo(at(13, 10));
+    p.closeSubpath();
+    return p;
+}
+} // namespace
+
+// --- ProxyDelayField -----------------------------------------------------------
+
+ProxyDelayField::ProxyDelayField(QWidget *parent) : QAbstractButton(parent), m_spin(new AnimationController(kSpinMs, this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_spin, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ProxyDelayField::setDelay(std::optional<int> delay)
+{
+    if (delay == m_delay && m_spin->isAnimating() == (look() == proxies::DelayLook::testing)) return;
+    m_delay = delay;
+    const bool testing = look() == proxies::DelayLook::testing;
+    if (testing && !m_spin->isAnimating())
+        m_spin->repeat();
+    else if (!testing)
+        m_spin->stop();
+    setEnabled(!testing);
+    updateGeometry();
+    update();
+}
+
+void ProxyDelayField::setAlignRight(bool right)
+{
+    m_alignRight = right;
+    update();
+}
+
+void ProxyDelayField::setLineHeight(int px)
+{
+    m_line = std::max(8, px);
+    setFixedHeight(m_line);
+    updateGeometry();
+}
+
+QSize ProxyDelayField::sizeHint() const
+{
+    const QString text = shownText();
+    if (text.isEmpty()) return {m_line, m_line};
+    const QFont font = Theme::text(this).labelSmall.font();
+    return {QFontMetrics(font).horizontalAdvance(text) + 2, m_line};
+}
+
+void ProxyDelayField::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto &c = Theme::colors(this);
+    const QString text = shownText();
+    if (text.isEmpty()) {
+        const QRectF square(m_alignRight ? width() - m_line : 0, (height() - m_line) / 2.0, m_line, m_line);
+        if (look() == proxies::DelayLook::testing) {
+            // A small circular progress indicator with a stroke of 2.
+            p.setPen(QPen(c.primary, 2, Qt::SolidLine, Qt::RoundCap));
+            const QRectF arc = square.adjusted(2, 2, -2, -2);
+            const int start = int(-m_spin->value() * 360 * 16);
+            p.drawArc(arc, start, 270 * 16);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(hasFocus() ? c.primary : c.onSurfaceVariant);
+            p.drawPath(boltPath(square));
+        }
+        return;
+    }
+    const QFont font = Theme::text(this).labelSmall.font();
+    p.setFont(font);
+    p.setPen(proxies::delayColor(m_delay));
+    const Qt::Alignment align = Qt::AlignVCenter | (m_alignRight ? Qt::AlignRight : Qt::AlignLeft);
+    p.drawText(rect(), int(align), QFontMetrics(font).elidedText(text, Qt::ElideRight, width()));
+    if (hasFocus()) {
+        p.setPen(QPen(c.primary, 1));
+        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    }
+}
+
+// --- ProxyComputedMark -----------------------------------------------------------
+
+ProxyComputedMark::ProxyComputedMark(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(sizeHint());
+}
+
+void ProxyComputedMark::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto &c = Theme::colors(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.secondaryContainer.isValid() ? c.secondaryContainer : c.secondary);
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    QPen pen(c.onSecondaryContainer, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double w = width(), h = height();
+    QPainterPath check;
+    check.moveTo(w * 0.28, h * 0.52);
+    check.lineTo(w * 0.44, h * 0.68);
+    check.lineTo(w * 0.73, h * 0.36);
+    p.drawPath(check);
+}
+
+// --- ProxyCard ---------------------------------------------------------------------
+
+ProxyCard::ProxyCard(QWidget *parent)
+    : CommonCard(nullptr, CommonCardOptions{false, false, [] {}, nullptr, std::nullopt, CommonCardType::plain, kCardRadius},
+                 parent),
+      m_body(new QWidget(this)), m_name(nullptr), m_desc(new TooltipText(QString(), TextStyle{})),
+      m_delay(new ProxyDelayField), m_mark(new ProxyComputedMark(this))
+{
+    layout()->addWidget(m_body);
+    m_body->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(kSidePadding, kTopPadding, kSidePadding, kTopPadding);
+    column->setSpacing(0);
+    auto *row = new QWidget;
+    m_row = new QHBoxLayout(row);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(kRowGap);
+    m_row->addWidget(m_desc, 1);
+    m_row->addWidget(m_delay, 0);
+    column->addSpacing(kNameGap);
+    column->addWidget(row);
+    m_mark->hide();
+    m_delay->setAccessibleName(AppLocalizations::lookup(QStringLiteral("delay")));
+    setOnPressed([this] { proxies::selectProxy(m_group, m_groupType, m_proxy.name); });
+    connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
+    connect(m_delay, &QAbstractButton::clicked, this, [this] {
+        Proxy p = m_proxy;
+        detachTask(proxies::proxyDelayTest(p, m_testUrl));
+    });
+}
+
+void ProxyCard::bind(const QString &groupName, const Proxy &proxy, GroupType groupType, ProxyCardType cardType,
+                     const std::optional<QString> &testUrl, const proxies::TextHeights &heights)
+{
+    const bool typeChanged = !m_name || cardType != m_cardType;
+    const bool same = !typeChanged && groupName == m_group && proxy == m_proxy && groupType == m_groupType &&
+                      testUrl == m_testUrl && m_binding;
+    m_group = groupName;
+    m_proxy = proxy;
+    m_groupType = groupType;
+    m_cardType = cardType;
+    m_testUrl = testUrl;
+
+    const auto &text = Theme::text(this);
+    if (typeChanged) {
+        delete m_name;
+        const bool twoLines = cardType != ProxyCardType::min;
+        m_name = new EmojiText(proxy.name, text.bodyMedium, twoLines ? 2 : 1, EmojiText::Overflow::ellipsis);
+        static_cast<QVBoxLayout *>(m_body->layout())->insertWidget(0, m_name, 1);
+        m_delay->setAlignRight(cardType != ProxyCardType::expand);
+        m_row->setStretch(0, 1);
+    }
+    m_delay->setLineHeight(int(std::ceil(heights.labelSmall)));
+    m_row->parentWidget()->setFixedHeight(int(std::ceil(cardType == ProxyCardType::expand
+                                                             ? std::max(heights.bodySmall, heights.labelSmall)
+                                                             : heights.bodySmall)));
+    if (same) return;
+    m_name->setText(proxy.name);
+    setAccessibleName(proxy.name);
+
+    // What the previous proxy watched goes with its binding.
+    delete m_binding;
+    m_binding = new QObject(this);
+    getSelectedProxyNameProvider(groupName).listen(
+        m_binding,
+        [this](const std::optional<QString> &chosen) {
+            setSelected(chosen == m_proxy.name);
+            restyle();
+        },
+        true);
+    const DelayQuery query{proxy.name, testUrl};
+    getDelayProvider(query).listen(
+        m_binding,
+        [this](const std::optional<int> &delay) {
+            m_delay->setDelay(delay);
+            m_delay->setAccessibleDescription(m_delay->shownText());
+            setAccessibleDescription(m_delay->shownText());
+        },
+        true);
+    if (cardType == ProxyCardType::expand) {
+        getProxyDescProvider(proxy).listen(m_binding, [this](const QString &d) { setDescription(d); }, true);
+    } else {
+        setDescription(proxy.type);
+    }
+    if (isComputedSelected(groupType)) {
+        getProxyNameProvider(groupName).listen(
+            m_binding, [this](const std::optional<QString> &fixed) { m_mark->setVisible(fixed == m_proxy.name); },
+            true);
+    } else {
+        m_mark->hide();
+    }
+}
+
+void ProxyCard::restyle()
+{
+    // The texts follow the card's own foreground, which changes with the
+    // selection and the theme.
+    const QColor fg = foregroundColor();
+    if (m_name) {
+        QPalette pal = m_name->palette();
+        pal.setColor(QPalette::WindowText, fg);
+        m_name->setPalette(pal);
+    }
+    TextStyle descStyle = Theme::text(this).bodySmall;
+    descStyle.color = faded(fg, 0.8);
+    m_desc->setStyle(descStyle);
+}
+
+void ProxyCard::setDescription(const QString &text)
+{
+    m_desc->setText(text);
+}
+
+QString ProxyCard::descriptionText() const
+{
+    return m_desc->text();
+}
+
+void ProxyCard::resizeEvent(QResizeEvent *e)
+{
+    CommonCard::resizeEvent(e);
+    m_mark->move(width() - m_mark->width() - 4, 4);
+    m_mark->raise();
+}
