@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
