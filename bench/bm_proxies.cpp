@@ -20,7 +20,7 @@
 #include "providers/derived.h"
 #include "state.h"
 #include "views/proxies/proxies_tab_view.h"
-#include "views/proxies/proxy_actions.h"
+#include "proxy_actions.h"
 #include "views/proxies/proxy_card.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
+#include "proxy_actions.h"
 #include "providers/account.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -360,21 +361,9 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         co_return r;
     };
     h.currentGroups = [] { return currentGroupsStateProvider.read().value; };
-    h.delayTest = [c](QList<Proxy> proxies, std::optional<QString> testUrl) -> QCoro::Task<> {
-        const QString url = getRealTestUrlProvider(testUrl).read();
-        for (const Proxy &proxy : proxies) {
-            if (!c) co_return;
-            Delay running;
-            running.name = proxy.name;
-            running.url = url;
-            running.value = 0;
-            c->setDelay(running);
-            const Result<Delay> measured = co_await c->core().getDelay(url, proxy.name);
-            if (!c) co_return;
-            Delay result = running;
-            result.value = measured.isSuccess() ? measured.data->value : -1;
-            c->setDelay(result);
-        }
+    // The shared list test: all started at once, awaited in runs of 100.
+    h.delayTest = [](QList<Proxy> list, std::optional<QString> testUrl) -> QCoro::Task<> {
+        co_await proxies::delayTest(std::move(list), std::move(testUrl));
     };
     h.report = [c](QString text) {
         if (c && c->services().showNotifier) c->services().showNotifier(text);

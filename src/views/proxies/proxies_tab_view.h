@@ -16,7 +16,7 @@
 
 #include "models/runtime.h"
 #include "models/selector.h"
-#include "views/proxies/proxy_logic.h"
+#include "common/proxy_logic.h"
 
 class ProxyCard;
 class QScrollArea;

@@ -1,4 +1,4 @@
-#include "views/proxies/proxy_actions.h"
+#include "proxy_actions.h"
 
 #include <vector>
 
@@ -9,7 +9,7 @@
 #include "providers/app.h"
 #include "providers/derived.h"
 #include "state.h"
-#include "views/proxies/proxy_logic.h"
+#include "common/proxy_logic.h"
 
 namespace proxies {
 
