@@ -1,5 +1,7 @@
 #include "proxy_actions.h"
 
+#include <QCoreApplication>
+#include <memory>
 #include <vector>
 
 #include "controller.h"
@@ -29,51 +31,128 @@ QCoro::Task<Result<Delay>> coreDelay(QString testUrl, QString proxyName)
     co_return result;
 }
 
+// What one test measures: the proxy really carrying the traffic, and where.
+struct Planned {
+    QString name;
+    QString url;
+};
+
+std::optional<Planned> plan(const QString &proxyName, const QString &fallbackUrl, const GroupList &groups,
+                            const SelectedMap &selected)
+{
+    const SelectedProxyState real = computeRealSelectedProxyState(proxyName, groups, selected);
+    if (real.proxyName.isEmpty()) return std::nullopt;
+    const QString url = real.testUrl && !real.testUrl->isEmpty() ? *real.testUrl : fallbackUrl;
+    return Planned{real.proxyName, url};
+}
+
+SelectedMap currentSelectedMap()
+{
+    const std::optional<Profile> profile = currentProfileProvider.read();
+    return profile ? profile->selectedMap : SelectedMap{};
+}
+
+Delay delayOf(const Planned &p, std::optional<int> value)
+{
+    Delay d;
+    d.name = p.name;
+    d.url = p.url;
+    d.value = value;
+    return d;
+}
+
+// The core's answer, or -1 when it gave none.
+QCoro::Task<Delay> measureOne(Planned p, MeasureDelay measure)
+{
+    const MeasureDelay run = measure ? measure : MeasureDelay(coreDelay);
+    const Result<Delay> result = co_await run(p.url, p.name);
+    Delay done = delayOf(p, -1);
+    if (result.data) {
+        done = *result.data;
+        if (done.name.isEmpty()) done.name = p.name;
+        if (done.url.isEmpty()) done.url = p.url;
+        if (!done.value) done.value = -1;
+    }
+    co_return done;
+}
+
+// Results of a list test that arrive in one turn of the event loop are
+// stored together in the next: a burst of answers then costs one copy of
+// the delay table and one round of notifications, not one per answer.
+class DelayBatch : public std::enable_shared_from_this<DelayBatch> {
+public:
+    void add(const Delay &d)
+    {
+        m_pending << d;
+        if (m_scheduled) return;
+        m_scheduled = true;
+        std::weak_ptr<DelayBatch> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            qApp,
+            [weak] {
+                if (auto self = weak.lock()) self->flush();
+            },
+            Qt::QueuedConnection);
+    }
+    void flush()
+    {
+        m_scheduled = false;
+        if (m_pending.isEmpty()) return;
+        const QList<Delay> batch = std::exchange(m_pending, {});
+        delayDataSourceProvider.notifier().setDelays(batch);
+    }
+
+private:
+    QList<Delay> m_pending;
+    bool m_scheduled = false;
+};
+
+QCoro::Task<> runOne(Planned p, MeasureDelay measure, std::shared_ptr<DelayBatch> batch)
+{
+    const Delay done = co_await measureOne(p, measure);
+    batch->add(done);
+}
+
 } // namespace
 
 QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl, MeasureDelay measure)
 {
-    const std::optional<Profile> profile = currentProfileProvider.read();
-    const SelectedMap selected = profile ? profile->selectedMap : SelectedMap{};
-    const SelectedProxyState real = computeRealSelectedProxyState(proxy.name, groupsProvider.read(), selected);
-    const QString url = real.testUrl && !real.testUrl->isEmpty() ? *real.testUrl
-                                                                   : getRealTestUrlProvider(testUrl).read();
-    const QString name = real.proxyName;
-    if (name.isEmpty()) co_return;
-
-    Delay running;
-    running.name = name;
-    running.url = url;
-    running.value = 0;
-    storeDelay(running);
-
-    const MeasureDelay run = measure ? measure : MeasureDelay(coreDelay);
-    const Result<Delay> result = co_await run(url, name);
-    Delay done = running;
-    done.value = -1;
-    if (result.data) {
-        done = *result.data;
-        if (done.name.isEmpty()) done.name = name;
-        if (done.url.isEmpty()) done.url = url;
-        if (!done.value) done.value = -1;
-    }
+    const std::optional<Planned> p =
+        plan(proxy.name, getRealTestUrlProvider(testUrl).read(), groupsProvider.read(), currentSelectedMap());
+    if (!p) co_return;
+    const Planned target = *p;
+    storeDelay(delayOf(target, 0));
+    const Delay done = co_await measureOne(target, measure);
     storeDelay(done);
 }
 
 QCoro::Task<> delayTest(QList<Proxy> proxies, std::optional<QString> testUrl, DelayTestOptions options)
 {
-    std::vector<QCoro::Task<>> running;
+    const QString fallbackUrl = getRealTestUrlProvider(testUrl).read();
+    const GroupList groups = groupsProvider.read();
+    const SelectedMap selected = currentSelectedMap();
+    QList<Planned> plans;
+    QList<Delay> running;
     for (const QString &name : distinctNames(proxies)) {
-        Proxy p;
-        p.name = name;
-        // Runs up to its request at once; the next one starts after.
-        running.push_back(proxyDelayTest(p, testUrl, options.measure));
+        const std::optional<Planned> p = plan(name, fallbackUrl, groups, selected);
+        if (!p) continue;
+        plans << *p;
+        running << delayOf(*p, 0);
     }
-    for (size_t start = 0; start < running.size(); start += kDelayRun) {
-        const size_t end = std::min(running.size(), start + kDelayRun);
-        for (size_t i = start; i < end; ++i) co_await std::move(running[i]);
+    // Every card turns to its spinner at once, before the first request.
+    delayDataSourceProvider.notifier().setDelays(running);
+
+    auto batch = std::make_shared<DelayBatch>();
+    std::vector<QCoro::Task<>> started;
+    started.reserve(plans.size());
+    // Each runs up to its request at once; the next one starts after.
+    for (const Planned &p : std::as_const(plans)) started.push_back(runOne(p, options.measure, batch));
+    for (size_t start = 0; start < started.size(); start += kDelayRun) {
+        const size_t end = std::min(started.size(), start + kDelayRun);
+        for (size_t i = start; i < end; ++i) co_await std::move(started[i]);
         if (options.runFinished) options.runFinished(int(end - start));
     }
+    batch->flush();
     if (globalState().hasAppController())
         globalState().appController()->addSortNum();
     else
