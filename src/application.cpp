@@ -35,6 +35,7 @@
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/input_dialogs.h"
+#include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
@@ -117,32 +118,6 @@ QCoro::Task<> runInitService()
     } catch (const std::exception &e) {
         commonPrint().log(QStringLiteral("异步初始化服务失败: ") + QString::fromUtf8(e.what()));
     }
-}
-
-QLabel *messageLabel(const QString &text, QWidget *context)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(Theme::text(context).labelLarge.font());
-    return label;
-}
-
-// A dialog with a text and two actions: cancel closes with false, the
-// other with true.
-QCoro::Task<std::optional<bool>> askDialog(QPointer<QWidget> context, QString title, QString message,
-                                           QString confirmKey)
-{
-    if (!context) co_return std::nullopt;
-    auto *cancel = new MaterialButton(AppLocalizations::lookup(QStringLiteral("cancel")));
-    auto *confirm = new MaterialButton(AppLocalizations::lookup(confirmKey));
-    auto *dialog = new CommonDialog(title, messageLabel(message, context), {cancel, confirm});
-    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, false); });
-    QObject::connect(confirm, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, true); });
-    const RouteResult result = showCommonDialog(context, dialog);
-    const std::optional<bool> answer = co_await resultAs<bool>(result);
-    co_return answer;
 }
 
 color::SchemeVariant schemeVariant(DynamicSchemeVariant v)

@@ -471,6 +471,7 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
     auto *bl = new QVBoxLayout(body);
     bl->setContentsMargins(m_contentInsets);
     m_scroll = new QScrollArea(body);
+    m_scroll->setAccessibleName(title);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

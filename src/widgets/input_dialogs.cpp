@@ -78,6 +78,7 @@ TextField::TextField(const QString &label, const QString &value, int maxLines, Q
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(theme.text.bodySmall.font());
     m_label->setVisible(!label.isEmpty());
+    m_edit->setAccessibleName(label);
     m_suffix->setTextFormat(Qt::PlainText);
     m_suffix->hide();
     m_errorLabel->setTextFormat(Qt::PlainText);
@@ -215,6 +216,7 @@ InputDialog::InputDialog(InputDialogOptions options, QWidget *parent)
     m_field = new TextField(m_options.labelText.value_or(QString()), m_options.value, 5);
     m_field->setValidator(m_options.validator);
     m_field->setObscured(m_options.obscureText);
+    if (!m_options.labelText) m_field->editor()->setAccessibleName(m_options.title);
     if (m_options.hintText) m_field->setHint(*m_options.hintText);
     if (m_options.suffixText) m_field->setSuffix(*m_options.suffixText);
     m_field->setSubmitOnEnter(true);

@@ -1,0 +1,315 @@
+#include "views/config_view.h"
+
+#include "common/setting_rules.h"
+#include "l10n/app_localizations.h"
+#include "providers/config.h"
+#include "views/setting_row.h"
+#include "widgets/animation.h"
+#include "widgets/buttons.h"
+#include "widgets/message_dialog.h"
+#include "widgets/scaffold.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+const AppLocalizations &loc()
+{
+    return appLocalizations();
+}
+
+template <class T>
+using CField = RecordField<ClashConfig, T>;
+
+template <class T>
+CField<T> core(T ClashConfig::*member)
+{
+    return memberField(member);
+}
+
+WatchedRow *coreSwitch(const char *name, TextFn title, TextFn subtitle, bool ClashConfig::*member)
+{
+    return switchRow(patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)),
+                     core(member));
+}
+
+// A switch that stands for one value of an enumeration: on writes `onValue`,
+// off writes `offValue`; it shows on exactly for `onValue`.
+template <class E>
+WatchedRow *enumSwitch(const char *name, TextFn title, TextFn subtitle, E ClashConfig::*member, E onValue, E offValue)
+{
+    return switchRow<decltype(patchClashConfigProvider), ClashConfig, E>(
+        patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)), core(member),
+        [onValue](const E &v) { return v == onValue; }, [onValue, offValue](bool on) { return on ? onValue : offValue; });
+}
+
+WatchedRow *uaItem()
+{
+    const CField<std::optional<QString>> field = core(&ClashConfig::globalUa);
+    return namedRow(watchedRow(patchClashConfigProvider, field.get,
+                               [field](const std::optional<QString> &ua) -> QWidget * {
+                                   ListItemOptions o;
+                                   o.title = QStringLiteral("UA");
+                                   o.subtitle = ua.value_or(loc().defaultText());
+                                   OptionsDelegate d;
+                                   d.title = QStringLiteral("UA");
+                                   d.labels = {loc().defaultText()};
+                                   if (!ua) d.current = 0;
+                                   // The one option is "no User-Agent": every answer, a dismissal
+                                   // included, stores none.
+                                   d.onChanged = [field](std::optional<int>) {
+                                       writeField(patchClashConfigProvider, field, std::optional<QString>());
+                                   };
+                                   o.delegate = d;
+                                   return new ListItem(o);
+                               }),
+                    "UaItem");
+}
+
+WatchedRow *keepAliveItem()
+{
+    const CField<int> field = core(&ClashConfig::keepAliveInterval);
+    return namedRow(watchedRow(patchClashConfigProvider, field.get,
+                               [field](int seconds) -> QWidget * {
+                                   ListItemOptions o;
+                                   o.title = loc().keepAliveIntervalDesc();
+                                   o.subtitle = QString::number(seconds) + u' ' + loc().seconds();
+                                   InputDelegate d;
+                                   d.title = loc().keepAliveIntervalDesc();
+                                   d.value = QString::number(seconds);
+                                   d.suffixText = loc().seconds();
+                                   d.resetValue = QStringLiteral("30");
+                                   d.validator = settingrules::keepAliveInterval;
+                                   d.onChanged = [field](std::optional<QString> text) {
+                                       if (!text) return;
+                                       if (auto n = settingrules::wholeNumber(*text))
+                                           writeField(patchClashConfigProvider, field, *n);
+                                   };
+                                   o.delegate = d;
+                                   return new ListItem(o);
+                               }),
+                    "KeepAliveIntervalItem");
+}
+
+WatchedRow *testUrlItem()
+{
+    const auto field = memberField(&AppSettingProps::testUrl);
+    return namedRow(watchedRow(appSettingProvider, field.get,
+                               [field](const QString &url) -> QWidget * {
+                                   ListItemOptions o;
+                                   o.title = loc().testUrl();
+                                   o.subtitle = url;
+                                   InputDelegate d;
+                                   d.title = loc().testUrl();
+                                   d.value = url;
+                                   d.resetValue = AppSettingProps::defaultTestUrl();
+                                   d.validator = settingrules::testUrl;
+                                   d.onChanged = [field](std::optional<QString> text) {
+                                       if (text) writeField(appSettingProvider, field, *text);
+                                   };
+                                   o.delegate = d;
+                                   return new ListItem(o);
+                               }),
+                    "TestUrlItem");
+}
+
+WatchedRow *hostsItem()
+{
+    const CField<StringMap> field = core(&ClashConfig::hosts);
+    return namedRow(watchedRow(patchClashConfigProvider, field.get,
+                               [field](const StringMap &hosts) -> QWidget * {
+                                   ListItemOptions o;
+                                   o.title = QStringLiteral("Hosts");
+                                   o.subtitle = loc().hostsDesc();
+                                   OpenDelegate d;
+                                   d.widget = [pairs = mapToPairs(hosts)] {
+                                       return InputListPage::forMap(QStringLiteral("Hosts"), pairs);
+                                   };
+                                   d.onChanged = [field](RouteValue v) {
+                                       if (v) writeField(patchClashConfigProvider, field, pairsToMap<StringMap>(mapPageResult(v)));
+                                   };
+                                   o.delegate = d;
+                                   return new ListItem(o);
+                               }),
+                    "HostsItem");
+}
+
+void writePorts(int mixed, int port, int socks, int redir, int tproxy)
+{
+    patchClashConfigProvider.notifier().updateState([=](const ClashConfig &c) {
+        return c.with(&ClashConfig::mixedPort, mixed)
+            .with(&ClashConfig::port, port)
+            .with(&ClashConfig::socksPort, socks)
+            .with(&ClashConfig::redirPort, redir)
+            .with(&ClashConfig::tproxyPort, tproxy);
+    });
+}
+
+} // namespace
+
+WatchedRow *buildPortItem()
+{
+    return namedRow(watchedRow(patchClashConfigProvider, [](const ClashConfig &c) { return c.mixedPort; },
+                               [](int mixed) -> QWidget * {
+                                   ListItemOptions o;
+                                   o.title = loc().port();
+                                   o.subtitle = QString::number(mixed);
+                                   auto holder = std::make_shared<QPointer<ListItem>>();
+                                   o.onTap = [holder] {
+                                       if (*holder) showCommonDialog(*holder, new PortDialog);
+                                   };
+                                   auto *item = new ListItem(o);
+                                   *holder = item;
+                                   return item;
+                               }),
+                    "PortItem");
+}
+
+QList<QWidget *> generalItems()
+{
+    return {
+        uaItem(),
+        keepAliveItem(),
+        testUrlItem(),
+        buildPortItem(),
+        hostsItem(),
+        coreSwitch("Ipv6Item", [] { return QStringLiteral("IPv6"); }, [] { return loc().ipv6Desc(); }, &ClashConfig::ipv6),
+        coreSwitch("AllowLanItem", [] { return loc().allowLan(); }, [] { return loc().allowLanDesc(); },
+                   &ClashConfig::allowLan),
+        coreSwitch("UnifiedDelayItem", [] { return loc().unifiedDelay(); }, [] { return loc().unifiedDelayDesc(); },
+                   &ClashConfig::unifiedDelay),
+        switchRow(networkSettingProvider, "AppendSystemDNSItem", [] { return loc().appendSystemDns(); },
+                  std::optional<TextFn>([] { return loc().appendSystemDnsTip(); }),
+                  memberField(&NetworkProps::appendSystemDns)),
+        enumSwitch("FindProcessItem", [] { return loc().findProcessMode(); }, [] { return loc().findProcessModeDesc(); },
+                   &ClashConfig::findProcessMode, FindProcessMode::always, FindProcessMode::off),
+        coreSwitch("TcpConcurrentItem", [] { return loc().tcpConcurrent(); }, [] { return loc().tcpConcurrentDesc(); },
+                   &ClashConfig::tcpConcurrent),
+        enumSwitch("GeodataLoaderItem", [] { return loc().geodataLoader(); }, [] { return loc().geodataLoaderDesc(); },
+                   &ClashConfig::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard),
+        enumSwitch("ExternalControllerItem", [] { return loc().externalController(); },
+                   [] { return loc().externalControllerDesc(); }, &ClashConfig::externalController,
+                   ExternalControllerStatus::open, ExternalControllerStatus::close),
+    };
+}
+
+SettingsListView *buildGeneralListView()
+{
+    auto *view = new SettingsListView([] { return loc().basicConfig(); });
+    view->addSection(generalItems());
+    view->finish();
+    return view;
+}
+
+QWidget *buildConfigPage()
+{
+    return new BaseScaffold(loc().basicConfig(), {}, buildGeneralListView());
+}
+
+// ---- port dialog ----
+
+PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(), parent)
+{
+    const ClashConfig c = patchClashConfigProvider.read();
+    const QList<QPair<QString, int>> ports{{loc().mixedPort(), c.mixedPort},
+                                           {loc().port(), c.port},
+                                           {loc().socksPort(), c.socksPort},
+                                           {loc().redirPort(), c.redirPort},
+                                           {loc().tproxyPort(), c.tproxyPort}};
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_more = new QWidget;
+    auto *moreLayout = new QVBoxLayout(m_more);
+    moreLayout->setContentsMargins(0, 24, 0, 0);
+    moreLayout->setSpacing(24);
+    for (const auto &p : ports) m_labels.append(p.first);
+    for (int i = 0; i < ports.size(); ++i) {
+        auto *field = new TextField(ports[i].first, QString::number(ports[i].second), 1);
+        field->setSubmitOnEnter(true);
+        // Validated against the other fields as they are at each edit.
+        // Checked against the other fields as they are at this edit.
+        field->setValidator([this, i](const QString &) { return settingrules::port(portTexts(), i); });
+        connect(field, &TextField::submitted, this, [this] { submit(); });
+        m_fields.append(field);
+        if (i == 0)
+            layout->addWidget(field);
+        else
+            moreLayout->addWidget(field);
+    }
+    layout->addWidget(m_more);
+    m_animation = new AnimationController(200, this);
+    m_more->setMaximumHeight(0);
+    connect(m_animation, &AnimationController::valueChanged, this, [this](double t) {
+        m_more->setMaximumHeight(t >= 1 ? QWIDGETSIZE_MAX : int(m_more->sizeHint().height() * t));
+        if (auto *route = OverlayRoute::of(this)) route->relayout();
+    });
+    setContent(content);
+
+    auto *expand = new IconButton(IconGlyph::expandMore);
+    expand->setAccessibleName(loc().more());
+    connect(expand, &QAbstractButton::clicked, this, &PortDialog::toggleExpanded);
+    m_expand = expand;
+    addAction(expand);
+    auto *gap = new QWidget;
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addAction(gap);
+    m_resetButton = new MaterialButton(loc().reset());
+    connect(m_resetButton, &QAbstractButton::clicked, this, &PortDialog::reset);
+    addAction(m_resetButton);
+    m_submit = new MaterialButton(loc().submit());
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
+    addAction(m_submit);
+    build();
+    setFocusProxy(m_fields.first()->input());
+}
+
+QList<settingrules::PortText> PortDialog::portTexts() const
+{
+    QList<settingrules::PortText> texts;
+    for (int k = 0; k < m_fields.size(); ++k) texts.append({m_labels.value(k), m_fields[k]->text()});
+    return texts;
+}
+
+bool PortDialog::isExpanded() const
+{
+    return m_animation->isForwardOrCompleted();
+}
+
+void PortDialog::toggleExpanded()
+{
+    if (isExpanded())
+        m_animation->reverse();
+    else
+        m_animation->forward();
+}
+
+bool PortDialog::submit()
+{
+    bool valid = true;
+    bool hiddenWrong = false;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i]->validate()) continue;
+        valid = false;
+        if (i > 0) hiddenWrong = true;
+    }
+    if (!valid) {
+        if (hiddenWrong && !isExpanded()) toggleExpanded();
+        return false;
+    }
+    QList<int> n;
+    for (TextField *f : m_fields) n.append(settingrules::wholeNumber(f->text()).value_or(0));
+    writePorts(n[0], n[1], n[2], n[3], n[4]);
+    OverlayRoute::closeFrom(this, true);
+    return true;
+}
+
+void PortDialog::reset()
+{
+    QPointer<PortDialog> self(this);
+    whenConfirmed(this, loc().reset(), loc().resetTip(), [self] {
+        writePorts(7892, 0, 0, 0, 0);
+        if (self) OverlayRoute::closeFrom(self, true);
+    });
+}
