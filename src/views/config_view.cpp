@@ -13,11 +13,6 @@
 
 namespace {
 
-const AppLocalizations &loc()
-{
-    return appLocalizations();
-}
-
 template <class T>
 using CField = RecordField<ClashConfig, T>;
 
@@ -50,10 +45,10 @@ WatchedRow *uaItem()
                                [field](const std::optional<QString> &ua) -> QWidget * {
                                    ListItemOptions o;
                                    o.title = QStringLiteral("UA");
-                                   o.subtitle = ua.value_or(loc().defaultText());
+                                   o.subtitle = ua.value_or(appLocalizations().defaultText());
                                    OptionsDelegate d;
                                    d.title = QStringLiteral("UA");
-                                   d.labels = {loc().defaultText()};
+                                   d.labels = {appLocalizations().defaultText()};
                                    if (!ua) d.current = 0;
                                    // The one option is "no User-Agent": every answer, a dismissal
                                    // included, stores none.
@@ -72,12 +67,12 @@ WatchedRow *keepAliveItem()
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](int seconds) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().keepAliveIntervalDesc();
-                                   o.subtitle = QString::number(seconds) + u' ' + loc().seconds();
+                                   o.title = appLocalizations().keepAliveIntervalDesc();
+                                   o.subtitle = QString::number(seconds) + u' ' + appLocalizations().seconds();
                                    InputDelegate d;
-                                   d.title = loc().keepAliveIntervalDesc();
+                                   d.title = appLocalizations().keepAliveIntervalDesc();
                                    d.value = QString::number(seconds);
-                                   d.suffixText = loc().seconds();
+                                   d.suffixText = appLocalizations().seconds();
                                    d.resetValue = QStringLiteral("30");
                                    d.validator = settingrules::keepAliveInterval;
                                    d.onChanged = [field](std::optional<QString> text) {
@@ -97,10 +92,10 @@ WatchedRow *testUrlItem()
     return namedRow(watchedRow(appSettingProvider, field.get,
                                [field](const QString &url) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().testUrl();
+                                   o.title = appLocalizations().testUrl();
                                    o.subtitle = url;
                                    InputDelegate d;
-                                   d.title = loc().testUrl();
+                                   d.title = appLocalizations().testUrl();
                                    d.value = url;
                                    d.resetValue = AppSettingProps::defaultTestUrl();
                                    d.validator = settingrules::testUrl;
@@ -120,7 +115,7 @@ WatchedRow *hostsItem()
                                [field](const StringMap &hosts) -> QWidget * {
                                    ListItemOptions o;
                                    o.title = QStringLiteral("Hosts");
-                                   o.subtitle = loc().hostsDesc();
+                                   o.subtitle = appLocalizations().hostsDesc();
                                    OpenDelegate d;
                                    d.widget = [pairs = mapToPairs(hosts)] {
                                        return InputListPage::forMap(QStringLiteral("Hosts"), pairs);
@@ -152,7 +147,7 @@ WatchedRow *buildPortItem()
     return namedRow(watchedRow(patchClashConfigProvider, [](const ClashConfig &c) { return c.mixedPort; },
                                [](int mixed) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().port();
+                                   o.title = appLocalizations().port();
                                    o.subtitle = QString::number(mixed);
                                    auto holder = std::make_shared<QPointer<ListItem>>();
                                    o.onTap = [holder] {
@@ -173,29 +168,29 @@ QList<QWidget *> generalItems()
         testUrlItem(),
         buildPortItem(),
         hostsItem(),
-        coreSwitch("Ipv6Item", [] { return QStringLiteral("IPv6"); }, [] { return loc().ipv6Desc(); }, &ClashConfig::ipv6),
-        coreSwitch("AllowLanItem", [] { return loc().allowLan(); }, [] { return loc().allowLanDesc(); },
+        coreSwitch("Ipv6Item", [] { return QStringLiteral("IPv6"); }, [] { return appLocalizations().ipv6Desc(); }, &ClashConfig::ipv6),
+        coreSwitch("AllowLanItem", [] { return appLocalizations().allowLan(); }, [] { return appLocalizations().allowLanDesc(); },
                    &ClashConfig::allowLan),
-        coreSwitch("UnifiedDelayItem", [] { return loc().unifiedDelay(); }, [] { return loc().unifiedDelayDesc(); },
+        coreSwitch("UnifiedDelayItem", [] { return appLocalizations().unifiedDelay(); }, [] { return appLocalizations().unifiedDelayDesc(); },
                    &ClashConfig::unifiedDelay),
-        switchRow(networkSettingProvider, "AppendSystemDNSItem", [] { return loc().appendSystemDns(); },
-                  std::optional<TextFn>([] { return loc().appendSystemDnsTip(); }),
+        switchRow(networkSettingProvider, "AppendSystemDNSItem", [] { return appLocalizations().appendSystemDns(); },
+                  std::optional<TextFn>([] { return appLocalizations().appendSystemDnsTip(); }),
                   memberField(&NetworkProps::appendSystemDns)),
-        enumSwitch("FindProcessItem", [] { return loc().findProcessMode(); }, [] { return loc().findProcessModeDesc(); },
+        enumSwitch("FindProcessItem", [] { return appLocalizations().findProcessMode(); }, [] { return appLocalizations().findProcessModeDesc(); },
                    &ClashConfig::findProcessMode, FindProcessMode::always, FindProcessMode::off),
-        coreSwitch("TcpConcurrentItem", [] { return loc().tcpConcurrent(); }, [] { return loc().tcpConcurrentDesc(); },
+        coreSwitch("TcpConcurrentItem", [] { return appLocalizations().tcpConcurrent(); }, [] { return appLocalizations().tcpConcurrentDesc(); },
                    &ClashConfig::tcpConcurrent),
-        enumSwitch("GeodataLoaderItem", [] { return loc().geodataLoader(); }, [] { return loc().geodataLoaderDesc(); },
+        enumSwitch("GeodataLoaderItem", [] { return appLocalizations().geodataLoader(); }, [] { return appLocalizations().geodataLoaderDesc(); },
                    &ClashConfig::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard),
-        enumSwitch("ExternalControllerItem", [] { return loc().externalController(); },
-                   [] { return loc().externalControllerDesc(); }, &ClashConfig::externalController,
+        enumSwitch("ExternalControllerItem", [] { return appLocalizations().externalController(); },
+                   [] { return appLocalizations().externalControllerDesc(); }, &ClashConfig::externalController,
                    ExternalControllerStatus::open, ExternalControllerStatus::close),
     };
 }
 
 SettingsListView *buildGeneralListView()
 {
-    auto *view = new SettingsListView([] { return loc().basicConfig(); });
+    auto *view = new SettingsListView([] { return appLocalizations().basicConfig(); });
     view->addSection(generalItems());
     view->finish();
     return view;
@@ -203,7 +198,7 @@ SettingsListView *buildGeneralListView()
 
 QWidget *buildConfigPage()
 {
-    return new BaseScaffold(loc().basicConfig(), {}, buildGeneralListView());
+    return new BaseScaffold(appLocalizations().basicConfig(), {}, buildGeneralListView());
 }
 
 // ---- port dialog ----
@@ -211,11 +206,11 @@ QWidget *buildConfigPage()
 PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(), parent)
 {
     const ClashConfig c = patchClashConfigProvider.read();
-    const QList<QPair<QString, int>> ports{{loc().mixedPort(), c.mixedPort},
-                                           {loc().port(), c.port},
-                                           {loc().socksPort(), c.socksPort},
-                                           {loc().redirPort(), c.redirPort},
-                                           {loc().tproxyPort(), c.tproxyPort}};
+    const QList<QPair<QString, int>> ports{{appLocalizations().mixedPort(), c.mixedPort},
+                                           {appLocalizations().port(), c.port},
+                                           {appLocalizations().socksPort(), c.socksPort},
+                                           {appLocalizations().redirPort(), c.redirPort},
+                                           {appLocalizations().tproxyPort(), c.tproxyPort}};
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -248,17 +243,17 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     setContent(content);
 
     auto *expand = new IconButton(IconGlyph::expandMore);
-    expand->setAccessibleName(loc().more());
+    expand->setAccessibleName(appLocalizations().more());
     connect(expand, &QAbstractButton::clicked, this, &PortDialog::toggleExpanded);
     m_expand = expand;
     addAction(expand);
     auto *gap = new QWidget;
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addAction(gap);
-    m_resetButton = new MaterialButton(loc().reset());
+    m_resetButton = new MaterialButton(appLocalizations().reset());
     connect(m_resetButton, &QAbstractButton::clicked, this, &PortDialog::reset);
     addAction(m_resetButton);
-    m_submit = new MaterialButton(loc().submit());
+    m_submit = new MaterialButton(appLocalizations().submit());
     connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
     addAction(m_submit);
     build();
@@ -308,7 +303,7 @@ bool PortDialog::submit()
 void PortDialog::reset()
 {
     QPointer<PortDialog> self(this);
-    whenConfirmed(this, loc().reset(), loc().resetTip(), [self] {
+    whenConfirmed(this, appLocalizations().reset(), appLocalizations().resetTip(), [self] {
         writePorts(7892, 0, 0, 0, 0);
         if (self) OverlayRoute::closeFrom(self, true);
     });

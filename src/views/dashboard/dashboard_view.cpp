@@ -48,6 +48,12 @@ bool &noticeFlag()
     return settled;
 }
 
+std::function<QWidget *()> &noticePage()
+{
+    static std::function<QWidget *()> page;
+    return page;
+}
+
 DashboardView::NoticeHooks &noticeHooks()
 {
     static DashboardView::NoticeHooks hooks;
@@ -601,6 +607,8 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     notice->setToolTip(appLocalizations().noticeCenter());
     notice->setAccessibleName(appLocalizations().noticeCenter());
     m_noticeButton = notice;
+    // The notice centre page comes with the support pages (setNoticePage).
+    notice->setVisible(bool(noticePage()));
     auto *feature = new IconButton(IconGlyph::moreVert);
     feature->setToolTip(appLocalizations().feature());
     feature->setAccessibleName(appLocalizations().feature());
@@ -679,8 +687,13 @@ void DashboardView::resizeEvent(QResizeEvent *e)
 
 void DashboardView::openNotices()
 {
-    // The notice centre page belongs to the support pages; until it is
-    // there the button stays and does nothing else.
+    const std::function<QWidget *()> page = noticePage();
+    if (page) showExtend(this, [page](QWidget *, SheetType) { return page(); }, ExtendProps{400, true});
+}
+
+void DashboardView::setNoticePage(std::function<QWidget *()> page)
+{
+    noticePage() = std::move(page);
 }
 
 void DashboardView::openFeatureSheet()
@@ -702,6 +715,13 @@ QCoro::Task<> DashboardView::loadDashboardData()
         };
     }
     if (!hooks.fetchNotices) hooks.fetchNotices = [] { return apiService().fetchNotices(); };
+    if (!hooks.show) {
+        // The notice text in the message dialog, as plain text.
+        auto ask = m_actions.showMessage;
+        hooks.show = [ask](QWidget *, NoticeChoice choice) {
+            if (ask) ask(choice.title, choice.content);
+        };
+    }
     const std::optional<int> noticeSwitch = co_await hooks.fetchNoticeSwitch();
     if (!self || !noticeSwitch) co_return;
     if (noticeFlag()) co_return;
