@@ -82,6 +82,7 @@ void ProxyGroupView::setGroup(const Group &group, int columns, ProxyCardType car
     Measure measure = Measure::of(this, Theme::textScale());
     m_heights = TextHeights{measure.bodyMediumHeight(), measure.bodySmallHeight(), measure.labelSmallHeight()};
     m_key = key;
+    ++m_generation;
     // Cards of proxies that left the group go back to the spares.
     for (auto it = m_live.begin(); it != m_live.end();) {
         if (it.key() >= m_group.all.size()) {
@@ -189,9 +190,13 @@ void ProxyGroupView::updateCards()
             }
             m_live.insert(i, card);
         }
-        card->bind(m_group.name, m_group.all[i], m_group.type, m_type, m_group.testUrl, m_heights);
-        card->setGeometry(cardRect(i));
-        card->show();
+        if (m_bound.value(card) != m_generation || card->proxy().name != m_group.all[i].name) {
+            card->bind(m_group.name, m_group.all[i], m_group.type, m_type, m_group.testUrl, m_heights);
+            m_bound.insert(card, m_generation);
+        }
+        const QRect r = cardRect(i);
+        if (card->geometry() != r) card->setGeometry(r);
+        if (card->isHidden()) card->show();
     }
 }
 
@@ -222,8 +227,11 @@ void ProxyGroupView::resizeEvent(QResizeEvent *e)
     updateCards();
 }
 
-void ProxyGroupView::scrollContentsBy(int, int)
+void ProxyGroupView::scrollContentsBy(int dx, int dy)
 {
+    // The cards move with the pixels; only the rows that come into view are
+    // bound and painted.
+    viewport()->scroll(dx, dy);
     updateCards();
 }
 
