@@ -44,11 +44,6 @@ QString proxiesEmptyText()
                                        : QStringLiteral("No Proxies at the moment");
 }
 
-AppController *controller()
-{
-    return globalState().hasAppController() ? globalState().appController() : nullptr;
-}
-
 } // namespace
 
 // --- ProxyGroupView -----------------------------------------------------------------
@@ -547,7 +542,7 @@ void ProxiesTabView::tabListener(std::optional<int> position)
         if (index < 0) return;
         const GroupList groups = currentGroupsStateProvider.read().value;
         if (index < groups.size()) {
-            if (AppController *c = controller()) c->updateCurrentGroupName(groups[index].name);
+            if (AppController *c = appControllerOrNull()) c->updateCurrentGroupName(groups[index].name);
         }
     });
 }
@@ -604,7 +599,7 @@ void ProxiesTabView::showCurrentPage()
 
 void ProxiesTabView::scrollToGroupSelected()
 {
-    const std::optional<QString> name = controller() ? controller()->getCurrentGroupName() : std::nullopt;
+    const std::optional<QString> name = appControllerOrNull() ? appControllerOrNull()->getCurrentGroupName() : std::nullopt;
     if (!name) return;
     if (ProxyGroupView *page = m_pages.value(*name)) page->scrollToSelected();
 }
@@ -628,7 +623,7 @@ void ProxiesTabView::openGroupMenu()
                 const int index = int(names.indexOf(name));
                 if (index < 0) return;
                 if (self->m_controller) self->m_controller->setIndex(index);
-                if (AppController *c = controller()) c->updateCurrentGroupName(name);
+                if (AppController *c = appControllerOrNull()) c->updateCurrentGroupName(name);
                 OverlayRoute::closeFrom(body);
             });
             card->setAccessibleName(name);
