@@ -9,6 +9,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/scaffold.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -247,21 +248,30 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     });
     setContent(content);
 
-    auto *expand = new IconButton(IconGlyph::expandMore);
+    // One action holding the whole row: the fold button at the left, Reset
+    // and Submit at the right.
+    auto *actions = new QWidget;
+    auto *actionLayout = new QHBoxLayout(actions);
+    actionLayout->setContentsMargins(0, 0, 0, 0);
+    actionLayout->setSpacing(8);
+    auto *expand = new MaterialButton(QString(), MaterialButton::Kind::filled);
+    expand->setIconGlyph(IconGlyph::expandMore);
     expand->setAccessibleName(loc().more());
+    expand->setToolTip(loc().more());
     connect(expand, &QAbstractButton::clicked, this, &PortDialog::toggleExpanded);
     m_expand = expand;
-    addAction(expand);
-    auto *gap = new QWidget;
-    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addAction(gap);
+    actionLayout->addWidget(expand);
+    actionLayout->addStretch(1);
     m_resetButton = new MaterialButton(loc().reset());
     connect(m_resetButton, &QAbstractButton::clicked, this, &PortDialog::reset);
-    addAction(m_resetButton);
+    actionLayout->addWidget(m_resetButton);
     m_submit = new MaterialButton(loc().submit());
     connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
-    addAction(m_submit);
+    actionLayout->addWidget(m_submit);
+    actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addAction(actions);
     build();
+    if (auto *row = qobject_cast<QBoxLayout *>(actions->parentWidget()->layout())) row->setStretchFactor(actions, 1);
     setFocusProxy(m_fields.first()->input());
 }
 
