@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QPalette>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include "common/app_path.h"

@@ -16,6 +16,7 @@
 #include "providers/derived.h"
 #include "providers/subscription_status.h"
 #include "state.h"
+#include "views/proxies/proxy_actions.h"
 
 namespace {
 
@@ -360,24 +361,119 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         co_return r;
     };
     h.currentGroups = [] { return currentGroupsStateProvider.read().value; };
-    h.delayTest = [c](QList<Proxy> proxies, std::optional<QString> testUrl) -> QCoro::Task<> {
-        const QString url = getRealTestUrlProvider(testUrl).read();
-        for (const Proxy &proxy : proxies) {
-            if (!c) co_return;
-            Delay running;
-            running.name = proxy.name;
-            running.url = url;
-            running.value = 0;
-            c->setDelay(running);
-            const Result<Delay> measured = co_await c->core().getDelay(url, proxy.name);
-            if (!c) co_return;
-            Delay result = running;
-            result.value = measured.isSuccess() ? measured.data->value : -1;
-            c->setDelay(result);
-        }
+    h.delayTest = [](QList<Proxy> proxies, std::optional<QString> testUrl) -> QCoro::Task<> {
+        co_await proxies::delayTest(proxies, testUrl);
     };
     h.report = [c](QString text) {
         if (c && c->services().showNotifier) c->services().showNotifier(text);
     };
     return h;
 }
+
+// --- Renewing from the node sheet ------------------------------------------------
+
+namespace renew {
+
+namespace {
+
+QCoro::Task<std::optional<Profile>> tryUrl(SubscriptionCheck::Hooks hooks, Profile profile, QString url)
+{
+    log(QStringLiteral("尝试使用订阅URL更新配置: ") + url);
+    const Profile withUrl = profile.with(&Profile::url, url);
+    const Result<Profile> done = co_await hooks.downloadProfile(withUrl);
+    if (done.isError()) {
+        log(QStringLiteral("使用订阅URL更新失败: ") + done.message);
+        co_return std::nullopt;
+    }
+    log(QStringLiteral("使用订阅URL更新成功"));
+    const QString moved = hooks.replaceUrl(url);
+    if (!moved.isEmpty() && moved != url) co_return done.data->with(&Profile::url, moved);
+    co_return *done.data;
+}
+
+QCoro::Task<> applyAndReport(SubscriptionCheck::Hooks hooks, Profile profile, Message message,
+                             std::function<bool()> mounted, std::optional<QString> successText)
+{
+    hooks.setProfile(profile);
+    currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+    co_await sleepFor(100);
+    co_await hooks.applyProfileSilently();
+    co_await sleepFor(200);
+    if (!mounted()) co_return;
+    message(successText.value_or(localized(&AppLocalizations::updateNodeSubscriptionSuccess,
+                                           "Node subscription updated successfully")),
+            success);
+}
+
+Profile storedOrNew()
+{
+    const std::optional<Profile> stored = getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
+    return stored ? *stored : newSubscriptionProfile(QString());
+}
+
+} // namespace
+
+QCoro::Task<> renewSubscription(SubscriptionCheck::Hooks hooks, Message message, std::function<bool()> mounted)
+{
+    if (!mounted()) co_return;
+    message(localized(&AppLocalizations::updateNodeSubscription, "Updating node subscription..."), busy);
+    const Result<SubscribeInfo> answer = co_await hooks.fetchSubscribeInfo();
+    const Profile stored = storedOrNew();
+    const QString saved = stored.url;
+
+    if (answer.isError()) {
+        if (saved.isEmpty()) {
+            if (mounted()) message(QStringLiteral("获取订阅信息失败: ") + answer.message, error);
+            co_return;
+        }
+        log(QStringLiteral("获取订阅信息失败，尝试使用本地配置更新: ") + saved);
+        const Result<Profile> refreshed = co_await hooks.downloadProfile(stored);
+        if (refreshed.isError()) {
+            if (mounted())
+                message(QStringLiteral("获取订阅信息失败: ") + answer.message + QStringLiteral("，本地配置更新也失败: ")
+                            + refreshed.message,
+                        error);
+            co_return;
+        }
+        const std::optional<QString> text = QStringLiteral("使用本地配置更新成功（网络请求失败）");
+        co_await applyAndReport(hooks, *refreshed.data, message, mounted, text);
+        co_return;
+    }
+
+    const QString url = answer.data->subscribeUrl.value_or(QString());
+    if (url.isEmpty()) {
+        message(localized(&AppLocalizations::noFoundSubscription, "No found subscription"), error);
+        co_return;
+    }
+
+    std::optional<Profile> result;
+    if (!saved.isEmpty()) {
+        result = co_await tryUrl(hooks, stored, url);
+        const QString movedUrl = hooks.replaceUrl(url);
+        if (!result && !movedUrl.isEmpty() && movedUrl != url) result = co_await tryUrl(hooks, stored, movedUrl);
+        const QString movedSaved = hooks.replaceUrl(saved);
+        if (!result && saved != url && movedSaved != url && movedSaved != movedUrl)
+            result = co_await tryUrl(hooks, stored, saved);
+        if (!result) {
+            if (mounted()) message(QStringLiteral("更新配置失败: 无法使用任何URL更新配置"), error);
+            co_return;
+        }
+        co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
+        co_return;
+    }
+
+    const Profile fresh = newSubscriptionProfile(url);
+    result = co_await tryUrl(hooks, fresh, url);
+    if (!result) {
+        const QString movedUrl = hooks.replaceUrl(url);
+        result = co_await tryUrl(hooks, fresh, movedUrl);
+    }
+    if (!result) {
+        if (mounted()) message(QStringLiteral("导入配置失败: 无法使用任何URL加载配置"), error);
+        co_return;
+    }
+    hooks.addProfile(*result);
+    co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
+}
+
+} // namespace renew

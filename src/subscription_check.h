@@ -91,3 +91,13 @@ DelayTestPlan uniqueProxies(const GroupList &groups);
 
 // The subscription profile as the check creates it.
 Profile newSubscriptionProfile(const QString &url);
+
+// The node sheet's "Renew subscription": the panel's current address
+// first, then its form on the panel host in use, then the stored address;
+// from the stored address alone when the panel cannot be reached. Each
+// outcome is one message: kind 0 information, 1 success, 2 error, 3 busy.
+namespace renew {
+enum Kind { info = 0, success = 1, error = 2, busy = 3 };
+using Message = std::function<void(QString text, int kind)>;
+QCoro::Task<> renewSubscription(SubscriptionCheck::Hooks hooks, Message message, std::function<bool()> mounted);
+} // namespace renew

@@ -364,6 +364,77 @@ private Q_SLOTS:
         QVERIFY(m_log.join('\n').contains("登录成功，开始强制更新订阅配置"));
     }
 
+    // The node sheet's renewal: which addresses it tries, what it stores
+    // and the one message it ends with.
+    void renewTable_data()
+    {
+        QTest::addColumn<QString>("stored");     // "" none, "S" an older address of the stand-in
+        QTest::addColumn<QJsonObject>("subscription");
+        QTest::addColumn<bool>("panelDown");
+        QTest::addColumn<int>("subFailures");
+        QTest::addColumn<QStringList>("downloads");
+        QTest::addColumn<QString>("profileUrl");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("import: new profile") << "" << QJsonObject{} << false << 0 << QStringList{"A"} << "R"
+                                             << "Node subscription updated successfully" << 1;
+        QTest::newRow("update: the panel's address first, stored in the panel-host form")
+            << "S" << QJsonObject{} << false << 0 << QStringList{"A"} << "R" << "Node subscription updated successfully"
+            << 1;
+        QTest::newRow("update: A fails, its panel-host form works")
+            << "S" << QJsonObject{} << false << 1 << QStringList{"A", "R"} << "R"
+            << "Node subscription updated successfully" << 1;
+        QTest::newRow("panel down: refreshed from the stored address")
+            << "S" << QJsonObject{} << true << 0 << QStringList{"S"} << "S" << "使用本地配置更新成功（网络请求失败）" << 1;
+        QTest::newRow("panel down, nothing stored") << "" << QJsonObject{} << true << 0 << QStringList{} << ""
+                                                    << "获取订阅信息失败: " << 2;
+        QTest::newRow("no address: nothing changes") << "S" << QJsonObject{{"subscribe_url", ""}} << false << 0
+                                                     << QStringList{} << "S" << "No found subscription" << 2;
+    }
+    void renewTable()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QJsonObject, subscription);
+        QFETCH(bool, panelDown);
+        QFETCH(int, subFailures);
+        QFETCH(QStringList, downloads);
+        QFETCH(QString, profileUrl);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        const QString a = m_standin.url("/sub/sub-token");
+        const QString r = QStringLiteral("http://localhost:%1/sub/sub-token").arg(m_standin.port());
+        const QString old = m_standin.url("/sub/old-token");
+        m_replaceTo = QStringLiteral("http://localhost:%1").arg(m_standin.port());
+        if (panelDown)
+            m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"status", 500}, {"body", "down"}});
+        else
+            setSubscription(subscription);
+        if (subFailures)
+            m_standin.script(QJsonObject{{"path", "/sub/sub-token"}, {"status", 502}, {"body", "x"}, {"times", subFailures}});
+        if (stored == "S") profilesProvider.notifier().setProfile(storedSubscription(old, {}));
+
+        QList<QPair<QString, int>> messages;
+        auto done = std::make_shared<bool>(false);
+        [](SubscriptionCheck::Hooks h, QList<QPair<QString, int>> *out, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await renew::renewSubscription(
+                h, [out](QString t, int k) { out->append({t, k}); }, [] { return true; });
+            *flag = true;
+        }(hooks(), &messages, done);
+        pumpUntil([done] { return *done; });
+        QVERIFY(*done);
+
+        QStringList seen;
+        for (const QString &u : m_rec.downloads) seen << (u == a ? "A" : u == r ? "R" : u == old ? "S" : u);
+        QCOMPARE(seen, downloads);
+        const std::optional<Profile> data = getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
+        const QString expectUrl = profileUrl == "R" ? r : profileUrl == "S" ? old : QString();
+        QCOMPARE(data ? data->url : QString(), expectUrl);
+        QVERIFY(messages.size() >= 2);
+        QCOMPARE(messages.first().second, 3);
+        QVERIFY2(messages.last().first.startsWith(message), qPrintable(messages.last().first));
+        QCOMPARE(messages.last().second, kind);
+    }
+
     // A host that left while the panel answered gets no writes.
     void hostGoneDuringRequest()
     {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 bool isValidProfileId(const QString &id)

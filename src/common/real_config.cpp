@@ -5,7 +5,7 @@
 #include <QJSEngine>
 #include <QJSValueIterator>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <atomic>
 #include <chrono>
 #include <cmath>

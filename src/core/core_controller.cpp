@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include "core/core_environment.h"

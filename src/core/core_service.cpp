@@ -8,7 +8,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <sys/socket.h>
 #include <sys/types.h>

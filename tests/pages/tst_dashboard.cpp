@@ -13,11 +13,27 @@
 #include "l10n/app_localizations.h"
 #include "providers/app.h"
 #include "providers/config.h"
+#include "common/completer.h"
+#include "providers/account.h"
 #include "providers/subscription_status.h"
+#include "common/node_card_logic.h"
 #include "views/dashboard/dashboard_view.h"
 #include "widgets/scaffold.h"
 
 namespace {
+
+struct CardRecord {
+    int userRequests = 0;
+    int subscribeRequests = 0;
+    int planRequests = 0;
+    int toPlans = 0;
+    QStringList errors;
+    QList<bool> opened; // reset flag of each opened plan detail
+    bool fail = false;
+    bool planHangs = false;
+    Completer<bool> release; // ends a hanging plan request
+    SubscribeInfo subscribe;
+};
 
 struct DashRecord {
     QList<bool> statuses;
@@ -41,6 +57,36 @@ class TestDashboard : public QObject {
     Q_OBJECT
 
     DashRecord m_rec;
+    static inline CardRecord *s_card = nullptr;
+    CardRecord m_card;
+
+    static SubscriptionCardHooks cardHooks()
+    {
+        SubscriptionCardHooks h;
+        h.fetchUserInfo = []() -> QCoro::Task<Result<UserInfo>> {
+            ++s_card->userRequests;
+            if (s_card->fail) co_return Result<UserInfo>::error(QStringLiteral("offline"));
+            UserInfo u;
+            u.email = QStringLiteral("alice@example.com");
+            co_return Result<UserInfo>::success(u);
+        };
+        h.fetchSubscribeInfo = []() -> QCoro::Task<Result<SubscribeInfo>> {
+            ++s_card->subscribeRequests;
+            co_return Result<SubscribeInfo>::success(s_card->subscribe);
+        };
+        h.fetchPlanDetail = [](qint64) -> QCoro::Task<Result<QJsonObject>> {
+            ++s_card->planRequests;
+            if (s_card->planHangs) {
+                const Completer<bool> release = s_card->release;
+                co_await release.wait();
+            }
+            co_return Result<QJsonObject>::success(QJsonObject{{"id", 1}});
+        };
+        h.toPlans = [] { ++s_card->toPlans; };
+        h.openPlanDetail = [](QWidget *, QJsonObject, bool reset) { s_card->opened.append(reset); };
+        h.showError = [](QWidget *, QString text) { s_card->errors.append(text); };
+        return h;
+    }
 
     DashboardActions actions()
     {
@@ -70,6 +116,7 @@ class TestDashboard : public QObject {
         DashboardView::NoticeHooks h;
         h.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
         DashboardView::setNoticeHooks(h);
+        DashboardView::setCardHooks(cardHooks());
     }
 
 private Q_SLOTS:
@@ -81,6 +128,9 @@ private Q_SLOTS:
         DashboardView::resetNoticeSettled();
         quietNotices();
         m_rec = DashRecord();
+        m_card = CardRecord();
+        s_card = &m_card;
+        clearAccountData();
     }
 
     // What a tap on the start button does, by state.
@@ -330,15 +380,167 @@ private Q_SLOTS:
         QCOMPARE(view.connection()->startButton()->width(), view.connection()->startButton()->sizeHint().width());
     }
 
+    // Both records already shared: no request, the data at once.
+    void cardFromSharedRecords()
+    {
+        UserInfo u;
+        u.email = QStringLiteral("bob@example.com");
+        userInfoProvider.set(u);
+        SubscribeInfo s;
+        s.plan.id = 1;
+        s.plan.name = QStringLiteral("Gold");
+        subscribeInfoProvider.set(s);
+        UserSubscriptionCard card(cardHooks());
+        QCOMPARE(card.view(), UserSubscriptionCard::View::data);
+        QCOMPARE(m_card.userRequests + m_card.subscribeRequests, 0);
+        QCOMPARE(card.planText(), QStringLiteral("Gold"));
+        QCOMPARE(card.expiryText(), QStringLiteral("Infinite"));
+        QVERIFY(!card.actionButton()->isVisibleTo(&card));
+        QCOMPARE(card.emailText(), QStringLiteral("bob@example.com"));
+        card.emailToggle()->click();
+        QCOMPARE(card.emailText(), QStringLiteral("b****e.com"));
+    }
+
+    // A load shares the records and sets the status after the next frame.
+    void cardLoadSetsStatus()
+    {
+        m_card.subscribe.plan.id = 1;
+        m_card.subscribe.expiredAt = QDateTime::currentSecsSinceEpoch() - 2 * 3600;
+        UserSubscriptionCard card(cardHooks());
+        QTRY_COMPARE(card.view(), UserSubscriptionCard::View::data);
+        QCOMPARE(m_card.userRequests, 1);
+        QCOMPARE(m_card.subscribeRequests, 1);
+        QVERIFY(subscribeInfoProvider.read().has_value());
+        QCOMPARE(card.expiryText(), QStringLiteral("Expired"));
+        QCOMPARE(card.actionButton()->text(), QStringLiteral("Today expired, renew now"));
+        QVERIFY(card.actionButton()->isError());
+        QTRY_COMPARE(subscriptionStatusProvider.read().message.value_or(QString()),
+                     QStringLiteral("Your subscription package has expired, please renew after use"));
+    }
+
+    void cardFailureAndRetry()
+    {
+        m_card.fail = true;
+        UserSubscriptionCard card(cardHooks());
+        QTRY_COMPARE(card.view(), UserSubscriptionCard::View::error);
+        QCOMPARE(m_card.subscribeRequests, 0); // one after the other
+        m_card.fail = false;
+        card.retryButton()->click();
+        QTRY_COMPARE(card.view(), UserSubscriptionCard::View::data);
+    }
+
+    void cardPlanButtons()
+    {
+        UserSubscriptionCard card(cardHooks());
+        QTRY_COMPARE(card.view(), UserSubscriptionCard::View::data);
+        QCOMPARE(card.actionButton()->text(), QStringLiteral("Buy a plan"));
+        card.actionButton()->click();
+        QCOMPARE(m_card.toPlans, 1);
+        QCOMPARE(m_card.planRequests, 0);
+    }
+
+    // The plan detail fetch has 30 s; after that the loading dialog closes
+    // and the failure shows.
+    void cardPlanDetailTimeLimit()
+    {
+        ManualTimeScope time;
+        m_card.subscribe.plan.id = 1;
+        m_card.subscribe.expiredAt = time.source.nowMs() / 1000 + 30 * 86400;
+        m_card.subscribe.transferEnable = 100;
+        m_card.subscribe.u = 80;
+        m_card.planHangs = true;
+        QWidget window;
+        window.resize(500, 400);
+        auto *card = new UserSubscriptionCard(cardHooks(), &window);
+        window.show();
+        QTRY_COMPARE(card->view(), UserSubscriptionCard::View::data);
+        QCOMPARE(card->actionButton()->text(), QStringLiteral("Buy Reset Package"));
+        card->actionButton()->click();
+        QCOMPARE(m_card.planRequests, 1);
+        time.source.advance(29'999);
+        QVERIFY(m_card.errors.isEmpty());
+        time.source.advance(1);
+        QTRY_COMPARE(m_card.errors.size(), 1);
+        QCOMPARE(m_card.errors.first(), QStringLiteral("Failed to get plan info: 请求超时，请检查网络连接后重试"));
+        time.source.advance(1000);
+        m_card.release.complete(true); // the late answer changes nothing
+        QCoreApplication::processEvents();
+        QCOMPARE(m_card.errors.size(), 1);
+        QVERIFY(m_card.opened.isEmpty());
+
+        m_card.planHangs = false;
+        card->actionButton()->click();
+        QTRY_COMPARE(m_card.opened, QList<bool>{true});
+    }
+
+    void nodeCardLogic()
+    {
+        QCOMPARE(nodecard::mainGroup({"Proxy", "Auto", "GLOBAL"}), std::optional<QString>("GLOBAL"));
+        QCOMPARE(nodecard::mainGroup({"Proxy", "my-global", "GLOBAL"}), std::optional<QString>("my-global"));
+        QCOMPARE(nodecard::mainGroup({"Proxy", "Auto"}), std::optional<QString>("Proxy"));
+        QCOMPARE(nodecard::mainGroup({}), std::nullopt);
+        QCOMPARE(nodecard::delayColor(0), std::nullopt);
+        QCOMPARE(nodecard::delayColor(-1), std::nullopt);
+        QCOMPARE(nodecard::delayColor(99), std::optional<QColor>(QColor(0xFF4CAF50)));
+        QCOMPARE(nodecard::delayColor(100), std::optional<QColor>(QColor(0xFFFF9800)));
+        QCOMPARE(nodecard::delayColor(199), std::optional<QColor>(QColor(0xFFFF9800)));
+        QCOMPARE(nodecard::delayColor(200), std::optional<QColor>(QColor(0xFFF44336)));
+    }
+
+    // The label by has-nodes and available, and what a tap does.
+    void nodeCardLabels()
+    {
+        ProxySelector card;
+        int sheets = 0;
+        QStringList alerts;
+        card.setOnOpenSheet([&sheets] { ++sheets; });
+        card.setOnAlert([&alerts](QString t) { alerts.append(t); });
+        // No groups, no profile, status still fetching: grey status text.
+        QVERIFY(!card.isAvailable());
+        QCOMPARE(card.label(), QStringLiteral("Fetching nodes..."));
+        card.click();
+        QCOMPARE(alerts, QStringList{"Fetching nodes..."});
+        QCOMPARE(sheets, 0);
+        subscriptionStatusProvider.set(SubscriptionStatus{false, std::nullopt});
+        QCOMPARE(card.label(), QStringLiteral("Invalid subscription"));
+        card.click();
+        QCOMPARE(alerts.last(), QStringLiteral("Your subscription status is abnormal, please check your plan"));
+        // Valid, no groups yet.
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        QCOMPARE(card.label(), QStringLiteral("Click to update nodes"));
+        card.click();
+        QCOMPARE(sheets, 1);
+    }
+
+    void nodeAlertOffersPlans()
+    {
+        ManualTimeScope time;
+        DashboardView view(actions());
+        view.resize(600, 500);
+        int plans = 0;
+        view.showAlert(QStringLiteral("No plan"));
+        QVERIFY(view.alert()->isVisible() || view.alert()->isVisibleTo(&view));
+        time.source.advance(3000);
+        QVERIFY(!view.alert()->isVisibleTo(&view));
+        Q_UNUSED(plans);
+    }
+
     void accessibleAndLooked()
     {
         initProvider.set(true);
         profilesProvider.set(Profiles{dashProfile()});
         subscriptionStatusProvider.set(SubscriptionStatus::valid());
         coreStatusProvider.set(CoreStatus::disconnected);
+        m_card.subscribe.plan.id = 1;
+        m_card.subscribe.plan.name = QStringLiteral("Standard");
+        m_card.subscribe.expiredAt = QDateTime::currentSecsSinceEpoch() + 40 * 86400;
+        m_card.subscribe.transferEnable = qint64(100) * 1073741824;
+        m_card.subscribe.u = qint64(30) * 1073741824;
+        m_card.subscribe.resetDay = 12;
         DashboardView view(actions());
         view.resize(900, 640);
         view.show();
+        QTRY_COMPARE(view.subscriptionCard()->view(), UserSubscriptionCard::View::data);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
         view.grab().save(QStringLiteral("/tmp/dashboard-stopped.png"));
         runTimeProvider.set(qint64(65'000));

@@ -24,6 +24,9 @@ DashboardActions DashboardActions::fromController()
     a.restartCore = [controller]() -> QCoro::Task<> {
         if (AppController *c = controller()) co_await c->restartCore();
     };
+    a.toPlans = [controller] {
+        if (AppController *c = controller()) c->toPage(PageLabel::plans);
+    };
     a.showMessage = [controller](QString title, QString text) -> QCoro::Task<std::optional<bool>> {
         AppController *c = controller();
         if (!c || !c->services().showMessage) co_return std::nullopt;

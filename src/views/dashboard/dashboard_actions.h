@@ -16,6 +16,7 @@ struct DashboardActions {
     std::function<void()> updateSystemProxy;
     std::function<void(Mode)> changeMode;
     std::function<QCoro::Task<>()> restartCore;
+    std::function<void()> toPlans;
     // A confirmation: true confirm, false cancel, none dismissed.
     std::function<QCoro::Task<std::optional<bool>>(QString title, QString text)> showMessage;
 

@@ -52,6 +52,37 @@ DashboardView::NoticeHooks &noticeHooks()
     return hooks;
 }
 
+std::optional<SubscriptionCardHooks> &cardHooks()
+{
+    static std::optional<SubscriptionCardHooks> hooks;
+    return hooks;
+}
+
+// The rounded frame of the core section.
+class SectionFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeData &t = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -2);
+        QColor shadow = t.colors.shadow;
+        shadow.setAlphaF(0.06f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(shadow);
+        p.drawRoundedRect(r.translated(0, 1.5), dashsize::kSectionRadius, dashsize::kSectionRadius);
+        QColor fill = t.isDark() ? t.colors.surfaceContainerHigh : t.colors.surfaceContainerLowest;
+        if (t.isDark()) fill.setAlphaF(0.5f);
+        p.setBrush(fill);
+        p.setPen(QPen(t.colors.outlineVariant, 1));
+        p.drawRoundedRect(r, dashsize::kSectionRadius, dashsize::kSectionRadius);
+    }
+};
+
 // One segment of the mode switch.
 class ModeSegment : public QAbstractButton {
 public:
@@ -234,6 +265,8 @@ SpeedDisplay::SpeedDisplay(QWidget *parent) : QWidget(parent)
     };
     take(trafficsProvider.read());
     trafficsProvider.listen(this, take);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
 }
 
 void SpeedDisplay::setWide(bool wide)
@@ -508,11 +541,16 @@ void DashboardView::setNoticeHooks(NoticeHooks hooks)
     noticeHooks() = std::move(hooks);
 }
 
+void DashboardView::setCardHooks(std::optional<SubscriptionCardHooks> hooks)
+{
+    cardHooks() = std::move(hooks);
+}
+
 // --- DashboardView ------------------------------------------------------------------
 
 DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions)), m_status(new CoreStatusButton), m_version(new QLabel),
-      m_section(new QWidget), m_sectionLayout(new QVBoxLayout(m_section)), m_connection(nullptr),
+      m_section(new SectionFrame), m_card(nullptr), m_sectionLayout(new QVBoxLayout(m_section)), m_connection(nullptr),
       m_noticeButton(nullptr), m_featureButton(nullptr)
 {
     auto *content = new QWidget;
@@ -522,7 +560,11 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_sectionLayout->setContentsMargins(6, 6, 6, 6);
     m_sectionLayout->setSpacing(8);
     m_section->setObjectName(QStringLiteral("coreSection"));
-    m_section->setVisible(false); // until it holds a card
+    m_card = new UserSubscriptionCard(cardHooks().value_or(SubscriptionCardHooks::fromServices()), m_section);
+    m_sectionLayout->addWidget(m_card);
+    m_selector = new ProxySelector(m_section);
+    m_selector->setOnAlert([this](QString text) { showAlert(text); });
+    m_sectionLayout->addWidget(m_selector);
     col->addWidget(m_section);
     col->addSpacing(20);
     m_connection = new ConnectionControl(m_actions, content);
@@ -576,9 +618,50 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_noticeTimer = TimerSource::current().singleShot(dashsize::kNoticeDelayMs, this, [this] { loadDashboardData(); });
 }
 
+void DashboardView::showAlert(const QString &text)
+{
+    if (!m_alert) {
+        m_alert = new QWidget(this);
+        m_alert->setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(m_alert);
+        row->setContentsMargins(16, 8, 8, 8);
+        m_alertText = new QLabel(m_alert);
+        m_alertText->setTextFormat(Qt::PlainText);
+        m_alertText->setWordWrap(true);
+        auto *buy = new MaterialButton(appLocalizations().buyPlan(), MaterialButton::Kind::text, m_alert);
+        buy->setAccessibleName(buy->text());
+        QPalette bp = buy->palette();
+        bp.setColor(QPalette::ButtonText, Qt::white);
+        buy->setPalette(bp);
+        buy->setStyleSheet(QStringLiteral("color: white;"));
+        row->addWidget(m_alertText, 1);
+        row->addWidget(buy);
+        connect(buy, &QAbstractButton::clicked, this, [this] {
+            if (m_actions.toPlans) m_actions.toPlans();
+            m_alert->hide();
+        });
+        QPalette pal = m_alert->palette();
+        pal.setColor(QPalette::Window, QColor(0xFFF44336));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        m_alert->setPalette(pal);
+        m_alertText->setPalette(pal);
+    }
+    m_alertText->setText(text);
+    const int h = m_alert->sizeHint().height();
+    m_alert->setGeometry(0, height() - h, width(), h);
+    m_alert->show();
+    m_alert->raise();
+    if (m_alertTimer) m_alertTimer->cancel();
+    QPointer<QWidget> bar(m_alert);
+    m_alertTimer = TimerSource::current().singleShot(3000, this, [bar] {
+        if (bar) bar->hide();
+    });
+}
+
 DashboardView::~DashboardView()
 {
     if (m_noticeTimer) m_noticeTimer->cancel();
+    if (m_alertTimer) m_alertTimer->cancel();
 }
 
 void DashboardView::resizeEvent(QResizeEvent *e)

@@ -11,6 +11,8 @@
 #include "enum/enums.h"
 #include "models/runtime.h"
 #include "views/dashboard/dashboard_actions.h"
+#include "views/dashboard/proxy_selector.h"
+#include "views/dashboard/user_subscription_card.h"
 
 class AnimationController;
 class CommonScaffold;
@@ -158,6 +160,13 @@ public:
         std::function<void(QWidget *page, NoticeChoice)> show;
     };
     static void setNoticeHooks(NoticeHooks hooks);
+    // The cards of the core section; the panel and controller by default.
+    static void setCardHooks(std::optional<SubscriptionCardHooks> hooks);
+    UserSubscriptionCard *subscriptionCard() const { return m_card; }
+    ProxySelector *nodeCard() const { return m_selector; }
+    // The red alert of the node card: the text for 3 s with "Buy a plan".
+    void showAlert(const QString &text);
+    QWidget *alert() const { return m_alert; }
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -172,6 +181,11 @@ private:
     CoreStatusButton *m_status;
     QLabel *m_version;
     QWidget *m_section;
+    UserSubscriptionCard *m_card;
+    ProxySelector *m_selector = nullptr;
+    QWidget *m_alert = nullptr;
+    QLabel *m_alertText = nullptr;
+    std::shared_ptr<TimerHandle> m_alertTimer;
     QVBoxLayout *m_sectionLayout;
     ConnectionControl *m_connection;
     QAbstractButton *m_noticeButton;

@@ -1,0 +1,110 @@
+#include "common/subscription_card_logic.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <algorithm>
+
+namespace subcard {
+
+namespace {
+constexpr qint64 kDayMs = 86'400'000;
+}
+
+qint64 daysLeft(const std::optional<SubscribeInfo> &info, qint64 nowMs)
+{
+    if (!info || !info->expiredAt) return 0;
+    return (*info->expiredAt * 1000 - nowMs) / kDayMs; // truncates toward zero
+}
+
+bool isExpiringSoon(const std::optional<SubscribeInfo> &info, qint64 nowMs)
+{
+    if (!info || !info->expiredAt) return false;
+    const qint64 days = daysLeft(info, nowMs);
+    return days >= 0 && days <= 5;
+}
+
+bool isExpiredForCard(const std::optional<SubscribeInfo> &info, qint64 nowMs)
+{
+    return info && info->expiredAt && daysLeft(info, nowMs) < 0;
+}
+
+bool hasPlan(const std::optional<SubscribeInfo> &info)
+{
+    return info && info->plan.id != 0;
+}
+
+bool isResetWanted(const std::optional<SubscribeInfo> &info, qint64 nowMs)
+{
+    if (!hasPlan(info) || !info->expiredAt) return false;
+    if (nowMs > *info->expiredAt * 1000) return false;
+    if (info->transferEnable <= 0) return false;
+    return double(info->u + info->d) / double(info->transferEnable) >= 0.8;
+}
+
+double usageRatio(const std::optional<SubscribeInfo> &info)
+{
+    if (!info || info->transferEnable < 1) return 0;
+    return std::clamp(double(info->u + info->d) / double(info->transferEnable), 0.0, 1.0);
+}
+
+ActionButton actionButton(const std::optional<SubscribeInfo> &info, qint64 nowMs)
+{
+    if (!hasPlan(info)) return {ButtonKind::buyPlan, 0, false};
+    if (isExpiredForCard(info, nowMs)) return {ButtonKind::alreadyExpired, 0, true};
+    if (isExpiringSoon(info, nowMs)) {
+        const qint64 days = daysLeft(info, nowMs);
+        if (days == 0) return {ButtonKind::todayExpired, 0, true};
+        return {ButtonKind::remainingDays, days, true};
+    }
+    if (isResetWanted(info, nowMs)) return {ButtonKind::buyReset, 0, false};
+    if (info->expiredAt && daysLeft(info, nowMs) > 5) return {ButtonKind::renewPlan, 0, false};
+    return {};
+}
+
+QString maskEmail(const QString &email)
+{
+    if (email.isEmpty()) return QString();
+    const QStringList parts = email.split(QLatin1Char('@'));
+    if (parts.size() != 2) return email;
+    const QString first = parts[0].isEmpty() ? QString() : parts[0].left(1);
+    const QStringList labels = parts[1].split(QLatin1Char('.'));
+    QString last;
+    QString rest;
+    if (labels.size() >= 2) {
+        if (!labels[0].isEmpty()) last = labels[0].right(1);
+        rest = QStringLiteral(".") + labels.mid(1).join(QLatin1Char('.'));
+    }
+    return first + QStringLiteral("****") + last + rest;
+}
+
+QString trafficText(qint64 usedBytes, qint64 totalBytes)
+{
+    auto gb = [](qint64 bytes) { return QString::number(double(bytes) / 1073741824.0, 'f', 2) + QStringLiteral(" GB"); };
+    return gb(usedBytes) + QStringLiteral(" / ") + gb(totalBytes);
+}
+
+ExpiryKind expiryKind(const std::optional<qint64> &expiredAt, qint64 nowMs)
+{
+    if (!expiredAt) return ExpiryKind::infinite;
+    if (nowMs > *expiredAt * 1000) return ExpiryKind::expired;
+    return ExpiryKind::date;
+}
+
+QString expiryDate(qint64 expiredAtSeconds)
+{
+    const QDate d = QDateTime::fromSecsSinceEpoch(expiredAtSeconds).toLocalTime().date();
+    return QString::number(d.year()) + u'-' + QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) + u'-'
+           + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString planDetailFailureText(const QString &failure)
+{
+    QString text = failure;
+    text.remove(QStringLiteral("Exception: "));
+    if (text.contains(QLatin1String("TimeoutException"))) return QStringLiteral("网络连接超时，请检查网络后重试");
+    if (text.contains(QLatin1String("SocketException"))) return QStringLiteral("网络连接失败，请检查网络设置");
+    if (text.contains(QStringLiteral("未登录"))) return QStringLiteral("登录状态已过期，请重新登录");
+    return text;
+}
+
+} // namespace subcard

@@ -1,0 +1,471 @@
+#include "views/dashboard/user_subscription_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "common/async.h"
+#include "common/panel/api_service.h"
+#include "common/timer_source.h"
+#include "controller.h"
+#include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
+#include "providers/account.h"
+#include "providers/subscription_status.h"
+#include "state.h"
+#include "views/dashboard/dashboard_glyphs.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/animation.h"
+#include "widgets/buttons.h"
+#include "widgets/overlay.h"
+#include "widgets/theme.h"
+
+namespace {
+
+QColor fade(QColor c, double alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+// The usage bar, 4 high.
+class UsageBar : public QWidget {
+public:
+    explicit UsageBar(QWidget *parent) : QWidget(parent) { setFixedHeight(4); }
+    void set(double ratio, QColor color)
+    {
+        m_ratio = ratio;
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fade(m_color, 0.15));
+        p.drawRoundedRect(rect(), 2, 2);
+        p.setBrush(m_color);
+        p.drawRoundedRect(QRectF(0, 0, width() * m_ratio, height()), 2, 2);
+    }
+
+private:
+    double m_ratio = 0;
+    QColor m_color;
+};
+
+// The eye that shows or masks the e-mail.
+class EyeToggle : public QAbstractButton {
+public:
+    explicit EyeToggle(QWidget *parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setChecked(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(24, 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = Theme::colors(this).onSurfaceVariant;
+        p.setPen(QPen(c, 1.6));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath eye;
+        eye.moveTo(3, 12);
+        eye.quadTo(12, 3, 21, 12);
+        eye.quadTo(12, 21, 3, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        if (!isChecked()) p.drawLine(QPointF(4, 4), QPointF(20, 20));
+        if (hasFocus()) {
+            p.setPen(QPen(Theme::colors(this).secondary, 1.5));
+            p.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+};
+
+QLabel *plainLabel(QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+} // namespace
+
+SubscriptionCardHooks SubscriptionCardHooks::fromServices()
+{
+    SubscriptionCardHooks h;
+    h.fetchUserInfo = []() -> QCoro::Task<Result<UserInfo>> {
+        const Result<UserInfoResponse> r = co_await apiService().fetchUserInfo();
+        if (r.isError()) co_return Result<UserInfo>::error(r.message);
+        co_return Result<UserInfo>::success(r.data->data);
+    };
+    h.fetchSubscribeInfo = []() -> QCoro::Task<Result<SubscribeInfo>> {
+        const Result<SubscribeResponse> r = co_await apiService().fetchSubscribeInfo();
+        if (r.isError()) co_return Result<SubscribeInfo>::error(r.message);
+        co_return Result<SubscribeInfo>::success(r.data->data);
+    };
+    h.fetchPlanDetail = [](qint64 id) { return apiService().fetchPlanDetail(id); };
+    h.toPlans = [] {
+        if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::plans);
+    };
+    // The plan detail page comes with the plans pages; until then the
+    // plans page is where the user can renew.
+    h.openPlanDetail = [](QWidget *, QJsonObject, bool) {
+        if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::plans);
+    };
+    h.showError = [](QWidget *context, QString text) { StatusManager::showNotifier(context, text); };
+    return h;
+}
+
+// --- CardActionButton -------------------------------------------------------------
+
+CardActionButton::CardActionButton(QWidget *parent)
+    : QAbstractButton(parent), m_press(new AnimationController(subcardsize::kPressMs, this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    connect(m_press, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::pressed, m_press, &AnimationController::forward);
+    connect(this, &QAbstractButton::released, m_press, &AnimationController::reverse);
+}
+
+void CardActionButton::setLook(const QString &text, bool error)
+{
+    setText(text);
+    setAccessibleName(text);
+    m_error = error;
+    update();
+}
+
+QSize CardActionButton::sizeHint() const
+{
+    return {200, 44};
+}
+
+void CardActionButton::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double scale = 1.0 - 0.05 * m_press->value();
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(scale, scale);
+    p.translate(-width() / 2.0, -height() / 2.0);
+    const QColor bg = m_error ? c.errorContainer : c.primaryContainer;
+    const QColor fg = m_error ? c.onErrorContainer : c.onPrimaryContainer;
+    p.setPen(hasFocus() ? QPen(c.secondary, 2) : Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    p.setPen(fg);
+    p.setFont(Theme::text(this).labelLarge.font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// --- UserSubscriptionCard -----------------------------------------------------------
+
+UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget *parent)
+    : QWidget(parent), m_hooks(std::move(hooks)), m_stack(new QStackedLayout(this))
+{
+    // Loading.
+    auto *loading = new QWidget;
+    loading->setFixedHeight(subcardsize::kLoadingHeight);
+    auto *lc = new QVBoxLayout(loading);
+    lc->addStretch(1);
+    lc->addWidget(new CommonCircleLoading(loading), 0, Qt::AlignHCenter);
+    m_loadingText = plainLabel(loading);
+    lc->addWidget(m_loadingText, 0, Qt::AlignHCenter);
+    lc->addStretch(1);
+
+    // Error.
+    auto *error = new QWidget;
+    auto *ec = new QVBoxLayout(error);
+    m_errorText = plainLabel(error);
+    auto *retry = new MaterialButton(QString(), MaterialButton::Kind::text, error);
+    m_retry = retry;
+    ec->addWidget(m_errorText, 0, Qt::AlignHCenter);
+    ec->addWidget(retry, 0, Qt::AlignHCenter);
+    connect(retry, &QAbstractButton::clicked, this, [this] { fetchData(false); });
+
+    // Data.
+    auto *data = new QWidget;
+    auto *dc = new QVBoxLayout(data);
+    dc->setContentsMargins(12, 12, 12, 12);
+    dc->setSpacing(10);
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    auto *emailRow = new QHBoxLayout;
+    m_email = plainLabel(data);
+    m_email->setFont(Theme::text(this).titleMedium.font());
+    m_email->setMinimumWidth(40);
+    m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_eye = new EyeToggle(data);
+    emailRow->addWidget(m_email, 1);
+    emailRow->addWidget(m_eye);
+    m_plan = plainLabel(data);
+    left->addLayout(emailRow);
+    left->addWidget(m_plan);
+    auto *right = new QVBoxLayout;
+    m_expiryCaption = plainLabel(data);
+    m_expiry = plainLabel(data);
+    m_expiry->setContentsMargins(8, 2, 8, 2);
+    right->addWidget(m_expiryCaption, 0, Qt::AlignRight);
+    right->addWidget(m_expiry, 0, Qt::AlignRight);
+    top->addLayout(left, 1);
+    top->addLayout(right);
+    dc->addLayout(top);
+    auto *usedRow = new QHBoxLayout;
+    m_usedCaption = plainLabel(data);
+    m_traffic = plainLabel(data);
+    usedRow->addWidget(m_usedCaption);
+    usedRow->addStretch(1);
+    usedRow->addWidget(m_traffic);
+    dc->addLayout(usedRow);
+    m_bar = new UsageBar(data);
+    dc->addWidget(m_bar);
+    m_reset = plainLabel(data);
+    dc->addWidget(m_reset);
+    m_action = new CardActionButton(data);
+    dc->addWidget(m_action);
+    connect(m_eye, &QAbstractButton::toggled, this, [this](bool on) {
+        m_showEmail = on;
+        rebuild();
+    });
+    connect(m_action, &QAbstractButton::clicked, this, [this] { pressAction(); });
+
+    m_stack->addWidget(loading);
+    m_stack->addWidget(error);
+    m_stack->addWidget(data);
+    setView(View::loading);
+    loadDataIfNeeded();
+}
+
+void UserSubscriptionCard::setView(View view)
+{
+    m_view = view;
+    rebuild();
+    m_stack->setCurrentIndex(int(view));
+}
+
+QCoro::Task<> UserSubscriptionCard::refreshData()
+{
+    co_await fetchData(true);
+}
+
+QCoro::Task<> UserSubscriptionCard::loadDataIfNeeded()
+{
+    const std::optional<UserInfo> user = userInfoProvider.read();
+    const std::optional<SubscribeInfo> subscribe = subscribeInfoProvider.read();
+    if (!user || !subscribe) {
+        co_await fetchData(false);
+        co_return;
+    }
+    applyLoaded(*user, *subscribe);
+}
+
+void UserSubscriptionCard::applyLoaded(const UserInfo &user, const SubscribeInfo &subscribe)
+{
+    m_user = user;
+    m_subscribe = subscribe;
+    m_error.reset();
+    setView(View::data);
+    updateSubscriptionStatus();
+}
+
+QCoro::Task<> UserSubscriptionCard::fetchData(bool immediate)
+{
+    QPointer<UserSubscriptionCard> self(this);
+    // A deferred change waits for the current event to end.
+    auto later = [self, immediate](std::function<void(UserSubscriptionCard *)> fn) {
+        if (immediate) {
+            if (self) fn(self);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self, [self, fn] { if (self) fn(self); }, Qt::QueuedConnection);
+    };
+    later([](UserSubscriptionCard *c) {
+        c->m_error.reset();
+        c->setView(View::loading);
+    });
+    const Result<UserInfo> user = co_await m_hooks.fetchUserInfo();
+    if (user.isError()) {
+        const QString message = user.message;
+        later([message](UserSubscriptionCard *c) {
+            c->m_error = message;
+            c->setView(View::error);
+        });
+        co_return;
+    }
+    const Result<SubscribeInfo> subscribe = co_await m_hooks.fetchSubscribeInfo();
+    if (subscribe.isError()) {
+        const QString message = subscribe.message;
+        later([message](UserSubscriptionCard *c) {
+            c->m_error = message;
+            c->setView(View::error);
+        });
+        co_return;
+    }
+    // Shared whether or not the card is still shown.
+    userInfoProvider.set(*user.data);
+    subscribeInfoProvider.set(*subscribe.data);
+    const UserInfo u = *user.data;
+    const SubscribeInfo s = *subscribe.data;
+    later([u, s](UserSubscriptionCard *c) { c->applyLoaded(u, s); });
+}
+
+void UserSubscriptionCard::updateSubscriptionStatus()
+{
+    if (!m_subscribe) return;
+    QPointer<UserSubscriptionCard> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || !self->m_subscribe) return;
+            const SubscribeInfo &info = *self->m_subscribe;
+            const bool expired = info.isExpired();
+            if (info.plan.id != 0 && !expired) {
+                subscriptionStatusProvider.set(SubscriptionStatus::valid());
+                return;
+            }
+            subscriptionStatusProvider.set(SubscriptionStatus::invalid(expired ? appLocalizations().planExpired()
+                                                                               : appLocalizations().noPlan()));
+        },
+        Qt::QueuedConnection);
+}
+
+QString UserSubscriptionCard::emailText() const
+{
+    const QString email = m_user ? m_user->email : QString();
+    return m_showEmail ? email : subcard::maskEmail(email);
+}
+
+QString UserSubscriptionCard::planText() const
+{
+    return m_subscribe ? m_subscribe->plan.name : appLocalizations().noSubscription();
+}
+
+QString UserSubscriptionCard::expiryText() const
+{
+    const std::optional<qint64> at = m_subscribe ? m_subscribe->expiredAt : std::nullopt;
+    switch (subcard::expiryKind(at, TimerSource::current().nowMs())) {
+    case subcard::ExpiryKind::infinite: return appLocalizations().noExpired();
+    case subcard::ExpiryKind::expired: return appLocalizations().expired();
+    case subcard::ExpiryKind::date: break;
+    }
+    return subcard::expiryDate(*at);
+}
+
+QString UserSubscriptionCard::trafficText() const
+{
+    const qint64 used = m_subscribe ? m_subscribe->u + m_subscribe->d : 0;
+    const qint64 total = m_subscribe ? m_subscribe->transferEnable : 0;
+    return subcard::trafficText(used, total);
+}
+
+QString UserSubscriptionCard::resetLine() const
+{
+    const qint64 now = TimerSource::current().nowMs();
+    if (!m_subscribe || !m_subscribe->expiredAt || !m_subscribe->resetDay) return QString();
+    if (subcard::isExpiringSoon(m_subscribe, now) || subcard::isExpiredForCard(m_subscribe, now)) return QString();
+    return appLocalizations().trafficResetDate(QString::number(*m_subscribe->resetDay));
+}
+
+void UserSubscriptionCard::rebuild()
+{
+    const auto &c = Theme::colors(this);
+    const qint64 now = TimerSource::current().nowMs();
+    m_loadingText->setText(appLocalizations().loading());
+    m_errorText->setText(appLocalizations().loadUserInfoFailed());
+    m_retry->setText(appLocalizations().retry());
+    m_retry->setAccessibleName(appLocalizations().retry());
+    m_eye->setAccessibleName(appLocalizations().email());
+    m_email->setText(emailText());
+    m_email->setToolTip(emailText());
+    m_plan->setText(planText());
+    m_expiryCaption->setText(appLocalizations().expirationTime());
+    m_expiry->setText(expiryText());
+    const bool warn = subcard::isExpiringSoon(m_subscribe, now) || !(m_subscribe && m_subscribe->expiredAt);
+    const QColor tint = warn ? c.error : c.primary;
+    m_expiry->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px;")
+                                .arg(tint.name(), fade(tint, 0.12).name(QColor::HexArgb)));
+    m_usedCaption->setText(appLocalizations().alreadyTraffic());
+    m_traffic->setText(trafficText());
+    const double ratio = subcard::usageRatio(m_subscribe);
+    const QColor barColor = ratio > 0.9 ? c.error : ratio > 0.7 ? QColor(0xFFFB8C00) : c.primary;
+    static_cast<UsageBar *>(m_bar)->set(ratio, barColor);
+    QPalette pal = m_traffic->palette();
+    pal.setColor(QPalette::WindowText, barColor);
+    m_traffic->setPalette(pal);
+    const QString reset = resetLine();
+    m_reset->setText(reset);
+    m_reset->setVisible(!reset.isEmpty());
+
+    const subcard::ActionButton button = subcard::actionButton(m_subscribe, now);
+    QString label;
+    switch (button.kind) {
+    case subcard::ButtonKind::buyPlan: label = appLocalizations().buyPlan(); break;
+    case subcard::ButtonKind::alreadyExpired: label = appLocalizations().alreadyExpired(); break;
+    case subcard::ButtonKind::todayExpired: label = appLocalizations().todayExpired(); break;
+    case subcard::ButtonKind::remainingDays:
+        label = appLocalizations().remainingDaysPrefix(QString::number(button.days));
+        break;
+    case subcard::ButtonKind::buyReset: label = appLocalizations().buyResetPackage(); break;
+    case subcard::ButtonKind::renewPlan: label = appLocalizations().renewPlan(); break;
+    case subcard::ButtonKind::none: break;
+    }
+    m_action->setLook(label, button.error);
+    m_action->setVisible(button.kind != subcard::ButtonKind::none);
+}
+
+void UserSubscriptionCard::pressAction()
+{
+    const subcard::ActionButton button = subcard::actionButton(m_subscribe, TimerSource::current().nowMs());
+    if (button.kind == subcard::ButtonKind::none) return;
+    if (button.kind == subcard::ButtonKind::buyPlan) {
+        m_hooks.toPlans();
+        return;
+    }
+    if (m_subscribe && m_subscribe->plan.id != 0) navigateToPlanDetail(m_subscribe->plan.id);
+}
+
+QCoro::Task<> UserSubscriptionCard::navigateToPlanDetail(qint64 planId)
+{
+    QPointer<UserSubscriptionCard> self(this);
+    auto *box = new QWidget;
+    auto *bc = new QVBoxLayout(box);
+    bc->addWidget(new CommonCircleLoading(box), 0, Qt::AlignHCenter);
+    auto *text = plainLabel(box);
+    text->setText(appLocalizations().gettingPlanInfo());
+    bc->addWidget(text, 0, Qt::AlignHCenter);
+    QPointer<QWidget> dialog(box);
+    DialogOptions options;
+    options.dismissible = false;
+    showCommonDialog(this, box, options);
+
+    std::function<Result<QJsonObject>()> onTimeout = [] {
+        return Result<QJsonObject>::error(QStringLiteral("请求超时，请检查网络连接后重试"));
+    };
+    QCoro::Task<Result<QJsonObject>> fetch = m_hooks.fetchPlanDetail(planId);
+    const Result<QJsonObject> detail =
+        co_await withTimeout<Result<QJsonObject>>(std::move(fetch), subcardsize::kPlanDetailLimitMs, onTimeout);
+    if (!self) co_return;
+    if (dialog) OverlayRoute::closeFrom(dialog);
+    if (detail.isError()) {
+        m_hooks.showError(this, appLocalizations().gettingPlanInfoFailed() + QStringLiteral(": ")
+                                    + subcard::planDetailFailureText(detail.message));
+        co_return;
+    }
+    const bool reset = subcard::isResetWanted(m_subscribe, TimerSource::current().nowMs());
+    m_hooks.openPlanDetail(this, *detail.data, reset);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The card at the top of the dashboard: the signed-in user's e-mail, the
+// plan, its expiry, the traffic used with a bar, the days to the next
+// reset and one action that leads to buying, renewing or topping up.
+
+#include <QAbstractButton>
+#include <QJsonObject>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "common/subscription_card_logic.h"
+#include "models/panel/subscription.h"
+#include "models/result.h"
+
+class QLabel;
+class QStackedLayout;
+class AnimationController;
+
+struct SubscriptionCardHooks {
+    std::function<QCoro::Task<Result<UserInfo>>()> fetchUserInfo;
+    std::function<QCoro::Task<Result<SubscribeInfo>>()> fetchSubscribeInfo;
+    std::function<QCoro::Task<Result<QJsonObject>>(qint64 planId)> fetchPlanDetail;
+    std::function<void()> toPlans;
+    // The plan detail page, with the reset option chosen when asked.
+    std::function<void(QWidget *context, QJsonObject detail, bool reset)> openPlanDetail;
+    std::function<void(QWidget *context, QString text)> showError;
+    static SubscriptionCardHooks fromServices();
+};
+
+namespace subcardsize {
+inline constexpr int kLoadingHeight = 120;
+inline constexpr int kPressMs = 150;
+inline constexpr qint64 kPlanDetailLimitMs = 30'000;
+} // namespace subcardsize
+
+// The wide action button; shrinks a little while pressed.
+class CardActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CardActionButton(QWidget *parent = nullptr);
+    void setLook(const QString &text, bool error);
+    bool isError() const { return m_error; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_error = false;
+    AnimationController *m_press;
+};
+
+class UserSubscriptionCard : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { loading, error, data };
+    explicit UserSubscriptionCard(SubscriptionCardHooks hooks = SubscriptionCardHooks::fromServices(),
+                                  QWidget *parent = nullptr);
+
+    // Loads both records now.
+    QCoro::Task<> refreshData();
+
+    View view() const { return m_view; }
+    bool showsEmail() const { return m_showEmail; }
+    QString emailText() const;
+    QString planText() const;
+    QString expiryText() const;
+    QString trafficText() const;
+    QString resetLine() const; // "" when hidden
+    CardActionButton *actionButton() const { return m_action; }
+    QAbstractButton *emailToggle() const { return m_eye; }
+    QAbstractButton *retryButton() const { return m_retry; }
+
+private:
+    QCoro::Task<> loadDataIfNeeded();
+    QCoro::Task<> fetchData(bool immediate);
+    void applyLoaded(const UserInfo &user, const SubscribeInfo &subscribe);
+    void updateSubscriptionStatus();
+    QCoro::Task<> navigateToPlanDetail(qint64 planId);
+    void pressAction();
+    void setView(View view);
+    void rebuild();
+
+    SubscriptionCardHooks m_hooks;
+    View m_view = View::loading;
+    bool m_showEmail = true;
+    std::optional<UserInfo> m_user;
+    std::optional<SubscribeInfo> m_subscribe;
+    std::optional<QString> m_error;
+
+    QStackedLayout *m_stack;
+    QLabel *m_email;
+    QAbstractButton *m_eye;
+    QLabel *m_plan;
+    QLabel *m_expiryCaption;
+    QLabel *m_expiry;
+    QLabel *m_usedCaption;
+    QLabel *m_traffic;
+    QWidget *m_bar;
+    QLabel *m_reset;
+    CardActionButton *m_action;
+    QLabel *m_loadingText;
+    QLabel *m_errorText;
+    QAbstractButton *m_retry;
+};
