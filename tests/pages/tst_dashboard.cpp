@@ -18,6 +18,9 @@
 #include "providers/subscription_status.h"
 #include "common/node_card_logic.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/feature_widgets.h"
+#include "views/network_view.h"
+#include "widgets/list_item.h"
 #include "widgets/scaffold.h"
 
 namespace {
@@ -523,6 +526,84 @@ private Q_SLOTS:
         time.source.advance(3000);
         QVERIFY(!view.alert()->isVisibleTo(&view));
         Q_UNUSED(plans);
+    }
+
+    static bool switchValue(WatchedRow *row)
+    {
+        return std::get<SwitchDelegate>(row->item()->options().delegate).value;
+    }
+
+    // A fresh installation, as the rows show it.
+    void networkRowsDefaults()
+    {
+        std::unique_ptr<WatchedRow> proxy(buildSystemProxyItem()), tun(buildTunItem()), stack(buildTunStackItem()),
+            vpn(buildVpnItem()), vpnProxy(buildVpnSystemProxyItem());
+        QVERIFY(switchValue(proxy.get()));
+        QVERIFY(!switchValue(tun.get()));
+        QCOMPARE(stack->item()->options().subtitle.value_or(QString()), QStringLiteral("mixed"));
+        QVERIFY(switchValue(vpn.get()));
+        QVERIFY(switchValue(vpnProxy.get()));
+    }
+
+    // The TUN switch replaces only Tun.enable, on the value of the moment:
+    // a stack chosen meanwhile elsewhere is kept, and the sheet's row follows.
+    void tunSwitchKeepsTheRest()
+    {
+        std::unique_ptr<FeatureSwitchCard> card(buildTunButton());
+        std::unique_ptr<WatchedRow> row(buildTunItem());
+        patchClashConfigProvider.notifier().updateState([](const ClashConfig &c) {
+            return c.with(&ClashConfig::tun, c.tun.with(&Tun::stack, TunStack::gvisor)
+                                                 .with(&Tun::routeAddress, QStringList{"10.0.0.0/8"}));
+        });
+        Q_EMIT card->switchWidget()->toggled(true);
+        const Tun tun = patchClashConfigProvider.read().tun;
+        QVERIFY(tun.enable);
+        QCOMPARE(tun.stack, TunStack::gvisor);
+        QCOMPARE(tun.routeAddress, QStringList{"10.0.0.0/8"});
+        QVERIFY(card->switchWidget()->value());
+        QVERIFY(switchValue(row.get()));
+    }
+
+    // Each quick switch writes its one field; the others stay.
+    void quickSwitchesWriteOneField()
+    {
+        std::unique_ptr<FeatureSwitchCard> proxy(buildSystemProxyButton()), vpn(buildVpnButton());
+        networkSettingProvider.notifier().updateState(
+            [](const NetworkProps &n) { return n.with(&NetworkProps::bypassDomain, QStringList{"*.lan"}); });
+        Q_EMIT proxy->switchWidget()->toggled(false);
+        QVERIFY(!networkSettingProvider.read().systemProxy);
+        QCOMPARE(networkSettingProvider.read().bypassDomain, QStringList{"*.lan"});
+        Q_EMIT vpn->switchWidget()->toggled(false);
+        QVERIFY(!vpnSettingProvider.read().enable);
+        QVERIFY(vpnSettingProvider.read().systemProxy);
+        // A change from elsewhere shows on the card.
+        networkSettingProvider.notifier().updateState(
+            [](const NetworkProps &n) { return n.with(&NetworkProps::systemProxy, true); });
+        QVERIFY(proxy->switchWidget()->value());
+    }
+
+    void intranetAddress()
+    {
+        IntranetIpCard card;
+        QVERIFY(card.isWaiting());
+        localIpProvider.set(QStringLiteral("192.168.1.20"));
+        QCOMPARE(card.text(), QStringLiteral("192.168.1.20"));
+        localIpProvider.set(QString());
+        QCOMPARE(card.text(), QStringLiteral("No network"));
+        localIpProvider.set(std::nullopt);
+        QVERIFY(card.isWaiting());
+    }
+
+    void featureSheetLooked()
+    {
+        QWidget window;
+        window.resize(420, 400);
+        auto *grid = buildFeatureGrid();
+        grid->setParent(&window);
+        grid->resize(420, 400);
+        window.show();
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&window);
+        window.grab().save(QStringLiteral("/tmp/dashboard-feature.png"));
     }
 
     void accessibleAndLooked()

@@ -22,6 +22,8 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "views/dashboard/dashboard_glyphs.h"
+#include "views/dashboard/feature_widgets.h"
+#include "widgets/sheets.h"
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/scaffold.h"
@@ -681,7 +683,12 @@ void DashboardView::openNotices()
     // there the button stays and does nothing else.
 }
 
-void DashboardView::openFeatureSheet() {}
+void DashboardView::openFeatureSheet()
+{
+    showSheet(this, [](QWidget *, SheetType type) -> QWidget * {
+        return new AdaptiveSheetScaffold(type, buildFeatureGrid(), appLocalizations().feature(), {});
+    });
+}
 
 QCoro::Task<> DashboardView::loadDashboardData()
 {

@@ -1,0 +1,58 @@
+#pragma once
+// The cards of the Feature sheet: the TUN, system-proxy and VPN quick
+// switches, each opening a sheet of its settings rows, and the machine's
+// intranet address.
+
+#include <QWidget>
+#include <functional>
+
+class CommonCard;
+class ListSwitch;
+class QLabel;
+class QStackedLayout;
+
+// One quick switch: the card's switch shows one setting and writes only it.
+class FeatureSwitchCard : public QWidget {
+    Q_OBJECT
+public:
+    struct Spec {
+        std::function<QString()> title;
+        std::function<bool()> read;
+        std::function<void(bool)> write;
+        // Subscribes `context` to changes of the setting.
+        std::function<void(QObject *context, std::function<void()> changed)> watch;
+        // The rows of the card's sheet.
+        std::function<QList<QWidget *>()> rows;
+    };
+    FeatureSwitchCard(Spec spec, QWidget *parent = nullptr);
+    ListSwitch *switchWidget() const { return m_switch; }
+    CommonCard *card() const { return m_card; }
+    void openSheet();
+
+private:
+    Spec m_spec;
+    CommonCard *m_card;
+    ListSwitch *m_switch;
+};
+
+FeatureSwitchCard *buildTunButton();
+FeatureSwitchCard *buildSystemProxyButton();
+FeatureSwitchCard *buildVpnButton();
+
+// The intranet address: a spinner until the first report and for 300 ms
+// after each change, then the address or "No network".
+class IntranetIpCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit IntranetIpCard(QWidget *parent = nullptr);
+    bool isWaiting() const;
+    QString text() const;
+
+private:
+    void refresh();
+    QStackedLayout *m_stack;
+    QLabel *m_value;
+};
+
+// The Feature sheet's body: every offered card in an 8-column grid.
+QWidget *buildFeatureGrid();
