@@ -1,0 +1,117 @@
+// The main road on this machine: the real window against the stand-in core
+// and the stand-in panel, with the token in a real Secret Service. The
+// home page's subscription check downloads the user's subscription from the
+// panel, the core validates it, the start button starts the proxy, the
+// dashboard shows run time and speeds, and a second tap stops it.
+#include "providers/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/standin_process.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_test_helpers.h"
+#include "l10n/app_localizations.h"
+#include "providers/subscription_status.h"
+#include "subscription_check.h"
+#include "views/dashboard/dashboard_view.h"
+
+class TestDashboardRoad : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { store::Store::instance().flush(); }
+
+    void signedInUserStartsAndStops()
+    {
+        StandinProcess panel;
+        QVERIFY(panel.start());
+        panel.pointSettingsHere();
+        ConfigService::setApiBaseUrl(panel.url("/api/v1"));
+        apiService().updateBaseUrl();
+        QCoro::waitFor(apiService().saveToken(QStringLiteral("standin-auth-token")));
+
+        BridgeSandbox box;
+        appPath().setHomeDirOverride(box.home());
+        Config config;
+        config.appSetting.locale = QStringLiteral("en");
+        config.appSetting.autoCheckUpdate = false;
+        // Off, so the start button has to switch it on first.
+        config.networkProps.systemProxy = false;
+        resetState(config);
+        resetSubscriptionStatus();
+        globalState().isPreRelease = false;
+        // The desktop proxy tools write inside the sandbox.
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CONFIG_HOME", box.dir.path().toUtf8() + "/xdg-config");
+        qputenv("XDG_CACHE_HOME", box.dir.path().toUtf8() + "/xdg-cache");
+        const auto restoreEnv = qScopeGuard([configHome, cacheHome] {
+            const auto restore = [](const char *name, const QByteArray &value) {
+                if (value.isEmpty())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            };
+            restore("XDG_CONFIG_HOME", configHome);
+            restore("XDG_CACHE_HOME", cacheHome);
+        });
+        AppLocalizations::loadForSetting(config.appSetting.locale);
+
+        auto app = std::make_unique<Application>();
+        QSignalSpy initialized(app.get(), &Application::initialized);
+        app->resize(900, 700);
+        app->show();
+        QVERIFY(initialized.wait(30000));
+        QVERIFY(app->pushNamed(QStringLiteral("/home")));
+
+        // Bootstrap: the subscription from the panel becomes the current profile.
+        QTRY_VERIFY_WITH_TIMEOUT(subscriptionStatusProvider.read().isValid, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value(), 20000);
+        const Profile data = *getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
+        QCOMPARE(data.url, panel.url("/sub/sub-token"));
+        QVERIFY(data.lastUpdateDate.has_value());
+        QCOMPARE(currentProfileIdProvider.read(), std::optional<QString>(SubscriptionCheck::kProfileId));
+        QVERIFY(QFileInfo::exists(appPath().getProfilePath(SubscriptionCheck::kProfileId)));
+        QTRY_VERIFY_WITH_TIMEOUT(!groupsProvider.read().isEmpty(), 20000);
+
+        auto *dashboard = app->findChild<DashboardView *>();
+        QVERIFY(dashboard);
+        StartButton *start = dashboard->connection()->startButton();
+        QTRY_VERIFY_WITH_TIMEOUT(start->isVisible(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dashboard->nodeCard()->label(), QStringLiteral("standin-a"), 10000);
+        // The check ends with one latency test of the proxies: its result reaches the card.
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->nodeCard()->delay().value_or(0) != 0, 15000);
+
+        // Start: the system proxy setting goes on first, the proxy runs,
+        // run time and speeds show.
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(networkSettingProvider.read().systemProxy);
+        QTRY_VERIFY_WITH_TIMEOUT(runTimeProvider.read().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(start->isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->connection()->speed()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->connection()->speed()->downText() != QStringLiteral("0B"), 15000);
+        QVERIFY(dashboard->connection()->timeLabel()->text().startsWith(QStringLiteral("00:00:")));
+        app->grab().save(QStringLiteral("/tmp/dashboard-road-running.png"));
+
+        // Stop.
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!runTimeProvider.read().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!start->isRunning(), 5000);
+        QVERIFY(!dashboard->connection()->timeLabel()->isVisible());
+        app->grab().save(QStringLiteral("/tmp/dashboard-road-stopped.png"));
+
+        QCoro::waitFor(apiService().clearSavedToken());
+        app.reset();
+        coreController().destroy();
+    }
+};
+
+DOVRIN_TEST_MAIN(TestDashboardRoad)
+#include "tst_dashboard_road_keyring.moc"
