@@ -69,6 +69,31 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
         break;
     }
+    case IconGlyph::notifications: {
+        QPainterPath bell;
+        bell.moveTo(5, 17);
+        bell.lineTo(19, 17);
+        bell.lineTo(17.5, 15);
+        bell.lineTo(17.5, 10.5);
+        bell.cubicTo(17.5, 7, 15, 4.8, 12, 4.8);
+        bell.cubicTo(9, 4.8, 6.5, 7, 6.5, 10.5);
+        bell.lineTo(6.5, 15);
+        bell.closeSubpath();
+        p.drawPath(bell);
+        p.drawLine(QPointF(10.2, 20), QPointF(13.8, 20));
+        p.drawLine(QPointF(12, 3), QPointF(12, 4.8));
+        break;
+    }
+    case IconGlyph::school:
+        p.drawPolygon(QPolygonF({QPointF(2, 9), QPointF(12, 4), QPointF(22, 9), QPointF(12, 14)}));
+        p.drawPolyline(QPolygonF({QPointF(6, 11), QPointF(6, 16), QPointF(12, 19.5), QPointF(18, 16), QPointF(18, 11)}));
+        p.drawLine(QPointF(22, 9), QPointF(22, 15));
+        break;
+    case IconGlyph::imageNotSupported:
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(4, 16), QPointF(9, 11), QPointF(12, 14)}));
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
     }
     p.restore();
 }

@@ -19,6 +19,9 @@ enum class IconGlyph {
     info,
     settings,
     chevronRight,
+    notifications,
+    school,
+    imageNotSupported,
 };
 
 namespace icons {

@@ -17,6 +17,8 @@ struct WidgetTexts {
     QString edit = QStringLiteral("Edit");
     QString selectAll = QStringLiteral("Select all");
     QString noData = QStringLiteral("No data");
+    // No message key yet; the name screen readers give the close buttons.
+    QString close = QStringLiteral("Close");
     QString resetPageChangesTip = QStringLiteral("The current page has changes, confirm reset?");
     std::function<QString(const QString &)> emptyTip = [](const QString &name) {
         return name + QStringLiteral(" cannot be empty");

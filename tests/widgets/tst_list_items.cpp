@@ -8,6 +8,7 @@
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
 
+#include <QPainterPath>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -18,6 +18,16 @@ QByteArray compact(const QJsonObject &o)
 StandinReply dnsAnswer(const StandinRequest &req, Standin &s)
 {
     const QString name = req.query().queryItemValue(QStringLiteral("name"));
+    if (req.query().queryItemValue(QStringLiteral("type")) == QLatin1String("A")) {
+        // A lookups of "dnsA" (name -> address): a CNAME first, as resolvers
+        // answer for most hosted names, then the address.
+        const QString ip = s.data.value("dnsA").toObject().value(name).toString();
+        if (ip.isEmpty()) return StandinReply::json(QJsonObject{{"Status", 3}, {"Question", QJsonArray{}}});
+        return StandinReply::json(QJsonObject{
+            {"Status", 0},
+            {"Answer", QJsonArray{QJsonObject{{"name", QString(name + ".")}, {"type", 5}, {"TTL", 60}, {"data", QString("edge." + name + ".")}},
+                                  QJsonObject{{"name", QString("edge." + name + ".")}, {"type", 1}, {"TTL", 60}, {"data", ip}}}}});
+    }
     const QString key = s.data.value("dns").toObject().value(name).toString();
     if (key.isEmpty() || req.query().queryItemValue(QStringLiteral("type")) != QLatin1String("TXT"))
         return StandinReply::json(QJsonObject{{"Status", 3}, {"Question", QJsonArray{}}});
@@ -57,7 +67,7 @@ void addDiscoveryRoutes(Router &router)
     router.add("GET", "/update/manifest.b64", document("manifest", true));
     router.add("GET", "/more/links.json", document("moreLinks", false));
 
-    for (const char *path : {"/resolve", "/dns-query", "/ali/resolve", "/cloudflare/dns-query", "/google/resolve"})
+    for (const char *path : {"/resolve", "/dns-query", "/ali/resolve", "/cloudflare/dns-query", "/google/resolve", "/tencent/dns-query"})
         router.add("GET", QString::fromLatin1(path), dnsAnswer);
 
     router.addPrefix("GET", "/sub/", [](const StandinRequest &, Standin &s) {

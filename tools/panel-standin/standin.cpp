@@ -27,6 +27,7 @@ Standin::Standin()
 {
     addDiscoveryRoutes(m_router);
     addPanelRoutes(m_router);
+    addMediaRoutes(m_router);
 }
 
 QJsonObject Standin::defaultData() const

@@ -72,3 +72,4 @@ private:
 // Route families, one function per file; each adds its endpoints.
 void addDiscoveryRoutes(Router &router);
 void addPanelRoutes(Router &router);
+void addMediaRoutes(Router &router);

@@ -1,0 +1,222 @@
+#include <QJsonArray>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../common/panel/standin_process.h"
+#include "common/network_image_cache.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/credential_store.h"
+#include "common/safe_url.h"
+#include "support/test_support.h"
+#include "widgets/rich_content.h"
+
+namespace {
+
+// Every address handed to the desktop, instead of a browser.
+struct RichOpenedLinks {
+    QList<QUrl> urls;
+    RichOpenedLinks()
+    {
+        setOutsideUrlOpener([this](const QUrl &u) {
+            urls << u;
+            return true;
+        });
+    }
+    ~RichOpenedLinks() { setOutsideUrlOpener({}); }
+};
+
+} // namespace
+
+class TestRichContent : public QObject {
+    Q_OBJECT
+    StandinProcess m_standin;
+    QTemporaryDir m_cacheDir;
+
+    QString img(const QString &name, int w = 64, int h = 48) const
+    {
+        return m_standin.url(QStringLiteral("/img/%1.png?w=%2&h=%3").arg(name).arg(w).arg(h));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_standin.start());
+        NetworkImageCache::instance().setDiskDirectory(m_cacheDir.path());
+    }
+    void init()
+    {
+        m_standin.reset();
+        NetworkImageCache::instance().clearMemory();
+    }
+
+    void imagesLoadOrFailWithTheirAltText()
+    {
+        RichContentView view;
+        view.resize(400, 300);
+        QSignalSpy settled(&view, &RichContentView::imagesSettled);
+        view.setContent(QStringLiteral("# News\n\n![ok](%1)\n\n![Broken map](%2)\n\n<img alt=\"no address\">")
+                            .arg(img(QStringLiteral("ok")), m_standin.url(QStringLiteral("/missing.png"))));
+        QCOMPARE(view.imageCount(), 2);
+        QCOMPARE(view.pendingImages(), 2);
+        QVERIFY(settled.wait(5000));
+        QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
+        QCOMPARE(view.imageState(1), RichContentView::ImageState::failed);
+        QCOMPARE(view.images().at(1).alt, QStringLiteral("Broken map"));
+    }
+
+    // A long text shows its first blocks at once and the whole shortly after;
+    // an image past the first part still loads.
+    void longTextArrivesWhole()
+    {
+        QString md = QStringLiteral("# Start\n\n");
+        for (int i = 0; i < 600; ++i) md += QStringLiteral("Paragraph %1 with **some** words.\n\n").arg(i);
+        md += QStringLiteral("![tail](%1)\n\n## Last heading\n").arg(img(QStringLiteral("tail")));
+        RichContentView view;
+        view.resize(500, 400);
+        QSignalSpy complete(&view, &RichContentView::contentComplete);
+        QSignalSpy settled(&view, &RichContentView::imagesSettled);
+        view.setContent(md);
+        QVERIFY(!view.isComplete());
+        QVERIFY(view.toPlainText().startsWith(QLatin1String("Start")));
+        QVERIFY(!view.toPlainText().contains(QLatin1String("Last heading")));
+        QVERIFY(complete.wait(5000));
+        QVERIFY(view.isComplete());
+        QVERIFY(view.toPlainText().contains(QLatin1String("Last heading")));
+        QVERIFY(settled.count() > 0 || settled.wait(5000));
+        QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
+    }
+
+    void onlyWebAddressesAreFetched()
+    {
+        RichContentView view;
+        QSignalSpy settled(&view, &RichContentView::imagesSettled);
+        view.setHtmlContent(QStringLiteral("<img src=\"file:///etc/hostname\"><img src=\"data:image/png;base64,AAAA\">"
+                                           "<img src=\"/relative.png\"><link rel=\"stylesheet\" href=\"file:///etc/passwd\">"));
+        QVERIFY(settled.wait(2000));
+        for (int i = 0; i < view.imageCount(); ++i) QCOMPARE(view.imageState(i), RichContentView::ImageState::failed);
+        QVERIFY(!view.toPlainText().contains(QLatin1String("root")));
+    }
+
+    // The panel client holds a token and sends it to the panel; the image
+    // cache fetches a picture from the same host without it.
+    void imagesNeverCarryThePanelToken()
+    {
+        ConfigService::setApiBaseUrl(m_standin.url(QStringLiteral("/api/v1")));
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        QCoro::waitFor(api.saveToken(QStringLiteral("tok-secret")));
+        HttpRequest panel;
+        panel.path = QStringLiteral("/user/info");
+        QCoro::waitFor(api.send(panel));
+        QCOMPARE(StandinProcess::header(m_standin.log(QStringLiteral("/api/v1/user/info")).first(), "Authorization"),
+                 QStringLiteral("tok-secret"));
+
+        RichContentView view;
+        QSignalSpy settled(&view, &RichContentView::imagesSettled);
+        view.setContent(QStringLiteral("![a](%1)").arg(img(QStringLiteral("token-check"))));
+        QVERIFY(settled.wait(5000));
+        QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
+        const QJsonArray log = m_standin.log(QStringLiteral("/img/token-check.png"));
+        QCOMPARE(log.size(), 1);
+        QVERIFY(!StandinProcess::hasHeader(log.first(), "Authorization"));
+        QVERIFY(!StandinProcess::hasHeader(log.first(), "Cookie"));
+    }
+
+    void linkTaps_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.com/a" << true;
+        QTest::newRow("http") << "http://example.com/a" << true;
+        QTest::newRow("mailto") << "mailto:help@example.com" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+        QTest::newRow("relative") << "plans/1" << false;
+        QTest::newRow("root relative") << "/user/plan" << false;
+        QTest::newRow("custom scheme") << "clash://install-config?url=x" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void linkTaps()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, opened);
+        RichOpenedLinks links;
+        RichContentView view;
+        view.setContent(QStringLiteral("[tap](%1)").arg(href));
+        QCOMPARE(view.openLink(QUrl(href)), opened);
+        QCOMPARE(links.urls.size(), opened ? 1 : 0);
+    }
+
+    void fragmentLinksScrollInsideTheContent()
+    {
+        RichOpenedLinks links;
+        RichContentView view;
+        view.resize(300, 200);
+        view.show();
+        QString md = QStringLiteral("[to the end](#the-end)\n\n");
+        for (int i = 0; i < 80; ++i) md += QStringLiteral("Line %1\n\n").arg(i);
+        md += QStringLiteral("## The end\n");
+        view.setContent(md);
+        QCOMPARE(view.verticalScrollBar()->value(), 0);
+        view.openLink(QUrl(QStringLiteral("#the-end")));
+        QVERIFY(view.verticalScrollBar()->value() > 0);
+        QVERIFY(links.urls.isEmpty());
+    }
+
+    // Decoded pictures past the memory limit are dropped.
+    void memoryCacheStaysWithinItsLimit()
+    {
+        NetworkImageCache &cache = NetworkImageCache::instance();
+        const NetworkImageCache::Limits saved = cache.limits();
+        NetworkImageCache::Limits small = saved;
+        small.memoryBytes = 3 * 100 * 100 * 4; // three 100 × 100 pictures
+        cache.setLimits(small);
+        QObject ctx;
+        int done = 0;
+        for (int i = 0; i < 6; ++i) {
+            cache.load(QUrl(img(QStringLiteral("bound%1").arg(i), 100, 100)), &ctx, [&done](const ImageLoad &r) {
+                QVERIFY(r.ok());
+                ++done;
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(done, 6, 5000);
+        QVERIFY(cache.memoryUsed() <= small.memoryBytes);
+        int kept = 0;
+        for (int i = 0; i < 6; ++i) kept += cache.cached(QUrl(img(QStringLiteral("bound%1").arg(i), 100, 100))).has_value();
+        QVERIFY(kept >= 1 && kept <= 3);
+        cache.setLimits(saved);
+    }
+
+    void oversizedDownloadsAreDropped()
+    {
+        NetworkImageCache &cache = NetworkImageCache::instance();
+        const NetworkImageCache::Limits saved = cache.limits();
+        NetworkImageCache::Limits small = saved;
+        small.maxDownloadBytes = 1000;
+        cache.setLimits(small);
+        m_standin.script(QJsonObject{{"path", "/img/huge.png"}, {"size", 200000}, {"contentType", "image/png"}});
+        QObject ctx;
+        std::optional<ImageLoad> result;
+        cache.load(QUrl(m_standin.url(QStringLiteral("/img/huge.png"))), &ctx, [&result](const ImageLoad &r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+        QVERIFY(!result->ok());
+        cache.setLimits(saved);
+    }
+
+    // Two views asking for one address share one request.
+    void sameAddressIsFetchedOnce()
+    {
+        QObject ctx;
+        int done = 0;
+        const QUrl url(img(QStringLiteral("shared")));
+        for (int i = 0; i < 3; ++i) NetworkImageCache::instance().load(url, &ctx, [&done](const ImageLoad &) { ++done; });
+        QTRY_COMPARE_WITH_TIMEOUT(done, 3, 5000);
+        QCOMPARE(m_standin.log(QStringLiteral("/img/shared.png")).size(), 1);
+    }
+};
+
+DOVRIN_TEST_MAIN(TestRichContent)
+#include "tst_rich_content.moc"
