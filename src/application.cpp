@@ -271,7 +271,7 @@ AppController::Services Application::makeServices()
 {
     AppController::Services s = AppController::defaultServices();
     QPointer<PageStack> nav(m_navigator);
-    s.text = [](QString key) { return AppLocalizations::lookup(key); };
+    s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
     s.showNotifier = [nav](QString text) {
         if (nav) StatusManager::showNotifier(nav, text);
     };

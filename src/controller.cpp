@@ -35,6 +35,8 @@ namespace {
 const QString kGlobal = QStringLiteral("GLOBAL");
 const QString kDirect = QStringLiteral("DIRECT");
 const QString kReject = QStringLiteral("REJECT");
+// The platform the update manifest names for this build.
+const QString kUpdatePlatform = QStringLiteral("Linux");
 
 bool isGlobalGroup(const QString &name)
 {
@@ -67,9 +69,9 @@ AppController::AppController(CoreController &core, Services services, QObject *p
 
 AppController::~AppController() = default;
 
-QString AppController::tr(const QString &key) const
+QString AppController::tr(const QString &key, const QStringList &arguments) const
 {
-    return m_services.text ? m_services.text(key) : key;
+    return m_services.text ? m_services.text(key, arguments) : key;
 }
 
 void AppController::notify(const QString &text)
@@ -98,7 +100,7 @@ QCoro::Task<> AppController::init()
     } else if (m_services.showWindow) {
         m_services.showWindow();
     }
-    const bool storeOpened = co_await handlePreference();
+    const bool storeOpened = co_await handlePreference(preferences());
     if (!storeOpened || !self) co_return;
     co_await connectCore();
     if (!self) co_return;
@@ -110,17 +112,23 @@ QCoro::Task<> AppController::init()
 }
 
 // False when the store is broken: the user was asked and the exit begun.
-QCoro::Task<bool> AppController::handlePreference()
+// Clearing moves the unreadable file aside (to the place the question
+// names) rather than deleting it; declining leaves it where it is.
+QCoro::Task<bool> AppController::handlePreference(Preferences &store)
 {
-    if (preferences().isInit()) co_return true;
+    if (store.isInit()) co_return true;
+    QPointer<AppController> self(this);
+    const QString aside = store.asidePath();
+    QString message = tr(QStringLiteral("cacheCorrupt"));
+    if (!aside.isEmpty()) message += QStringLiteral("\n\n") + aside;
     std::optional<bool> confirmed;
     if (m_services.showMessage) {
-        confirmed = co_await m_services.showMessage(tr(QStringLiteral("tip")), tr(QStringLiteral("cacheCorrupt")));
+        const QString title = tr(QStringLiteral("tip"));
+        confirmed = co_await m_services.showMessage(title, message);
     }
-    if (confirmed.value_or(false)) {
-        const QString path = appPath().sharedPreferencesPath();
-        if (QFileInfo::exists(path)) QFile::remove(path);
-    }
+    if (!self) co_return false;
+    if (confirmed.value_or(false) && !aside.isEmpty() && !store.keepAside())
+        commonPrint().log(QStringLiteral("preferences could not be moved to ") + aside, LogLevel::error);
     co_await handleExit();
     co_return false;
 }
@@ -656,7 +664,7 @@ void AppController::updateTun()
 QCoro::Task<> AppController::savePreferences()
 {
     commonPrint().log(QStringLiteral("save preferences"));
-    preferences().setString(QStringLiteral("config"), QString::fromUtf8(QJsonDocument(globalState().config().toJson()).toJson(QJsonDocument::Compact)));
+    preferences().setString(QStringLiteral("config"), QString::fromUtf8(globalState().config().toJsonText()));
     co_return;
 }
 
@@ -678,10 +686,8 @@ QCoro::Task<> AppController::handleClear()
 
 void AppController::addLog(const Log &log)
 {
-    // In place: every copy of the list shares the storage, watchers are
-    // refreshed by their own throttled timers.
-    FixedList<Log> logs = globalState().appState().logs;
-    logs.add(log);
+    // Through the container, so that whoever watches the list hears of it.
+    logsProvider.notifier().addLog(log);
 }
 
 QCoro::Task<bool> AppController::exportLogs()
@@ -764,13 +770,13 @@ QCoro::Task<> AppController::checkUpdateResultHandle(std::optional<UpdateRelease
     const QString body = release->body.value_or(QStringLiteral("有新版本可用"));
     const QString address = release->downloadUrl.value_or(QString());
     if (!m_services.showUpdateDialog) co_return;
-    const std::optional<bool> download = co_await m_services.showUpdateDialog(body, QStringLiteral("Linux"), version);
+    const std::optional<bool> download = co_await m_services.showUpdateDialog(body, kUpdatePlatform, version);
     if (!self || !download.value_or(false)) co_return;
     auto snack = [this](const QString &text) {
         if (m_services.showSnackBar) m_services.showSnackBar(text);
     };
     if (address.isEmpty()) {
-        snack(tr(QStringLiteral("updateApiNoDownloadLink")));
+        snack(tr(QStringLiteral("updateApiNoDownloadLink"), {kUpdatePlatform}));
         co_return;
     }
     const QUrl url(address, QUrl::StrictMode);

@@ -23,6 +23,8 @@
 
 class CoreController;
 
+class Preferences;
+
 class AppController : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +58,9 @@ public:
         std::function<void(QString)> showSnackBar;
         std::function<QCoro::Task<std::optional<bool>>(QString body, QString platform, QString version)>
             showUpdateDialog;
-        // Localized texts the controller shows.
-        std::function<QString(QString key)> text;
+        // Localized texts the controller shows, with the arguments of the
+        // texts that take some.
+        std::function<QString(QString key, QStringList arguments)> text;
     };
 
     AppController(CoreController &core, Services services, QObject *parent = nullptr);
@@ -130,6 +133,11 @@ public:
                                      std::function<void()> preloadInvoke = {});
     QCoro::Task<Result<yaml::Map>> makeRealConfig(const ClashConfig &patch, const SetupState &state);
 
+    // The start-up check of the preference store: when it did not open the
+    // user is asked whether to clear it, and the application exits. False
+    // in that case.
+    QCoro::Task<bool> handlePreference(Preferences &store);
+
     CoreController &core() { return m_core; }
     const Services &services() const { return m_services; }
 
@@ -141,7 +149,6 @@ Q_SIGNALS:
     void configWritten();
 
 private:
-    QCoro::Task<bool> handlePreference();
     QCoro::Task<> connectCore();
     QCoro::Task<> initCore();
     QCoro::Task<> initStatus();
@@ -153,7 +160,7 @@ private:
     QCoro::Task<Result<Unit>> doUpdateClashConfig();
     QCoro::Task<Result<bool>> requestAdmin(bool enable);
     void notify(const QString &text);
-    QString tr(const QString &key) const;
+    QString tr(const QString &key, const QStringList &arguments = {}) const;
 
     CoreController &m_core;
     Services m_services;

@@ -13,6 +13,7 @@
 #include "common/common_print.h"
 #include "common/http_overrides.h"
 #include "common/window.h"
+#include "core/core_controller.h"
 #include "manager/shell_managers.h"
 #include "providers/app.h"
 #include "startup.h"
@@ -58,16 +59,13 @@ QCoro::Task<> boot(QPointer<QWidget> window)
 {
     // The platform reports no version of its own here.
     const int version = 0;
-    co_await startup::initApp(version);
-    if (!window) co_return;
+    const platform::DesktopPlatform desktop = platform::installDesktopPlatform(window);
+    // A second copy of the application ends in here, before any window
+    // shows and before anything talks to the core.
+    const bool owner = co_await startup::initApp(version, platform::window(), [] () -> CoreController & { return coreController(); });
+    if (!owner || !window) co_return;
     // The platform's brightness as the interface starts.
     systemBrightnessProvider.set(AppStateManager::platformBrightness());
-
-    const platform::DesktopPlatform desktop = platform::installDesktopPlatform(window);
-    // A second copy of the application ends here, before any window shows.
-    const platform::WindowGeometry geometry = platform::WindowGeometry::from(globalState().config().windowProps);
-    co_await platform::window().init(geometry);
-    if (!window) co_return;
 
     VeloranHttpOverrides::install(runningMixedPort);
 
@@ -89,6 +87,7 @@ int main(int argc, char *argv[])
     clock.start();
 
     QApplication app(argc, argv);
+    installQtMessageHandler();
     QApplication::setApplicationName(QStringLiteral("DovrinVPN"));
     QApplication::setApplicationVersion(QStringLiteral(DOVRIN_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon.png")));

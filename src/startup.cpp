@@ -12,6 +12,8 @@
 #include "common/common_print.h"
 #include "common/panel/request.h"
 #include "common/preferences.h"
+#include "common/window.h"
+#include "common/yaml_writer.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "state.h"
@@ -20,28 +22,36 @@ namespace startup {
 
 namespace {
 
-std::optional<QJsonObject> storedObject(const QString &key, const QString &failureText)
+struct StoredDocument {
+    QByteArray text;
+    QJsonObject json;
+};
+
+std::optional<StoredDocument> storedObject(Preferences &store, const QString &key, const QString &failureText)
 {
-    const std::optional<QString> text = preferences().getString(key);
+    const std::optional<QString> text = store.getString(key);
     if (!text) return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    const QByteArray bytes = text->toUtf8();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         commonPrint().log(failureText + error.errorString(), LogLevel::warning);
         return std::nullopt;
     }
-    return doc.object();
+    return StoredDocument{bytes, doc.object()};
 }
 
 } // namespace
 
-LoadedSettings loadSettings()
+LoadedSettings loadSettings(Preferences &store)
 {
     LoadedSettings out;
-    const bool present = preferences().getString(QStringLiteral("config")).has_value();
-    if (const auto json = storedObject(QStringLiteral("config"), QStringLiteral("读取Config失败: "))) {
+    // A store that did not open hides whatever settings it holds.
+    const bool present = !store.isInit() || store.getString(QStringLiteral("config")).has_value();
+    if (const auto stored = storedObject(store, QStringLiteral("config"), QStringLiteral("读取Config失败: "))) {
         try {
-            out.config = Config::compatibleFromJson(*json);
+            out.config = Config::compatibleFromJson(stored->json);
+            if (const auto written = yaml::Node::fromJsonText(stored->text)) out.config = out.config.withOrderFrom(*written);
         } catch (const json::JsonError &e) {
             commonPrint().log(QStringLiteral("读取Config失败: ") + e.message(), LogLevel::warning);
             out.unreadable = true;
@@ -50,13 +60,16 @@ LoadedSettings loadSettings()
         out.unreadable = present;
     }
 
-    if (const auto legacy = storedObject(QStringLiteral("clash_config"), QStringLiteral("读取ClashConfig失败: "))) {
+    if (const auto legacy = storedObject(store, QStringLiteral("clash_config"), QStringLiteral("读取ClashConfig失败: "))) {
         try {
-            out.config = out.config.with(&Config::patchClashConfig, ClashConfig::fromJson(*legacy));
-            preferences().remove(QStringLiteral("clash_config"));
-            preferences().setString(QStringLiteral("config"),
-                                    QString::fromUtf8(QJsonDocument(out.config.toJson()).toJson(QJsonDocument::Compact)));
-            out.unreadable = false;
+            // The migrated document still lacks the profiles of an unreadable
+            // one: it stays unreadable for the tidy-up.
+            const std::optional<yaml::Node> written = yaml::Node::fromJsonText(legacy->text);
+            ClashConfig patch = ClashConfig::fromJson(legacy->json);
+            if (written) patch = patch.withOrderFrom(*written);
+            out.config = out.config.with(&Config::patchClashConfig, patch);
+            store.remove(QStringLiteral("clash_config"));
+            store.setString(QStringLiteral("config"), QString::fromUtf8(out.config.toJsonText()));
         } catch (const json::JsonError &e) {
             commonPrint().log(QStringLiteral("读取ClashConfig失败: ") + e.message(), LogLevel::warning);
         }
@@ -102,7 +115,7 @@ QCoro::Task<> shakingStore(CoreController &core, QStringList ids)
     }
 }
 
-QCoro::Task<bool> initApp(int version)
+QCoro::Task<bool> initApp(int version, platform::Window &window, std::function<CoreController &()> core)
 {
     GlobalState &state = globalState();
     state.isPreRelease = false;
@@ -111,17 +124,21 @@ QCoro::Task<bool> initApp(int version)
     state.setAppState(app);
     state.accentColor = accentColor();
 
-    const LoadedSettings settings = loadSettings();
+    const LoadedSettings settings = loadSettings(preferences());
     state.setConfig(settings.config);
     AppLocalizations::loadForSetting(settings.config.appSetting.locale);
     // Subscription downloads carry the user's global User-Agent when set.
     request().setUserAgentProvider([] { return globalState().ua(); });
 
+    const platform::WindowGeometry geometry = platform::WindowGeometry::from(settings.config.windowProps);
+    const bool owner = co_await window.init(geometry);
+    if (!owner) co_return false;
+
     QStringList ids;
     for (const Profile &p : settings.config.profiles) ids.append(p.id);
     // Defaults that stand in for an unreadable document own nothing: deleting
     // on their account would throw away every profile.
-    if (!settings.unreadable) shakingStore(coreController(), ids);
+    if (!settings.unreadable) shakingStore(core(), ids);
     co_return true;
 }
 

@@ -1,7 +1,9 @@
 #include "state.h"
 
+#include "common/common_print.h"
 #include "common/http_overrides.h"
 #include "common/timer_source.h"
+#include "controller.h"
 #include "core/core_service.h"
 
 GlobalState &GlobalState::instance()
@@ -41,6 +43,19 @@ AppController *GlobalState::appController() const
 void GlobalState::setAppController(AppController *controller)
 {
     m_appController = controller;
+    if (!controller) {
+        commonPrint().setSink({});
+        return;
+    }
+    // From here on the application's own lines reach the log list too.
+    commonPrint().setSink([](LogLevel level, const QString &payload, const QDateTime &time) {
+        if (!globalState().hasAppController()) return;
+        Log log;
+        log.logLevel = level;
+        log.payload = payload;
+        log.dateTime = time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        globalState().appController()->addLog(log);
+    });
 }
 
 bool GlobalState::isStart() const

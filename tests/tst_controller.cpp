@@ -1,12 +1,14 @@
 // The application controller against the stand-in core as a child process,
 // with the desktop, panel and interface replaced by recording fakes.
 #include "common/app_path.h"
+#include "common/preferences.h"
 #include "common/config_scrambler.h"
 #include "common/debouncer.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "core/core_test_helpers.h"
+#include "l10n/app_localizations.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -126,6 +128,62 @@ class TestController : public QObject {
     }
 
 private Q_SLOTS:
+    // A release without a download address: the snack bar names the
+    // platform in the user's language.
+    void updateWithoutDownloadLinkNamesThePlatform()
+    {
+        start(Config{});
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        QStringList snacks;
+        AppController::Services s = fakes();
+        s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
+        s.showUpdateDialog = [](QString, QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
+        s.showSnackBar = [&snacks](QString text) { snacks.append(text); };
+        AppController controller(*m_core, s);
+        UpdateRelease release;
+        release.version = QStringLiteral("2.0.0");
+        run(controller.checkUpdateResultHandle(release, true));
+        QCOMPARE(snacks, QStringList{QStringLiteral("Update API did not provide download link for Linux platform")});
+    }
+
+    // A store that cannot be read: the question names where its file goes;
+    // confirming moves it there, declining leaves it; both end the run.
+    void unreadableStoreIsClearedOnlyOnConsent_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("declined") << false;
+    }
+    void unreadableStoreIsClearedOnlyOnConsent()
+    {
+        QFETCH(bool, confirm);
+        start(Config{});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"config\": ");
+        f.close();
+        Preferences store(file);
+        QStringList asked;
+        AppController::Services s = fakes();
+        s.showMessage = [&](QString, QString message) -> QCoro::Task<std::optional<bool>> {
+            asked.append(message);
+            co_return confirm;
+        };
+        AppController controller(*m_core, s);
+        QVERIFY(!run(controller.handlePreference(store)));
+        QCOMPARE(asked.size(), 1);
+        const QString aside = asked.first().section(QLatin1Char('\n'), -1);
+        QVERIFY2(aside.startsWith(file + QStringLiteral(".corrupt-")), qPrintable(asked.first()));
+        QCOMPARE(QFileInfo::exists(file), !confirm);
+        QCOMPARE(QFileInfo::exists(aside), confirm);
+        QFile kept(confirm ? aside : file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"config\": "));
+        QCOMPARE(m_rec.exits, QList<int>{0});
+    }
+
     void cleanup()
     {
         m_controller.reset();

@@ -1,10 +1,24 @@
+#include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/preferences.h"
+#include "common/window.h"
+#include "core/core_controller.h"
+#include "core/core_test_helpers.h"
 #include "startup.h"
 #include "support/test_support.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
+
+namespace {
+void writeStartupFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -21,6 +35,8 @@ private Q_SLOTS:
         QTest::newRow("stored document") << R"({"patchClashConfig":{"mixed-port":7000}})" << "-" << false << 7000;
         QTest::newRow("legacy key only") << "-" << R"({"mixed-port":7111})" << false << 7111;
         QTest::newRow("half a document") << "{" << "-" << true << 7892;
+        // The migrated document has no profiles either: still unreadable.
+        QTest::newRow("half a document and a legacy key") << "{" << R"({"mixed-port":7111})" << true << 7111;
     }
     void settingsFromTheStore()
     {
@@ -32,7 +48,7 @@ private Q_SLOTS:
         if (clashConfig != QLatin1String("-")) preferences().setString(QStringLiteral("clash_config"), clashConfig);
         QStringList logged;
         commonPrint().setPrinter([&](const QString &line) { logged.append(line); });
-        const startup::LoadedSettings loaded = startup::loadSettings();
+        const startup::LoadedSettings loaded = startup::loadSettings(preferences());
         commonPrint().setPrinter({});
         QCOMPARE(loaded.unreadable, unreadable);
         QCOMPARE(loaded.config.patchClashConfig.mixedPort, mixedPort);
@@ -45,6 +61,71 @@ private Q_SLOTS:
             QCOMPARE(stored.object().value(QStringLiteral("patchClashConfig")).toObject().value(QStringLiteral("mixed-port")).toInt(),
                      mixedPort);
         }
+    }
+
+    // A store file that cannot be read hides the settings: nothing may be
+    // tidied away on account of the defaults that stand in.
+    void unopenedStoreCountsAsUnreadable()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        writeStartupFile(file, "{\"config\": \"half");
+        Preferences store(file);
+        commonPrint().setPrinter([](const QString &) {});
+        const startup::LoadedSettings loaded = startup::loadSettings(store);
+        commonPrint().setPrinter({});
+        QVERIFY(loaded.unreadable);
+        QVERIFY(loaded.config.profiles.isEmpty());
+    }
+
+    // The lock comes before anything that talks to the core: a second copy
+    // must not start a core bridge (which binds a socket) to tidy the store.
+    void tidyUpOnlyOnceTheLockIsHeld_data()
+    {
+        QTest::addColumn<bool>("lockFree");
+        QTest::newRow("another copy holds the lock") << false;
+        QTest::newRow("this copy takes the lock") << true;
+    }
+    void tidyUpOnlyOnceTheLockIsHeld()
+    {
+        QFETCH(bool, lockFree);
+        BridgeSandbox box;
+        std::unique_ptr<CoreService> service;
+        std::unique_ptr<CoreController> core;
+        const auto bridge = [&]() -> CoreController & {
+            if (!core) {
+                service = std::make_unique<CoreService>();
+                core = std::make_unique<CoreController>(*service);
+            }
+            return *core;
+        };
+        const QString stale = appPath().profilesPath() + QStringLiteral("/stale.yaml");
+        writeStartupFile(stale, "proxies: []\n");
+
+        QList<int> exits;
+        platform::Window window(nullptr, nullptr,
+                                {[lockFree]() -> QCoro::Task<bool> { co_return lockFree; },
+                                 [&exits](int code) { exits << code; }});
+        commonPrint().setPrinter([](const QString &) {});
+        const bool owner = QCoro::waitFor(startup::initApp(0, window, bridge));
+        QCOMPARE(owner, lockFree);
+        if (lockFree) {
+            QVERIFY(exits.isEmpty());
+            // Its requests are answered once the core is connected, as the
+            // controller's start-up does.
+            QVERIFY(core);
+            QCOMPARE(QCoro::waitFor(core->preload()), QString());
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(stale), 15000);
+        } else {
+            QCOMPARE(exits, QList<int>{0});
+            QTest::qWait(300);
+            QVERIFY(!core);
+            QVERIFY(!QFileInfo::exists(box.socketPath()));
+            QVERIFY(QFileInfo::exists(stale));
+        }
+        if (core) core->destroy();
+        commonPrint().setPrinter({});
+        QFile::remove(stale);
     }
 
     void unownedEntriesOnly()

@@ -4,6 +4,7 @@
 // the line on to the log list.
 
 #include <QDateTime>
+#include <QtGlobal>
 #include <QString>
 #include <functional>
 
@@ -25,8 +26,16 @@ public:
     static QString mask(const QString &text);
 
 private:
+    void deliver(LogLevel level, const QString &line, const QDateTime &time);
+
     Sink m_sink;
     std::function<void(const QString &)> m_printer;
+    bool m_delivering = false;
 };
 
 CommonPrint &commonPrint();
+
+// Qt's own warnings, critical and fatal messages go through the log printer
+// (and so into the log list); its debug and info output stays as it was.
+// Gives the handler it replaced.
+QtMessageHandler installQtMessageHandler();

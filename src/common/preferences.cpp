@@ -9,6 +9,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/timer_source.h"
 
 Preferences::Preferences(QString filePath) : m_path(std::move(filePath)) {}
 
@@ -23,20 +24,24 @@ void Preferences::open()
         m_ok = true;
         return;
     }
+    if (!info.isFile()) return;
+    // From here on a failure leaves a file the user may want to keep.
+    m_aside = m_path + QStringLiteral(".corrupt-") +
+              TimerSource::current().now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QFile file(m_path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        commonPrint().log(QStringLiteral("preferences unreadable: ") + file.errorString(), LogLevel::warning);
+        return;
+    }
     const QByteArray data = file.readAll();
     file.close();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the user's data: move it aside instead of letting defaults replace it.
-        m_setAside = m_path + QStringLiteral(".corrupt-") +
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::rename(m_path, m_setAside)) m_setAside.clear();
-        commonPrint().log(QStringLiteral("preferences unreadable, kept aside: ") + m_setAside, LogLevel::warning);
+        commonPrint().log(QStringLiteral("preferences unreadable: ") + error.errorString(), LogLevel::warning);
         return;
     }
+    m_aside.clear();
     m_values = doc.object();
     m_ok = true;
 }
@@ -48,6 +53,21 @@ bool Preferences::write(const QJsonObject &values)
     file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
     if (!file.commit()) return false;
     m_values = values;
+    return true;
+}
+
+QString Preferences::asidePath()
+{
+    open();
+    return m_ok ? QString() : m_aside;
+}
+
+bool Preferences::keepAside()
+{
+    const QString target = asidePath();
+    if (target.isEmpty() || !QFile::rename(m_path, target)) return false;
+    commonPrint().log(QStringLiteral("preferences kept aside: ") + target, LogLevel::warning);
+    m_aside.clear();
     return true;
 }
 

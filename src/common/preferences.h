@@ -9,8 +9,8 @@
 class Preferences {
 public:
     // The file is opened on first use. A file that cannot be read or parsed
-    // leaves the store closed (isInit false); an unparsable one is kept
-    // aside under a timestamped name rather than overwritten later.
+    // leaves the store closed (isInit false) and the file untouched: the
+    // user decides (keepAside) whether it makes way for a fresh store.
     explicit Preferences(QString filePath = QString());
 
     bool isInit();
@@ -22,8 +22,12 @@ public:
     bool clearPreferences();
 
     QString filePath() const { return m_path; }
-    // The name a corrupt file was moved to, for the user's notice.
-    QString setAsidePath() const { return m_setAside; }
+    // For a store file that could not be read: the name keepAside moves it
+    // to, beside it with a time stamp; empty when there is no such file.
+    QString asidePath();
+    // Moves the unreadable file to asidePath, so the next start begins with
+    // an empty store and nothing of the old one is lost. True when moved.
+    bool keepAside();
 
 private:
     void open();
@@ -32,7 +36,7 @@ private:
     QString m_path;
     bool m_opened = false;
     bool m_ok = false;
-    QString m_setAside;
+    QString m_aside;
     QJsonObject m_values;
 };
 

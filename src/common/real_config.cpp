@@ -205,8 +205,7 @@ yaml::Map mergeRealConfig(RealConfigInputs in)
         if (!profileDnsEnabled) dns.nameserver.append(QStringLiteral("system://"));
         yaml::Map written = yaml::fromRecord(dns).toMap();
         yaml::Map policy;
-        for (auto it = patch.dns.nameserverPolicy.cbegin(); it != patch.dns.nameserverPolicy.cend(); ++it)
-            policy.set(it.key(), splitValue(it.value()));
+        for (const auto &[domain, servers] : patch.dns.nameserverPolicy) policy.set(domain, splitValue(servers));
         written.set(QStringLiteral("nameserver-policy"), policy);
         p.set(QStringLiteral("dns"), written);
     }

@@ -23,17 +23,17 @@ Window::Window(WindowControl *control, Render *render, Hooks hooks)
     if (!m_hooks.exitProcess) m_hooks.exitProcess = [](int code) { std::exit(code); };
 }
 
-QCoro::Task<> Window::init(WindowGeometry geometry)
+QCoro::Task<bool> Window::init(WindowGeometry geometry)
 {
     if (m_hooks.acquireLock) {
         // Awaited outside the condition: GCC 12 mishandles co_await inside one.
         const bool acquired = co_await m_hooks.acquireLock();
         if (!acquired) {
             m_hooks.exitProcess(0);
-            co_return;
+            co_return false;
         }
     }
-    if (!m_control) co_return;
+    if (!m_control) co_return true;
     m_control->initialise();
     m_control->hideSystemTitleBar();
     m_control->setMaximizable(false);
@@ -46,6 +46,7 @@ QCoro::Task<> Window::init(WindowGeometry geometry)
     }
     m_control->prepareToShow(QSize(geometry.width, geometry.height), minimumSize);
     m_control->setPreventClose(true);
+    co_return true;
 }
 
 QCoro::Task<> Window::show()

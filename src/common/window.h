@@ -39,8 +39,9 @@ public:
     WindowControl *control() const { return m_control; }
 
     // Prepares the window without showing it. A second copy of the
-    // application ends here, silently, with exit code 0.
-    QCoro::Task<> init(WindowGeometry geometry);
+    // application ends here, silently, with exit code 0; false tells a
+    // caller whose exit hook returns that this copy does not own the lock.
+    QCoro::Task<bool> init(WindowGeometry geometry);
     QCoro::Task<> show();
     QCoro::Task<> hide();
     // Ends the process at once with exit code 0.

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -129,6 +130,85 @@ const List *Node::list() const
 const Map *Node::map() const
 {
     return std::get_if<Map>(&m_value);
+}
+
+namespace {
+
+void appendJsonString(QString &out, const QString &text)
+{
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+void appendJson(QString &out, const Node &node)
+{
+    switch (node.type()) {
+    case Node::Type::Null: out += QLatin1String("null"); break;
+    case Node::Type::Bool: out += node.toBool() ? QLatin1String("true") : QLatin1String("false"); break;
+    case Node::Type::Int: out += QString::number(node.toInt()); break;
+    case Node::Type::Double: {
+        const double d = node.toDouble();
+        if (!std::isfinite(d)) {
+            out += QLatin1String("null");
+            break;
+        }
+        QString number = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        // 1.0 stays a fraction, as the ordered parser tells it from 1.
+        if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e'))) number += QLatin1String(".0");
+        out += number;
+        break;
+    }
+    case Node::Type::String: appendJsonString(out, node.toString()); break;
+    case Node::Type::List: {
+        out += QLatin1Char('[');
+        bool first = true;
+        for (const Node &item : *node.list()) {
+            if (!first) out += QLatin1Char(',');
+            first = false;
+            appendJson(out, item);
+        }
+        out += QLatin1Char(']');
+        break;
+    }
+    case Node::Type::Map: {
+        out += QLatin1Char('{');
+        bool first = true;
+        for (const auto &[key, item] : node.map()->entries()) {
+            if (!first) out += QLatin1Char(',');
+            first = false;
+            appendJsonString(out, key);
+            out += QLatin1Char(':');
+            appendJson(out, item);
+        }
+        out += QLatin1Char('}');
+        break;
+    }
+    }
+}
+
+} // namespace
+
+QByteArray Node::toJsonText() const
+{
+    QString out;
+    appendJson(out, *this);
+    return out.toUtf8();
 }
 
 Node Node::fromJson(const QJsonValue &value)

@@ -5,6 +5,7 @@
 // which keys first appeared, so the configuration is built as a yaml::Node
 // whose maps keep insertion order, then written by yaml::encode.
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
@@ -14,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "common/ordered_map.h"
 
 namespace yaml {
 
@@ -94,6 +97,8 @@ public:
     // with the reason in error when given.
     static std::optional<Node> fromJsonText(QByteArrayView text, QString *error = nullptr);
     QJsonValue toJson() const;
+    // Compact JSON text, every map in its own order.
+    QByteArray toJsonText() const;
 
     bool operator==(const Node &other) const { return m_value == other.m_value; }
 
@@ -131,7 +136,11 @@ Node fromRecord(const R &record);
 template <class T>
 Node fieldNode(const T &value, const QJsonValue &written)
 {
-    if constexpr (OrderedRecord<T>) {
+    if constexpr (std::is_same_v<T, OrderedStringMap>) {
+        Map out;
+        for (const auto &[key, item] : value) out.set(key, item);
+        return out;
+    } else if constexpr (OrderedRecord<T>) {
         return fromRecord(value);
     } else if constexpr (IsOptional<T>::value) {
         if constexpr (OrderedRecord<typename T::value_type>)
@@ -164,6 +173,26 @@ Node fromRecord(const R &record)
         out.set(key, fieldNode(value, *it));
     });
     return out;
+}
+
+// A record as the settings store keeps it: JSON text in field order.
+template <OrderedRecord R>
+QByteArray toStoredText(const R &record)
+{
+    return fromRecord(record).toJsonText();
+}
+
+// A record read from such text; records with ordered maps get their order
+// back from the text (QJsonObject alone would sort them). Throws what the
+// record's reader throws.
+template <class R>
+R fromStoredText(QByteArrayView text)
+{
+    R record = R::fromJson(QJsonDocument::fromJson(text.toByteArray()).object());
+    if constexpr (requires(const R &r, const Node &n) { r.withOrderFrom(n); }) {
+        if (const std::optional<Node> written = Node::fromJsonText(text)) record = record.withOrderFrom(*written);
+    }
+    return record;
 }
 
 } // namespace yaml

@@ -42,6 +42,11 @@ QString AppLocalizations::lookup(const QString &name)
     return l10n::message(name);
 }
 
+QString AppLocalizations::lookup(const QString &key, const QStringList &arguments)
+{
+    return l10n::message(key, key, arguments);
+}
+
 const AppLocalizations &appLocalizations()
 {
     Q_ASSERT_X(loaded, "appLocalizations", "read before the first AppLocalizations::load");

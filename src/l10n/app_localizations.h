@@ -24,6 +24,8 @@ public:
     // names, colour-scheme variants, navigation labels): the current table's
     // text, or the name itself.
     static QString lookup(const QString &name);
+    // A text by its key, with the arguments of a text that takes some.
+    static QString lookup(const QString &key, const QStringList &arguments);
 
     // QString about() const; ... QString yearsAgo(qint64 count) const;
 #include "l10n/app_localizations_accessors.inc"

@@ -34,9 +34,7 @@ CoreManager::Hooks CoreManager::applicationHooks()
 {
     Hooks h;
     h.events = &coreEventManager();
-    h.addLog = [](const Log &log) {
-        if (auto *c = controller()) c->addLog(log);
-    };
+    h.addLog = [](const Log &log) { logsProvider.notifier().addLog(log); };
     h.addRequest = [](const TrackerInfo &info) { requestsProvider.notifier().addRequest(info); };
     h.setDelay = [](const Delay &delay) {
         if (auto *c = controller()) c->setDelay(delay);

@@ -77,9 +77,9 @@ void AppEnvManager::resizeEvent(QResizeEvent *event)
 
 // --- ThemeManager ------------------------------------------------------------
 
-double ThemeManager::textScaleFactor(const TextScale &textScale)
+double ThemeManager::textScaleFactor(const TextScale &textScale, double platformFactor)
 {
-    const double value = textScale.enable ? textScale.scale : 1.0;
+    const double value = textScale.enable ? textScale.scale : platformFactor;
     return std::max(0.8, std::min(1.4, value));
 }
 

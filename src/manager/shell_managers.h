@@ -7,6 +7,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+#include "common/constants.h"
 #include "manager/shell_box.h"
 #include "models/config.h"
 #include "models/selector.h"
@@ -37,7 +38,8 @@ class ThemeManager : public ShellBox {
 public:
     explicit ThemeManager(QWidget *child, QWidget *parent = nullptr);
     // `enable ? scale : 1`, clamped to 0.8 … 1.4.
-    static double textScaleFactor(const TextScale &textScale);
+    // The user's scale when enabled, else the system's; within 0.8 … 1.4.
+    static double textScaleFactor(const TextScale &textScale, double platformFactor = defaultTextScaleFactor());
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

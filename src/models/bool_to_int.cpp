@@ -3,6 +3,14 @@
 #include <QString>
 #include <limits>
 
+std::optional<qint64> integerFromText(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
 qint64 BoolToIntConverter::fromJson(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -14,11 +22,7 @@ qint64 BoolToIntConverter::fromJson(const QJsonValue &value)
         const qint64 n = value.toInteger(std::numeric_limits<qint64>::min());
         return double(n) == d ? n : 0;
     }
-    case QJsonValue::String: {
-        bool ok = false;
-        const qint64 n = value.toString().trimmed().toLongLong(&ok);
-        return ok ? n : 0;
-    }
+    case QJsonValue::String: return integerFromText(value.toString()).value_or(0);
     default:
         return 0;
     }

@@ -3,6 +3,11 @@
 // numbers or numeric text.
 
 #include <QJsonValue>
+#include <optional>
+
+// A decimal integer written as text, blanks around it allowed; none when the
+// text is no such number or does not fit 64 bits.
+std::optional<qint64> integerFromText(const QString &text);
 
 struct BoolToIntConverter {
     // true 1, false 0, an integer itself, numeric text its value; anything

@@ -1,5 +1,7 @@
 #include "models/clash_config.h"
 
+#include "common/yaml_writer.h"
+
 namespace {
 
 // Takes key out of o so the generated reader leaves it alone; none when it
@@ -74,4 +76,11 @@ ClashConfig ClashConfig::fromJson(const QJsonObject &in)
     if (dnsSection) r.dns = Dns::safeDnsFromJson(*dnsSection);
     if (geoSection) r.geoXUrl = GeoXUrl::safeFormJson(*geoSection);
     return r;
+}
+
+ClashConfig ClashConfig::withOrderFrom(const yaml::Node &written) const
+{
+    const yaml::Node *section = written.map() ? written.map()->find(QStringLiteral("dns")) : nullptr;
+    if (!section) return *this;
+    return with(&ClashConfig::dns, dns.withOrderFrom(*section));
 }

@@ -114,6 +114,9 @@ struct ClashConfig {
     DOVRIN_FIELD_ORDER(ClashConfig, DOVRIN_CLASH_CONFIG_FIELDS)
 #undef DOVRIN_CLASH_CONFIG_FIELDS
 
+    // Its ordered maps back in the order of the document (see Dns).
+    [[nodiscard]] ClashConfig withOrderFrom(const yaml::Node &written) const;
+
     // Copy-with on the nested sections, giving the whole configuration.
     template <class M, class V>
     [[nodiscard]] ClashConfig withTun(M Tun::*member, V &&value) const

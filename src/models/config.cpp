@@ -1,5 +1,7 @@
 #include "models/config.h"
 
+#include "common/yaml_writer.h"
+
 DashboardWidgets dashboardWidgetsSafeFormJson(const std::optional<QJsonArray> &list)
 {
     if (!list) return AppSettingProps::defaultDashboardWidgets();
@@ -119,4 +121,16 @@ Config Config::compatibleFromJson(const QJsonObject &json)
 std::optional<Profile> Config::currentProfile() const
 {
     return getProfile(profiles, currentProfileId);
+}
+
+QByteArray Config::toJsonText() const
+{
+    return yaml::fromRecord(*this).toJsonText();
+}
+
+Config Config::withOrderFrom(const yaml::Node &written) const
+{
+    const yaml::Node *patch = written.map() ? written.map()->find(QStringLiteral("patchClashConfig")) : nullptr;
+    if (!patch) return *this;
+    return with(&Config::patchClashConfig, patchClashConfig.withOrderFrom(*patch));
 }

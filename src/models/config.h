@@ -176,6 +176,11 @@ struct Config {
     // place. Throws json::JsonError when the document cannot be read; the
     // caller must keep the stored text rather than save defaults over it.
     static Config compatibleFromJson(const QJsonObject &json);
+    // The document as it is stored: compact JSON keeping the order of the
+    // fields and of the ordered maps (QJsonObject would sort both).
+    QByteArray toJsonText() const;
+    // Its ordered maps back in the order of the document (see Dns).
+    [[nodiscard]] Config withOrderFrom(const yaml::Node &written) const;
     // The moves alone: access control into vpnProps, old scriptProps into
     // scripts. A document the moves cannot handle comes back as it was.
     static QJsonObject migrate(const QJsonObject &json);

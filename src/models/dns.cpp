@@ -1,5 +1,7 @@
 #include "models/dns.h"
 
+#include "common/yaml_writer.h"
+
 namespace {
 QString primaryDoh()
 {
@@ -22,7 +24,7 @@ QStringList Dns::initialFakeIpFilter()
     return {QStringLiteral("*.lan"), QStringLiteral("localhost.ptlogin2.qq.com")};
 }
 
-StringMap Dns::initialNameserverPolicy()
+OrderedStringMap Dns::initialNameserverPolicy()
 {
     return {
         {QStringLiteral("www.baidu.com"), QStringLiteral("114.114.114.114")},
@@ -53,4 +55,11 @@ Dns Dns::safeDnsFromJson(const QJsonObject &object)
     } catch (const json::JsonError &) {
         return Dns();
     }
+}
+
+Dns Dns::withOrderFrom(const yaml::Node &written) const
+{
+    const yaml::Node *policy = written.map() ? written.map()->find(QStringLiteral("nameserver-policy")) : nullptr;
+    if (!policy || !policy->map()) return *this;
+    return with(&Dns::nameserverPolicy, nameserverPolicy.orderedLike(policy->map()->keys()));
 }

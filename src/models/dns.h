@@ -6,6 +6,10 @@
 
 using StringMap = QMap<QString, QString>;
 
+namespace yaml {
+class Node;
+}
+
 struct FallbackFilter {
 #define DOVRIN_FALLBACK_FILTER_FIELDS(F)                                                 \
     F(bool, geoip, "geoip", true)                                                        \
@@ -33,7 +37,7 @@ struct Dns {
     F(DnsMode, enhancedMode, "enhanced-mode", DnsMode::fakeIp)                            \
     F(QString, fakeIpRange, "fake-ip-range", QStringLiteral("198.18.0.1/16"))             \
     F(QStringList, fakeIpFilter, "fake-ip-filter", (Dns::initialFakeIpFilter()))          \
-    F(StringMap, nameserverPolicy, "nameserver-policy", (Dns::initialNameserverPolicy())) \
+    F(OrderedStringMap, nameserverPolicy, "nameserver-policy", (Dns::initialNameserverPolicy())) \
     F(QStringList, nameserver, "nameserver", (Dns::initialNameserver()))                  \
     F(QStringList, fallback, "fallback", (Dns::initialFallback()))                        \
     F(QStringList, proxyServerNameserver, "proxy-server-nameserver",                      \
@@ -49,7 +53,13 @@ struct Dns {
 
     static QStringList initialDefaultNameserver();
     static QStringList initialFakeIpFilter();
-    static StringMap initialNameserverPolicy();
+    // In the order the core applies them.
+    static OrderedStringMap initialNameserverPolicy();
+
+    // A record read through QJsonObject (which sorts keys) with its policy
+    // back in the order of the document it came from, that same JSON parsed
+    // in order (yaml::Node::fromJsonText).
+    [[nodiscard]] Dns withOrderFrom(const yaml::Node &written) const;
     static QStringList initialNameserver();
     static QStringList initialFallback();
     static QStringList initialProxyServerNameserver();

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "common/json.h"
+#include "common/ordered_map.h"
 
 // Inside a record, after DOVRIN_RECORD: lets writers that keep key order
 // (the YAML writer, the text form) walk the fields in declaration order,
@@ -139,6 +140,10 @@ QString valueText(const T &value)
         QStringList parts;
         for (const auto &item : value) parts.append(valueText(item));
         return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+    } else if constexpr (std::is_same_v<T, OrderedStringMap>) {
+        QStringList parts;
+        for (const auto &[key, item] : value) parts.append(key + QLatin1String(": ") + item);
+        return QLatin1Char('{') + parts.join(QLatin1String(", ")) + QLatin1Char('}');
     } else if constexpr (Map<T>::value) {
         QStringList parts;
         for (auto it = value.begin(); it != value.end(); ++it) parts.append(it.key() + QLatin1String(": ") + valueText(it.value()));

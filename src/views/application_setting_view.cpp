@@ -7,11 +7,6 @@
 
 namespace {
 
-const AppLocalizations &loc()
-{
-    return appLocalizations();
-}
-
 QWidget *appSwitch(const char *name, TextFn title, TextFn desc, bool AppSettingProps::*member)
 {
     return switchRow(appSettingProvider, name, std::move(title), std::optional<TextFn>(std::move(desc)),
@@ -23,29 +18,29 @@ QWidget *appSwitch(const char *name, TextFn title, TextFn desc, bool AppSettingP
 QList<QWidget *> applicationItems()
 {
     return {
-        appSwitch("MinimizeItem", [] { return loc().minimizeOnExit(); }, [] { return loc().minimizeOnExitDesc(); },
+        appSwitch("MinimizeItem", [] { return appLocalizations().minimizeOnExit(); }, [] { return appLocalizations().minimizeOnExitDesc(); },
                   &AppSettingProps::minimizeOnExit),
-        appSwitch("AutoLaunchItem", [] { return loc().autoLaunch(); }, [] { return loc().autoLaunchDesc(); },
+        appSwitch("AutoLaunchItem", [] { return appLocalizations().autoLaunch(); }, [] { return appLocalizations().autoLaunchDesc(); },
                   &AppSettingProps::autoLaunch),
-        appSwitch("SilentLaunchItem", [] { return loc().silentLaunch(); }, [] { return loc().silentLaunchDesc(); },
+        appSwitch("SilentLaunchItem", [] { return appLocalizations().silentLaunch(); }, [] { return appLocalizations().silentLaunchDesc(); },
                   &AppSettingProps::silentLaunch),
-        appSwitch("AutoRunItem", [] { return loc().autoRun(); }, [] { return loc().autoRunDesc(); },
+        appSwitch("AutoRunItem", [] { return appLocalizations().autoRun(); }, [] { return appLocalizations().autoRunDesc(); },
                   &AppSettingProps::autoRun),
-        appSwitch("AnimateTabItem", [] { return loc().tabAnimation(); }, [] { return loc().tabAnimationDesc(); },
+        appSwitch("AnimateTabItem", [] { return appLocalizations().tabAnimation(); }, [] { return appLocalizations().tabAnimationDesc(); },
                   &AppSettingProps::isAnimateToPage),
-        appSwitch("CloseConnectionsItem", [] { return loc().autoCloseConnections(); },
-                  [] { return loc().autoCloseConnectionsDesc(); }, &AppSettingProps::closeConnections),
-        appSwitch("UsageItem", [] { return loc().onlyStatisticsProxy(); },
-                  [] { return loc().onlyStatisticsProxyDesc(); }, &AppSettingProps::onlyStatisticsProxy),
-        appSwitch("AutoCheckUpdateItem", [] { return loc().autoCheckUpdate(); },
-                  [] { return loc().autoCheckUpdateDesc(); }, &AppSettingProps::autoCheckUpdate),
+        appSwitch("CloseConnectionsItem", [] { return appLocalizations().autoCloseConnections(); },
+                  [] { return appLocalizations().autoCloseConnectionsDesc(); }, &AppSettingProps::closeConnections),
+        appSwitch("UsageItem", [] { return appLocalizations().onlyStatisticsProxy(); },
+                  [] { return appLocalizations().onlyStatisticsProxyDesc(); }, &AppSettingProps::onlyStatisticsProxy),
+        appSwitch("AutoCheckUpdateItem", [] { return appLocalizations().autoCheckUpdate(); },
+                  [] { return appLocalizations().autoCheckUpdateDesc(); }, &AppSettingProps::autoCheckUpdate),
     };
 }
 
 QWidget *buildApplicationSettingView()
 {
-    auto *view = new SettingsListView([] { return loc().application(); });
+    auto *view = new SettingsListView([] { return appLocalizations().application(); });
     view->addSection(applicationItems());
     view->finish();
-    return new BaseScaffold(loc().application(), {}, view);
+    return new BaseScaffold(appLocalizations().application(), {}, view);
 }

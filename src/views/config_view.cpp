@@ -14,16 +14,11 @@
 
 namespace {
 
-const AppLocalizations &loc()
-{
-    return appLocalizations();
-}
+template <class T>
+using CoreField = RecordField<ClashConfig, T>;
 
 template <class T>
-using CField = RecordField<ClashConfig, T>;
-
-template <class T>
-CField<T> core(T ClashConfig::*member)
+CoreField<T> coreField(T ClashConfig::*member)
 {
     return memberField(member);
 }
@@ -31,7 +26,7 @@ CField<T> core(T ClashConfig::*member)
 WatchedRow *coreSwitch(const char *name, TextFn title, TextFn subtitle, bool ClashConfig::*member)
 {
     return switchRow(patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)),
-                     core(member));
+                     coreField(member));
 }
 
 // A switch that stands for one value of an enumeration: on writes `onValue`,
@@ -40,21 +35,21 @@ template <class E>
 WatchedRow *enumSwitch(const char *name, TextFn title, TextFn subtitle, E ClashConfig::*member, E onValue, E offValue)
 {
     return switchRow<decltype(patchClashConfigProvider), ClashConfig, E>(
-        patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)), core(member),
+        patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)), coreField(member),
         [onValue](const E &v) { return v == onValue; }, [onValue, offValue](bool on) { return on ? onValue : offValue; });
 }
 
 WatchedRow *uaItem()
 {
-    const CField<std::optional<QString>> field = core(&ClashConfig::globalUa);
+    const CoreField<std::optional<QString>> field = coreField(&ClashConfig::globalUa);
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](const std::optional<QString> &ua) -> QWidget * {
                                    ListItemOptions o;
                                    o.title = QStringLiteral("UA");
-                                   o.subtitle = ua.value_or(loc().defaultText());
+                                   o.subtitle = ua.value_or(appLocalizations().defaultText());
                                    OptionsDelegate d;
                                    d.title = QStringLiteral("UA");
-                                   d.labels = {loc().defaultText()};
+                                   d.labels = {appLocalizations().defaultText()};
                                    if (!ua) d.current = 0;
                                    // The one option is "no User-Agent": every answer, a dismissal
                                    // included, stores none.
@@ -69,16 +64,16 @@ WatchedRow *uaItem()
 
 WatchedRow *keepAliveItem()
 {
-    const CField<int> field = core(&ClashConfig::keepAliveInterval);
+    const CoreField<int> field = coreField(&ClashConfig::keepAliveInterval);
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](int seconds) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().keepAliveIntervalDesc();
-                                   o.subtitle = QString::number(seconds) + u' ' + loc().seconds();
+                                   o.title = appLocalizations().keepAliveIntervalDesc();
+                                   o.subtitle = QString::number(seconds) + u' ' + appLocalizations().seconds();
                                    InputDelegate d;
-                                   d.title = loc().keepAliveIntervalDesc();
+                                   d.title = appLocalizations().keepAliveIntervalDesc();
                                    d.value = QString::number(seconds);
-                                   d.suffixText = loc().seconds();
+                                   d.suffixText = appLocalizations().seconds();
                                    d.resetValue = QStringLiteral("30");
                                    d.validator = settingrules::keepAliveInterval;
                                    d.onChanged = [field](std::optional<QString> text) {
@@ -98,10 +93,10 @@ WatchedRow *testUrlItem()
     return namedRow(watchedRow(appSettingProvider, field.get,
                                [field](const QString &url) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().testUrl();
+                                   o.title = appLocalizations().testUrl();
                                    o.subtitle = url;
                                    InputDelegate d;
-                                   d.title = loc().testUrl();
+                                   d.title = appLocalizations().testUrl();
                                    d.value = url;
                                    d.resetValue = AppSettingProps::defaultTestUrl();
                                    d.validator = settingrules::testUrl;
@@ -116,12 +111,12 @@ WatchedRow *testUrlItem()
 
 WatchedRow *hostsItem()
 {
-    const CField<StringMap> field = core(&ClashConfig::hosts);
+    const CoreField<StringMap> field = coreField(&ClashConfig::hosts);
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](const StringMap &hosts) -> QWidget * {
                                    ListItemOptions o;
                                    o.title = QStringLiteral("Hosts");
-                                   o.subtitle = loc().hostsDesc();
+                                   o.subtitle = appLocalizations().hostsDesc();
                                    OpenDelegate d;
                                    d.widget = [pairs = mapToPairs(hosts)] {
                                        return InputListPage::forMap(QStringLiteral("Hosts"), pairs);
@@ -153,7 +148,7 @@ WatchedRow *buildPortItem()
     return namedRow(watchedRow(patchClashConfigProvider, [](const ClashConfig &c) { return c.mixedPort; },
                                [](int mixed) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().port();
+                                   o.title = appLocalizations().port();
                                    o.subtitle = QString::number(mixed);
                                    auto holder = std::make_shared<QPointer<ListItem>>();
                                    o.onTap = [holder] {
@@ -174,29 +169,29 @@ QList<QWidget *> generalItems()
         testUrlItem(),
         buildPortItem(),
         hostsItem(),
-        coreSwitch("Ipv6Item", [] { return QStringLiteral("IPv6"); }, [] { return loc().ipv6Desc(); }, &ClashConfig::ipv6),
-        coreSwitch("AllowLanItem", [] { return loc().allowLan(); }, [] { return loc().allowLanDesc(); },
+        coreSwitch("Ipv6Item", [] { return QStringLiteral("IPv6"); }, [] { return appLocalizations().ipv6Desc(); }, &ClashConfig::ipv6),
+        coreSwitch("AllowLanItem", [] { return appLocalizations().allowLan(); }, [] { return appLocalizations().allowLanDesc(); },
                    &ClashConfig::allowLan),
-        coreSwitch("UnifiedDelayItem", [] { return loc().unifiedDelay(); }, [] { return loc().unifiedDelayDesc(); },
+        coreSwitch("UnifiedDelayItem", [] { return appLocalizations().unifiedDelay(); }, [] { return appLocalizations().unifiedDelayDesc(); },
                    &ClashConfig::unifiedDelay),
-        switchRow(networkSettingProvider, "AppendSystemDNSItem", [] { return loc().appendSystemDns(); },
-                  std::optional<TextFn>([] { return loc().appendSystemDnsTip(); }),
+        switchRow(networkSettingProvider, "AppendSystemDNSItem", [] { return appLocalizations().appendSystemDns(); },
+                  std::optional<TextFn>([] { return appLocalizations().appendSystemDnsTip(); }),
                   memberField(&NetworkProps::appendSystemDns)),
-        enumSwitch("FindProcessItem", [] { return loc().findProcessMode(); }, [] { return loc().findProcessModeDesc(); },
+        enumSwitch("FindProcessItem", [] { return appLocalizations().findProcessMode(); }, [] { return appLocalizations().findProcessModeDesc(); },
                    &ClashConfig::findProcessMode, FindProcessMode::always, FindProcessMode::off),
-        coreSwitch("TcpConcurrentItem", [] { return loc().tcpConcurrent(); }, [] { return loc().tcpConcurrentDesc(); },
+        coreSwitch("TcpConcurrentItem", [] { return appLocalizations().tcpConcurrent(); }, [] { return appLocalizations().tcpConcurrentDesc(); },
                    &ClashConfig::tcpConcurrent),
-        enumSwitch("GeodataLoaderItem", [] { return loc().geodataLoader(); }, [] { return loc().geodataLoaderDesc(); },
+        enumSwitch("GeodataLoaderItem", [] { return appLocalizations().geodataLoader(); }, [] { return appLocalizations().geodataLoaderDesc(); },
                    &ClashConfig::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard),
-        enumSwitch("ExternalControllerItem", [] { return loc().externalController(); },
-                   [] { return loc().externalControllerDesc(); }, &ClashConfig::externalController,
+        enumSwitch("ExternalControllerItem", [] { return appLocalizations().externalController(); },
+                   [] { return appLocalizations().externalControllerDesc(); }, &ClashConfig::externalController,
                    ExternalControllerStatus::open, ExternalControllerStatus::close),
     };
 }
 
 SettingsListView *buildGeneralListView()
 {
-    auto *view = new SettingsListView([] { return loc().basicConfig(); });
+    auto *view = new SettingsListView([] { return appLocalizations().basicConfig(); });
     view->addSection(generalItems());
     view->finish();
     return view;
@@ -204,7 +199,7 @@ SettingsListView *buildGeneralListView()
 
 QWidget *buildConfigPage()
 {
-    return new BaseScaffold(loc().basicConfig(), {}, buildGeneralListView());
+    return new BaseScaffold(appLocalizations().basicConfig(), {}, buildGeneralListView());
 }
 
 // ---- port dialog ----
@@ -212,11 +207,11 @@ QWidget *buildConfigPage()
 PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(), parent)
 {
     const ClashConfig c = patchClashConfigProvider.read();
-    const QList<QPair<QString, int>> ports{{loc().mixedPort(), c.mixedPort},
-                                           {loc().port(), c.port},
-                                           {loc().socksPort(), c.socksPort},
-                                           {loc().redirPort(), c.redirPort},
-                                           {loc().tproxyPort(), c.tproxyPort}};
+    const QList<QPair<QString, int>> ports{{appLocalizations().mixedPort(), c.mixedPort},
+                                           {appLocalizations().port(), c.port},
+                                           {appLocalizations().socksPort(), c.socksPort},
+                                           {appLocalizations().redirPort(), c.redirPort},
+                                           {appLocalizations().tproxyPort(), c.tproxyPort}};
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -256,16 +251,16 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     actionLayout->setSpacing(8);
     auto *expand = new MaterialButton(QString(), MaterialButton::Kind::filled);
     expand->setIconGlyph(IconGlyph::expandMore);
-    expand->setAccessibleName(loc().more());
-    expand->setToolTip(loc().more());
+    expand->setAccessibleName(appLocalizations().more());
+    expand->setToolTip(appLocalizations().more());
     connect(expand, &QAbstractButton::clicked, this, &PortDialog::toggleExpanded);
     m_expand = expand;
     actionLayout->addWidget(expand);
     actionLayout->addStretch(1);
-    m_resetButton = new MaterialButton(loc().reset());
+    m_resetButton = new MaterialButton(appLocalizations().reset());
     connect(m_resetButton, &QAbstractButton::clicked, this, &PortDialog::reset);
     actionLayout->addWidget(m_resetButton);
-    m_submit = new MaterialButton(loc().submit());
+    m_submit = new MaterialButton(appLocalizations().submit());
     connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
     actionLayout->addWidget(m_submit);
     actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -318,7 +313,7 @@ bool PortDialog::submit()
 void PortDialog::reset()
 {
     QPointer<PortDialog> self(this);
-    whenConfirmed(this, loc().reset(), loc().resetTip(), [self] {
+    whenConfirmed(this, appLocalizations().reset(), appLocalizations().resetTip(), [self] {
         writePorts(7892, 0, 0, 0, 0);
         if (self) OverlayRoute::closeFrom(self, true);
     });

@@ -19,12 +19,7 @@
 
 namespace {
 
-const AppLocalizations &loc()
-{
-    return appLocalizations();
-}
-
-ListItem *plainRow(const QString &title, std::function<void()> onTap)
+ListItem *developerPlainRow(const QString &title, std::function<void()> onTap)
 {
     ListItemOptions o;
     o.title = title;
@@ -34,16 +29,16 @@ ListItem *plainRow(const QString &title, std::function<void()> onTap)
     return item;
 }
 
-WatchedRow *logLevelRow()
+WatchedRow *developerLogLevelRow()
 {
     const auto field = memberField(&ClashConfig::logLevel);
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](LogLevel level) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().logLevel();
+                                   o.title = appLocalizations().logLevel();
                                    o.subtitle = enums::name(level);
                                    o.delegate = optionsDelegate<LogLevel>(
-                                       enums::values<LogLevel>(), loc().logLevel(), level,
+                                       enums::values<LogLevel>(), appLocalizations().logLevel(), level,
                                        [](const LogLevel &l) { return enums::name(l); },
                                        [field](std::optional<LogLevel> l) {
                                            if (l) writeField(patchClashConfigProvider, field, *l);
@@ -62,30 +57,30 @@ DeveloperView::DeveloperView(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);
 
-    auto *modeRow = switchRow(appSettingProvider, "DeveloperModeItem", [] { return loc().developerMode(); },
+    auto *modeRow = switchRow(appSettingProvider, "DeveloperModeItem", [] { return appLocalizations().developerMode(); },
                               std::nullopt, memberField(&AppSettingProps::developerMode));
     CommonCardOptions card;
     card.type = CommonCardType::filled;
     layout->addWidget(new CommonCard(modeRow, card));
 
-    auto *logcat = switchRow(appSettingProvider, "LogcatItem", [] { return loc().logcat(); },
-                             std::optional<TextFn>([] { return loc().logcatDesc(); }),
+    auto *logcat = switchRow(appSettingProvider, "LogcatItem", [] { return appLocalizations().logcat(); },
+                             std::optional<TextFn>([] { return appLocalizations().logcatDesc(); }),
                              memberField(&AppSettingProps::openLogs));
     QPointer<DeveloperView> self(this);
     layout->addWidget(generateSectionV2(
-        {logcat, logLevelRow(), plainRow(loc().messageTest(), [self] { if (self) self->messageTest(); }),
-         plainRow(loc().logsTest(), [self] { if (self) self->logsTest(); }),
-         plainRow(loc().clearData(), [self] { if (self) self->clearData(); }),
-         plainRow(loc().loadTest(), [self] { if (self) self->loadTest(); })},
-        loc().options()));
+        {logcat, developerLogLevelRow(), developerPlainRow(appLocalizations().messageTest(), [self] { if (self) self->messageTest(); }),
+         developerPlainRow(appLocalizations().logsTest(), [self] { if (self) self->logsTest(); }),
+         developerPlainRow(appLocalizations().clearData(), [self] { if (self) self->clearData(); }),
+         developerPlainRow(appLocalizations().loadTest(), [self] { if (self) self->loadTest(); })},
+        appLocalizations().options()));
     layout->addStretch(1);
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(column);
-    scroll->setAccessibleName(loc().developerMode());
-    auto *page = new BaseScaffold(loc().developerMode(), {}, scroll);
+    scroll->setAccessibleName(appLocalizations().developerMode());
+    auto *page = new BaseScaffold(appLocalizations().developerMode(), {}, scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
@@ -93,7 +88,7 @@ DeveloperView::DeveloperView(QWidget *parent) : QWidget(parent)
 
 void DeveloperView::messageTest()
 {
-    StatusManager::showNotifier(this, loc().messageTestTip());
+    StatusManager::showNotifier(this, appLocalizations().messageTestTip());
 }
 
 void DeveloperView::logsTest()
@@ -111,7 +106,7 @@ void DeveloperView::logsTest()
 
 void DeveloperView::clearData()
 {
-    whenConfirmed(this, loc().tip(), loc().confirmClearAllData(), [] {
+    whenConfirmed(this, appLocalizations().tip(), appLocalizations().confirmClearAllData(), [] {
         if (AppController *controller = globalState().appController()) detachTask(controller->handleClear());
     });
 }

@@ -6,11 +6,6 @@
 
 namespace {
 
-const AppLocalizations &loc()
-{
-    return appLocalizations();
-}
-
 // Only one field of the TUN section changes; the rest carries over.
 template <class T>
 RecordField<ClashConfig, T> tunField(T Tun::*member)
@@ -23,8 +18,8 @@ RecordField<ClashConfig, T> tunField(T Tun::*member)
 
 WatchedRow *buildSystemProxyItem()
 {
-    return switchRow(networkSettingProvider, "SystemProxyItem", [] { return loc().systemProxy(); },
-                     std::optional<TextFn>([] { return loc().systemProxyDesc(); }),
+    return switchRow(networkSettingProvider, "SystemProxyItem", [] { return appLocalizations().systemProxy(); },
+                     std::optional<TextFn>([] { return appLocalizations().systemProxyDesc(); }),
                      memberField(&NetworkProps::systemProxy));
 }
 
@@ -34,10 +29,10 @@ WatchedRow *buildBypassDomainItem()
     return namedRow(watchedRow(networkSettingProvider, field.get,
                                [field](const QStringList &list) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().bypassDomain();
-                                   o.subtitle = loc().bypassDomainDesc();
+                                   o.title = appLocalizations().bypassDomain();
+                                   o.subtitle = appLocalizations().bypassDomainDesc();
                                    OpenDelegate d;
-                                   d.widget = [list] { return InputListPage::forList(loc().bypassDomain(), list); };
+                                   d.widget = [list] { return InputListPage::forList(appLocalizations().bypassDomain(), list); };
                                    d.onChanged = [field](RouteValue v) {
                                        if (v) writeField(networkSettingProvider, field, listPageResult(v));
                                    };
@@ -49,8 +44,8 @@ WatchedRow *buildBypassDomainItem()
 
 WatchedRow *buildTunItem()
 {
-    return switchRow(patchClashConfigProvider, "TUNItem", [] { return loc().tun(); },
-                     std::optional<TextFn>([] { return loc().tunDesc(); }), tunField(&Tun::enable));
+    return switchRow(patchClashConfigProvider, "TUNItem", [] { return appLocalizations().tun(); },
+                     std::optional<TextFn>([] { return appLocalizations().tunDesc(); }), tunField(&Tun::enable));
 }
 
 WatchedRow *buildTunStackItem()
@@ -59,10 +54,10 @@ WatchedRow *buildTunStackItem()
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](const TunStack &stack) -> QWidget * {
                                    ListItemOptions o;
-                                   o.title = loc().stackMode();
+                                   o.title = appLocalizations().stackMode();
                                    o.subtitle = enums::name(stack);
                                    o.delegate = optionsDelegate<TunStack>(
-                                       {TunStack::gvisor, TunStack::system, TunStack::mixed}, loc().stackMode(), stack,
+                                       {TunStack::gvisor, TunStack::system, TunStack::mixed}, appLocalizations().stackMode(), stack,
                                        [](const TunStack &s) { return enums::name(s); },
                                        [field](std::optional<TunStack> chosen) {
                                            if (chosen) writeField(patchClashConfigProvider, field, *chosen);
@@ -75,21 +70,21 @@ WatchedRow *buildTunStackItem()
 WatchedRow *buildVpnItem()
 {
     return switchRow(vpnSettingProvider, "VPNItem", [] { return QStringLiteral("VPN"); },
-                     std::optional<TextFn>([] { return loc().vpnEnableDesc(); }), memberField(&VpnProps::enable));
+                     std::optional<TextFn>([] { return appLocalizations().vpnEnableDesc(); }), memberField(&VpnProps::enable));
 }
 
 WatchedRow *buildVpnSystemProxyItem()
 {
-    return switchRow(vpnSettingProvider, "VpnSystemProxyItem", [] { return loc().systemProxy(); },
-                     std::optional<TextFn>([] { return loc().systemProxyDesc(); }),
+    return switchRow(vpnSettingProvider, "VpnSystemProxyItem", [] { return appLocalizations().systemProxy(); },
+                     std::optional<TextFn>([] { return appLocalizations().systemProxyDesc(); }),
                      memberField(&VpnProps::systemProxy));
 }
 
 SettingsListView *buildNetworkListView()
 {
-    auto *view = new SettingsListView([] { return loc().network(); });
-    view->addSection({buildSystemProxyItem(), buildBypassDomainItem()}, [] { return loc().system(); }, true);
-    view->addSection({buildTunItem(), buildTunStackItem()}, [] { return loc().options(); });
+    auto *view = new SettingsListView([] { return appLocalizations().network(); });
+    view->addSection({buildSystemProxyItem(), buildBypassDomainItem()}, [] { return appLocalizations().system(); }, true);
+    view->addSection({buildTunItem(), buildTunStackItem()}, [] { return appLocalizations().options(); });
     view->finish();
     return view;
 }

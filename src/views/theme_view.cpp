@@ -18,11 +18,6 @@
 
 namespace {
 
-const AppLocalizations &loc()
-{
-    return appLocalizations();
-}
-
 void writeTextScale(const TextScale &next)
 {
     themeSettingProvider.notifier().updateState(
@@ -52,14 +47,14 @@ void ThemeModeItem::build()
         delete item;
     }
     m_cards.clear();
-    layout->addWidget(new InfoHeader(Info{loc().themeMode(), IconGlyph::settings}));
+    layout->addWidget(new InfoHeader(Info{appLocalizations().themeMode(), IconGlyph::settings}));
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(16, 0, 16, 8);
     rowLayout->setSpacing(16);
     const ThemeMode current = themeSettingProvider.read().themeMode;
     const QList<QPair<ThemeMode, QString>> cards{
-        {ThemeMode::system, loc().auto_()}, {ThemeMode::light, loc().light()}, {ThemeMode::dark, loc().dark()}};
+        {ThemeMode::system, appLocalizations().auto_()}, {ThemeMode::light, appLocalizations().light()}, {ThemeMode::dark, appLocalizations().dark()}};
     for (const auto &[mode, label] : cards) {
         auto *text = new QLabel(label);
         text->setAlignment(Qt::AlignCenter);
@@ -96,7 +91,7 @@ void ThemeModeItem::changeEvent(QEvent *event)
 
 QWidget *buildPureBlackItem()
 {
-    return switchRow(themeSettingProvider, "PureBlackItem", [] { return loc().pureBlackMode(); }, std::nullopt,
+    return switchRow(themeSettingProvider, "PureBlackItem", [] { return appLocalizations().pureBlackMode(); }, std::nullopt,
                      memberField(&ThemeProps::pureBlack));
 }
 
@@ -108,7 +103,7 @@ TextScaleItem::TextScaleItem(QWidget *parent) : QWidget(parent)
     m_switch = watchedRow(
         themeSettingProvider, [](const ThemeProps &p) { return p.textScale.enable; },
         [](bool enable) -> QWidget * {
-            return new ListItem(switchOptions(loc().textScale(), std::nullopt, enable, [](bool on) {
+            return new ListItem(switchOptions(appLocalizations().textScale(), std::nullopt, enable, [](bool on) {
                 const TextScale current = themeSettingProvider.read().textScale;
                 writeTextScale(current.with(&TextScale::enable, on));
             }));
@@ -121,7 +116,7 @@ TextScaleItem::TextScaleItem(QWidget *parent) : QWidget(parent)
     rowLayout->setContentsMargins(16, 0, 16, 8);
     m_slider = new QSlider(Qt::Horizontal);
     m_slider->setRange(int(settingrules::kMinTextScale * kSteps), int(settingrules::kMaxTextScale * kSteps));
-    m_slider->setAccessibleName(loc().textScale());
+    m_slider->setAccessibleName(appLocalizations().textScale());
     m_label = new QLabel;
     m_label->setFont(Theme::text(this).titleMedium.font());
     m_label->setMinimumWidth(QFontMetrics(m_label->font()).horizontalAdvance(QStringLiteral("140%")) + 4);
@@ -157,10 +152,10 @@ void TextScaleItem::show(double scale, bool enable)
 
 QWidget *buildThemeView()
 {
-    auto *view = new SettingsListView([] { return loc().theme(); });
+    auto *view = new SettingsListView([] { return appLocalizations().theme(); });
     view->addWidget(new ThemeModeItem);
     view->addWidget(buildPureBlackItem());
     view->addWidget(new TextScaleItem);
     view->finish();
-    return new BaseScaffold(loc().theme(), {}, view);
+    return new BaseScaffold(appLocalizations().theme(), {}, view);
 }

@@ -550,7 +550,7 @@ bool EffectGestureDetector::eventFilter(QObject *, QEvent *event)
         m_pressPos = me->globalPosition().toPoint();
         m_longPressed = false;
         if (m_timer) m_timer->cancel();
-        m_timer = TimerSource::current().singleShot(kLongPressMs, this, [this] {
+        m_timer = TimerSource::current().singleShot(animtiming::kLongPressMs, this, [this] {
             m_longPressed = true;
             setPressed(true);
             if (m_onLongPress) m_onLongPress();

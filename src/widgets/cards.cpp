@@ -138,7 +138,7 @@ void TooltipText::mousePressEvent(QMouseEvent *e)
     e->ignore();
     if (!showsTooltip()) return;
     if (m_timer) m_timer->cancel();
-    m_timer = TimerSource::current().singleShot(kLongPressMs, this, [this] {
+    m_timer = TimerSource::current().singleShot(cardsize::kLongPressMs, this, [this] {
         // Above the text when there is room, else below.
         const QPoint above = mapToGlobal(QPoint(0, -lineHeight(m_style) - 8));
         QToolTip::showText(above, m_text, this);

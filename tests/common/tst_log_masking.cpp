@@ -36,6 +36,26 @@ private Q_SLOTS:
         QCOMPARE(stored[0].second, line);
     }
 
+    // Qt's own complaints reach the log list; its debug chatter does not.
+    void qtWarningsGoThroughThePrinter()
+    {
+        QStringList printed;
+        QList<QPair<LogLevel, QString>> stored;
+        commonPrint().setPrinter([&](const QString &l) { printed.append(l); });
+        commonPrint().setSink([&](LogLevel level, const QString &payload, const QDateTime &) { stored.append({level, payload}); });
+        const QtMessageHandler previous = installQtMessageHandler();
+        qWarning("QFont::setPointSizeF: Point size <= 0 (%d)", -1);
+        qCritical() << "cannot load http://x.example/a.png";
+        qDebug("chatter");
+        qInstallMessageHandler(previous);
+        commonPrint().setPrinter({});
+        commonPrint().setSink({});
+        QCOMPARE(printed, (QStringList{"[APP] Qt QFont::setPointSizeF: Point size <= 0 (-1)", "[APP] Qt cannot load ****"}));
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].first, LogLevel::warning);
+        QCOMPARE(stored[1].first, LogLevel::error);
+    }
+
     void filterSensitiveDomains_data()
     {
         QTest::addColumn<QString>("text");

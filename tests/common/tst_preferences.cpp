@@ -29,6 +29,8 @@ private Q_SLOTS:
         QVERIFY(!Preferences(file).getString(QStringLiteral("config")));
     }
 
+    // An unreadable file stays where it is until the user agrees to clear
+    // the store; then it moves aside, whole, and a fresh store begins.
     void corruptFileIsKeptAside()
     {
         QTemporaryDir dir;
@@ -41,10 +43,19 @@ private Q_SLOTS:
         QVERIFY(!p.isInit());
         QVERIFY(!p.setBool(QStringLiteral("autoLogin"), true));
         QVERIFY(!p.getBool(QStringLiteral("autoLogin")));
-        QVERIFY(!p.setAsidePath().isEmpty());
-        QFile aside(p.setAsidePath());
-        QVERIFY(aside.open(QIODevice::ReadOnly));
-        QCOMPARE(aside.readAll(), QByteArray("{\"config\": \"half"));
+        const QString aside = p.asidePath();
+        QVERIFY(aside.startsWith(file + QStringLiteral(".corrupt-")));
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(aside));
+
+        QVERIFY(p.keepAside());
+        QVERIFY(!QFileInfo::exists(file));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"config\": \"half"));
+        QVERIFY(Preferences(file).isInit());
+        // A readable store has nothing to keep aside.
+        QVERIFY(Preferences(file).asidePath().isEmpty());
     }
 
     void unavailableStoreFailsEveryWrite()
@@ -57,6 +68,7 @@ private Q_SLOTS:
         QCOMPARE(p.setBool(QStringLiteral("autoLogin"), true), false);
         QVERIFY(!p.getBool(QStringLiteral("autoLogin")));
         QVERIFY(!p.clearPreferences());
+        QVERIFY(!p.keepAside());
     }
 
     void pathCatalogue()

@@ -113,6 +113,19 @@ private Q_SLOTS:
         QCOMPARE(nameservers.count(QStringLiteral("system://")) <= 1, true);
     }
 
+    // The core applies the policy's first matching entry: the written
+    // section keeps the user's order.
+    void nameserverPolicyKeepsItsOrder()
+    {
+        RealConfigInputs in = baseInputs();
+        in.overrideDns = true;
+        const OrderedStringMap policy{{"z.example", "1.1.1.1"}, {"+.a.example", "10.0.0.1;10.0.0.2"}, {"geosite:cn", "https://doh.example/dns-query"}};
+        in.patch = in.patch.withDns(&Dns::nameserverPolicy, policy);
+        const yaml::Map written = mergeRealConfig(in).value(QStringLiteral("dns")).toMap().value(QStringLiteral("nameserver-policy")).toMap();
+        QCOMPARE(written.keys(), policy.keys());
+        QCOMPARE(texts(written.value(QStringLiteral("+.a.example"))), (QStringList{"10.0.0.1", "10.0.0.2"}));
+    }
+
     void hostsProvidersAndSniffer()
     {
         const yaml::Map out = mergeRealConfig(baseInputs());

@@ -169,6 +169,18 @@ private Q_SLOTS:
         QCOMPARE(yaml::encode(*n->map()).section(u'\n', 1, 3), QStringLiteral("alpha:\n  b: 1.0\n  a: -2"));
     }
 
+    // The ordered writer gives back what the ordered parser reads.
+    void jsonTextRoundTrip()
+    {
+        const Node n = Map{{"zeta", 1},
+                           {"alpha", Map{{"b", 1.0}, {"a", -2}, {"c", 0.25}}},
+                           {"text", QStringLiteral("q\"b\\s\n\t\u0001é🚀")},
+                           {"list", List{true, Node(), 1e21}}};
+        const QByteArray text = n.toJsonText();
+        QVERIFY(text.startsWith("{\"zeta\":1,\"alpha\":{\"b\":1.0,"));
+        QCOMPARE(Node::fromJsonText(text), std::optional<Node>(n));
+    }
+
     void jsonTextRejects_data()
     {
         QTest::addColumn<QByteArray>("text");

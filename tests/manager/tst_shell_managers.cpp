@@ -101,21 +101,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("enable");
         QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("platform");
         QTest::addColumn<double>("factor");
-        QTest::newRow("off") << false << 1.3 << 1.0;
-        QTest::newRow("on") << true << 1.2 << 1.2;
-        QTest::newRow("too large") << true << 2.0 << 1.4;
-        QTest::newRow("too small") << true << 0.5 << 0.8;
+        QTest::newRow("off follows the system") << false << 1.3 << 1.25 << 1.25;
+        QTest::newRow("off, the system's own size") << false << 1.3 << 1.0 << 1.0;
+        QTest::newRow("off, a very large system scale") << false << 1.0 << 2.0 << 1.4;
+        QTest::newRow("on") << true << 1.2 << 1.25 << 1.2;
+        QTest::newRow("too large") << true << 2.0 << 1.0 << 1.4;
+        QTest::newRow("too small") << true << 0.5 << 1.0 << 0.8;
     }
     void textScale()
     {
         QFETCH(bool, enable);
         QFETCH(double, scale);
+        QFETCH(double, platform);
         QFETCH(double, factor);
         TextScale t;
         t.enable = enable;
         t.scale = scale;
-        QCOMPARE(ThemeManager::textScaleFactor(t), factor);
+        QCOMPARE(ThemeManager::textScaleFactor(t, platform), factor);
     }
 
     void connectivityReachesCallback()

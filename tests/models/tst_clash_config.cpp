@@ -1,3 +1,4 @@
+#include "common/yaml_writer.h"
 #include "models/clash_config.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
@@ -10,8 +11,7 @@ namespace {
 template <class R>
 R throughText(const R &r)
 {
-    const QByteArray text = QJsonDocument(r.toJson()).toJson(QJsonDocument::Compact);
-    return R::fromJson(QJsonDocument::fromJson(text).object());
+    return yaml::fromStoredText<R>(yaml::toStoredText(r));
 }
 
 ClashConfig customised()
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(two, Dns().with(&Dns::enhancedMode, DnsMode::redirHost).with(&Dns::preferH3, true));
 
         const Dns policy = Dns::fromJson(testsupport::jsonObject(R"({"nameserver-policy": {"a.com": "1.1.1.1"}})"));
-        QCOMPARE(policy.nameserverPolicy, (StringMap{{"a.com", "1.1.1.1"}}));
+        QCOMPARE(policy.nameserverPolicy, (OrderedStringMap{{"a.com", "1.1.1.1"}}));
     }
 
     void effectiveTun_data()

@@ -1,3 +1,4 @@
+#include "common/yaml_writer.h"
 #include "models/config.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
@@ -52,8 +53,7 @@ template <class R>
 void checkDefaults()
 {
     QCOMPARE(R::fromJson(QJsonObject()), R());
-    const QByteArray text = QJsonDocument(R().toJson()).toJson(QJsonDocument::Compact);
-    QCOMPARE(R::fromJson(QJsonDocument::fromJson(text).object()), R());
+    QCOMPARE(yaml::fromStoredText<R>(yaml::toStoredText(R())), R());
 }
 
 template <class... Rs>
@@ -91,15 +91,23 @@ private Q_SLOTS:
                          StandardOverwrite, ScriptOverwrite, Overwrite, OverrideRule, OverrideData>();
     }
 
+    // The stored text keeps the nameserver policy in the user's order: the
+    // core applies its entries in that order.
     void roundTripThroughText()
     {
-        const Config c = changedConfig();
-        const QByteArray text = QJsonDocument(c.toJson()).toJson(QJsonDocument::Compact);
+        Config c = changedConfig();
+        const OrderedStringMap policy{{"z.example", "1.1.1.1"}, {"+.a.example", "10.0.0.1"}, {"m.example", "2.2.2.2"}};
+        c = c.with(&Config::patchClashConfig, c.patchClashConfig.withDns(&Dns::nameserverPolicy, policy));
+        const QByteArray text = c.toJsonText();
         const QJsonObject stored = QJsonDocument::fromJson(text).object();
         QCOMPARE(stored.keys().size(), 13);
         QVERIFY(stored.value("dav").toObject().value("password").isUndefined());
         QCOMPARE(stored.value("themeProps").toObject().value("primaryColor"), QJsonValue(QJsonValue::Null));
-        QCOMPARE(Config::compatibleFromJson(stored), c);
+        const Config back = yaml::fromStoredText<Config>(text);
+        QCOMPARE(back.patchClashConfig.dns.nameserverPolicy.keys(), policy.keys());
+        QCOMPARE(back, c);
+        // Read without its text the order is lost, and that is a different value.
+        QVERIFY(Config::compatibleFromJson(stored) != c);
     }
 
     void themeFallsBackAlone_data()

@@ -1,3 +1,8 @@
+#include "common/common_print.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "manager/core_manager.h"
+#include "providers/app.h"
 #include "state_fixture.h"
 #include "support/test_support.h"
 
@@ -52,6 +57,36 @@ private Q_SLOTS:
         logsProvider.notifier().addLog(logLine(1));
         QCOMPARE(counter.count, 2);
         QCOMPARE(logsProvider.read().size(), 2);
+    }
+
+    // The application's own lines (once the controller exists) and the
+    // core's both go through the container, so the logs view hears of them.
+    void logLinesReachTheWatchedList()
+    {
+        NoticeCounter counter(logsProvider);
+        CoreService service;
+        CoreController core(service);
+        commonPrint().setPrinter([](const QString &) {});
+        commonPrint().log(QStringLiteral("before the controller"));
+        {
+            AppController controller(core, {});
+            globalState().setAppController(&controller);
+            commonPrint().log(QStringLiteral("own line"), LogLevel::warning);
+            Log coreLine;
+            coreLine.payload = QStringLiteral("core line");
+            CoreManager::applicationHooks().addLog(coreLine);
+            globalState().setAppController(nullptr);
+        }
+        commonPrint().log(QStringLiteral("after the controller"));
+        commonPrint().setPrinter({});
+
+        QCOMPARE(counter.count, 2);
+        const QList<Log> lines = logsProvider.read().list();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].payload, QStringLiteral("[APP] own line"));
+        QCOMPARE(lines[0].logLevel, LogLevel::warning);
+        QVERIFY(!lines[0].dateTime.isEmpty());
+        QCOMPARE(lines[1].payload, QStringLiteral("core line"));
     }
 
     void viewMode_data()

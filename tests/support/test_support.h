@@ -14,6 +14,9 @@ QString sourceDir();
 // Called before the QApplication exists: test mode for standard paths, so
 // nothing touches the real home directory.
 void prepareEnvironment();
+// The mean lightness (0 … 1) of what a widget draws: tells a page drawn in
+// the dark theme from one drawn in the light theme.
+double drawnLightness(QWidget &widget);
 
 } // namespace testsupport
 

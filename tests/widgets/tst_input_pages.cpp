@@ -204,24 +204,31 @@ private Q_SLOTS:
         QCOMPARE(stored, (QStringList{"a", "b"}));
     }
 
-    void gallery_data()
+    // Both pages, filled and empty, are drawn in the theme in force.
+    void pagesFollowTheTheme_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
         QTest::newRow("dark") << true;
     }
-    void gallery()
+    void pagesFollowTheTheme()
     {
         QFETCH(bool, dark);
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
         InputPagesFixture f(InputListPage::forMap(QStringLiteral("Hosts"), {{QStringLiteral("a.example"), QStringLiteral("1.1.1.1")},
                                                                  {QStringLiteral("b.example"), QStringLiteral("2.2.2.2")},
                                                                  {QStringLiteral("c.example"), QStringLiteral("3.3.3.3")}}));
-        f.page->handleSelected(f.page->model().rows()[1].id);
+        const quint64 second = f.page->model().rows()[1].id;
+        f.page->handleSelected(second);
         QCoreApplication::processEvents();
-        f.window.grab().save(QStringLiteral("/tmp/w2_page_%1.png").arg(dark ? "dark" : "light"));
+        QVERIFY(f.page->model().isSelected(second));
+        QVERIFY(!f.page->emptyState() || !f.page->emptyState()->isVisible());
         InputPagesFixture empty(InputListPage::forList(QStringLiteral("Nameservers"), {}));
-        empty.window.grab().save(QStringLiteral("/tmp/w2_page_empty_%1.png").arg(dark ? "dark" : "light"));
+        QVERIFY(empty.page->emptyState() && empty.page->emptyState()->isVisible());
+        for (QWidget *w : {&f.window, &empty.window}) {
+            const double lightness = testsupport::drawnLightness(*w);
+            QVERIFY2(dark ? lightness < 0.35 : lightness > 0.65, qPrintable(QString::number(lightness)));
+        }
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, false));
     }
 

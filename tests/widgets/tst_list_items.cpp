@@ -275,7 +275,6 @@ private Q_SLOTS:
         QScrollBar *bar = dialog->scrollArea()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum()); // among the last ones: scrolled to the end
-        dialog->grab().save(QStringLiteral("/tmp/w2_options_dialog.png"));
         OverlayHost::of(&f.window)->popTop();
         f.settle();
         showOptionsDialog(&f.window, QStringLiteral("Many"), labels, std::nullopt);
@@ -355,7 +354,6 @@ private Q_SLOTS:
         QVERIFY(route);
         QVERIFY(route->sourceHidden());
         QCOMPARE(route->closedRect(), QRectF(QPointF(row->mapTo(&f.window, QPoint())), QSizeF(row->size())));
-        f.window.grab().save(QStringLiteral("/tmp/w2_container_mid.png"));
         f.settle();
         QVERIFY(page && page->isVisible());
         OverlayRoute::closeFrom(page, QVariant(QStringLiteral("done")));
@@ -426,13 +424,15 @@ private Q_SLOTS:
         QVERIFY(rectAt(closed, open, 0.3, true, false) != rectAt(closed, open, 0.3, false, false));
     }
 
-    void gallery_data()
+    // A section of rows with each kind of delegate, drawn in the theme in
+    // force; an add dialog with an empty value refuses to close.
+    void rowsFollowTheTheme_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
         QTest::newRow("dark") << true;
     }
-    void gallery()
+    void rowsFollowTheTheme()
     {
         QFETCH(bool, dark);
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
@@ -468,7 +468,9 @@ private Q_SLOTS:
         }
         qobject_cast<QVBoxLayout *>(f.window.layout())->addStretch(1);
         QCoreApplication::processEvents();
-        f.window.grab().save(QStringLiteral("/tmp/w2_rowsonly_%1.png").arg(dark ? "dark" : "light"));
+        const double lightness = testsupport::drawnLightness(f.window);
+        QVERIFY2(dark ? lightness < 0.35 : lightness > 0.65, qPrintable(QString::number(lightness)));
+        for (QWidget *row : rows) QVERIFY(row->isVisible() && row->height() > 0);
         InputDialogOptions o;
         o.title = QStringLiteral("Mixed port");
         o.value = QStringLiteral("7890");
@@ -476,10 +478,11 @@ private Q_SLOTS:
         showAddDialog(&f.window, QStringLiteral("Add"), Field{QStringLiteral("Key"), QStringLiteral("a"), {}},
                       Field{QStringLiteral("Value"), {}, {}});
         auto *add = f.dialog<AddDialog>();
+        QVERIFY(add);
         add->submit();
         f.time.source.advance(300);
         QCoreApplication::processEvents();
-        f.window.grab().save(QStringLiteral("/tmp/w2_rows_%1.png").arg(dark ? "dark" : "light"));
+        QCOMPARE(f.dialog<AddDialog>(), add);
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, false));
     }
 };

@@ -24,10 +24,6 @@ void useTheme(bool dark)
 {
     Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
 }
-void shoot(QWidget &w, const QString &name)
-{
-    w.grab().save(QStringLiteral("/tmp/w2_%1.png").arg(name));
-}
 } // namespace
 
 class TestPaintedWidgets : public QObject {
@@ -83,7 +79,6 @@ private Q_SLOTS:
         time.source.advance(200);
         QCOMPARE(chart.progress(), 1.0);
         QCOMPARE(chart.interpolatedData()[0].value(), 999.0 + 1);
-        shoot(chart, QStringLiteral("donut"));
         // Too small for its stroke: paints without trouble.
         chart.resize(8, 8);
         chart.grab();
@@ -108,7 +103,6 @@ private Q_SLOTS:
         QVERIFY(holder.color().hsvSaturationF() < 0.2);
         QVERIFY(holder.color().valueF() > 0.8);
         QVERIFY(!palette.model().draggingShade());
-        shoot(palette, QStringLiteral("palette"));
         palette.resize(40, 40);
         palette.grab();
     }
@@ -163,7 +157,6 @@ private Q_SLOTS:
         QCOMPARE(pressed, 1);
         QVERIFY(system.isSelected());
         QVERIFY(!red.isSelected());
-        red.grab().save(QStringLiteral("/tmp/w2_scheme_box.png"));
         // The generated scheme reaches the subtree; the outside keeps its own.
         QVERIFY(Theme::colors(&red).primary != Theme::application().colors.primary);
         const QColor lightPrimary = Theme::colors(&red).primary;
@@ -184,13 +177,15 @@ private Q_SLOTS:
         themeSettingProvider.set(theme);
     }
 
-    void gallery_data()
+    // The painted widgets side by side in the theme in force: the page is
+    // drawn light or dark, and every empty state shows its picture and text.
+    void paintedWidgetsFollowTheTheme_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
         QTest::newRow("dark") << true;
     }
-    void gallery()
+    void paintedWidgetsFollowTheTheme()
     {
         QFETCH(bool, dark);
         useTheme(dark);
@@ -227,7 +222,14 @@ private Q_SLOTS:
         page.resize(1150, 720);
         page.show();
         QCoreApplication::processEvents();
-        shoot(page, dark ? QStringLiteral("painted_dark") : QStringLiteral("painted_light"));
+        const double lightness = testsupport::drawnLightness(page);
+        QVERIFY2(dark ? lightness < 0.4 : lightness > 0.6, qPrintable(QString::number(lightness)));
+        const QList<NullStatus *> states = page.findChildren<NullStatus *>();
+        QCOMPARE(states.size(), 5);
+        for (NullStatus *state : states) {
+            QVERIFY(state->illustration()->isVisible());
+            QCOMPARE(state->messageLabel()->text(), QStringLiteral("No data"));
+        }
     }
 };
 

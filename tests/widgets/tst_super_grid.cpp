@@ -167,13 +167,14 @@ private Q_SLOTS:
         delete area.takeWidget();
     }
 
-    void gallery_data()
+    // Mid-drag in either theme: the grid is drawn in it.
+    void dragFollowsTheTheme_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;
         QTest::newRow("dark") << true;
     }
-    void gallery()
+    void dragFollowsTheTheme()
     {
         QFETCH(bool, dark);
         Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
@@ -188,7 +189,8 @@ private Q_SLOTS:
         f.drag(0, {2});
         f.grid->dragTo(QPointF(200, 300));
         QCoreApplication::processEvents();
-        page.grab().save(QStringLiteral("/tmp/w2_supergrid_%1.png").arg(dark ? "dark" : "light"));
+        const double lightness = testsupport::drawnLightness(page);
+        QVERIFY2(dark ? lightness < 0.4 : lightness > 0.6, qPrintable(QString::number(lightness)));
         f.grid->endDrag();
         f.time.source.advance(3000);
         f.grid->setParent(nullptr);

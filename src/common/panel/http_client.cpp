@@ -326,7 +326,7 @@ private:
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
 {
-    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 HttpClient::~HttpClient()
@@ -376,6 +376,37 @@ void HttpClient::close()
     }
 }
 
+namespace {
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpResult refusedRedirect(QString message)
+{
+    HttpError e;
+    e.kind = HttpErrorKind::other;
+    e.message = std::move(message);
+    e.requestSent = true;
+    return HttpResult::failure(std::move(e));
+}
+
+} // namespace
+
+bool HttpClient::keepsCredentials(const QUrl &from, const QUrl &to)
+{
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0) return false;
+    const QString a = from.scheme().toLower();
+    const QString b = to.scheme().toLower();
+    const auto port = [](const QUrl &url, const QString &scheme) {
+        return url.port(scheme == QLatin1String("https") ? 443 : 80);
+    };
+    if (a == b) return port(from, a) == port(to, b);
+    // The same host moving to https on its default port.
+    return a == QLatin1String("http") && b == QLatin1String("https") && port(to, b) == 443;
+}
+
 QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
 {
     if (requestHook) {
@@ -388,13 +419,59 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         co_return HttpResult::failure(std::move(e));
     }
 
-    QNetworkRequest nr(resolve(request.path));
+    // Redirects are followed here rather than by the network stack, which
+    // would hand every header, the panel's token included, to whatever
+    // host a reply points at.
+    QUrl url = resolve(request.path);
+    HttpRequest hop = request;
+    int redirects = 0;
+    HttpResult result;
+    for (;;) {
+        const QUrl target = url;
+        const HttpRequest current = hop;
+        QPointer<HttpClient> self(this);
+        result = co_await exchange(target, current);
+        if (!self || !result.ok() || !isRedirect(result.response->status)) break;
+        const std::optional<QByteArray> location = result.response->header("location");
+        if (!location || location->isEmpty()) break;
+        const QUrl next = url.resolved(QUrl(QString::fromUtf8(*location)));
+        if (++redirects > m_maxRedirects) co_return refusedRedirect(QStringLiteral("Too many redirects"));
+        if (url.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
+            co_return refusedRedirect(QStringLiteral("Insecure redirect"));
+        if (!next.isValid() || (next.scheme().toLower() != QLatin1String("http") && next.scheme().toLower() != QLatin1String("https")))
+            co_return refusedRedirect(QStringLiteral("Invalid redirect"));
+        if (hop.header("authorization") && !keepsCredentials(url, next))
+            co_return refusedRedirect(QStringLiteral("Redirect to another host refused: the request carries credentials"));
+        const int status = result.response->status;
+        // As browsers do: 303, and 301/302 after a POST, continue as GET.
+        if (status == 303 || ((status == 301 || status == 302) && hop.method == "POST")) {
+            if (hop.method != "HEAD") hop.method = "GET";
+            hop.body.clear();
+            hop.headers.removeIf([](const auto &h) {
+                return h.first.compare("content-type", Qt::CaseInsensitive) == 0;
+            });
+        }
+        url = next;
+    }
+    if (result.ok() && !request.acceptAllStatuses && (result.response->status < 200 || result.response->status > 299)) {
+        HttpError e;
+        e.kind = HttpErrorKind::badResponse;
+        e.message = QStringLiteral("The request returned an invalid status code of %1.").arg(result.response->status);
+        e.requestSent = true;
+        e.response = std::move(result.response);
+        co_return HttpResult::failure(std::move(e));
+    }
+    co_return result;
+}
+
+QCoro::Task<HttpResult> HttpClient::exchange(QUrl url, HttpRequest request)
+{
+    QNetworkRequest nr(url);
     for (const auto &[name, value] : m_defaultHeaders) {
         if (!request.header(name)) nr.setRawHeader(name, value);
     }
     for (const auto &[name, value] : request.headers) nr.setRawHeader(name, value);
-    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    nr.setMaximumRedirectsAllowed(m_maxRedirects);
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     nr.setTransferTimeout(0);
 
     QNetworkReply *reply = nullptr;
@@ -419,14 +496,6 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     // Nothing of the client is touched from here on: it may be gone.
     HttpResult result = outcome->result;
     if (exchange) exchange->deleteLater();
-    if (result.ok() && !request.acceptAllStatuses && (result.response->status < 200 || result.response->status > 299)) {
-        HttpError e;
-        e.kind = HttpErrorKind::badResponse;
-        e.message = QStringLiteral("The request returned an invalid status code of %1.").arg(result.response->status);
-        e.requestSent = true;
-        e.response = std::move(result.response);
-        co_return HttpResult::failure(std::move(e));
-    }
     co_return result;
 }
 

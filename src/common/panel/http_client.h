@@ -103,6 +103,10 @@ public:
     // Runs before every request; an error rejects the request unsent.
     std::function<std::optional<HttpError>(HttpRequest &)> requestHook;
 
+    // Whether a request with credentials may follow a redirect from one
+    // address to the other: the same origin, or the same host moving to https.
+    static bool keepsCredentials(const QUrl &from, const QUrl &to);
+
     // Resolves the request's address against the base address.
     QUrl resolve(const QString &path) const;
     bool isRelative(const QString &path) const;
@@ -115,6 +119,9 @@ public:
 
 private:
     friend class HttpExchange;
+    // One request and its reply, without following redirects.
+    QCoro::Task<HttpResult> exchange(QUrl url, HttpRequest request);
+
     QNetworkAccessManager *m_nam;
     QString m_baseUrl;
     HttpHeaders m_defaultHeaders;

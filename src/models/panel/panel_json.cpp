@@ -4,24 +4,9 @@
 #include <QVariant>
 #include <cmath>
 
+#include "models/bool_to_int.h"
+
 namespace paneljson {
-
-int lenientInt(const QJsonValue &v)
-{
-    if (v.isBool()) return v.toBool() ? 1 : 0;
-    if (v.isDouble()) {
-        // Qt keeps integer literals as integers; a fractional value is a real.
-        const QVariant n = v.toVariant();
-        return n.metaType().id() == QMetaType::LongLong ? int(n.toLongLong()) : 0;
-    }
-    if (v.isString()) {
-        bool ok = false;
-        const int n = v.toString().toInt(&ok);
-        return ok ? n : 0;
-    }
-    return 0;
-}
-
 
 namespace {
 bool isWholeLiteral(const QJsonValue &v)
@@ -43,11 +28,7 @@ std::optional<qint64> safeInt(const QJsonValue &v, bool boolsCount)
         if (boolsCount) return v.toBool() ? 1 : 0;
         return std::nullopt;
     }
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().toLongLong(&ok);
-        if (ok) return n;
-    }
+    if (v.isString()) return integerFromText(v.toString());
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reader rules that the panel's records share: required keys that must be
-// present with the right type, and the lenient integer that accepts a bool,
-// an integer or a numeric text.
+// present with the right type, and the forgiving integer readers. The
+// lenient integer itself (a bool, an integer or a numeric text) is
+// BoolToIntConverter.
 
 #include "common/json.h"
 
@@ -36,9 +37,5 @@ QString safeString(const QJsonValue &v);
 // The lenient boolean of the panel: a bool as it is, a text true when it
 // is "true" in any case, a whole number true when not 0, else false.
 bool lenientBool(const QJsonValue &v);
-
-// true 1, false 0, an integer unchanged, a decimal text parsed (0 when it
-// does not parse); anything else, a real number included, 0.
-int lenientInt(const QJsonValue &v);
 
 } // namespace paneljson

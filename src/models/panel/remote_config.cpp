@@ -1,6 +1,15 @@
 #include "models/panel/remote_config.h"
 
-using paneljson::lenientInt;
+#include "models/bool_to_int.h"
+
+namespace {
+// The remote switches are small numbers; the reader is the panel's one.
+int lenientInt(const QJsonValue &v)
+{
+    return int(BoolToIntConverter::fromJson(v));
+}
+} // namespace
+
 using paneljson::optional;
 using paneljson::required;
 

@@ -1,6 +1,7 @@
 #include "models/panel/support_records.h"
 
-using paneljson::lenientInt;
+#include "models/bool_to_int.h"
+
 using paneljson::required;
 using paneljson::safeInt;
 using paneljson::safeIntRequired;
@@ -16,7 +17,7 @@ QJsonObject without(QJsonObject o, std::initializer_list<const char *> keys)
 }
 qint64 lenient(const QJsonObject &o, const char *key)
 {
-    return lenientInt(o.value(QLatin1String(key)));
+    return BoolToIntConverter::fromJson(o.value(QLatin1String(key)));
 }
 } // namespace
 

@@ -227,6 +227,63 @@ private Q_SLOTS:
         QVERIFY(!StandinProcess::hasHeader(toOther, "Authorization"));
     }
 
+    // The token belongs to the panel's origin: a redirect elsewhere must not
+    // carry it there; one within the origin keeps working.
+    void redirectKeepsTheTokenAtHome_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("to another server") << true;
+        QTest::newRow("within the panel") << false;
+    }
+    void redirectKeepsTheTokenAtHome()
+    {
+        QFETCH(bool, elsewhere);
+        StandinProcess other;
+        QVERIFY(other.start());
+        const QString target = elsewhere ? other.url(QStringLiteral("/landing")) : QStringLiteral("/api/v1/landing");
+        m_standin.script(QJsonObject{{"path", "/api/v1/moved"}, {"status", 302}, {"location", target}});
+        m_standin.script(QJsonObject{{"path", "/api/v1/landing"}, {"body", QJsonObject{{"data", true}}}});
+        other.script(QJsonObject{{"path", "/landing"}, {"body", QJsonObject{{"data", true}}}});
+
+        ApiService api(m_store);
+        QCoro::waitFor(api.saveToken(QStringLiteral("tok-123")));
+        HttpRequest request;
+        request.path = QStringLiteral("/moved");
+        const HttpResult result = QCoro::waitFor(api.send(request));
+
+        for (const QJsonValue &entry : other.log(QStringLiteral("/landing")))
+            QVERIFY(!StandinProcess::hasHeader(entry, "Authorization"));
+        if (elsewhere) {
+            QVERIFY(!result.ok());
+            QVERIFY(other.log(QStringLiteral("/landing")).isEmpty());
+        } else {
+            QVERIFY(result.ok());
+            const QJsonArray arrived = m_standin.log(QStringLiteral("/api/v1/landing"));
+            QCOMPARE(arrived.size(), 1);
+            QCOMPARE(StandinProcess::header(arrived.first(), "Authorization"), QStringLiteral("tok-123"));
+        }
+    }
+
+    void credentialsFollowOnlyTheirOrigin_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("same origin") << "https://panel.example/a" << "https://PANEL.example:443/b" << true;
+        QTest::newRow("upgrade to https") << "http://panel.example/a" << "https://panel.example/b" << true;
+        QTest::newRow("another port") << "http://127.0.0.1:8000/a" << "http://127.0.0.1:8001/b" << false;
+        QTest::newRow("another host") << "https://panel.example/a" << "https://cdn.example/a" << false;
+        QTest::newRow("a sub-domain") << "https://panel.example/a" << "https://x.panel.example/a" << false;
+        QTest::newRow("down to http") << "https://panel.example/a" << "http://panel.example/a" << false;
+    }
+    void credentialsFollowOnlyTheirOrigin()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, keeps);
+        QCOMPARE(HttpClient::keepsCredentials(QUrl(from), QUrl(to)), keeps);
+    }
+
     void handleErrorFallbacks_data()
     {
         QTest::addColumn<QString>("clientMessage");

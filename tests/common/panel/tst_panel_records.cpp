@@ -94,6 +94,10 @@ private Q_SLOTS:
         QTest::newRow("invite status text") << "inviteStatus" << QJsonValue("0") << qint64(0);
         QTest::newRow("commission text") << "getAmount" << QJsonValue("350") << qint64(350);
         QTest::newRow("commission real") << "getAmount" << QJsonValue(3.5) << qint64(0);
+        QTest::newRow("commission text with blanks") << "getAmount" << QJsonValue(" 350 ") << qint64(350);
+        QTest::newRow("time past 32 bits") << "createdAt" << QJsonValue(qint64(5000000000)) << qint64(5000000000);
+        QTest::newRow("time past 32 bits as text") << "createdAt" << QJsonValue("5000000000") << qint64(5000000000);
+        QTest::newRow("knowledge id text with blanks") << "knowledgeId" << QJsonValue(" 7\n") << qint64(7);
         QTest::newRow("knowledge id text") << "knowledgeId" << QJsonValue("7") << qint64(7);
         QTest::newRow("knowledge id bool") << "knowledgeId" << QJsonValue(true) << qint64(0);
         QTest::newRow("knowledge show bool") << "knowledgeShow" << QJsonValue(true) << qint64(-1);
@@ -114,6 +118,7 @@ private Q_SLOTS:
         else if (reader == "show") got = Plan::fromJson(with("show", named)).show;
         else if (reader == "inviteStatus") got = InviteCode::fromJson(with("status")).status;
         else if (reader == "getAmount") got = CommissionRecord::fromJson(with("get_amount")).getAmount;
+        else if (reader == "createdAt") got = CommissionRecord::fromJson(with("created_at")).createdAt;
         else if (reader == "knowledgeId") got = KnowledgeItem::fromJson(with("id")).id;
         else if (reader == "knowledgeShow") got = KnowledgeDetail::fromJson(with("show")).show.value_or(-1);
         QCOMPARE(got, expected);

@@ -36,6 +36,7 @@ private Q_SLOTS:
         QTest::newRow("notice absent") << "notice" << QJsonValue(QJsonValue::Undefined) << 0;
         QTest::newRow("exchange \"2\"") << "exchange" << QJsonValue("2") << 2;
         QTest::newRow("exchange unparsable text") << "exchange" << QJsonValue("two") << 0;
+        QTest::newRow("exchange text with blanks") << "exchange" << QJsonValue(" 2 ") << 2;
         QTest::newRow("TrafficDetails list") << "TrafficDetails" << QJsonValue(QJsonArray{1}) << 0;
     }
     void lenientFlags()
