@@ -11,10 +11,6 @@
 namespace {
 
 using DnsText = std::function<QString()>;
-const AppLocalizations &appLocalizations()
-{
-    return appLocalizations();
-}
 DnsText dnsFixed(const char *text)
 {
     return [t = QString::fromUtf8(text)] { return t; };
