@@ -20,20 +20,21 @@
 #include "providers/derived.h"
 #include "state.h"
 #include "views/proxies/proxies_tab_view.h"
-#include "views/proxies/proxy_actions.h"
+#include "proxy_actions.h"
 #include "views/proxies/proxy_card.h"
 
 namespace {
 
 constexpr int kProxies = 2000;
 
-GroupList bigGroup(int count)
+// With flags the names need the colour emoji font, as real subscriptions do.
+GroupList bigGroup(int count, bool flags = true)
 {
     Group g;
     g.name = QStringLiteral("Big");
     g.hidden = false;
-    for (int i = 0; i < count; ++i)
-        g.all.append(Proxy{QStringLiteral("🇯🇵 Tokyo node %1").arg(i), QStringLiteral("Shadowsocks"), std::nullopt});
+    const QString pattern = flags ? QStringLiteral("🇯🇵 Tokyo node %1") : QStringLiteral("Tokyo node %1");
+    for (int i = 0; i < count; ++i) g.all.append(Proxy{pattern.arg(i), QStringLiteral("Shadowsocks"), std::nullopt});
     return {g};
 }
 
@@ -95,7 +96,7 @@ void settle(int ms = 50)
 
 void BM_ProxiesFirstFrame(benchmark::State &state)
 {
-    const GroupList groups = bigGroup(kProxies);
+    const GroupList groups = bigGroup(kProxies, state.range(0) != 0);
     for (auto _ : state) {
         freshState();
         ProxiesTabView view;
@@ -112,7 +113,7 @@ void BM_ProxiesFirstFrame(benchmark::State &state)
         qApp->removeEventFilter(&counter);
     }
 }
-BENCHMARK(BM_ProxiesFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProxiesFirstFrame)->ArgName("flags")->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_ProxiesScrollStall(benchmark::State &state)
 {
@@ -120,7 +121,7 @@ void BM_ProxiesScrollStall(benchmark::State &state)
     ProxiesTabView view;
     view.resize(1200, 800);
     view.show();
-    groupsProvider.notifier().set(bigGroup(kProxies));
+    groupsProvider.notifier().set(bigGroup(kProxies, state.range(0) != 0));
     settle(200);
     ProxyGroupView *page = view.pageFor(QStringLiteral("Big"));
     if (!page) {
@@ -140,7 +141,7 @@ void BM_ProxiesScrollStall(benchmark::State &state)
             QElapsedTimer t;
             t.start();
             page->setScrollOffset(offset);
-            page->viewport()->repaint();
+            // Paints what the step exposed, as the event loop would.
             QCoreApplication::processEvents();
             worst = std::max(worst, t.nsecsElapsed());
             ++steps;
@@ -152,7 +153,7 @@ void BM_ProxiesScrollStall(benchmark::State &state)
     state.counters["steps"] = steps / double(state.iterations());
     state.counters["cards_built"] = cards;
 }
-BENCHMARK(BM_ProxiesScrollStall)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProxiesScrollStall)->ArgName("flags")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 QByteArray bigProfile(int count)
 {

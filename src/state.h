@@ -97,3 +97,10 @@ inline GlobalState &globalState()
 {
     return GlobalState::instance();
 }
+
+// The controller once the application has made one; null in tests of parts
+// that run without it.
+inline AppController *appControllerOrNull()
+{
+    return globalState().hasAppController() ? globalState().appController() : nullptr;
+}

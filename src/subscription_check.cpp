@@ -11,12 +11,12 @@
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
+#include "proxy_actions.h"
 #include "providers/account.h"
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "providers/subscription_status.h"
 #include "state.h"
-#include "views/proxies/proxy_actions.h"
 
 namespace {
 
@@ -361,8 +361,9 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         co_return r;
     };
     h.currentGroups = [] { return currentGroupsStateProvider.read().value; };
-    h.delayTest = [](QList<Proxy> proxies, std::optional<QString> testUrl) -> QCoro::Task<> {
-        co_await proxies::delayTest(proxies, testUrl);
+    // The shared list test: all started at once, awaited in runs of 100.
+    h.delayTest = [](QList<Proxy> list, std::optional<QString> testUrl) -> QCoro::Task<> {
+        co_await proxies::delayTest(std::move(list), std::move(testUrl));
     };
     h.report = [c](QString text) {
         if (c && c->services().showNotifier) c->services().showNotifier(text);

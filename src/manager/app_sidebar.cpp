@@ -219,16 +219,8 @@ VerticalLoadingBar::VerticalLoadingBar(QWidget *parent)
     setFixedWidth(kLoadingWidth);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_animation, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void VerticalLoadingBar::showEvent(QShowEvent *)
-{
+    // Runs only while the bar is on screen (the controller watches it).
     m_animation->repeat();
-}
-
-void VerticalLoadingBar::hideEvent(QHideEvent *)
-{
-    m_animation->stop();
 }
 
 void VerticalLoadingBar::paintEvent(QPaintEvent *)

@@ -86,11 +86,10 @@ class VerticalLoadingBar : public QWidget {
     Q_OBJECT
 public:
     explicit VerticalLoadingBar(QWidget *parent = nullptr);
+    AnimationController *animation() const { return m_animation; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
 
 private:
     AnimationController *m_animation;

@@ -13,11 +13,6 @@
 
 namespace {
 
-AppController *controller()
-{
-    return globalState().hasAppController() ? globalState().appController() : nullptr;
-}
-
 // Some window of the application is on screen and not minimised.
 bool applicationInForeground()
 {
@@ -37,16 +32,16 @@ CoreManager::Hooks CoreManager::applicationHooks()
     h.addLog = [](const Log &log) { logsProvider.notifier().addLog(log); };
     h.addRequest = [](const TrackerInfo &info) { requestsProvider.notifier().addRequest(info); };
     h.setDelay = [](const Delay &delay) {
-        if (auto *c = controller()) c->setDelay(delay);
+        if (auto *c = appControllerOrNull()) c->setDelay(delay);
     };
     h.updateGroupsDebounce = [] {
-        if (auto *c = controller()) c->updateGroupsDebounce();
+        if (auto *c = appControllerOrNull()) c->updateGroupsDebounce();
     };
     h.handleChangeProfile = [] {
-        if (auto *c = controller()) c->handleChangeProfile();
+        if (auto *c = appControllerOrNull()) c->handleChangeProfile();
     };
     h.updateClashConfigDebounce = [] {
-        if (auto *c = controller()) c->updateClashConfigDebounce();
+        if (auto *c = appControllerOrNull()) c->updateClashConfigDebounce();
     };
     h.getExternalProvider = [](QString name) -> QCoro::Task<std::optional<ExternalProvider>> {
         const Result<std::optional<ExternalProvider>> result = co_await coreController().getExternalProvider(name);
@@ -65,7 +60,7 @@ CoreManager::Hooks CoreManager::applicationHooks()
         co_return;
     };
     h.showNotifier = [](QString text) {
-        auto *c = controller();
+        auto *c = appControllerOrNull();
         if (!c || text.isEmpty() || !GlobalState::shouldShowNotice(text)) return;
         if (c->services().showNotifier) c->services().showNotifier(text);
     };

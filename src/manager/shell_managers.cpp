@@ -22,11 +22,6 @@
 
 namespace {
 
-AppController *controller()
-{
-    return globalState().hasAppController() ? globalState().appController() : nullptr;
-}
-
 // A diagonal ribbon across the top-end corner.
 class CornerBanner : public QWidget {
 public:
@@ -93,7 +88,7 @@ ThemeManager::ThemeManager(QWidget *child, QWidget *parent) : ShellBox(child, pa
 void ThemeManager::resizeEvent(QResizeEvent *event)
 {
     ShellBox::resizeEvent(event);
-    if (auto *c = controller()) c->updateViewSize(QSizeF(size()));
+    if (auto *c = appControllerOrNull()) c->updateViewSize(QSizeF(size()));
 }
 
 // --- TrayManager -------------------------------------------------------------
@@ -103,7 +98,7 @@ TrayManager::Hooks TrayManager::applicationHooks(platform::TrayControl *control)
     Hooks h;
     h.control = control;
     h.updateTray = [] {
-        if (auto *c = controller()) detachTask(c->updateTray());
+        if (auto *c = appControllerOrNull()) detachTask(c->updateTray());
     };
     h.showWindow = [] { detachTask(platform::window().show()); };
     h.renderActive = [] { platform::render().active(); };
@@ -164,10 +159,10 @@ AppStateManager::Hooks AppStateManager::applicationHooks()
 {
     Hooks h;
     h.savePreferencesDebounce = [] {
-        if (auto *c = controller()) c->savePreferencesDebounce();
+        if (auto *c = appControllerOrNull()) c->savePreferencesDebounce();
     };
     h.updateGroupsDebounce = [] {
-        if (auto *c = controller()) c->updateGroupsDebounce();
+        if (auto *c = appControllerOrNull()) c->updateGroupsDebounce();
     };
     h.resumeRendering = [] { platform::render().resume(); };
     return h;

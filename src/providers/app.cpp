@@ -33,6 +33,19 @@ void DelayDataSource::setDelay(const Delay &delay)
     set(next);
 }
 
+void DelayDataSource::setDelays(const QList<Delay> &delays)
+{
+    DelayMap next = state();
+    bool changed = false;
+    for (const Delay &d : delays) {
+        const auto inner = next.constFind(d.url);
+        if (inner != next.constEnd() && inner->contains(d.name) && inner->value(d.name) == d.value) continue;
+        next[d.url][d.name] = d.value;
+        changed = true;
+    }
+    if (changed) set(next);
+}
+
 qint64 SortNum::add()
 {
     const qint64 old = state();

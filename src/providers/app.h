@@ -74,6 +74,8 @@ class DelayDataSource : public providers::AppSlice<DelayMap, &AppState::delayMap
 public:
     // Stores one latency result as measured; an unchanged value notifies nobody.
     void setDelay(const Delay &delay);
+    // Stores several at once with one notification (a burst of results).
+    void setDelays(const QList<Delay> &delays);
 };
 
 class SortNum : public providers::AppSlice<qint64, &AppState::sortNum> {

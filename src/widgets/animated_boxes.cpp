@@ -156,14 +156,21 @@ bool AnimatedSwitcher::setChild(QWidget *child, const QString &key)
         return false;
     }
 
-    const bool animate = current != nullptr || outgoingCount() > 0;
+    // Off screen the change is made at once: no snapshot is painted and
+    // nothing animates that nobody sees.
+    const bool onScreen = isVisible();
+    const bool animate = onScreen && (current != nullptr || outgoingCount() > 0);
     if (current) {
         current->incoming = false;
         if (current->widget) {
-            if (current->snapshot.isNull()) current->snapshot = snapshotOf(current->widget, childRect(current->widget));
+            if (onScreen && current->snapshot.isNull())
+                current->snapshot = snapshotOf(current->widget, childRect(current->widget));
             current->widget->hide();
         }
-        current->controller->reverse();
+        if (onScreen)
+            current->controller->reverse();
+        else
+            current->controller->setValue(0.0); // settle() removes it
     }
     if (child) {
         auto e = std::make_unique<Entry>();

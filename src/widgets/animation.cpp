@@ -2,17 +2,48 @@
 
 #include "common/timer_source.h"
 
+#include <QEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
 AnimationController::AnimationController(int durationMs, QObject *parent, int reverseDurationMs)
     : QObject(parent), m_duration(durationMs), m_reverseDuration(reverseDurationMs)
 {
+    setHost(qobject_cast<QWidget *>(parent));
 }
 
 AnimationController::~AnimationController()
 {
-    if (m_timer) m_timer->cancel();
+    cancelTimer();
+}
+
+void AnimationController::setHost(QWidget *host)
+{
+    if (m_host == host) return;
+    if (m_host) m_host->removeEventFilter(this);
+    m_host = host;
+    if (m_host) m_host->installEventFilter(this);
+    setHostShown(!m_host || m_host->isVisible());
+}
+
+bool AnimationController::isTicking() const
+{
+    return m_running && m_hostShown;
+}
+
+bool AnimationController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Hide also comes when an ancestor hides (the window to the tray, a page
+    // stack covering the page) and, spontaneously, when the window is
+    // minimised: the widget then still counts as visible but nothing shows.
+    if (watched == m_host) {
+        if (event->type() == QEvent::Show)
+            setHostShown(m_host->isVisible());
+        else if (event->type() == QEvent::Hide)
+            setHostShown(false);
+    }
+    return false;
 }
 
 void AnimationController::forward()
@@ -44,8 +75,7 @@ void AnimationController::stop()
 {
     m_running = false;
     m_repeat = false;
-    if (m_timer) m_timer->cancel();
-    m_timer.reset();
+    cancelTimer();
 }
 
 void AnimationController::setValue(double v)
@@ -63,23 +93,60 @@ void AnimationController::setValue(double v)
 
 void AnimationController::start(double target, int fullDurationMs)
 {
-    if (m_timer) m_timer->cancel();
+    cancelTimer();
     m_from = m_value;
     m_to = target;
     m_runMs = qint64(std::llround(std::abs(m_to - m_from) * fullDurationMs));
     m_startMs = TimerSource::current().nowMs();
+    m_heldElapsedMs = 0;
     m_running = true;
     setStatus(target >= m_from ? Status::forward : Status::reverse);
     if (m_runMs <= 0) {
         tick();
         return;
     }
-    schedule();
+    arm();
 }
 
-void AnimationController::schedule()
+// On screen: the next frame. Off screen: a finite run wakes once when its
+// time is up; a repeating one waits for the host to show again.
+void AnimationController::arm()
 {
-    m_timer = TimerSource::current().singleShot(frameMs, this, [this] { tick(); });
+    cancelTimer();
+    if (!m_running) return;
+    if (m_hostShown) {
+        m_timer = TimerSource::current().singleShot(frameMs, this, [this] { tick(); });
+        return;
+    }
+    if (m_repeat) return;
+    const qint64 left = std::max<qint64>(0, m_startMs + m_runMs - TimerSource::current().nowMs());
+    m_timer = TimerSource::current().singleShot(left, this, [this] { tick(); });
+}
+
+void AnimationController::cancelTimer()
+{
+    if (m_timer) m_timer->cancel();
+    m_timer.reset();
+}
+
+void AnimationController::setHostShown(bool shown)
+{
+    if (shown == m_hostShown) return;
+    m_hostShown = shown;
+    if (!m_running) return;
+    const qint64 now = TimerSource::current().nowMs();
+    if (m_repeat) {
+        if (shown)
+            m_startMs = now - m_heldElapsedMs;
+        else
+            m_heldElapsedMs = std::clamp<qint64>(now - m_startMs, 0, m_runMs);
+    }
+    if (shown) {
+        cancelTimer();
+        tick();
+    } else {
+        arm();
+    }
 }
 
 void AnimationController::tick()
@@ -92,8 +159,9 @@ void AnimationController::tick()
         m_value = v;
         Q_EMIT valueChanged(m_value);
     }
+    if (!m_running) return;
     if (frac < 1.0) {
-        schedule();
+        arm();
         return;
     }
     if (m_repeat) {
@@ -106,6 +174,7 @@ void AnimationController::tick()
         return;
     }
     m_running = false;
+    m_timer.reset();
     setStatus(m_to >= 1.0 ? Status::completed : Status::dismissed);
 }
 

@@ -1,10 +1,20 @@
 #pragma once
 // A value running from 0 to 1 and back, ticked through the TimerSource so
 // tests move it with a manual clock.
+//
+// A controller whose parent is a widget (or that is given a host) only
+// ticks while that widget is on screen: hidden, on a page not shown, or in
+// a window hidden to the tray, it arms no frame timer. A repeating
+// animation then holds where it stands and goes on when the widget shows
+// again; a finite one wakes once, when its time is up, and reports its end
+// value and status as if it had run (callers waiting for "completed" or
+// "dismissed" are never left hanging).
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
+class QWidget;
 class TimerHandle;
 
 class AnimationController : public QObject {
@@ -13,6 +23,7 @@ public:
     enum class Status { dismissed, forward, reverse, completed };
     Q_ENUM(Status)
 
+    // A widget `parent` is the host.
     explicit AnimationController(int durationMs, QObject *parent = nullptr, int reverseDurationMs = -1);
     ~AnimationController() override;
 
@@ -23,6 +34,12 @@ public:
     int duration() const { return m_duration; }
     void setDuration(int ms) { m_duration = ms; }
     void setReverseDuration(int ms) { m_reverseDuration = ms; }
+
+    // The widget whose visibility gates the frames; none runs always.
+    void setHost(QWidget *host);
+    QWidget *host() const { return m_host; }
+    // A frame is due: running with the host on screen.
+    bool isTicking() const;
 
     // Runs from where it stands; the time is the part of the duration left.
     void forward();
@@ -40,10 +57,15 @@ Q_SIGNALS:
     void valueChanged(double value);
     void statusChanged(AnimationController::Status status);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void start(double target, int fullDurationMs);
     void tick();
-    void schedule();
+    void arm();
+    void cancelTimer();
+    void setHostShown(bool shown);
     void setStatus(Status s);
 
     int m_duration;
@@ -57,5 +79,9 @@ private:
     double m_to = 1.0;
     qint64 m_startMs = 0;
     qint64 m_runMs = 0;
+    // Where a repeating run stood when its host went off screen.
+    qint64 m_heldElapsedMs = 0;
+    QPointer<QWidget> m_host;
+    bool m_hostShown = true;
     std::shared_ptr<TimerHandle> m_timer;
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kLongPressMs = 500;
+constexpr int kRowLongPressMs = 500;
 
 // The tonal icon button with a replay arrow that undoes the visit's changes.
 class ReplayButton : public QAbstractButton {
@@ -301,7 +301,7 @@ bool InputListPage::eventFilter(QObject *watched, QEvent *event)
         m_pressIndex = index;
         m_grabOffset = int(e->position().y());
         QPointer<InputListPage> self(this);
-        m_pressTimer = TimerSource::current().singleShot(kLongPressMs, this, [self, index] {
+        m_pressTimer = TimerSource::current().singleShot(kRowLongPressMs, this, [self, index] {
             if (self && self->m_pressIndex == index) self->startDrag(index);
         });
         break;

@@ -92,6 +92,7 @@ RouteResult PageStack::push(std::unique_ptr<PageStackRoute> route)
     page->setGeometry(rect());
     m_entries.push_back(std::move(e));
     startTransition(from, page, transition, ms, true);
+    if (!isVisible()) finishTransition();
     Q_EMIT topChanged();
     return result;
 }
@@ -104,6 +105,7 @@ bool PageStack::pop(RouteValue value)
     top->result.complete(std::move(value));
     startTransition(top->page, topPage(), top->route->transition(), top->route->durationMs(), false);
     m_leaving = top->page;
+    if (!isVisible()) finishTransition();
     Q_EMIT topChanged();
     return true;
 }
@@ -115,8 +117,11 @@ void PageStack::startTransition(QWidget *from, QWidget *to, PageStackRoute::Tran
     m_forward = forward;
     // The page that goes under is drawn from a snapshot; the one on top too
     // while it moves.
+    // Off screen (the window hidden to the tray) the change is made at
+    // once by the caller, and nothing is painted.
     QWidget *below = forward ? from : to;
     QWidget *above = forward ? to : from;
+    if (!isVisible()) below = above = nullptr;
     m_from = below ? below->grab(rect()) : QPixmap();
     if (above) {
         above->setGeometry(rect());

@@ -1,4 +1,5 @@
 #include "common/config_scrambler.h"
+#include "common/on_demand.h"
 #include "common/real_config.h"
 #include "support/test_support.h"
 
@@ -149,6 +150,26 @@ private Q_SLOTS:
                  (QStringList{"80", "8080-8880"}));
         QCOMPARE(out.value(QStringLiteral("profile")).toMap().value(QStringLiteral("store-selected")), yaml::Node(false));
         QVERIFY(!out.contains(QStringLiteral("rule")));
+    }
+
+    // The JavaScript engine is a module loaded by the first script: not
+    // before (it would weigh on every start-up), and once only.
+    void scriptEngineLoadsOnFirstScript()
+    {
+        const auto mapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Qml.so");
+        };
+        QVERIFY(!ondemand::isLoaded(QStringLiteral("script")));
+        QVERIFY(!mapped());
+        const Result<yaml::Map> result =
+            evaluateScript(QStringLiteral("function main(c) { return c; }"), yaml::Map(), 300);
+        QVERIFY2(result.isSuccess(), qPrintable(result.message));
+        QVERIFY(ondemand::isLoaded(QStringLiteral("script")));
+        QVERIFY(mapped());
+        QString error;
+        QVERIFY(!ondemand::resolve(QStringLiteral("no-such-module"), "entry", &error));
+        QVERIFY(!error.isEmpty());
     }
 
     void overrideScripts_data()

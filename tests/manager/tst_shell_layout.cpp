@@ -83,6 +83,56 @@ private Q_SLOTS:
                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         QVERIFY(manager.grab().save(file));
     }
+
+    // At rest the shell arms no timer at all. While loading, only the
+    // indicator of the layout on screen ticks (the bar when wide, the card
+    // when narrow), and nothing does once the window is hidden to the
+    // tray or another page covers the home page.
+    void onlyWhatShowsTicks_data() { layout_data(); }
+    void onlyWhatShowsTicks()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, sidebar);
+        ManualTimeScope t;
+        viewSizeProvider.set(QSizeF(size));
+        currentPageLabelProvider.set(PageLabel::dashboard);
+
+        FakeWindowControl control;
+        auto *stack = new PageStack;
+        auto *home = new AppSidebarContainer(Navigation::buildPage(PageLabel::dashboard));
+        stack->setRoot(home);
+        StatusManager manager(new WindowHeaderContainer(stack, &control));
+        manager.resize(size);
+        manager.show();
+        t.source.advance(2000);
+        QCOMPARE(t.source.pendingCount(), 0);
+
+        loadingProvider.set(true);
+        t.source.advance(1000);
+        QVERIFY(t.source.pendingCount() > 0);
+        QCOMPARE(home->loadingBar()->animation()->isTicking(), sidebar);
+
+        manager.hide();
+        QCOMPARE(t.source.pendingCount(), 0);
+        t.source.advance(10'000);
+        QCOMPARE(t.source.pendingCount(), 0);
+        manager.show();
+        QVERIFY(t.source.pendingCount() > 0);
+
+        if (sidebar) {
+            BaseNavigator::push(home, new QWidget);
+            t.source.advance(1000);
+            QVERIFY(!home->isVisible());
+            QCOMPARE(t.source.pendingCount(), 0);
+            stack->pop();
+            t.source.advance(1000);
+            QVERIFY(home->loadingBar()->animation()->isTicking());
+        }
+
+        loadingProvider.set(false);
+        t.source.advance(1000);
+        QCOMPARE(t.source.pendingCount(), 0);
+    }
 };
 
 DOVRIN_TEST_MAIN(TestShellLayout)

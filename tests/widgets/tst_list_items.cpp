@@ -10,6 +10,7 @@
 
 #include <QPainterPath>
 #include <QLabel>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>

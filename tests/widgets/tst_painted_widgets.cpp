@@ -66,6 +66,7 @@ private Q_SLOTS:
         ManualTimeScope time;
         DonutChart chart({DonutChartData(0, Qt::red), DonutChartData(2, Qt::blue)}, 300);
         chart.resize(120, 120);
+        chart.show(); // frames run only on screen
         // The first display does not animate.
         QCOMPARE(chart.progress(), 0.0);
         auto g = chart.geometryNow();

@@ -148,6 +148,23 @@ private Q_SLOTS:
         QCOMPARE(names(f.grid->items()), (QStringList{"0", "1"}));
     }
 
+    // The dragged card floats in the window; it goes with the grid.
+    void gridDestroyedMidDrag()
+    {
+        ManualTimeScope time;
+        QWidget window;
+        auto *grid = new SuperGrid(tiles(4), 2, 0, 0, [] {}, &window);
+        grid->resize(208, 216);
+        window.resize(300, 300);
+        window.show();
+        grid->startDrag(0, QPointF(10, 10));
+        grid->dragTo(grid->cellRect(1).center());
+        const int floating = int(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size());
+        QCOMPARE(floating, 2); // the grid and the dragged card
+        delete grid;
+        QVERIFY(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
+    }
+
     void dragNearTheEdgeScrolls()
     {
         GridFixture f(12);

@@ -24,11 +24,6 @@
 using formparts::plainLabel;
 
 namespace {
-const AppLocalizations &texts()
-{
-    return appLocalizations();
-}
-
 std::optional<QString> looked(const std::optional<QString> &key)
 {
     if (!key) return std::nullopt;
@@ -59,7 +54,7 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     m_new = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
     m_repeat = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
     for (FormField *f : {m_current, m_new, m_repeat}) {
-        f->setSecret(true, texts().showPassword());
+        f->setSecret(true, appLocalizations().showPassword());
         col->addWidget(f);
         col->addSpacing(16);
     }
@@ -80,14 +75,14 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     hl->addWidget(scroll);
 
     CommonScaffold::Config config;
-    config.title = texts().changePassword();
+    config.title = appLocalizations().changePassword();
     m_scaffold = new CommonScaffold(holder, config, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scaffold);
 
     m_current->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return texts().pleaseInputCurrentPassword();
+        if (text.isEmpty()) return appLocalizations().pleaseInputCurrentPassword();
         return std::nullopt;
     });
     m_new->setCheck([](const QString &text) { return looked(account::checkNewPassword(text)); });
@@ -107,21 +102,21 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
 
 void ChangePasswordPage::retranslate()
 {
-    m_scaffold->setTitle(texts().changePassword());
-    m_heading->setText(texts().changePassword());
-    m_lead->setText(texts().pleaseInputCurrentAndNewPassword());
+    m_scaffold->setTitle(appLocalizations().changePassword());
+    m_heading->setText(appLocalizations().changePassword());
+    m_lead->setText(appLocalizations().pleaseInputCurrentAndNewPassword());
     const QList<FormField *> fields{m_current, m_new, m_repeat};
-    const QStringList captions{texts().currentPassword(), texts().newPassword(), texts().confirmNewPassword()};
-    const QStringList hints{texts().pleaseInputCurrentPassword(), texts().pleaseInputNewPassword(),
-                            texts().inputNewPasswordAgain()};
+    const QStringList captions{appLocalizations().currentPassword(), appLocalizations().newPassword(), appLocalizations().confirmNewPassword()};
+    const QStringList hints{appLocalizations().pleaseInputCurrentPassword(), appLocalizations().pleaseInputNewPassword(),
+                            appLocalizations().inputNewPasswordAgain()};
     for (int i = 0; i < fields.size(); ++i) {
         fields.at(i)->setInnerLabel(captions.at(i));
         fields.at(i)->setAccessibleLabel(captions.at(i));
         fields.at(i)->setHint(hints.at(i));
-        fields.at(i)->eyeButton()->setAccessibleName(texts().showPassword());
+        fields.at(i)->eyeButton()->setAccessibleName(appLocalizations().showPassword());
     }
-    m_submit->setText(texts().confirmModify());
-    m_submit->setAccessibleName(texts().confirmModify());
+    m_submit->setText(appLocalizations().confirmModify());
+    m_submit->setAccessibleName(appLocalizations().confirmModify());
     const auto &theme = Theme::of(this);
     formparts::paint(m_heading, theme.text.headlineSmall, theme.colors.onSurface, true);
     formparts::paint(m_lead, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
@@ -147,7 +142,7 @@ QCoro::Task<> ChangePasswordPage::submit()
     }
     // The notice goes to the window: the page is about to go.
     QWidget *window = PageStack::of(this) ? static_cast<QWidget *>(PageStack::of(this)) : this;
-    StatusManager::showNotifier(window, texts().changePasswordSuccess());
+    StatusManager::showNotifier(window, appLocalizations().changePasswordSuccess());
     if (globalState().hasAppController())
         co_await globalState().appController()->signOut(AppController::SignOutReason::passwordChanged);
     if (!self) co_return;

@@ -20,19 +20,6 @@
 #include "widgets/theme.h"
 
 namespace {
-const AppLocalizations &texts()
-{
-    return appLocalizations();
-}
-
-QLabel *plainLabel()
-{
-    auto *l = new QLabel;
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
-
 IconGlyph errorIcon()
 {
     const auto kind = configService().lastErrorType();
@@ -56,7 +43,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     auto *refreshRow = new QHBoxLayout(m_refreshArea);
     refreshRow->setContentsMargins(0, 0, 0, 0);
     refreshRow->setSpacing(8);
-    m_countdown = plainLabel();
+    m_countdown = formparts::plainLabel();
     m_countdown->setWordWrap(false);
     m_countdown->setMargin(8);
     m_refresh = new CornerButton(IconGlyph::refresh);
@@ -67,8 +54,8 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     m_frame->setTopRight(m_refreshArea);
 
     auto *col = m_frame->column();
-    m_title = plainLabel();
-    m_subtitle = plainLabel();
+    m_title = formparts::plainLabel();
+    m_subtitle = formparts::plainLabel();
     col->addWidget(m_title);
     col->addSpacing(8);
     col->addWidget(m_subtitle);
@@ -77,12 +64,12 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     col->addWidget(m_banner);
     col->addSpacing(16);
 
-    m_emailCaption = plainLabel();
+    m_emailCaption = formparts::plainLabel();
     m_email = new FormField(IconGlyph::email, QString());
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_passwordCaption = plainLabel();
+    m_passwordCaption = formparts::plainLabel();
     m_password = new FormField(IconGlyph::lock, QString());
-    m_password->setSecret(true, texts().showPassword());
+    m_password->setSecret(true, appLocalizations().showPassword());
     col->addWidget(m_emailCaption);
     col->addSpacing(6);
     col->addWidget(m_email);
@@ -115,11 +102,11 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     col->addLayout(links);
 
     m_email->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return texts().pleaseInputEmail();
+        if (text.isEmpty()) return appLocalizations().pleaseInputEmail();
         return std::nullopt;
     });
     m_password->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return texts().pleaseInputPassword();
+        if (text.isEmpty()) return appLocalizations().pleaseInputPassword();
         return std::nullopt;
     });
 
@@ -168,24 +155,24 @@ void LoginPage::submit()
 void LoginPage::retranslate()
 {
     const bool wide = m_frame->isWideLayout();
-    m_title->setText(texts().login());
-    m_subtitle->setText(texts().welcomeBackPleaseLoginYourAccount());
-    m_emailCaption->setText(texts().email());
-    m_passwordCaption->setText(texts().password());
-    m_email->setHint(texts().pleaseInputYourEmail());
-    m_email->setInnerLabel(wide ? QString() : texts().email());
-    m_email->setAccessibleLabel(texts().email());
-    m_password->setHint(texts().pleaseInputPassword());
-    m_password->setInnerLabel(wide ? QString() : texts().password());
-    m_password->setAccessibleLabel(texts().password());
-    m_password->eyeButton()->setAccessibleName(texts().showPassword());
-    m_remember->setText(texts().rememberMe());
-    m_autoLogin->setText(texts().autoLogin());
-    m_loginButton->setText(texts().login());
-    m_loginButton->setAccessibleName(texts().login());
-    m_toRegister->setText(texts().registerAccount());
-    m_toReset->setText(texts().forgotPassword());
-    m_refresh->setAccessibleName(texts().tryAgainGetConfig());
+    m_title->setText(appLocalizations().login());
+    m_subtitle->setText(appLocalizations().welcomeBackPleaseLoginYourAccount());
+    m_emailCaption->setText(appLocalizations().email());
+    m_passwordCaption->setText(appLocalizations().password());
+    m_email->setHint(appLocalizations().pleaseInputYourEmail());
+    m_email->setInnerLabel(wide ? QString() : appLocalizations().email());
+    m_email->setAccessibleLabel(appLocalizations().email());
+    m_password->setHint(appLocalizations().pleaseInputPassword());
+    m_password->setInnerLabel(wide ? QString() : appLocalizations().password());
+    m_password->setAccessibleLabel(appLocalizations().password());
+    m_password->eyeButton()->setAccessibleName(appLocalizations().showPassword());
+    m_remember->setText(appLocalizations().rememberMe());
+    m_autoLogin->setText(appLocalizations().autoLogin());
+    m_loginButton->setText(appLocalizations().login());
+    m_loginButton->setAccessibleName(appLocalizations().login());
+    m_toRegister->setText(appLocalizations().registerAccount());
+    m_toReset->setText(appLocalizations().forgotPassword());
+    m_refresh->setAccessibleName(appLocalizations().tryAgainGetConfig());
     render();
     restyle();
 }
@@ -227,7 +214,7 @@ void LoginPage::render()
 {
     const SignInState &s = m_flow->state();
     m_banner->setMessage(s.errorMsg, errorIcon());
-    m_banner->setAction(s.autoLoginRetryOffered ? texts().retry() : QString());
+    m_banner->setAction(s.autoLoginRetryOffered ? appLocalizations().retry() : QString());
     m_email->setEnabled(!s.isAutoLoggingIn);
     m_password->setEnabled(!s.isAutoLoggingIn);
     {
@@ -238,7 +225,7 @@ void LoginPage::render()
     if (s.isLoading || s.isAutoLoggingIn)
         m_loginButton->setBusy(true);
     else if (s.isLoadingConfig && !s.configReady)
-        m_loginButton->setBusy(true, texts().loadingConfig());
+        m_loginButton->setBusy(true, appLocalizations().loadingConfig());
     else
         m_loginButton->setBusy(false);
 
@@ -249,7 +236,7 @@ void LoginPage::render()
         m_countdown->setText(QStringLiteral("%1秒后重试 (%2/%3)").arg(*s.countdown).arg(s.retryCount).arg(account::kMaxRetries));
     m_refresh->setEnabled(!s.isLoadingConfig);
     m_refreshSpinner->setVisible(s.isLoadingConfig);
-    m_refresh->setToolTip(s.isAutoRetrying ? QStringLiteral("取消自动重试并立即手动重试") : texts().tryAgainGetConfig());
+    m_refresh->setToolTip(s.isAutoRetrying ? QStringLiteral("取消自动重试并立即手动重试") : appLocalizations().tryAgainGetConfig());
     m_controls->setConfigReady(s.configReady);
     m_refreshArea->adjustSize();
     m_frame->setTopRight(m_refreshArea);

@@ -28,10 +28,6 @@
 using formparts::plainLabel;
 
 namespace {
-const AppLocalizations &texts()
-{
-    return appLocalizations();
-}
 } // namespace
 
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
@@ -85,7 +81,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     col->addSpacing(14);
     caption();
     m_password = new FormField(IconGlyph::lock, QString());
-    m_password->setSecret(true, texts().showPassword());
+    m_password->setSecret(true, appLocalizations().showPassword());
     col->addWidget(m_password);
     col->addSpacing(14);
     caption();
@@ -125,11 +121,11 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
         return AppLocalizations::lookup(*key);
     });
     m_invite->setCheck([this](const QString &text) -> std::optional<QString> {
-        if (m_inviteForced && text.isEmpty()) return texts().inviteCodeInputRequiredDesc();
+        if (m_inviteForced && text.isEmpty()) return appLocalizations().inviteCodeInputRequiredDesc();
         return std::nullopt;
     });
     m_code->setCheck([this](const QString &text) -> std::optional<QString> {
-        if (m_verify && text.isEmpty()) return texts().pleaseInputEmailCode();
+        if (m_verify && text.isEmpty()) return appLocalizations().pleaseInputEmailCode();
         return std::nullopt;
     });
 
@@ -159,33 +155,33 @@ void RegisterPage::retranslate()
 {
     const bool wide = m_frame->isWideLayout();
     const bool hasSuffixes = !m_suffixList.isEmpty();
-    m_frame->setSideTitle(texts().createAccount());
-    m_frame->setNarrowTitle(texts().createAccount());
-    m_loadingText->setText(texts().loadingConfig());
-    m_back->setAccessibleName(texts().backToLogin());
-    m_back->setToolTip(texts().backToLogin());
-    m_title->setText(texts().createAccount());
-    m_subtitle->setText(texts().joinUs());
-    const QString inviteCaption = m_inviteForced ? texts().inviteCodeInputRequired() : texts().inviteCodeInput();
-    const QStringList captions{texts().email(), texts().password(), inviteCaption, texts().emailVerificationCode()};
+    m_frame->setSideTitle(appLocalizations().createAccount());
+    m_frame->setNarrowTitle(appLocalizations().createAccount());
+    m_loadingText->setText(appLocalizations().loadingConfig());
+    m_back->setAccessibleName(appLocalizations().backToLogin());
+    m_back->setToolTip(appLocalizations().backToLogin());
+    m_title->setText(appLocalizations().createAccount());
+    m_subtitle->setText(appLocalizations().joinUs());
+    const QString inviteCaption = m_inviteForced ? appLocalizations().inviteCodeInputRequired() : appLocalizations().inviteCodeInput();
+    const QStringList captions{appLocalizations().email(), appLocalizations().password(), inviteCaption, appLocalizations().emailVerificationCode()};
     for (int i = 0; i < m_captions.size(); ++i) m_captions.at(i)->setText(captions.at(i));
     const QList<FormField *> fields{m_email, m_password, m_invite, m_code};
     for (int i = 0; i < fields.size(); ++i) {
         fields.at(i)->setInnerLabel(wide ? QString() : captions.at(i));
         fields.at(i)->setAccessibleLabel(captions.at(i));
     }
-    m_email->setHint(hasSuffixes ? texts().emailInput() : texts().pleaseInputFullEmail());
-    m_suffixes->setPlaceholderText(QStringLiteral("@") + texts().domainInput());
-    m_suffixes->setAccessibleName(texts().domainInput());
-    m_password->setHint(texts().pleaseInputPassword());
-    m_password->eyeButton()->setAccessibleName(texts().showPassword());
-    m_invite->setHint(m_inviteForced ? texts().inviteCodeInputRequiredDesc() : texts().inviteCodeInputDesc());
-    m_code->setHint(texts().emailVerificationCode());
-    m_remember->setText(texts().rememberMe());
-    m_submit->setText(texts().register_());
-    m_submit->setAccessibleName(texts().register_());
-    m_already->setText(texts().alreadyHaveAccount());
-    m_backToLogin->setText(texts().backToLogin());
+    m_email->setHint(hasSuffixes ? appLocalizations().emailInput() : appLocalizations().pleaseInputFullEmail());
+    m_suffixes->setPlaceholderText(QStringLiteral("@") + appLocalizations().domainInput());
+    m_suffixes->setAccessibleName(appLocalizations().domainInput());
+    m_password->setHint(appLocalizations().pleaseInputPassword());
+    m_password->eyeButton()->setAccessibleName(appLocalizations().showPassword());
+    m_invite->setHint(m_inviteForced ? appLocalizations().inviteCodeInputRequiredDesc() : appLocalizations().inviteCodeInputDesc());
+    m_code->setHint(appLocalizations().emailVerificationCode());
+    m_remember->setText(appLocalizations().rememberMe());
+    m_submit->setText(appLocalizations().register_());
+    m_submit->setAccessibleName(appLocalizations().register_());
+    m_already->setText(appLocalizations().alreadyHaveAccount());
+    m_backToLogin->setText(appLocalizations().backToLogin());
 
     const auto &theme = Theme::of(this);
     formparts::paint(m_title, theme.text.headlineMedium, theme.colors.primary, true);
@@ -261,7 +257,7 @@ QCoro::Task<> RegisterPage::checkClipboardForInviteCode()
     co_await sleepFor(500);
     if (!self) co_return;
     m_invite->setText(*code);
-    StatusManager::showNotifier(this, texts().inviteCodeAutoFilled() + QStringLiteral(": ") + *code);
+    StatusManager::showNotifier(this, appLocalizations().inviteCodeAutoFilled() + QStringLiteral(": ") + *code);
 }
 
 void RegisterPage::updateEmail()
@@ -285,7 +281,7 @@ QCoro::Task<> RegisterPage::sendEmailVerificationCode()
 {
     if (m_send->isCounting() || m_busy) co_return;
     if (m_composed.isEmpty()) {
-        setError(texts().emailInput());
+        setError(appLocalizations().emailInput());
         co_return;
     }
     QPointer<RegisterPage> self(this);
@@ -295,7 +291,7 @@ QCoro::Task<> RegisterPage::sendEmailVerificationCode()
     if (!self) co_return;
     if (sent.isSuccess()) {
         m_send->startCountdown();
-        StatusManager::showNotifier(this, texts().emailCodeSendSuccess());
+        StatusManager::showNotifier(this, appLocalizations().emailCodeSendSuccess());
     } else {
         setError(account::shownError(sent.message));
     }
@@ -333,7 +329,7 @@ QCoro::Task<> RegisterPage::submit()
     if (!self) co_return;
     if (stored.isError()) {
         commonPrint().log(QStringLiteral("保存注册信息失败: ") + stored.message);
-        StatusManager::showNotifier(this, texts().keyringSaveFailed(stored.message));
+        StatusManager::showNotifier(this, appLocalizations().keyringSaveFailed(stored.message));
     }
     const Result<QJsonObject> signedIn = co_await apiService().login(email, password);
     if (!self) co_return;

@@ -19,10 +19,6 @@
 using formparts::plainLabel;
 
 namespace {
-const AppLocalizations &texts()
-{
-    return appLocalizations();
-}
 } // namespace
 
 ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
@@ -66,7 +62,7 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
     col->addSpacing(14);
     caption();
     m_password = new FormField(IconGlyph::lock, QString());
-    m_password->setSecret(true, texts().showPassword());
+    m_password->setSecret(true, appLocalizations().showPassword());
     col->addWidget(m_password);
     col->addSpacing(24);
     m_submit = new FormButton(QString(), IconGlyph::lockReset);
@@ -83,15 +79,15 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
     col->addLayout(row);
 
     m_email->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return texts().pleaseInputEmail();
+        if (text.isEmpty()) return appLocalizations().pleaseInputEmail();
         return std::nullopt;
     });
     m_code->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return texts().pleaseInputEmailCode();
+        if (text.isEmpty()) return appLocalizations().pleaseInputEmailCode();
         return std::nullopt;
     });
     m_password->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return texts().newPassword();
+        if (text.isEmpty()) return appLocalizations().newPassword();
         return std::nullopt;
     });
 
@@ -113,27 +109,27 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
 void ResetPasswordPage::retranslate()
 {
     const bool wide = m_frame->isWideLayout();
-    m_frame->setSideTitle(texts().retrievePassword());
-    m_frame->setNarrowTitle(texts().retrievePassword());
-    m_back->setAccessibleName(texts().backToLogin());
-    m_back->setToolTip(texts().backToLogin());
-    m_title->setText(texts().retrievePassword());
-    m_subtitle->setText(texts().resetPasswordDesc());
-    const QStringList captions{texts().email(), texts().emailVerificationCode(), texts().newPassword()};
+    m_frame->setSideTitle(appLocalizations().retrievePassword());
+    m_frame->setNarrowTitle(appLocalizations().retrievePassword());
+    m_back->setAccessibleName(appLocalizations().backToLogin());
+    m_back->setToolTip(appLocalizations().backToLogin());
+    m_title->setText(appLocalizations().retrievePassword());
+    m_subtitle->setText(appLocalizations().resetPasswordDesc());
+    const QStringList captions{appLocalizations().email(), appLocalizations().emailVerificationCode(), appLocalizations().newPassword()};
     const QList<FormField *> fields{m_email, m_code, m_password};
     for (int i = 0; i < fields.size(); ++i) {
         m_captions.at(i)->setText(captions.at(i));
         fields.at(i)->setInnerLabel(wide ? QString() : captions.at(i));
         fields.at(i)->setAccessibleLabel(captions.at(i));
     }
-    m_email->setHint(texts().pleaseInputEmail());
-    m_code->setHint(texts().emailVerificationCode());
-    m_password->setHint(texts().newPassword());
-    m_password->eyeButton()->setAccessibleName(texts().showPassword());
-    m_submit->setText(texts().resetPassword());
-    m_submit->setAccessibleName(texts().resetPassword());
-    m_remember->setText(texts().rememberPassword());
-    m_backToLogin->setText(texts().backToLogin());
+    m_email->setHint(appLocalizations().pleaseInputEmail());
+    m_code->setHint(appLocalizations().emailVerificationCode());
+    m_password->setHint(appLocalizations().newPassword());
+    m_password->eyeButton()->setAccessibleName(appLocalizations().showPassword());
+    m_submit->setText(appLocalizations().resetPassword());
+    m_submit->setAccessibleName(appLocalizations().resetPassword());
+    m_remember->setText(appLocalizations().rememberPassword());
+    m_backToLogin->setText(appLocalizations().backToLogin());
     const auto &theme = Theme::of(this);
     formparts::paint(m_title, theme.text.headlineMedium, theme.colors.primary, true);
     formparts::paint(m_subtitle, theme.text.bodyLarge, theme.colors.onSurfaceVariant);
@@ -154,7 +150,7 @@ QCoro::Task<> ResetPasswordPage::sendEmailVerificationCode()
     // The address goes as typed.
     const QString email = m_email->text();
     if (email.isEmpty()) {
-        m_banner->setMessage(texts().pleaseInputEmail());
+        m_banner->setMessage(appLocalizations().pleaseInputEmail());
         co_return;
     }
     QPointer<ResetPasswordPage> self(this);
@@ -164,7 +160,7 @@ QCoro::Task<> ResetPasswordPage::sendEmailVerificationCode()
     if (!self) co_return;
     if (sent.isSuccess()) {
         m_send->startCountdown();
-        StatusManager::showNotifier(this, texts().emailCodeSendSuccess());
+        StatusManager::showNotifier(this, appLocalizations().emailCodeSendSuccess());
     } else {
         m_banner->setMessage(account::shownError(sent.message));
     }
@@ -189,6 +185,6 @@ QCoro::Task<> ResetPasswordPage::submit()
         co_return;
     }
     // The notice outlives the page: it goes to the window's status layer.
-    if (PageStack *stack = PageStack::of(this)) StatusManager::showNotifier(stack, texts().resetPasswordSuccess());
+    if (PageStack *stack = PageStack::of(this)) StatusManager::showNotifier(stack, appLocalizations().resetPasswordSuccess());
     formparts::closePage(this);
 }

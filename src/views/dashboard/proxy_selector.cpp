@@ -15,7 +15,7 @@
 #include "state.h"
 #include "views/dashboard/dashboard_glyphs.h"
 #include "views/proxies/proxies_tab_view.h"
-#include "views/proxies/proxy_actions.h"
+#include "proxy_actions.h"
 #include "widgets/buttons.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"

@@ -44,11 +44,6 @@ QString proxiesEmptyText()
                                        : QStringLiteral("No Proxies at the moment");
 }
 
-AppController *controller()
-{
-    return globalState().hasAppController() ? globalState().appController() : nullptr;
-}
-
 } // namespace
 
 // --- ProxyGroupView -----------------------------------------------------------------
@@ -82,6 +77,7 @@ void ProxyGroupView::setGroup(const Group &group, int columns, ProxyCardType car
     Measure measure = Measure::of(this, Theme::textScale());
     m_heights = TextHeights{measure.bodyMediumHeight(), measure.bodySmallHeight(), measure.labelSmallHeight()};
     m_key = key;
+    ++m_generation;
     // Cards of proxies that left the group go back to the spares.
     for (auto it = m_live.begin(); it != m_live.end();) {
         if (it.key() >= m_group.all.size()) {
@@ -189,9 +185,13 @@ void ProxyGroupView::updateCards()
             }
             m_live.insert(i, card);
         }
-        card->bind(m_group.name, m_group.all[i], m_group.type, m_type, m_group.testUrl, m_heights);
-        card->setGeometry(cardRect(i));
-        card->show();
+        if (m_bound.value(card) != m_generation || card->proxy().name != m_group.all[i].name) {
+            card->bind(m_group.name, m_group.all[i], m_group.type, m_type, m_group.testUrl, m_heights);
+            m_bound.insert(card, m_generation);
+        }
+        const QRect r = cardRect(i);
+        if (card->geometry() != r) card->setGeometry(r);
+        if (card->isHidden()) card->show();
     }
 }
 
@@ -222,8 +222,11 @@ void ProxyGroupView::resizeEvent(QResizeEvent *e)
     updateCards();
 }
 
-void ProxyGroupView::scrollContentsBy(int, int)
+void ProxyGroupView::scrollContentsBy(int dx, int dy)
 {
+    // The cards move with the pixels; only the rows that come into view are
+    // bound and painted.
+    viewport()->scroll(dx, dy);
     updateCards();
 }
 
@@ -539,7 +542,7 @@ void ProxiesTabView::tabListener(std::optional<int> position)
         if (index < 0) return;
         const GroupList groups = currentGroupsStateProvider.read().value;
         if (index < groups.size()) {
-            if (AppController *c = controller()) c->updateCurrentGroupName(groups[index].name);
+            if (AppController *c = appControllerOrNull()) c->updateCurrentGroupName(groups[index].name);
         }
     });
 }
@@ -596,7 +599,7 @@ void ProxiesTabView::showCurrentPage()
 
 void ProxiesTabView::scrollToGroupSelected()
 {
-    const std::optional<QString> name = controller() ? controller()->getCurrentGroupName() : std::nullopt;
+    const std::optional<QString> name = appControllerOrNull() ? appControllerOrNull()->getCurrentGroupName() : std::nullopt;
     if (!name) return;
     if (ProxyGroupView *page = m_pages.value(*name)) page->scrollToSelected();
 }
@@ -620,7 +623,7 @@ void ProxiesTabView::openGroupMenu()
                 const int index = int(names.indexOf(name));
                 if (index < 0) return;
                 if (self->m_controller) self->m_controller->setIndex(index);
-                if (AppController *c = controller()) c->updateCurrentGroupName(name);
+                if (AppController *c = appControllerOrNull()) c->updateCurrentGroupName(name);
                 OverlayRoute::closeFrom(body);
             });
             card->setAccessibleName(name);

@@ -16,7 +16,7 @@
 
 #include "models/runtime.h"
 #include "models/selector.h"
-#include "views/proxies/proxy_logic.h"
+#include "common/proxy_logic.h"
 
 class ProxyCard;
 class QScrollArea;
@@ -73,6 +73,9 @@ private:
     QString m_key;
     QHash<int, ProxyCard *> m_live;
     QList<ProxyCard *> m_spare;
+    // Which setGroup each card was last bound under.
+    QHash<ProxyCard *, quint64> m_bound;
+    quint64 m_generation = 0;
     bool m_restoring = false;
 };
 

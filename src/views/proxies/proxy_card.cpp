@@ -8,7 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/shell_box.h"
 #include "providers/derived.h"
-#include "views/proxies/proxy_actions.h"
+#include "proxy_actions.h"
 #include "widgets/animation.h"
 #include "widgets/theme.h"
 

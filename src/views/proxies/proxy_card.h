@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "models/runtime.h"
-#include "views/proxies/proxy_logic.h"
+#include "common/proxy_logic.h"
 #include "widgets/cards.h"
 
 class AnimationController;

@@ -1,4 +1,4 @@
-#include "views/proxies/proxy_logic.h"
+#include "common/proxy_logic.h"
 
 #include <QSet>
 #include <cmath>

@@ -1,0 +1,147 @@
+// The override-script engine, built as a module beside the executable and
+// loaded the first time a script runs (common/on_demand.h): the JavaScript
+// engine's library then costs nothing at start-up.
+#include <QJSEngine>
+#include <QJSValueIterator>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "common/yaml_writer.h"
+#include "models/result.h"
+
+namespace {
+
+QJSValue toScript(QJSEngine &engine, const yaml::Node &node)
+{
+    switch (node.type()) {
+    case yaml::Node::Type::Null: return QJSValue(QJSValue::NullValue);
+    case yaml::Node::Type::Bool: return QJSValue(node.toBool());
+    case yaml::Node::Type::Int: return QJSValue(double(node.toInt()));
+    case yaml::Node::Type::Double: return QJSValue(node.toDouble());
+    case yaml::Node::Type::String: return QJSValue(node.toString());
+    case yaml::Node::Type::List: {
+        const yaml::List *list = node.list();
+        QJSValue array = engine.newArray(quint32(list->size()));
+        for (qsizetype i = 0; i < list->size(); ++i) array.setProperty(quint32(i), toScript(engine, list->at(i)));
+        return array;
+    }
+    case yaml::Node::Type::Map: {
+        QJSValue object = engine.newObject();
+        for (const auto &[key, value] : node.map()->entries()) object.setProperty(key, toScript(engine, value));
+        return object;
+    }
+    }
+    return QJSValue(QJSValue::UndefinedValue);
+}
+
+yaml::Node fromScript(const QJSValue &value, int depth = 0)
+{
+    if (depth > 64) throw std::runtime_error("the script result is nested too deeply");
+    if (value.isBool()) return value.toBool();
+    if (value.isNumber()) {
+        const double d = value.toNumber();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) return qint64(d);
+        return d;
+    }
+    if (value.isString()) return value.toString();
+    if (value.isArray()) {
+        yaml::List out;
+        const quint32 n = value.property(QStringLiteral("length")).toUInt();
+        for (quint32 i = 0; i < n; ++i) out.append(fromScript(value.property(i), depth + 1));
+        return out;
+    }
+    if (value.isObject() && !value.isCallable()) {
+        yaml::Map out;
+        QJSValueIterator it(value);
+        while (it.hasNext()) {
+            it.next();
+            out.set(it.name(), fromScript(it.value(), depth + 1));
+        }
+        return out;
+    }
+    return yaml::Node();
+}
+
+// Interrupts the engine when the time limit passes before stop().
+class Watchdog {
+public:
+    Watchdog(QJSEngine &engine, int ms)
+        : m_thread([this, &engine, ms] {
+              std::unique_lock lock(m_mutex);
+              if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopped; })) {
+                  m_fired = true;
+                  engine.setInterrupted(true);
+              }
+          })
+    {
+    }
+    ~Watchdog() { stop(); }
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stopped = false;
+    std::atomic<bool> m_fired = false;
+    std::thread m_thread;
+};
+
+Result<yaml::Map> evaluate(const QString &script, yaml::Map config, int timeLimitMs)
+{
+    if (!config.contains(QStringLiteral("proxy-providers")) || config.value(QStringLiteral("proxy-providers")).isNull())
+        config.set(QStringLiteral("proxy-providers"), yaml::Map());
+
+    QJSEngine engine; // no extensions: the script sees no host objects
+    Watchdog watchdog(engine, timeLimitMs);
+    auto failure = [&](const QJSValue &error) {
+        if (watchdog.fired())
+            return Result<yaml::Map>::error(QStringLiteral("override script stopped: it ran longer than %1 s")
+                                                .arg(timeLimitMs / 1000.0));
+        return Result<yaml::Map>::error(error.toString());
+    };
+
+    const QJSValue defined = engine.evaluate(script, QStringLiteral("override.js"));
+    if (defined.isError()) return failure(defined);
+    const QJSValue main = engine.globalObject().property(QStringLiteral("main"));
+    if (!main.isCallable()) return Result<yaml::Map>::error(QStringLiteral("override script defines no main(config) function"));
+    const QJSValue result = main.call({toScript(engine, config)});
+    if (result.isError()) return failure(result);
+
+    // The engine settles no promises here, so a promise is refused plainly.
+    if (result.isObject() && result.property(QStringLiteral("then")).isCallable())
+        return Result<yaml::Map>::error(QStringLiteral("override script main() must return an object, not a promise"));
+    watchdog.stop();
+    if (!result.isObject() || result.isArray() || result.isCallable())
+        return Result<yaml::Map>::error(QStringLiteral("override script main() must return an object, not %1")
+                                            .arg(result.isArray() ? QStringLiteral("a list")
+                                                                  : result.isUndefined() ? QStringLiteral("undefined")
+                                                                                         : result.toString()));
+    try {
+        return Result<yaml::Map>::success(fromScript(result).toMap());
+    } catch (const std::exception &e) {
+        return Result<yaml::Map>::error(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+// The one entry point the library resolves.
+extern "C" Q_DECL_EXPORT void dovrinEvaluateScript(const QString *script, yaml::Map *config, int timeLimitMs,
+                                                   Result<yaml::Map> *out)
+{
+    *out = evaluate(*script, std::move(*config), timeLimitMs);
+}
