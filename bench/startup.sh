@@ -30,8 +30,9 @@ trap 'rm -rf "$home"' EXIT
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Starts a program, waits for its first frame and prints the milliseconds
-# from the start to that frame; the program keeps running (its pid in $pid).
+# Starts a program and waits for its first frame: the milliseconds from the
+# start to that frame go to $ms (empty when none came); the program keeps
+# running, its pid in $pid.
 first_frame() {
   local log=$1; shift
   local start
@@ -44,7 +45,8 @@ first_frame() {
   done
   local at
   at=$(sed -n 's/.*first frame shown after [0-9]* ms (at \([0-9]*\)).*/\1/p' "$log" | head -1)
-  if [ -n "$at" ]; then echo $((at - start)); fi
+  ms=
+  if [ -n "$at" ]; then ms=$((at - start)); fi
 }
 
 frames=()
@@ -53,11 +55,13 @@ app_rss=()
 core_rss=()
 # One start that only creates the settings, not counted.
 for i in $(seq 0 "$runs"); do
-  f=$(first_frame "$home/floor-$i.log" "$floor")
+  first_frame "$home/floor-$i.log" "$floor"
+  f=$ms
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 
-  a=$(first_frame "$home/run-$i.log" "$app")
+  first_frame "$home/run-$i.log" "$app"
+  a=$ms
   sleep "$idle"
   core=$(pgrep -P "$pid" -x DovrinCore | head -1 || true)
   ar=$(rss_kb "$pid")
