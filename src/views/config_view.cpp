@@ -9,15 +9,16 @@
 #include "widgets/message_dialog.h"
 #include "widgets/scaffold.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
 
 template <class T>
-using CField = RecordField<ClashConfig, T>;
+using CoreField = RecordField<ClashConfig, T>;
 
 template <class T>
-CField<T> core(T ClashConfig::*member)
+CoreField<T> coreField(T ClashConfig::*member)
 {
     return memberField(member);
 }
@@ -25,7 +26,7 @@ CField<T> core(T ClashConfig::*member)
 WatchedRow *coreSwitch(const char *name, TextFn title, TextFn subtitle, bool ClashConfig::*member)
 {
     return switchRow(patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)),
-                     core(member));
+                     coreField(member));
 }
 
 // A switch that stands for one value of an enumeration: on writes `onValue`,
@@ -34,13 +35,13 @@ template <class E>
 WatchedRow *enumSwitch(const char *name, TextFn title, TextFn subtitle, E ClashConfig::*member, E onValue, E offValue)
 {
     return switchRow<decltype(patchClashConfigProvider), ClashConfig, E>(
-        patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)), core(member),
+        patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)), coreField(member),
         [onValue](const E &v) { return v == onValue; }, [onValue, offValue](bool on) { return on ? onValue : offValue; });
 }
 
 WatchedRow *uaItem()
 {
-    const CField<std::optional<QString>> field = core(&ClashConfig::globalUa);
+    const CoreField<std::optional<QString>> field = coreField(&ClashConfig::globalUa);
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](const std::optional<QString> &ua) -> QWidget * {
                                    ListItemOptions o;
@@ -63,7 +64,7 @@ WatchedRow *uaItem()
 
 WatchedRow *keepAliveItem()
 {
-    const CField<int> field = core(&ClashConfig::keepAliveInterval);
+    const CoreField<int> field = coreField(&ClashConfig::keepAliveInterval);
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](int seconds) -> QWidget * {
                                    ListItemOptions o;
@@ -110,7 +111,7 @@ WatchedRow *testUrlItem()
 
 WatchedRow *hostsItem()
 {
-    const CField<StringMap> field = core(&ClashConfig::hosts);
+    const CoreField<StringMap> field = coreField(&ClashConfig::hosts);
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](const StringMap &hosts) -> QWidget * {
                                    ListItemOptions o;
@@ -242,21 +243,30 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     });
     setContent(content);
 
-    auto *expand = new IconButton(IconGlyph::expandMore);
+    // One action holding the whole row: the fold button at the left, Reset
+    // and Submit at the right.
+    auto *actions = new QWidget;
+    auto *actionLayout = new QHBoxLayout(actions);
+    actionLayout->setContentsMargins(0, 0, 0, 0);
+    actionLayout->setSpacing(8);
+    auto *expand = new MaterialButton(QString(), MaterialButton::Kind::filled);
+    expand->setIconGlyph(IconGlyph::expandMore);
     expand->setAccessibleName(appLocalizations().more());
+    expand->setToolTip(appLocalizations().more());
     connect(expand, &QAbstractButton::clicked, this, &PortDialog::toggleExpanded);
     m_expand = expand;
-    addAction(expand);
-    auto *gap = new QWidget;
-    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addAction(gap);
+    actionLayout->addWidget(expand);
+    actionLayout->addStretch(1);
     m_resetButton = new MaterialButton(appLocalizations().reset());
     connect(m_resetButton, &QAbstractButton::clicked, this, &PortDialog::reset);
-    addAction(m_resetButton);
+    actionLayout->addWidget(m_resetButton);
     m_submit = new MaterialButton(appLocalizations().submit());
     connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
-    addAction(m_submit);
+    actionLayout->addWidget(m_submit);
+    actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addAction(actions);
     build();
+    if (auto *row = qobject_cast<QBoxLayout *>(actions->parentWidget()->layout())) row->setStretchFactor(actions, 1);
     setFocusProxy(m_fields.first()->input());
 }
 

@@ -10,28 +10,24 @@
 
 namespace {
 
-using Text = std::function<QString()>;
-const AppLocalizations &loc()
-{
-    return appLocalizations();
-}
-Text fixed(const char *text)
+using DnsText = std::function<QString()>;
+DnsText dnsFixed(const char *text)
 {
     return [t = QString::fromUtf8(text)] { return t; };
 }
 
 template <class T>
-using CField = RecordField<ClashConfig, T>;
+using DnsField = RecordField<ClashConfig, T>;
 
 template <class T>
-CField<T> dnsField(T Dns::*member)
+DnsField<T> dnsField(T Dns::*member)
 {
     return {[member](const ClashConfig &c) { return c.dns.*member; },
             [member](const ClashConfig &c, const T &v) { return c.withDns(member, v); }};
 }
 
 template <class T>
-CField<T> filterField(T FallbackFilter::*member)
+DnsField<T> filterField(T FallbackFilter::*member)
 {
     return {[member](const ClashConfig &c) { return c.dns.fallbackFilter.*member; },
             [member](const ClashConfig &c, const T &v) {
@@ -40,24 +36,24 @@ CField<T> filterField(T FallbackFilter::*member)
 }
 
 template <class T>
-void write(const CField<T> &field, T value)
+void dnsWrite(const DnsField<T> &field, T value)
 {
     writeField(patchClashConfigProvider, field, std::move(value));
 }
 
-WatchedRow *named(WatchedRow *row, const char *name)
+WatchedRow *dnsNamed(WatchedRow *row, const char *name)
 {
     return namedRow(row, name);
 }
 
-WatchedRow *switchRow(const char *name, Text title, std::optional<Text> subtitle, CField<bool> field)
+WatchedRow *dnsSwitch(const char *name, DnsText title, std::optional<DnsText> subtitle, DnsField<bool> field)
 {
     return ::switchRow(patchClashConfigProvider, name, std::move(title), std::move(subtitle), std::move(field));
 }
 
-WatchedRow *inputRow(const char *name, Text title, CField<QString> field)
+WatchedRow *dnsInputRow(const char *name, DnsText title, DnsField<QString> field)
 {
-    return named(watchedRow(patchClashConfigProvider, field.get,
+    return dnsNamed(watchedRow(patchClashConfigProvider, field.get,
                             [title, field](const QString &value) -> QWidget * {
                                 const QString t = title();
                                 ListItemOptions o;
@@ -68,7 +64,7 @@ WatchedRow *inputRow(const char *name, Text title, CField<QString> field)
                                 d.value = value;
                                 d.validator = [t](const QString &text) { return settingrules::notEmpty(text, t); };
                                 d.onChanged = [field](std::optional<QString> v) {
-                                    if (v) write(field, *v);
+                                    if (v) dnsWrite(field, *v);
                                 };
                                 o.delegate = d;
                                 return new ListItem(o);
@@ -76,9 +72,9 @@ WatchedRow *inputRow(const char *name, Text title, CField<QString> field)
                  name);
 }
 
-WatchedRow *listRow(const char *name, Text title, std::optional<Text> subtitle, CField<QStringList> field)
+WatchedRow *dnsListRow(const char *name, DnsText title, std::optional<DnsText> subtitle, DnsField<QStringList> field)
 {
-    return named(watchedRow(patchClashConfigProvider, field.get,
+    return dnsNamed(watchedRow(patchClashConfigProvider, field.get,
                             [title, subtitle, field](const QStringList &value) -> QWidget * {
                                 const QString t = title();
                                 ListItemOptions o;
@@ -87,7 +83,7 @@ WatchedRow *listRow(const char *name, Text title, std::optional<Text> subtitle, 
                                 OpenDelegate d;
                                 d.widget = [t, value] { return InputListPage::forList(t, value); };
                                 d.onChanged = [field](RouteValue v) {
-                                    if (v) write(field, listPageResult(v));
+                                    if (v) dnsWrite(field, listPageResult(v));
                                 };
                                 o.delegate = d;
                                 return new ListItem(o);
@@ -95,21 +91,21 @@ WatchedRow *listRow(const char *name, Text title, std::optional<Text> subtitle, 
                  name);
 }
 
-using Policy = decltype(Dns::nameserverPolicy);
+using DnsPolicy = decltype(Dns::nameserverPolicy);
 
-WatchedRow *policyRow()
+WatchedRow *dnsPolicyRow()
 {
-    const CField<Policy> field = dnsField(&Dns::nameserverPolicy);
-    return named(watchedRow(patchClashConfigProvider, field.get,
-                            [field](const Policy &value) -> QWidget * {
-                                const QString t = loc().nameserverPolicy();
+    const DnsField<DnsPolicy> field = dnsField(&Dns::nameserverPolicy);
+    return dnsNamed(watchedRow(patchClashConfigProvider, field.get,
+                            [field](const DnsPolicy &value) -> QWidget * {
+                                const QString t = appLocalizations().nameserverPolicy();
                                 ListItemOptions o;
                                 o.title = t;
-                                o.subtitle = loc().nameserverPolicyDesc();
+                                o.subtitle = appLocalizations().nameserverPolicyDesc();
                                 OpenDelegate d;
                                 d.widget = [t, pairs = mapToPairs(value)] { return InputListPage::forMap(t, pairs); };
                                 d.onChanged = [field](RouteValue v) {
-                                    if (v) write(field, pairsToMap<Policy>(mapPageResult(v)));
+                                    if (v) dnsWrite(field, pairsToMap<DnsPolicy>(mapPageResult(v)));
                                 };
                                 o.delegate = d;
                                 return new ListItem(o);
@@ -117,30 +113,30 @@ WatchedRow *policyRow()
                  "NameserverPolicyItem");
 }
 
-WatchedRow *modeRow()
+WatchedRow *dnsModeRow()
 {
-    const CField<DnsMode> field = dnsField(&Dns::enhancedMode);
-    return named(watchedRow(patchClashConfigProvider, field.get,
+    const DnsField<DnsMode> field = dnsField(&Dns::enhancedMode);
+    return dnsNamed(watchedRow(patchClashConfigProvider, field.get,
                             [field](DnsMode mode) -> QWidget * {
                                 ListItemOptions o;
-                                o.title = loc().dnsMode();
+                                o.title = appLocalizations().dnsMode();
                                 o.subtitle = enums::name(mode);
                                 o.delegate = optionsDelegate<DnsMode>(
-                                    enums::values<DnsMode>(), loc().dnsMode(), mode,
+                                    enums::values<DnsMode>(), appLocalizations().dnsMode(), mode,
                                     [](const DnsMode &m) { return enums::name(m); },
                                     [field](std::optional<DnsMode> m) {
-                                        if (m) write(field, *m);
+                                        if (m) dnsWrite(field, *m);
                                     });
                                 return new ListItem(o);
                             }),
                  "DnsModeItem");
 }
 
-WatchedRow *overrideRow()
+WatchedRow *dnsOverrideRow()
 {
-    return named(watchedRow(overrideDnsProvider, [](bool v) { return v; },
+    return dnsNamed(watchedRow(overrideDnsProvider, [](bool v) { return v; },
                             [](bool value) -> QWidget * {
-                                return new ListItem(switchOptions(loc().overrideDns(), loc().overrideDnsDesc(), value,
+                                return new ListItem(switchOptions(appLocalizations().overrideDns(), appLocalizations().overrideDnsDesc(), value,
                                                                   [](bool v) { overrideDnsProvider.set(v); }));
                             }),
                  "OverrideItem");
@@ -151,44 +147,44 @@ WatchedRow *overrideRow()
 SettingsListView *buildDnsListView()
 {
     auto *view = new SettingsListView([] { return QStringLiteral("DNS"); });
-    view->addWidget(overrideRow());
+    view->addWidget(dnsOverrideRow());
     view->addSection(
         {
-            switchRow("StatusItem", [] { return loc().status(); }, Text([] { return loc().statusDesc(); }),
+            dnsSwitch("StatusItem", [] { return appLocalizations().status(); }, DnsText([] { return appLocalizations().statusDesc(); }),
                       dnsField(&Dns::enable)),
-            inputRow("ListenItem", [] { return loc().listen(); }, dnsField(&Dns::listen)),
-            switchRow("UseHostsItem", [] { return loc().useHosts(); }, std::nullopt, dnsField(&Dns::useHosts)),
-            switchRow("UseSystemHostsItem", [] { return loc().useSystemHosts(); }, std::nullopt,
+            dnsInputRow("ListenItem", [] { return appLocalizations().listen(); }, dnsField(&Dns::listen)),
+            dnsSwitch("UseHostsItem", [] { return appLocalizations().useHosts(); }, std::nullopt, dnsField(&Dns::useHosts)),
+            dnsSwitch("UseSystemHostsItem", [] { return appLocalizations().useSystemHosts(); }, std::nullopt,
                       dnsField(&Dns::useSystemHosts)),
-            switchRow("IPv6Item", fixed("IPv6"), std::nullopt, dnsField(&Dns::ipv6)),
-            switchRow("RespectRulesItem", [] { return loc().respectRules(); },
-                      Text([] { return loc().respectRulesDesc(); }), dnsField(&Dns::respectRules)),
-            switchRow("PreferH3Item", fixed("PreferH3"), Text([] { return loc().preferH3Desc(); }),
+            dnsSwitch("IPv6Item", dnsFixed("IPv6"), std::nullopt, dnsField(&Dns::ipv6)),
+            dnsSwitch("RespectRulesItem", [] { return appLocalizations().respectRules(); },
+                      DnsText([] { return appLocalizations().respectRulesDesc(); }), dnsField(&Dns::respectRules)),
+            dnsSwitch("PreferH3Item", dnsFixed("PreferH3"), DnsText([] { return appLocalizations().preferH3Desc(); }),
                       dnsField(&Dns::preferH3)),
-            modeRow(),
-            inputRow("FakeIpRangeItem", [] { return loc().fakeipRange(); }, dnsField(&Dns::fakeIpRange)),
-            listRow("FakeIpFilterItem", [] { return loc().fakeipFilter(); }, std::nullopt,
+            dnsModeRow(),
+            dnsInputRow("FakeIpRangeItem", [] { return appLocalizations().fakeipRange(); }, dnsField(&Dns::fakeIpRange)),
+            dnsListRow("FakeIpFilterItem", [] { return appLocalizations().fakeipFilter(); }, std::nullopt,
                     dnsField(&Dns::fakeIpFilter)),
-            listRow("DefaultNameserverItem", [] { return loc().defaultNameserver(); },
-                    Text([] { return loc().defaultNameserverDesc(); }), dnsField(&Dns::defaultNameserver)),
-            policyRow(),
-            listRow("NameserverItem", [] { return loc().nameserver(); }, Text([] { return loc().nameserverDesc(); }),
+            dnsListRow("DefaultNameserverItem", [] { return appLocalizations().defaultNameserver(); },
+                    DnsText([] { return appLocalizations().defaultNameserverDesc(); }), dnsField(&Dns::defaultNameserver)),
+            dnsPolicyRow(),
+            dnsListRow("NameserverItem", [] { return appLocalizations().nameserver(); }, DnsText([] { return appLocalizations().nameserverDesc(); }),
                     dnsField(&Dns::nameserver)),
-            listRow("FallbackItem", [] { return loc().fallback(); }, Text([] { return loc().fallbackDesc(); }),
+            dnsListRow("FallbackItem", [] { return appLocalizations().fallback(); }, DnsText([] { return appLocalizations().fallbackDesc(); }),
                     dnsField(&Dns::fallback)),
-            listRow("ProxyServerNameserverItem", [] { return loc().proxyNameserver(); },
-                    Text([] { return loc().proxyNameserverDesc(); }), dnsField(&Dns::proxyServerNameserver)),
+            dnsListRow("ProxyServerNameserverItem", [] { return appLocalizations().proxyNameserver(); },
+                    DnsText([] { return appLocalizations().proxyNameserverDesc(); }), dnsField(&Dns::proxyServerNameserver)),
         },
-        [] { return loc().options(); });
+        [] { return appLocalizations().options(); });
     view->addSection(
         {
-            switchRow("GeoipItem", fixed("Geoip"), std::nullopt, filterField(&FallbackFilter::geoip)),
-            inputRow("GeoipCodeItem", [] { return loc().geoipCode(); }, filterField(&FallbackFilter::geoipCode)),
-            listRow("GeositeItem", fixed("Geosite"), std::nullopt, filterField(&FallbackFilter::geosite)),
-            listRow("IpcidrItem", [] { return loc().ipcidr(); }, std::nullopt, filterField(&FallbackFilter::ipcidr)),
-            listRow("DomainItem", [] { return loc().domain(); }, std::nullopt, filterField(&FallbackFilter::domain)),
+            dnsSwitch("GeoipItem", dnsFixed("Geoip"), std::nullopt, filterField(&FallbackFilter::geoip)),
+            dnsInputRow("GeoipCodeItem", [] { return appLocalizations().geoipCode(); }, filterField(&FallbackFilter::geoipCode)),
+            dnsListRow("GeositeItem", dnsFixed("Geosite"), std::nullopt, filterField(&FallbackFilter::geosite)),
+            dnsListRow("IpcidrItem", [] { return appLocalizations().ipcidr(); }, std::nullopt, filterField(&FallbackFilter::ipcidr)),
+            dnsListRow("DomainItem", [] { return appLocalizations().domain(); }, std::nullopt, filterField(&FallbackFilter::domain)),
         },
-        [] { return loc().fallbackFilter(); });
+        [] { return appLocalizations().fallbackFilter(); });
     view->finish();
     return view;
 }
@@ -196,11 +192,11 @@ SettingsListView *buildDnsListView()
 QWidget *buildDnsPage()
 {
     auto *body = buildDnsListView();
-    auto *reset = new MaterialButton(loc().reset());
-    reset->setToolTip(loc().reset());
+    auto *reset = new MaterialButton(appLocalizations().reset());
+    reset->setToolTip(appLocalizations().reset());
     auto *page = new BaseScaffold(QStringLiteral("DNS"), {reset}, body);
     QObject::connect(reset, &QAbstractButton::clicked, page, [page] {
-        whenConfirmed(page, loc().reset(), loc().resetTip(), [] {
+        whenConfirmed(page, appLocalizations().reset(), appLocalizations().resetTip(), [] {
             patchClashConfigProvider.notifier().updateState(
                 [](const ClashConfig &c) { return c.with(&ClashConfig::dns, Dns{}); });
         });

@@ -1,0 +1,177 @@
+#include "settings_fixture.h"
+#include "support/test_support.h"
+
+#include "controller.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "views/application_setting_view.h"
+#include "views/developer_view.h"
+#include "views/theme_view.h"
+#include "widgets/buttons.h"
+#include "widgets/cards.h"
+#include "widgets/input_dialogs.h"
+
+#include <QLabel>
+#include <QSlider>
+
+// The application, theme and developer pages.
+class TestSettingsPages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AppController> m_controller;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        m_controller = std::make_unique<AppController>(coreController(), AppController::Services{});
+        globalState().setAppController(m_controller.get());
+    }
+    void cleanupTestCase()
+    {
+        globalState().setAppController(nullptr);
+        m_controller.reset();
+    }
+
+    void applicationSwitchKeepsTheOthers_data()
+    {
+        QTest::addColumn<QString>("row");
+        for (const char *name : {"MinimizeItem", "AutoLaunchItem", "SilentLaunchItem", "AutoRunItem", "AnimateTabItem",
+                                 "CloseConnectionsItem", "UsageItem", "AutoCheckUpdateItem"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void applicationSwitchKeepsTheOthers()
+    {
+        QFETCH(QString, row);
+        Config config;
+        config = config.with(&Config::appSetting, AppSettingProps{}
+                                                      .with(&AppSettingProps::locale, std::optional<QString>("ja"))
+                                                      .with(&AppSettingProps::developerMode, true));
+        SettingsWindow w(800, config);
+        auto *page = w.show(buildApplicationSettingView());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        const AppSettingProps before = appSettingProvider.read();
+        const QJsonObject beforeJson = before.toJson();
+        const bool shown = w.item(qPrintable(row))->switchWidget()->value();
+        w.item(qPrintable(row))->tap();
+        const QJsonObject after = appSettingProvider.read().toJson();
+        QStringList changed;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (beforeJson.value(it.key()) != it.value()) changed << it.key();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(after.value(changed.first()).toBool(), !shown);
+        QCOMPARE(w.item(qPrintable(row))->switchWidget()->value(), !shown);
+    }
+
+    void freshThemeItems()
+    {
+        SettingsWindow w;
+        auto *page = w.show(buildThemeView());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        auto *modes = page->findChild<ThemeModeItem *>();
+        QCOMPARE(modes->cards().size(), 3);
+        QCOMPARE(modes->cards()[1]->isSelected(), true);
+        QCOMPARE(w.item("PureBlackItem")->switchWidget()->value(), false);
+        auto *scale = page->findChild<TextScaleItem *>();
+        QCOMPARE(scale->label()->text(), QStringLiteral("100%"));
+        QVERIFY(!scale->slider()->isEnabled());
+        // Auto is stored as "system".
+        modes->cards()[0]->options().onPressed();
+        QCOMPARE(themeSettingProvider.read().toJson().value("themeMode").toString(), QStringLiteral("system"));
+        QVERIFY(modes->cards()[0]->isSelected());
+        QVERIFY(!modes->cards()[1]->isSelected());
+    }
+
+    void textScale_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("1.25") << 1.25 << "125%";
+        QTest::newRow("0.8") << 0.8 << "80%";
+        QTest::newRow("1.4") << 1.4 << "140%";
+        QTest::newRow("half away from zero") << 1.125 << "113%";
+    }
+    // Switching scaling on keeps the stored scale; the slider then writes
+    // at every step, and the factor in force follows at once.
+    void textScale()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, label);
+        Config config;
+        config = config.with(&Config::themeProps,
+                             ThemeProps{}.with(&ThemeProps::textScale, TextScale{}.with(&TextScale::scale, stored)));
+        SettingsWindow w(800, config);
+        auto *page = w.show(buildThemeView());
+        auto *item = page->findChild<TextScaleItem *>();
+        QCOMPARE(item->label()->text(), label);
+        // Off: the slider is greyed and a change of it writes nothing.
+        item->slider()->setValue(1000);
+        QCOMPARE(themeSettingProvider.read().textScale.scale, stored);
+        item->switchRow()->item()->tap();
+        QCOMPARE(themeSettingProvider.read().textScale, (TextScale{}.with(&TextScale::enable, true).with(&TextScale::scale, stored)));
+        QVERIFY(item->slider()->isEnabled());
+        QCOMPARE(item->label()->text(), label);
+        QSlider *slider = item->slider();
+        slider->setValue(1100);
+        QCOMPARE(themeSettingProvider.read().textScale.scale, 1.1);
+        QCOMPARE(item->label()->text(), QStringLiteral("110%"));
+        QCOMPARE(item->slider(), slider); // the same slider: a drag goes on
+        slider->setValue(1300);
+        QCOMPARE(themeSettingProvider.read().textScale.scale, 1.3);
+    }
+
+    void logsTestLeavesExactlyTheNewLines()
+    {
+        SettingsWindow w;
+        auto *page = w.show(new DeveloperView);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        page->logsTest();
+        page->logsTest();
+        const FixedList<Log> logs = globalState().appState().logs;
+        QCOMPARE(logs.size(), 1000);
+        const QList<Log> list = logs.list();
+        QVERIFY(list.first().payload.startsWith(QStringLiteral("[0]")));
+        QVERIFY(list.last().payload.startsWith(QStringLiteral("[999]")));
+        QVERIFY(list[500].payload.startsWith(QStringLiteral("[500]")));
+    }
+
+    void loadTestTwiceRestores()
+    {
+        SettingsWindow w;
+        auto *page = w.show(new DeveloperView);
+        const bool before = loadingProvider.read();
+        page->loadTest();
+        QCOMPARE(loadingProvider.read(), !before);
+        page->loadTest();
+        QCOMPARE(loadingProvider.read(), before);
+    }
+
+    void logLevelAndCancelledClear()
+    {
+        Config config;
+        config = config.with(&Config::appSetting, AppSettingProps{}.with(&AppSettingProps::developerMode, true));
+        SettingsWindow w(800, config);
+        auto *page = w.show(new DeveloperView);
+        const ClashConfig patch = patchClashConfigProvider.read();
+        w.item("LogLevelItem")->tap();
+        auto *dialog = w.dialog<OptionsDialog>();
+        QVERIFY(dialog);
+        OverlayHost::of(&w.window)->popTop();
+        w.settle();
+        QCOMPARE(patchClashConfigProvider.read(), patch);
+        w.item("LogLevelItem")->tap();
+        w.dialog<OptionsDialog>()->choose(0);
+        w.settle();
+        QCOMPARE(patchClashConfigProvider.read(), patch.with(&ClashConfig::logLevel, LogLevel::debug));
+        QCOMPARE(w.item("LogLevelItem")->subtitleLabel()->text(), QStringLiteral("debug"));
+        page->clearData();
+        w.settle();
+        w.top()->content()->findChildren<MaterialButton *>().first()->click(); // Cancel
+        w.settle();
+        QCOMPARE(appSettingProvider.read().developerMode, true);
+    }
+};
+
+DOVRIN_TEST_MAIN(TestSettingsPages)
+#include "tst_settings_pages.moc"
