@@ -231,7 +231,7 @@ LoadingIndicator::LoadingIndicator(QWidget *parent)
 
 QSize LoadingIndicator::sizeHint() const
 {
-    return QSize(kMaxCardWidth, m_shown || isVisible() ? kLoadingHeight + kTopGap + kLoadingShadow : 0);
+    return QSize(kMaxCardWidth, m_shown || isVisible() ? kLoadingHeight + statussize::kTopGap + kLoadingShadow : 0);
 }
 
 void LoadingIndicator::refresh()
@@ -256,7 +256,7 @@ void LoadingIndicator::place()
     const double v = m_animation->value();
     const double t = m_shown ? kEaseIn.transform(v) : curves::easeOut.transform(v);
     const int cardW = width() - 2 * kLoadingMarginH;
-    m_row->setGeometry(kLoadingMarginH + int(std::lround((1.0 - t) * width())), kTopGap, cardW, kLoadingHeight);
+    m_row->setGeometry(kLoadingMarginH + int(std::lround((1.0 - t) * width())), statussize::kTopGap, cardW, kLoadingHeight);
     update();
 }
 
@@ -352,11 +352,11 @@ void StatusManager::layoutOverlay()
 {
     // The card's shadow reaches past the card: the overlay starts above it.
     const QMargins m = StatusCard::margins();
-    const int top = int(std::lround(overlayTopOffsetProvider.read())) + kTopGap;
+    const int top = int(std::lround(overlayTopOffsetProvider.read())) + statussize::kTopGap;
     const int w = cardWidth();
     const int noticeH = targetOverlayHeight();
     const int visibleNoticeH = std::max(0, noticeH - m.top() - m.bottom());
-    const int loadingH = m_loading->isVisible() ? kLoadingHeight + kTopGap + kLoadingShadow : 0;
+    const int loadingH = m_loading->isVisible() ? kLoadingHeight + statussize::kTopGap + kLoadingShadow : 0;
     // Notices sit above dialogs and sheets: the layer lives in the window,
     // beside the overlay host, and is raised again whenever a route opens.
     QWidget *layer = window();
