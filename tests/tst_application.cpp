@@ -122,20 +122,7 @@ private Q_SLOTS:
         globalState().isPreRelease = false;
         // The proxy manager switches the desktop proxy off at start: keep
         // the desktop tools' settings inside the sandbox.
-        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CONFIG_HOME", box.dir.path().toUtf8() + "/xdg-config");
-        qputenv("XDG_CACHE_HOME", box.dir.path().toUtf8() + "/xdg-cache");
-        const auto restoreEnv = qScopeGuard([configHome, cacheHome] {
-            const auto restore = [](const char *name, const QByteArray &value) {
-                if (value.isEmpty())
-                    qunsetenv(name);
-                else
-                    qputenv(name, value);
-            };
-            restore("XDG_CONFIG_HOME", configHome);
-            restore("XDG_CACHE_HOME", cacheHome);
-        });
+        const testsupport::ScopedXdgDirs xdgDirs(box.dir.path());
         AppLocalizations::loadForSetting(config.appSetting.locale);
 
         auto app = std::make_unique<Application>();

@@ -66,4 +66,23 @@ QStringList namelessControls(QWidget *root)
     return out;
 }
 
+ScopedXdgDirs::ScopedXdgDirs(const QString &root)
+    : m_config(qgetenv("XDG_CONFIG_HOME")), m_cache(qgetenv("XDG_CACHE_HOME"))
+{
+    qputenv("XDG_CONFIG_HOME", root.toUtf8() + "/xdg-config");
+    qputenv("XDG_CACHE_HOME", root.toUtf8() + "/xdg-cache");
+}
+
+ScopedXdgDirs::~ScopedXdgDirs()
+{
+    const auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("XDG_CONFIG_HOME", m_config);
+    restore("XDG_CACHE_HOME", m_cache);
+}
+
 } // namespace testsupport

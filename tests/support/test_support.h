@@ -64,3 +64,21 @@ QStringList namelessControls(QWidget *root);
                  qPrintable(QStringLiteral("controls without an accessible name: ") \
                                 + nameless_.join(QStringLiteral(", "))));       \
     } while (false)
+
+namespace testsupport {
+
+// Points XDG_CONFIG_HOME and XDG_CACHE_HOME below root for the scope, so the
+// desktop tools a window test starts keep their settings in its sandbox.
+class ScopedXdgDirs {
+public:
+    explicit ScopedXdgDirs(const QString &root);
+    ~ScopedXdgDirs();
+    ScopedXdgDirs(const ScopedXdgDirs &) = delete;
+    ScopedXdgDirs &operator=(const ScopedXdgDirs &) = delete;
+
+private:
+    QByteArray m_config;
+    QByteArray m_cache;
+};
+
+} // namespace testsupport

@@ -66,20 +66,7 @@ private Q_SLOTS:
         config.networkProps.systemProxy = false;
         resetState(config);
         globalState().isPreRelease = false;
-        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CONFIG_HOME", box.dir.path().toUtf8() + "/xdg-config");
-        qputenv("XDG_CACHE_HOME", box.dir.path().toUtf8() + "/xdg-cache");
-        const auto restoreEnv = qScopeGuard([configHome, cacheHome] {
-            const auto restore = [](const char *name, const QByteArray &value) {
-                if (value.isEmpty())
-                    qunsetenv(name);
-                else
-                    qputenv(name, value);
-            };
-            restore("XDG_CONFIG_HOME", configHome);
-            restore("XDG_CACHE_HOME", cacheHome);
-        });
+        const testsupport::ScopedXdgDirs xdgDirs(box.dir.path());
         AppLocalizations::loadForSetting(config.appSetting.locale);
 
         auto app = std::make_unique<Application>();
