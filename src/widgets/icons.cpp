@@ -232,6 +232,62 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawPath(moon.subtracted(bite));
         break;
     }
+    case IconGlyph::upload:
+        p.drawLine(QPointF(12, 16), QPointF(12, 4.5));
+        p.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 4.5), QPointF(17, 9.5)}));
+        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+        break;
+    case IconGlyph::download:
+        p.drawLine(QPointF(12, 4.5), QPointF(12, 16));
+        p.drawPolyline(QPolygonF({QPointF(7, 11), QPointF(12, 16), QPointF(17, 11)}));
+        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+        break;
+    case IconGlyph::calendar:
+        p.drawRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8.5, 3.5), QPointF(8.5, 7));
+        p.drawLine(QPointF(15.5, 3.5), QPointF(15.5, 7));
+        break;
+    case IconGlyph::article:
+        p.drawRoundedRect(QRectF(5, 3.5, 14, 17), 2, 2);
+        p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 8.5));
+        p.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+        p.drawLine(QPointF(8.5, 15.5), QPointF(12.5, 15.5));
+        break;
+    case IconGlyph::folder:
+        p.drawPolygon(QPolygonF({QPointF(3.5, 6), QPointF(9.5, 6), QPointF(11.5, 8), QPointF(20.5, 8),
+                                 QPointF(20.5, 19), QPointF(3.5, 19)}));
+        break;
+    case IconGlyph::link:
+        p.drawRoundedRect(QRectF(2.5, 8.5, 10, 7), 3.5, 3.5);
+        p.drawRoundedRect(QRectF(11.5, 8.5, 10, 7), 3.5, 3.5);
+        break;
+    case IconGlyph::schedule:
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+        break;
+    case IconGlyph::barChart:
+        p.drawLine(QPointF(6, 19), QPointF(6, 12));
+        p.drawLine(QPointF(12, 19), QPointF(12, 5));
+        p.drawLine(QPointF(18, 19), QPointF(18, 9));
+        break;
+    case IconGlyph::apps:
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) p.drawRect(QRectF(4.5 + c * 6, 4.5 + r * 6, 3, 3));
+        break;
+    case IconGlyph::campaign:
+        p.drawPolygon(QPolygonF({QPointF(4, 9.5), QPointF(8, 9.5), QPointF(15, 5), QPointF(15, 19), QPointF(8, 14.5),
+                                 QPointF(4, 14.5)}));
+        p.drawLine(QPointF(18.5, 12), QPointF(21, 12));
+        p.drawLine(QPointF(8, 14.5), QPointF(9.5, 19.5));
+        break;
+    case IconGlyph::notificationsOff:
+        p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(6, 11), QPointF(7.5, 7.5), QPointF(12, 5),
+                                  QPointF(16.5, 7.5), QPointF(18, 11), QPointF(18, 17)}));
+        p.drawLine(QPointF(4.5, 17), QPointF(19.5, 17));
+        p.drawLine(QPointF(10, 20), QPointF(14, 20));
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+        break;
     }
     p.restore();
 }

@@ -44,6 +44,18 @@ enum class IconGlyph {
     brightnessAuto,
     lightMode,
     darkMode,
+    // Support pages.
+    upload,
+    download,
+    calendar,
+    article,
+    folder,
+    link,
+    schedule,
+    barChart,
+    apps,
+    campaign,
+    notificationsOff,
 };
 
 namespace icons {

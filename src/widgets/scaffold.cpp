@@ -1,4 +1,5 @@
 #include "widgets/scaffold.h"
+#include "widgets/widget_texts.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -404,6 +405,8 @@ void CommonScaffold::rebuildBar()
     // The standard back button shows when the frame's route can be popped.
     if (OverlayRoute *route = OverlayRoute::of(this)) {
         auto *back = new IconButton(IconGlyph::arrowBack);
+        back->setToolTip(WidgetTexts::current().back);
+        back->setAccessibleName(WidgetTexts::current().back);
         QPointer<OverlayRoute> r = route;
         connect(back, &QAbstractButton::clicked, this, [r] {
             if (r) r->handleBack();
