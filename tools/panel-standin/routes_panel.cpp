@@ -4,7 +4,9 @@
 // and invite data. Requests that need sign-in carry the user's token in
 // "Authorization" as it is.
 
+#include <QDateTime>
 #include <QJsonDocument>
+#include <functional>
 
 #include "standin.h"
 
@@ -222,8 +224,51 @@ void addPanelRoutes(Router &router)
         const QJsonValue ticket = findById(tickets, "id", id);
         return ticket.isNull() ? Standin::panelMessage(QStringLiteral("工单不存在"), 400) : ok(ticket);
     }));
-    for (const char *path : {"/user/ticket/save", "/user/ticket/reply", "/user/ticket/close"})
-        router.add("POST", kApi + path, signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    // The ticket actions change the data set, so a test can follow one
+    // ticket from creation through a reply to its close.
+    router.add("POST", kApi + "/user/ticket/save", signedIn([](const StandinRequest &req, Standin &s) {
+        QJsonObject p = panel(s);
+        QJsonArray tickets = p.value("tickets").toArray();
+        qint64 id = 1;
+        for (const QJsonValue &t : tickets) id = std::max(id, t["id"].toInteger() + 1);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QJsonObject first{{"id", 1}, {"user_id", 1}, {"ticket_id", id}, {"message", field(req, "message")},
+                                {"created_at", now}, {"updated_at", now}, {"is_me", true}};
+        tickets.append(QJsonObject{{"id", id}, {"user_id", 1}, {"subject", field(req, "subject")},
+                                   {"level", field(req, "level").toInt()}, {"status", 0}, {"reply_status", 0},
+                                   {"created_at", now}, {"updated_at", now}, {"message", QJsonArray{first}}});
+        p.insert("tickets", tickets);
+        s.data.insert("panel", p);
+        return ok(true);
+    }));
+    const auto changeTicket = [](const StandinRequest &req, Standin &s,
+                                 const std::function<void(QJsonObject &)> &change) {
+        QJsonObject p = panel(s);
+        QJsonArray tickets = p.value("tickets").toArray();
+        for (qsizetype i = 0; i < tickets.size(); ++i) {
+            QJsonObject t = tickets[i].toObject();
+            if (t["id"].toVariant().toString() != field(req, "id")) continue;
+            change(t);
+            tickets[i] = t;
+            p.insert("tickets", tickets);
+            s.data.insert("panel", p);
+            return ok(true);
+        }
+        return Standin::panelMessage(QStringLiteral("工单不存在"), 400);
+    };
+    router.add("POST", kApi + "/user/ticket/reply", signedIn([changeTicket](const StandinRequest &req, Standin &s) {
+        return changeTicket(req, s, [&](QJsonObject &t) {
+            QJsonArray messages = t.value("message").toArray();
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            messages.append(QJsonObject{{"id", messages.size() + 1}, {"user_id", 1}, {"ticket_id", t["id"]},
+                                        {"message", field(req, "message")}, {"created_at", now},
+                                        {"updated_at", now}, {"is_me", true}});
+            t.insert("message", messages);
+        });
+    }));
+    router.add("POST", kApi + "/user/ticket/close", signedIn([changeTicket](const StandinRequest &req, Standin &s) {
+        return changeTicket(req, s, [](QJsonObject &t) { t.insert("status", 1); });
+    }));
     router.add("GET", kApi + "/user/notice/fetch", value("notices"));
     router.add("GET", kApi + "/user/knowledge/fetch", signedIn([](const StandinRequest &req, Standin &s) {
         const QJsonObject p = panel(s);
