@@ -33,6 +33,8 @@
 #include "pages/home_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
+#include "pages/support/support_routes.h"
+#include "common/support_rules.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -136,9 +138,13 @@ color::SchemeVariant schemeVariant(DynamicSchemeVariant v)
 
 const QStringList &Application::routes()
 {
-    static const QStringList list{QStringLiteral("/"),         QStringLiteral("/home"),
-                                  QStringLiteral("/login"),    QStringLiteral("/register"),
-                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password")};
+    static const QStringList list = QStringList{QStringLiteral("/"),
+                                                QStringLiteral("/home"),
+                                                QStringLiteral("/login"),
+                                                QStringLiteral("/register"),
+                                                QStringLiteral("/reset_password"),
+                                                QStringLiteral("/change_password")}
+                                    + supportroutes::routes();
     return list;
 }
 
@@ -171,7 +177,7 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
 {
     setWindowTitle(QStringLiteral("DovrinVPN"));
     setNavigationSource({[](bool openLogs, bool hasMore) { return navigation().getItems(openLogs, hasMore); },
-                         [] { return false; }});
+                         [] { return support::offersMorePage(configService().currentConfig()); }});
     registerHomePages();
 
     // The auto-update first, then the controller, as start-up expects.
@@ -186,7 +192,12 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     // the controller open on it.
     m_navigator = new PageStack;
     QPointer<Application> self(this);
-    pageroutes::setOpener([self](QWidget *, const QString &route) { return self && self->pushNamed(route); });
+    pageroutes::setOpener([self](QWidget *context, const QString &route) {
+        if (!self) return false;
+        // The support pages open over the page that asked, as a sheet or a page.
+        if (supportroutes::isSupportRoute(route)) return supportroutes::open(context ? context : static_cast<QWidget *>(self->m_navigator), route);
+        return self->pushNamed(route);
+    });
     m_navigator->setRoot(buildPage(QStringLiteral("/")));
     m_controller = std::make_unique<AppController>(coreController(), makeServices());
     globalState().setAppController(m_controller.get());
@@ -255,6 +266,7 @@ QWidget *Application::buildPage(const QString &route)
 bool Application::pushNamed(const QString &route)
 {
     if (!routes().contains(route)) return false;
+    if (supportroutes::isSupportRoute(route)) return supportroutes::open(m_navigator, route);
     if (route == QLatin1String("/") || route == QLatin1String("/login") || route == QLatin1String("/home")) {
         m_navigator->setRoot(buildPage(route));
         return true;

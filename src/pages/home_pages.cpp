@@ -2,6 +2,7 @@
 
 #include "manager/navigation.h"
 #include "pages/home_page.h"
+#include "pages/support/support_routes.h"
 #include "state.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
@@ -37,4 +38,6 @@ void registerHomePages()
 {
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
+    // The notice centre behind the dashboard's bell and the more-links page.
+    supportroutes::registerSupportPages();
 }
