@@ -82,6 +82,6 @@ private:
     QPointer<QWidget> m_page;
 };
 
-using Phase = PanelPageState::Phase;
+using SupportPhase = PanelPageState::Phase;
 
 } // namespace supporttest

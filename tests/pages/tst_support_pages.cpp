@@ -17,7 +17,9 @@
 #include "widgets/carousel_banner.h"
 #include "widgets/rich_content.h"
 
-using namespace supporttest;
+using supporttest::PageWindow;
+using supporttest::signInToStandin;
+using supporttest::SupportPhase;
 
 namespace {
 
@@ -33,7 +35,7 @@ struct SupportPageKind {
 
 QList<SupportPageKind> supportPageKinds()
 {
-    const QJsonObject user{{"auth_data", kToken}};
+    const QJsonObject user{{"auth_data", supporttest::kToken}};
     return {
         {supportroutes::kTicketList, "/api/v1/user/ticket/fetch", {{"user", user}, {"tickets", QJsonArray{}}}},
         {supportroutes::kKnowledgeCenter, "/api/v1/user/knowledge/fetch",
@@ -51,7 +53,7 @@ PanelPageState *pageState(QWidget *page)
 
 QJsonObject panelWith(const QString &key, const QJsonValue &value)
 {
-    return QJsonObject{{"user", QJsonObject{{"auth_data", kToken}}}, {key, value}};
+    return QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}}, {key, value}};
 }
 
 } // namespace
@@ -106,20 +108,20 @@ private Q_SLOTS:
         QVERIFY(page);
         PageWindow w(page);
         PanelPageState *state = pageState(page);
-        QCOMPARE(state->phase(), Phase::loading);
-        QTRY_COMPARE(state->phase(), Phase::failed);
+        QCOMPARE(state->phase(), SupportPhase::loading);
+        QTRY_COMPARE(state->phase(), SupportPhase::failed);
         QVERIFY2(state->failureMessage().contains(k.failure), qPrintable(state->failureMessage()));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
         // The notice centre spaces every fetch, Retry included.
         time.source.advance(2000);
         state->retryButton()->click();
-        QTRY_COMPARE(state->phase(), Phase::data);
+        QTRY_COMPARE(state->phase(), SupportPhase::data);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
 
         m_standin.setData(QJsonObject{{"panel", k.emptyPanel}});
         time.source.advance(2000);
         state->retryButton()->click(); // Retry runs the page's own fetch
-        QTRY_COMPARE(state->phase(), Phase::empty);
+        QTRY_COMPARE(state->phase(), SupportPhase::empty);
     }
 
     // Open, close before the answer, the answer arrives: nothing happens.
@@ -160,7 +162,7 @@ private Q_SLOTS:
     {
         auto *page = new KnowledgeCenterPage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         // Sent in this order, which is not the sorted one.
         QCOMPARE(page->shownCategories(), (QStringList{"使用教程", "Apps", "FAQ"}));
         QCOMPARE(page->rows().size(), 3);
@@ -175,11 +177,11 @@ private Q_SLOTS:
     {
         auto *page = new KnowledgeCenterPage;
         PageWindow w(page, QSize(1200, 760));
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         page->rows().first()->activated();
         KnowledgeArticlePage *article = nullptr;
         QTRY_VERIFY((article = w.find<KnowledgeArticlePage>()));
-        QTRY_COMPARE(article->state()->phase(), Phase::data);
+        QTRY_COMPARE(article->state()->phase(), SupportPhase::data);
         QCOMPARE(article->titleLabel()->text(), QStringLiteral("Getting started"));
         QVERIFY(article->content()->toHtml().contains(QStringLiteral("Import the subscription")));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(article);
@@ -211,7 +213,7 @@ private Q_SLOTS:
         m_standin.setData(QJsonObject{{"panel", panelWith("notices", notices)}});
         auto *page = new NoticePage(SheetType::sideSheet);
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         QCOMPARE(page->notices().size(), 2);
         QCOMPARE(page->notices()[0]["title"].toString(), QStringLiteral("N0"));
         QCOMPARE(page->notices()[1]["title"].toString(), QStringLiteral("N1"));
@@ -229,17 +231,17 @@ private Q_SLOTS:
         ManualTimeScope time;
         auto *page = new NoticePage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         const QString path = QStringLiteral("/api/v1/user/notice/fetch");
         time.source.advance(1900);
         page->refreshAction()->button()->click();
         QTRY_VERIFY(w.notices.contains(QStringLiteral("Do not refresh frequently")));
-        QCOMPARE(page->state()->phase(), Phase::data);
+        QCOMPARE(page->state()->phase(), SupportPhase::data);
         QCOMPARE(m_standin.log(path).size(), 1);
         time.source.advance(100);
         page->refreshAction()->button()->click();
         QTRY_COMPARE(m_standin.log(path).size(), 2);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
     }
 
     // Thirty days of records: thirty cards in the panel's order, the chart
@@ -254,7 +256,7 @@ private Q_SLOTS:
         m_standin.setData(QJsonObject{{"panel", panelWith("trafficLogs", logs)}});
         auto *page = new TrafficDetailPage(SheetType::sideSheet);
         PageWindow w(page, QSize(450, 760));
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         QCOMPARE(page->records().size(), 30);
         QCOMPARE(page->cards().size(), 30);
         QCOMPARE(page->records().first().recordAt, day0 + 29 * 86400);
@@ -280,11 +282,11 @@ private Q_SLOTS:
         ManualTimeScope time;
         auto *page = new TrafficDetailPage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         page->refreshAction()->button()->click();
         QVERIFY(page->refreshAction()->isBusy());
         QTRY_COMPARE(m_standin.log(QStringLiteral("/api/v1/user/stat/getTrafficLog")).size(), 2);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         time.source.advance(499);
         QVERIFY(page->refreshAction()->isBusy());
         time.source.advance(1);
@@ -303,7 +305,7 @@ private Q_SLOTS:
         const int configFetches = int(m_standin.log(QStringLiteral("/ConFigOss.json")).size());
         auto *page = new MorePage;
         PageWindow w(page, QSize(1200, 760));
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         QVERIFY(page->banner());
         QCOMPARE(page->tiles().size(), 1);
         QVERIFY(!page->hintCard());
@@ -312,7 +314,7 @@ private Q_SLOTS:
 
         static_cast<QAbstractButton *>(page->refreshAction())->click();
         QTRY_COMPARE(page->configFetches(), 1);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         time.source.advance(999);
         static_cast<QAbstractButton *>(page->refreshAction())->click();
         QTRY_VERIFY(w.notices.contains(QStringLiteral("Refresh too frequent, please try again later")));
@@ -320,7 +322,7 @@ private Q_SLOTS:
         time.source.advance(1);
         static_cast<QAbstractButton *>(page->refreshAction())->click();
         QTRY_COMPARE(page->configFetches(), 2);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
     }
 
     void moreLinksViews_data()
@@ -328,18 +330,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("links");
         QTest::addColumn<bool>("slides");
         QTest::addColumn<bool>("linksFail");
-        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<SupportPhase>("phase");
         QTest::addColumn<bool>("hint");
-        QTest::newRow("nothing: the empty view") << false << false << false << Phase::empty << false;
-        QTest::newRow("slides only: the hint card") << false << true << false << Phase::data << true;
-        QTest::newRow("links fail beside slides: the error") << true << true << true << Phase::failed << false;
+        QTest::newRow("nothing: the empty view") << false << false << false << SupportPhase::empty << false;
+        QTest::newRow("slides only: the hint card") << false << true << false << SupportPhase::data << true;
+        QTest::newRow("links fail beside slides: the error") << true << true << true << SupportPhase::failed << false;
     }
     void moreLinksViews()
     {
         QFETCH(bool, links);
         QFETCH(bool, slides);
         QFETCH(bool, linksFail);
-        QFETCH(Phase, phase);
+        QFETCH(SupportPhase, phase);
         QFETCH(bool, hint);
         QJsonArray carousel;
         if (slides)
@@ -352,7 +354,7 @@ private Q_SLOTS:
         PageWindow w(page);
         QTRY_COMPARE(page->state()->phase(), phase);
         QCOMPARE(page->hintCard() != nullptr, hint);
-        if (phase == Phase::failed)
+        if (phase == SupportPhase::failed)
             QCOMPARE(page->state()->failureMessage(), QStringLiteral("Cannot get config, please try again later"));
     }
 
@@ -366,7 +368,7 @@ private Q_SLOTS:
         holdConfig(QJsonObject{{"More", m_standin.url(QStringLiteral("/more/links.json"))}});
         auto *page = new MorePage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         page->tiles().first()->activated();
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://status.example.com"))});
         // Another scheme is refused and told.
@@ -440,7 +442,7 @@ private Q_SLOTS:
                                                                        : supportroutes::build(route, SheetType::page);
                         PageWindow w(page, QSize(width, 760));
                         PanelPageState *state = pageState(page);
-                        QTRY_VERIFY(state->phase() != Phase::loading);
+                        QTRY_VERIFY(state->phase() != SupportPhase::loading);
                         if (auto *notices = qobject_cast<NoticePage *>(page)) {
                             if (!notices->headers().isEmpty()) notices->headers().first()->activated();
                         }

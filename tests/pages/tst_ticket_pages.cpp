@@ -8,7 +8,9 @@
 #include "support_fixture.h"
 #include "widgets/buttons.h"
 
-using namespace supporttest;
+using supporttest::PageWindow;
+using supporttest::signInToStandin;
+using supporttest::SupportPhase;
 
 namespace {
 
@@ -47,8 +49,8 @@ private Q_SLOTS:
     {
         auto *page = new TicketListPage;
         PageWindow w(page);
-        QCOMPARE(page->state()->phase(), Phase::loading);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QCOMPARE(page->state()->phase(), SupportPhase::loading);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         QCOMPARE(page->tickets().size(), 1);
         QCOMPARE(page->cards().size(), 1);
         // Pending: a close button, no status chip.
@@ -61,19 +63,19 @@ private Q_SLOTS:
         m_standin.script(ticketAnswer("/user/ticket/fetch", QJsonObject{{"message", "工单服务维护中"}}, 500, 1));
         auto *page = new TicketListPage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::failed);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::failed);
         QCOMPARE(page->state()->failureMessage(), QStringLiteral("工单服务维护中"));
         page->state()->retryButton()->click();
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
     }
 
     void listWithoutTicketsIsEmpty()
     {
-        m_standin.setData(QJsonObject{{"panel", QJsonObject{{"user", QJsonObject{{"auth_data", kToken}}},
+        m_standin.setData(QJsonObject{{"panel", QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}},
                                                             {"tickets", QJsonArray{}}}}});
         auto *page = new TicketListPage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::empty);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::empty);
         QCOMPARE(page->state()->emptyView()->message(), QStringLiteral("No ticket"));
     }
 
@@ -83,7 +85,7 @@ private Q_SLOTS:
         ManualTimeScope time;
         auto *page = new TicketListPage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
 
         // Create: blanks are refused in the dialog; the trimmed text is sent.
         page->createButton()->click();
@@ -109,14 +111,14 @@ private Q_SLOTS:
 
         // Reply from the detail.
         TicketDetailPage *detail = openDetail(w, page, id);
-        QTRY_COMPARE(detail->state()->phase(), Phase::data);
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
         QVERIFY(detail->replyBar()->isVisible());
         QVERIFY(detail->closeAction()->isVisible());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(detail);
         detail->replyInput()->setPlainText(QStringLiteral("  Still broken  "));
         detail->sendButton()->click();
         QTRY_COMPARE(detail->ticket()->messages->size(), 2);
-        QTRY_COMPARE(detail->state()->phase(), Phase::data);
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
         QCOMPARE(detail->ticket()->messages->last().message, QStringLiteral("Still broken"));
         QVERIFY(detail->replyInput()->toPlainText().isEmpty());
 
@@ -154,7 +156,7 @@ private Q_SLOTS:
                                     ticketAnswer("/user/ticket/reply", no)});
         auto *page = new TicketListPage;
         PageWindow w(page);
-        QTRY_COMPARE(page->state()->phase(), Phase::data);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         const int fetches = int(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size());
         if (action == QLatin1String("create")) {
             page->createButton()->click();
@@ -175,7 +177,7 @@ private Q_SLOTS:
             confirm->click();
         } else {
             TicketDetailPage *detail = openDetail(w, page, 7);
-            QTRY_COMPARE(detail->state()->phase(), Phase::data);
+            QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
             if (action == QLatin1String("reply")) {
                 detail->replyInput()->setPlainText(QStringLiteral("keep me"));
                 detail->sendButton()->click();
@@ -214,7 +216,7 @@ private Q_SLOTS:
         for (int attempt = 1; attempt < 3; ++attempt) {
             QTRY_COMPARE(m_standin.log(path).size(), attempt);
             QTest::qWait(50);
-            QCOMPARE(detail->state()->phase(), Phase::loading);
+            QCOMPARE(detail->state()->phase(), SupportPhase::loading);
             // The pause is a second; nothing is asked before it has passed.
             time.source.advance(999);
             QTest::qWait(30);
@@ -223,9 +225,9 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(m_standin.log(path).size(), 3);
         if (failures == 2) {
-            QTRY_COMPARE(detail->state()->phase(), Phase::data);
+            QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
         } else {
-            QTRY_COMPARE(detail->state()->phase(), Phase::failed);
+            QTRY_COMPARE(detail->state()->phase(), SupportPhase::failed);
             QCOMPARE(detail->state()->failureMessage(), QStringLiteral("服务器繁忙"));
         }
     }
@@ -234,11 +236,11 @@ private Q_SLOTS:
     {
         QJsonObject closed{{"id", 9}, {"subject", "Old"}, {"level", 9}, {"status", 2}, {"created_at", 0},
                            {"message", QJsonArray{}}};
-        m_standin.setData(QJsonObject{{"panel", QJsonObject{{"user", QJsonObject{{"auth_data", kToken}}},
+        m_standin.setData(QJsonObject{{"panel", QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}},
                                                             {"tickets", QJsonArray{closed}}}}});
         auto *detail = new TicketDetailPage(9);
         PageWindow w(detail);
-        QTRY_COMPARE(detail->state()->phase(), Phase::data);
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
         QVERIFY(!detail->replyBar()->isVisible());
         QVERIFY(!detail->closeAction()->isVisible());
         // No messages: "No ticket" under the header; time 0 is unknown.
