@@ -82,13 +82,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("periodic");
         QTest::addColumn<bool>("oneTime");
         QTest::addColumn<QString>("headline");
-        QTest::newRow("reset only") << R"({"id":1,"reset_price":500})" << false << true << "resetPrice 500";
-        QTest::newRow("month and one-time") << R"({"id":1,"month_price":1500,"onetime_price":9000})" << true << false
+        QTest::newRow("reset only") << R"({"id":1,"name":"P","reset_price":500})" << false << true << "resetPrice 500";
+        QTest::newRow("month and one-time") << R"({"id":1,"name":"P","month_price":1500,"onetime_price":9000})" << true << false
                                             << "month 1500";
-        QTest::newRow("no price") << R"({"id":1})" << false << false << "";
-        QTest::newRow("month before year") << R"({"id":1,"year_price":15000,"month_price":1500})" << true << false
+        QTest::newRow("no price") << R"({"id":1,"name":"P"})" << false << false << "";
+        QTest::newRow("month before year") << R"({"id":1,"name":"P","year_price":15000,"month_price":1500})" << true << false
                                            << "month 1500";
-        QTest::newRow("price as text") << R"({"id":1,"quarter_price":"4200"})" << true << false << "quarter 4200";
+        QTest::newRow("price as text") << R"({"id":1,"name":"P","quarter_price":"4200"})" << true << false << "quarter 4200";
     }
     void catalogueTabs()
     {
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("used");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("options");
-        const QString renewing = R"({"id":1,"renew":1,"month_price":1500,"reset_price":500})";
+        const QString renewing = R"({"id":1,"name":"P","renew":1,"month_price":1500,"reset_price":500})";
         QTest::newRow("no record: loading form") << renewing << false << qint64(0) << std::optional<qint64>() << qint64(0)
                                                  << qint64(0) << "month_price,reset_price…";
         QTest::newRow("exactly 0.8 qualifies") << renewing << true << qint64(1) << std::optional<qint64>(kRulesNow + 10)
@@ -160,18 +160,18 @@ private Q_SLOTS:
                                     << qint64(0) << "month_price";
         QTest::newRow("another plan") << renewing << true << qint64(2) << std::optional<qint64>(kRulesNow + 10)
                                       << qint64(90) << qint64(100) << "month_price";
-        QTest::newRow("renew flag not 1") << R"({"id":1,"renew":0,"month_price":1500,"reset_price":500})" << true
+        QTest::newRow("renew flag not 1") << R"({"id":1,"name":"P","renew":0,"month_price":1500,"reset_price":500})" << true
                                           << qint64(1) << std::optional<qint64>(kRulesNow + 10) << qint64(90)
                                           << qint64(100) << "month_price";
-        QTest::newRow("only reset, other plan") << R"({"id":1,"renew":1,"reset_price":500})" << true << qint64(2)
+        QTest::newRow("only reset, other plan") << R"({"id":1,"name":"P","renew":1,"reset_price":500})" << true << qint64(2)
                                                 << std::optional<qint64>(kRulesNow + 10) << qint64(90) << qint64(100)
                                                 << "";
         QTest::newRow("every period in order")
-            << R"({"id":1,"onetime_price":1,"three_year_price":1,"two_year_price":1,"year_price":1,)"
+            << R"({"id":1,"name":"P","onetime_price":1,"three_year_price":1,"two_year_price":1,"year_price":1,)"
                R"("half_year_price":1,"quarter_price":1,"month_price":1})"
             << true << qint64(1) << std::optional<qint64>(kRulesNow) << qint64(0) << qint64(1)
             << "month_price,quarter_price,half_year_price,year_price,two_year_price,three_year_price,onetime_price";
-        QTest::newRow("no price at all") << R"({"id":1})" << true << qint64(1) << std::optional<qint64>(kRulesNow)
+        QTest::newRow("no price at all") << R"({"id":1,"name":"P"})" << true << qint64(1) << std::optional<qint64>(kRulesNow)
                                          << qint64(0) << qint64(1) << "";
     }
     void resetEligibility()
@@ -193,7 +193,7 @@ private Q_SLOTS:
     void selection()
     {
         const PlanDetail detail = PlanDetail::fromJson(
-            testsupport::jsonObject(R"({"id":1,"renew":1,"month_price":1500,"reset_price":500})"));
+            testsupport::jsonObject(R"({"id":1,"name":"P","renew":1,"month_price":1500,"reset_price":500})"));
         const auto loading = commerce::priceOptions(detail, std::nullopt, kRulesNow);
         QCOMPARE(commerce::preselectedType(loading, true), std::optional<QString>(QStringLiteral("reset_price")));
         QCOMPARE(commerce::preselectedType(loading, false), std::optional<QString>(QStringLiteral("month_price")));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(commerce::buyableOption(notEligible, QStringLiteral("month_price"))->price, qint64(1500));
         QVERIFY(!commerce::buyableOption(notEligible, std::nullopt));
 
-        const PlanDetail onlyMonth = PlanDetail::fromJson(testsupport::jsonObject(R"({"id":1,"month_price":1500})"));
+        const PlanDetail onlyMonth = PlanDetail::fromJson(testsupport::jsonObject(R"({"id":1,"name":"P","month_price":1500})"));
         QCOMPARE(commerce::preselectedType(commerce::priceOptions(onlyMonth, std::nullopt, kRulesNow), true),
                  std::optional<QString>(QStringLiteral("month_price")));
     }
