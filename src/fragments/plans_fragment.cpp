@@ -259,6 +259,7 @@ QWidget *PlansFragment::buildCard(const Plan &plan)
     buy->setBusy(m_busy.value(plan.id));
     const qint64 id = plan.id;
     buy->setProperty("planId", id);
+    buy->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(buy, &QAbstractButton::clicked, this, [this, id] { detachTask(fetchAndShowPlanDetail(id)); });
     auto *buyWrap = new QHBoxLayout;
     buyWrap->setContentsMargins(12, 0, 12, 0);

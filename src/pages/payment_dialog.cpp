@@ -134,7 +134,7 @@ void PaymentDialog::refreshStatusLine()
     const bool message = !m_checking && !m_qrMode && m_statusMessage.has_value();
     m_messageBox->setVisible(message);
     m_message->setText(m_statusMessage.value_or(QString()));
-    adjustSize();
+    commerceui::fitDialog(this, kDialogWidth);
     if (OverlayRoute *route = OverlayRoute::of(this)) route->relayout();
 }
 

@@ -407,6 +407,7 @@ void PaymentPage::rebuildContent()
                                 ? appLocalizations().noPaymentMethod()
                                 : appLocalizations().immediatelyPay() + QLatin1Char(' ') + money::format(finalPayAmount());
     m_payButton = new BusyButton(payText, MaterialButton::Kind::filled);
+    m_payButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_payButton->setAllowed(m_selected.has_value() && !m_methods.isEmpty());
     m_payButton->setBusy(m_submitting);
     connect(m_payButton, &QAbstractButton::clicked, this, [this] { detachTask(submitPayment()); });

@@ -216,6 +216,7 @@ PlanDetailPage::PlanDetailPage(const PlanDetail &plan, bool preselectReset, QWid
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
     m_buyButton = new BusyButton(appLocalizations().buyNow(), MaterialButton::Kind::filled);
+    m_buyButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     barRow->addWidget(m_buyButton);
     root->addWidget(bar);
     connect(m_buyButton, &QAbstractButton::clicked, this, [this] { detachTask(buyNow()); });

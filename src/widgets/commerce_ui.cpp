@@ -60,6 +60,15 @@ void popToFirstRoute(QWidget *context)
     }
 }
 
+void fitDialog(QWidget *dialog, int width)
+{
+    dialog->setFixedWidth(width);
+    if (QLayout *layout = dialog->layout()) {
+        layout->activate();
+        if (layout->hasHeightForWidth()) dialog->setFixedHeight(layout->totalHeightForWidth(width));
+    }
+}
+
 QColor warningColor()
 {
     return QColor(0xFFFF9800);
@@ -74,8 +83,6 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
                         const QString &cancelText, bool stacked)
 {
     auto *frame = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainerHigh; }, 24);
-    frame->setMinimumWidth(280);
-    frame->setMaximumWidth(360);
     auto *col = new QVBoxLayout(frame);
     col->setContentsMargins(0, 0, 0, 16);
     col->setSpacing(12);
@@ -120,6 +127,7 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
         buttons->addWidget(confirm, 1);
     }
     col->addLayout(buttons);
+    fitDialog(frame, 320);
     DialogOptions options;
     options.dismissible = true;
     return showCommonDialog(context, frame, options);

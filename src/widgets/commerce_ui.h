@@ -39,6 +39,10 @@ void popToFirstRoute(QWidget *context);
 RouteResult showConfirm(QWidget *context, const QString &title, const QString &question, const QString &confirmText,
                         const QString &cancelText, bool stacked = false);
 
+// Fixes a dialog's width and gives it the height its wrapped texts need
+// at that width (a route sizes its content by the size hint alone).
+void fitDialog(QWidget *dialog, int width);
+
 // The orange of warnings and waiting messages.
 QColor warningColor();
 QColor successColor(bool dark);

@@ -126,6 +126,7 @@ inline void shoot(QWidget &w, const QString &name)
     const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
-    QTest::qWait(50);
+    // Past the page and dialog transitions.
+    QTest::qWait(450);
     w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

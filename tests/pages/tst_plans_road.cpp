@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 
 #include "fragments/plans_fragment.h"
@@ -363,6 +364,62 @@ private Q_SLOTS:
         // Without a record the reset waits in its loading form and cannot be bought.
         QVERIFY(!subscribeInfoProvider.read());
         QCOMPARE(scaffold->page()->options().last().isLoading, true);
+    }
+
+    // Wide and narrow, light and dark, a language of long words and one of
+    // CJK: no single-line text or button is cut. With DOVRIN_SHOT_DIR set
+    // the pages are written there to be looked at.
+    void layoutsThemesLanguages()
+    {
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        QCoro::waitFor(subscribeInfoProvider.notifier().fetchSubscribeInfo());
+        auto check = [](QWidget &w, const QString &name) {
+            QTest::qWait(450);
+            for (QLabel *l : w.findChildren<QLabel *>()) {
+                if (!l->isVisibleTo(&w) || l->wordWrap() || l->text().isEmpty()) continue;
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
+            }
+            for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+                // Tabs elide their labels themselves.
+                if (!b->isVisibleTo(&w) || b->text().isEmpty() || qobject_cast<TabStrip *>(b->parentWidget())) continue;
+                QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
+            }
+            shoot(w, name);
+        };
+        for (const char *locale : {"en", "ru", "ja"}) {
+            AppLocalizations::loadForSetting(QString::fromLatin1(locale));
+            for (bool dark : {false, true}) {
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
+                for (int width : {1200, 380}) {
+                    const QString suffix = QStringLiteral("%1-%2-%3").arg(locale).arg(width).arg(dark ? "dark" : "light");
+                    {
+                        CommerceWindow w(new PlansFragment, width, 760);
+                        auto *plans = w.top<PlansFragment>();
+                        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+                        check(w, "plans-" + suffix);
+                    }
+                    {
+                        CommerceWindow w(new PlanDetailScaffold(PlanDetail::fromJson(*plan.data)), width, 760);
+                        auto *page = w.top<PlanDetailPage>();
+                        QTRY_VERIFY(page->selectedType().has_value());
+                        page->couponField()->setText("TEN");
+                        page->checkButton()->click();
+                        QTRY_VERIFY_WITH_TIMEOUT(page->coupon().has_value(), 10000);
+                        check(w, "plan-detail-" + suffix);
+                    }
+                    {
+                        CommerceWindow w(new PaymentPage("2024010112000001", QStringLiteral("TEN"), 1990, 1500), width, 760);
+                        auto *payment = w.top<PaymentPage>();
+                        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+                        payment->selectMethod(2);
+                        check(w, "payment-" + suffix);
+                    }
+                }
+            }
+        }
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
     }
 
     // A page closed before its answers arrive is never touched.
