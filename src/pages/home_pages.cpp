@@ -1,9 +1,11 @@
 #include "pages/home_pages.h"
 
+#include "fragments/plans_fragment.h"
 #include "manager/navigation.h"
 #include "pages/home_page.h"
 #include "pages/support/support_routes.h"
 #include "state.h"
+#include "providers/payment.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
 
@@ -25,6 +27,8 @@ void startSubscriptionCheck(HomePageView *view)
     };
     auto *check = new SubscriptionCheck(std::move(hooks), view);
     check->listenToSignIn();
+    // A paid order may have changed the subscription: check it again.
+    paymentSuccessNotifierProvider.listen(check, [check](bool) { check->onPaymentSuccess(); });
     check->run(false);
 }
 
@@ -38,6 +42,7 @@ void registerHomePages()
 {
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
+    Navigation::setPageBuilder(PageLabel::plans, [] { return new PlansFragment; });
     // The notice centre behind the dashboard's bell and the more-links page.
     supportroutes::registerSupportPages();
 }
