@@ -23,7 +23,7 @@
 using supportui::BusyIconButton;
 using supportui::ClickableBox;
 using supportui::GlyphView;
-using supportui::ThemedLabel;
+using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -88,7 +88,7 @@ KnowledgeCenterPage::KnowledgeCenterPage(bool ownFrame, QWidget *parent) : QWidg
         refresh->setAccessibleName(l.refresh());
         connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
         m_refreshAction = refresh;
-        auto *title = new ThemedLabel(l.knowledgeCenter(), [](const ThemeData &t) { return t.text.titleLarge; });
+        auto *title = new SupportLabel(l.knowledgeCenter(), [](const ThemeData &t) { return t.text.titleLarge; });
         layout->addWidget(knowledgeOwnFrame(this, m_state, title, refresh));
     } else {
         layout->addWidget(m_state);
@@ -177,7 +177,7 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
     auto *row = new QHBoxLayout;
     header->contentLayout()->addLayout(row);
     row->addWidget(new GlyphView(IconGlyph::folder, 20, [](const ThemeData &t) { return t.colors.primary; }));
-    auto *title = new ThemedLabel(name, [](const ThemeData &t) {
+    auto *title = new SupportLabel(name, [](const ThemeData &t) {
         TextStyle s = t.text.titleMedium;
         s.weight = 600;
         return s;
@@ -205,7 +205,7 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
         line->addWidget(new GlyphView(IconGlyph::article, 18, [](const ThemeData &t) { return t.colors.primary; }));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *itemTitle = new ThemedLabel(item.title, [](const ThemeData &t) {
+        auto *itemTitle = new SupportLabel(item.title, [](const ThemeData &t) {
             TextStyle s = t.text.bodyLarge;
             s.weight = 500;
             return s;
@@ -217,7 +217,7 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
             when->setSpacing(4);
             const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
             when->addWidget(new GlyphView(IconGlyph::schedule, 12, secondary));
-            when->addWidget(new ThemedLabel(support::knowledgeAgeText(*item.updatedAt, now), [secondary](const ThemeData &t) {
+            when->addWidget(new SupportLabel(support::knowledgeAgeText(*item.updatedAt, now), [secondary](const ThemeData &t) {
                 return t.text.bodySmall.withSize(11).withColor(secondary(t));
             }));
             when->addStretch(1);
@@ -249,7 +249,7 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
     auto *column = new QVBoxLayout(data);
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(12);
-    m_title = new ThemedLabel(QString(), [](const ThemeData &t) {
+    m_title = new SupportLabel(QString(), [](const ThemeData &t) {
         TextStyle s = t.text.headlineSmall;
         s.weight = 700;
         return s.withColor(t.colors.onSurface);
@@ -275,7 +275,7 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
         refresh->setAccessibleName(l.refresh());
         connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
         m_refreshAction = refresh;
-        m_barTitle = new ThemedLabel(l.knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
+        m_barTitle = new SupportLabel(l.knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
         layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, refresh));
     } else {
         layout->addWidget(m_state);
@@ -340,7 +340,7 @@ void KnowledgeArticlePage::render()
     if (m_article->updatedAt) {
         const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
         meta->addWidget(new GlyphView(IconGlyph::schedule, 14, secondary));
-        meta->addWidget(new ThemedLabel(support::ticketCardTime(*m_article->updatedAt), [secondary](const ThemeData &t) {
+        meta->addWidget(new SupportLabel(support::ticketCardTime(*m_article->updatedAt), [secondary](const ThemeData &t) {
             return t.text.bodySmall.withColor(secondary(t));
         }));
     }

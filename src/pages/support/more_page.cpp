@@ -21,7 +21,7 @@
 
 using supportui::ClickableBox;
 using supportui::GlyphView;
-using supportui::ThemedLabel;
+using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -255,7 +255,7 @@ void MorePage::render()
         hint->contentLayout()->addWidget(
             new GlyphView(IconGlyph::info, 48, [](const ThemeData &t) { return t.colors.onSurfaceVariant; }), 0,
             Qt::AlignHCenter);
-        auto *text = new ThemedLabel(QStringLiteral("未配置更多链接"), [](const ThemeData &t) {
+        auto *text = new SupportLabel(QStringLiteral("未配置更多链接"), [](const ThemeData &t) {
             TextStyle s = t.text.titleMedium;
             s.weight = 600;
             return s;
@@ -280,7 +280,7 @@ QWidget *MorePage::buildGroup(const MoreLinkGroup &group)
     auto *bar = new TintedBox([](const ThemeData &t) { return t.colors.primary; }, 2);
     bar->setFixedSize(4, 18);
     heading->addWidget(bar);
-    heading->addWidget(new ThemedLabel(group.name, [](const ThemeData &t) {
+    heading->addWidget(new SupportLabel(group.name, [](const ThemeData &t) {
         return t.text.titleMedium.withSize(16).toBold();
     }));
     heading->addWidget(supportui::chip(
@@ -327,7 +327,7 @@ QWidget *MorePage::buildTile(const MoreLink &link)
             new GlyphView(IconGlyph::link, 24, [](const ThemeData &t) { return t.colors.primary; }));
         tile->contentLayout()->addWidget(square, 0, Qt::AlignHCenter);
     }
-    auto *text = new ThemedLabel(link.text, [](const ThemeData &t) { return t.text.bodySmall; });
+    auto *text = new SupportLabel(link.text, [](const ThemeData &t) { return t.text.bodySmall; });
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setWordWrap(true);
     text->setFixedHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);

@@ -16,7 +16,7 @@
 using supportui::BusyIconButton;
 using supportui::ClickableBox;
 using supportui::GlyphView;
-using supportui::ThemedLabel;
+using supportui::SupportLabel;
 using supportui::TintedBox;
 
 NoticePage::NoticePage(SheetType type, QWidget *parent) : QWidget(parent)
@@ -154,7 +154,7 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
     header->contentLayout()->addLayout(row);
     const auto onTint = [](const ThemeData &t) { return t.colors.onPrimaryContainer; };
     row->addWidget(new GlyphView(IconGlyph::campaign, 20, onTint));
-    auto *titleLabel = new ThemedLabel(title, [onTint](const ThemeData &t) {
+    auto *titleLabel = new SupportLabel(title, [onTint](const ThemeData &t) {
         TextStyle s = t.text.titleSmall;
         s.weight = 600;
         return s.withColor(onTint(t));
@@ -190,7 +190,7 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
         hint->contentLayout()->addLayout(hintRow);
         const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
         hintRow->addWidget(new GlyphView(IconGlyph::info, 16, secondary));
-        hintRow->addWidget(new ThemedLabel(QStringLiteral("点击查看详情"), [secondary](const ThemeData &t) {
+        hintRow->addWidget(new SupportLabel(QStringLiteral("点击查看详情"), [secondary](const ThemeData &t) {
             return t.text.bodySmall.withColor(secondary(t));
         }));
         hintRow->addStretch(1);

@@ -24,17 +24,17 @@
 
 namespace supportui {
 
-ThemedLabel::ThemedLabel(const QString &text, StyleOf style, QWidget *parent)
+SupportLabel::SupportLabel(const QString &text, StyleOf style, QWidget *parent)
     : QLabel(parent), m_style(std::move(style))
 {
     // Panel text is shown as it is, never as markup.
     setTextFormat(Qt::PlainText);
     setText(text);
     restyle();
-    connect(&Theme::instance(), &Theme::changed, this, &ThemedLabel::restyle);
+    connect(&Theme::instance(), &Theme::changed, this, &SupportLabel::restyle);
 }
 
-void ThemedLabel::restyle()
+void SupportLabel::restyle()
 {
     const TextStyle style = m_style(Theme::of(parentWidget() ? parentWidget() : this));
     setFont(style.font());
@@ -261,9 +261,9 @@ void addRefreshShortcut(QWidget *page, std::function<void()> refresh)
 
 namespace {
 
-class FitFilter : public QObject {
+class SupportFitFilter : public QObject {
 public:
-    FitFilter(QTextBrowser *view) : QObject(view), m_view(view) {}
+    SupportFitFilter(QTextBrowser *view) : QObject(view), m_view(view) {}
     void fit()
     {
         const int h = int(std::ceil(m_view->document()->size().height())) + 2 * m_view->frameWidth();
@@ -300,7 +300,7 @@ void fitToContent(QTextBrowser *view)
 {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *filter = new FitFilter(view);
+    auto *filter = new SupportFitFilter(view);
     view->installEventFilter(filter);
     QObject::connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, filter, [filter] { filter->fit(); });
     filter->fit();
@@ -315,7 +315,7 @@ QWidget *chip(const QString &text, ColorOf fill, ColorOf textColor, std::optiona
     box->contentLayout()->setContentsMargins(10, 4, 10, 4);
     box->contentLayout()->addLayout(row);
     if (glyph) row->addWidget(new GlyphView(*glyph, 14, textColor));
-    row->addWidget(new ThemedLabel(text, [textColor](const ThemeData &t) {
+    row->addWidget(new SupportLabel(text, [textColor](const ThemeData &t) {
         return t.text.labelMedium.withColor(textColor(t));
     }));
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -25,10 +25,10 @@ using StyleOf = std::function<TextStyle(const ThemeData &)>;
 using ColorOf = std::function<QColor(const ThemeData &)>;
 
 // A plain-text label in a text style of the theme; restyled on a theme change.
-class ThemedLabel : public QLabel {
+class SupportLabel : public QLabel {
     Q_OBJECT
 public:
-    ThemedLabel(const QString &text, StyleOf style, QWidget *parent = nullptr);
+    SupportLabel(const QString &text, StyleOf style, QWidget *parent = nullptr);
     void restyle();
 
 private:

@@ -23,7 +23,7 @@
 using supportui::BusyIconButton;
 using supportui::ClickableBox;
 using supportui::GlyphView;
-using supportui::ThemedLabel;
+using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -89,7 +89,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
     m_level->addItem(l.high(), 2);
     m_level->setCurrentIndex(0);
     m_level->setAccessibleName(l.priority());
-    auto *levelLabel = new ThemedLabel(l.priority(), [](const ThemeData &t) { return t.text.bodySmall; });
+    auto *levelLabel = new SupportLabel(l.priority(), [](const ThemeData &t) { return t.text.bodySmall; });
     m_content = new TextField(l.ticketContent(), QString(), 3);
     m_content->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketContent();
@@ -212,11 +212,11 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
     band->contentLayout()->addLayout(bandRow);
     const auto onBand = [level](const ThemeData &t) { return ticketOnBandColor(t, level); };
     bandRow->addWidget(new GlyphView(IconGlyph::headset, 18, onBand));
-    bandRow->addWidget(new ThemedLabel(support::priorityLabel(level), [onBand](const ThemeData &t) {
+    bandRow->addWidget(new SupportLabel(support::priorityLabel(level), [onBand](const ThemeData &t) {
         return t.text.labelLarge.withColor(onBand(t));
     }));
     bandRow->addStretch(1);
-    bandRow->addWidget(new ThemedLabel(support::ticketCardTime(ticket.createdAt), [onBand](const ThemeData &t) {
+    bandRow->addWidget(new SupportLabel(support::ticketCardTime(ticket.createdAt), [onBand](const ThemeData &t) {
         QColor c = onBand(t);
         c.setAlphaF(0.8);
         return t.text.bodySmall.withColor(c);
@@ -225,7 +225,7 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(12, 4, 12, 0);
-    auto *subject = new ThemedLabel(ticket.subject, [](const ThemeData &t) { return t.text.titleMedium.toBold(); });
+    auto *subject = new SupportLabel(ticket.subject, [](const ThemeData &t) { return t.text.titleMedium.toBold(); });
     subject->setWordWrap(true);
     row->addWidget(subject, 1);
     if (ticket.status != 0) {
@@ -248,7 +248,7 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
     card->contentLayout()->addLayout(row);
 
     if (ticket.messages && !ticket.messages->isEmpty()) {
-        auto *last = new ThemedLabel(ticket.messages->last().message, [](const ThemeData &t) {
+        auto *last = new SupportLabel(ticket.messages->last().message, [](const ThemeData &t) {
             return t.text.bodyMedium.withColor(t.colors.onSurfaceVariant);
         });
         last->setWordWrap(true);
@@ -464,7 +464,7 @@ void TicketDetailPage::buildThread()
     auto *header = new TintedBox([](const ThemeData &th) { return th.colors.surfaceContainerLow; }, 12);
     header->setBorder([](const ThemeData &th) { return th.colors.outlineVariant; });
     auto *first = new QHBoxLayout;
-    auto *subject = new ThemedLabel(t.subject, [](const ThemeData &th) { return th.text.titleLarge.toBold(); });
+    auto *subject = new SupportLabel(t.subject, [](const ThemeData &th) { return th.text.titleLarge.toBold(); });
     subject->setWordWrap(true);
     first->addWidget(subject, 1);
     const bool pending = t.status == 0;
@@ -487,14 +487,14 @@ void TicketDetailPage::buildThread()
                               : level == 1 ? th.colors.onSecondaryContainer : th.colors.onSurfaceVariant;
         }));
     second->addStretch(1);
-    second->addWidget(new ThemedLabel(support::ticketMessageTime(t.createdAt), [](const ThemeData &th) {
+    second->addWidget(new SupportLabel(support::ticketMessageTime(t.createdAt), [](const ThemeData &th) {
         return th.text.bodySmall.withColor(th.colors.onSurfaceVariant);
     }));
     header->contentLayout()->addLayout(second);
     m_threadLayout->addWidget(header);
 
     if (!t.messages || t.messages->isEmpty()) {
-        auto *none = new ThemedLabel(appLocalizations().noTicket(), [](const ThemeData &th) {
+        auto *none = new SupportLabel(appLocalizations().noTicket(), [](const ThemeData &th) {
             return th.text.bodyMedium.withColor(th.colors.onSurfaceVariant);
         });
         none->setAlignment(Qt::AlignCenter);
@@ -506,7 +506,7 @@ void TicketDetailPage::buildThread()
             auto *bubble = new TintedBox(
                 [mine](const ThemeData &th) { return mine ? th.colors.primaryContainer : th.colors.surfaceContainer; },
                 12);
-            auto *text = new ThemedLabel(m.message, [mine](const ThemeData &th) {
+            auto *text = new SupportLabel(m.message, [mine](const ThemeData &th) {
                 return th.text.bodyMedium.withColor(mine ? th.colors.onPrimaryContainer : th.colors.onSurfaceVariant);
             });
             text->setWordWrap(true);
@@ -514,7 +514,7 @@ void TicketDetailPage::buildThread()
             bubble->contentLayout()->addWidget(text);
             bubble->setMaximumWidth(480);
             bubble->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-            auto *time = new ThemedLabel(support::ticketMessageTime(m.createdAt), [](const ThemeData &th) {
+            auto *time = new SupportLabel(support::ticketMessageTime(m.createdAt), [](const ThemeData &th) {
                 return th.text.bodySmall.withColor(th.colors.onSurfaceVariant);
             });
             m_threadLayout->addWidget(bubble, 0, side);

@@ -21,7 +21,7 @@
 
 using supportui::BusyIconButton;
 using supportui::GlyphView;
-using supportui::ThemedLabel;
+using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -295,7 +295,7 @@ QWidget *TrafficDetailPage::buildCard(const TrafficLog &record)
     header->contentLayout()->addLayout(row);
     const auto onTint = [](const ThemeData &t) { return t.colors.onPrimaryContainer; };
     row->addWidget(new GlyphView(IconGlyph::calendar, 18, onTint));
-    row->addWidget(new ThemedLabel(support::trafficDate(record.recordAt), [onTint](const ThemeData &t) {
+    row->addWidget(new SupportLabel(support::trafficDate(record.recordAt), [onTint](const ThemeData &t) {
         TextStyle s = t.text.titleSmall;
         s.weight = 600;
         return s.withColor(onTint(t));
@@ -318,12 +318,12 @@ QWidget *TrafficDetailPage::buildCard(const TrafficLog &record)
         top->setSpacing(4);
         top->addStretch(1);
         top->addWidget(new GlyphView(glyph, 18, color));
-        top->addWidget(new ThemedLabel(label, [](const ThemeData &t) {
+        top->addWidget(new SupportLabel(label, [](const ThemeData &t) {
             return t.text.bodySmall.withColor(t.colors.onSurfaceVariant);
         }));
         top->addStretch(1);
         v->addLayout(top);
-        auto *figure = new ThemedLabel(value, [color](const ThemeData &t) {
+        auto *figure = new SupportLabel(value, [color](const ThemeData &t) {
             TextStyle s = t.text.bodyLarge.withSize(15);
             s.weight = 600;
             return s.withColor(color(t));
