@@ -4,6 +4,7 @@
 #include "../providers/state_fixture.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,6 +27,9 @@
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
+#include "widgets/grid/grid.h"
+#include "widgets/theme.h"
+#include "views/dashboard/campus_network_card.h"
 
 namespace {
 
@@ -497,6 +501,76 @@ private Q_SLOTS:
         QVERIFY(!route->isClosing());
         time.source.advance(1);
         QCOMPARE(route->isClosing(), closes);
+    }
+
+    // The node sheet and the Feature sheet over the dashboard, wide and
+    // narrow, light and dark, in a long-word and a CJK language: the header
+    // actions and the cards get their room. With DOVRIN_SHOT_DIR set they
+    // are also written there to be looked at.
+    void sheetsBothLayoutsBothThemes()
+    {
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (!dir.isEmpty()) QDir().mkpath(dir);
+        initProvider.set(true);
+        profilesProvider.set(Profiles{dashProfile()});
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        coreStatusProvider.set(CoreStatus::connected);
+        localIpProvider.set(QStringLiteral("192.168.1.20"));
+        overrideDnsProvider.set(true);
+        groupsProvider.set({sheetGroup("Proxy", {"🇭🇰 Hong Kong 01", "🇯🇵 Tokyo 02", "🇸🇬 Singapore 03", "🇺🇸 Los Angeles 04"},
+                                       "🇯🇵 Tokyo 02"),
+                            sheetGroup("Auto", {"Auto select"}, "Auto select")});
+        m_card.subscribe.plan.id = 1;
+        m_card.subscribe.plan.name = QStringLiteral("Standard");
+        m_card.subscribe.expiredAt = QDateTime::currentSecsSinceEpoch() + 40 * 86400;
+        m_card.subscribe.transferEnable = qint64(100) * 1073741824;
+        struct Case {
+            QString language;
+            bool dark;
+            int width;
+        };
+        QList<Case> cases;
+        for (bool dark : {false, true})
+            for (int width : {1200, 380}) cases.append({QStringLiteral("en"), dark, width});
+        cases.append({QStringLiteral("ru"), false, 380});
+        cases.append({QStringLiteral("ja"), true, 1200});
+        for (const Case &c : cases) {
+            AppLocalizations::loadForSetting(c.language);
+            Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
+            const QString name = QStringLiteral("%1-%2-%3").arg(c.language).arg(c.width).arg(c.dark ? "dark" : "light");
+            for (bool nodeSheet : {true, false}) {
+                QWidget window;
+                window.resize(c.width, 800);
+                auto *view = new DashboardView(actions(), &window);
+                view->resize(window.size());
+                window.show();
+                QTRY_COMPARE(view->subscriptionCard()->view(), UserSubscriptionCard::View::data);
+                if (nodeSheet) {
+                    NodeSheet *sheet = openNodeSheet(view, SubscriptionCheck::Hooks());
+                    sheet->showMessage(appLocalizations().nodeTestCompleted(), 1);
+                    QTRY_COMPARE(OverlayRoute::of(sheet)->animation()->value(), 1.0);
+                    QTest::qWait(250);
+                    for (QAbstractButton *b : {sheet->renewButton(), sheet->latencyButton(), sheet->closeButton()})
+                        QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
+                    QVERIFY2(sheet->messageBar()->height() > 20, qPrintable(name));
+                } else {
+                    view->featureButton()->click();
+                    QTest::qWait(400);
+                    const QList<Grid *> grids = window.findChildren<Grid *>();
+                    QCOMPARE(grids.size(), 1);
+                    QVERIFY(!grids.first()->hasOverflow());
+                    const QList<CampusNetworkCard *> campus = window.findChildren<CampusNetworkCard *>();
+                    QCOMPARE(campus.size(), 1);
+                    QVERIFY(campus.first()->switchWidget()->value());
+                    const QRect sw = campus.first()->switchWidget()->geometry();
+                    QVERIFY2(campus.first()->switchWidget()->parentWidget()->rect().contains(sw), qPrintable(name));
+                }
+                if (!dir.isEmpty())
+                    QVERIFY(window.grab().save(dir + "/" + name + (nodeSheet ? "-nodes" : "-feature") + ".png"));
+            }
+        }
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
     }
 
     void wideAbove800()

@@ -203,8 +203,10 @@ std::optional<GridItem> dashboardWidgetItem(DashboardWidget widget)
     case DashboardWidget::trafficUsage: return std::nullopt;
     }
     card->setProperty(kWidgetProperty, int(widget));
-    // Half the row each, at the card's own height.
-    return GridItem{kFeatureColumns / 2, std::nullopt, card};
+    // The switches half a row each; the two cards whose text is the point,
+    // a whole row. Each at its own height.
+    const bool wholeRow = widget == DashboardWidget::intranetIp || widget == DashboardWidget::campusNetwork;
+    return GridItem{wholeRow ? kFeatureColumns : kFeatureColumns / 2, std::nullopt, card};
 }
 
 std::optional<DashboardWidget> getDashboardWidget(const GridItem &item)

@@ -58,12 +58,22 @@ CaptionedButton::CaptionedButton(DashGlyph glyph, const QString &caption, QWidge
     setAccessibleName(caption);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(caption);
 }
+
+namespace {
+constexpr int kCaptionMaxWidth = 96;
+} // namespace
 
 QSize CaptionedButton::sizeHint() const
 {
+    // A long caption takes a second line rather than the title's room.
     const QFontMetrics fm(Theme::text(this).labelSmall.font());
-    return {std::max(56, fm.horizontalAdvance(text()) + 8), 40 + 4 + fm.height()};
+    const int single = fm.horizontalAdvance(text()) + 8;
+    const int lines = single > kCaptionMaxWidth ? 2 : 1;
+    // Fallback fonts (CJK) draw taller lines than the caption font's own.
+    return {std::clamp(single, 56, kCaptionMaxWidth), 40 + 4 + lines * (fm.lineSpacing() + 4)};
 }
 
 void CaptionedButton::paintEvent(QPaintEvent *)
@@ -84,8 +94,13 @@ void CaptionedButton::paintEvent(QPaintEvent *)
     const QFont f = Theme::text(this).labelSmall.font();
     p.setFont(f);
     p.setPen(c.primary);
-    const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, width());
-    p.drawText(QRectF(0, 44, width(), height() - 44), Qt::AlignHCenter | Qt::AlignTop, shown);
+    const QFontMetrics fm(f);
+    const QRectF box(0, 44, width(), height() - 44);
+    QString shown = text();
+    // At most two lines; the rest cut with an ellipsis.
+    if (fm.boundingRect(box.toRect(), Qt::AlignHCenter | Qt::TextWordWrap, shown).height() > 2 * fm.height())
+        shown = fm.elidedText(shown, Qt::ElideRight, 2 * width() - fm.averageCharWidth());
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shown);
 }
 
 // --- NodeSheet --------------------------------------------------------------------
@@ -182,9 +197,12 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     col->setContentsMargins(0, 28, 0, 0); // room for the drag handle
     col->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 12, 10);
-    header->setSpacing(8);
-    header->addWidget(new SheetTitleIcon(this), 0, Qt::AlignTop);
+    header->setContentsMargins(m_compact ? 12 : 16, 0, m_compact ? 8 : 12, 10);
+    header->setSpacing(m_compact ? 4 : 8);
+    auto *titleIcon = new SheetTitleIcon(this);
+    // On a narrow window the title keeps the room.
+    titleIcon->setVisible(!m_compact);
+    header->addWidget(titleIcon, 0, Qt::AlignTop);
     TextStyle titleStyle = Theme::text(this).titleLarge.withSize(m_compact ? 18 : 20);
     titleStyle.weight = 600;
     auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
