@@ -13,7 +13,9 @@
 #include "providers/config.h"
 #include "views/dashboard/campus_network_card.h"
 #include "views/dashboard/feature_widgets.h"
+#include "widgets/cards.h"
 #include "widgets/list_item.h"
+#include "widgets/overlay.h"
 
 Q_DECLARE_METATYPE(std::optional<QStringList>)
 Q_DECLARE_METATYPE(std::optional<bool>)
@@ -294,6 +296,25 @@ private Q_SLOTS:
         QCOMPARE(m_rec.confirmsAsked.size(), confirms);
         QTRY_COMPARE(m_rec.done, done);
         QCOMPARE(m_rec.restarts, done.isEmpty() ? 0 : 1);
+    }
+
+    // The closing dialog stays until 2 s have passed; a tap outside does not close it.
+    void doneDialogClosesItself()
+    {
+        ManualTimeScope time;
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        showCampusDoneDialog(&window, QStringLiteral("Campus network mode enabled and effective"));
+        const QList<CommonDialog *> dialogs = window.findChildren<CommonDialog *>();
+        QCOMPARE(dialogs.size(), 1);
+        OverlayRoute *route = OverlayRoute::of(dialogs.first());
+        QVERIFY(route);
+        QVERIFY(!route->isDismissible());
+        time.source.advance(1999);
+        QVERIFY(!route->isClosing());
+        time.source.advance(1);
+        QVERIFY(route->isClosing());
     }
 
     // The Feature sheet on this platform: never the outbound-mode or traffic
