@@ -290,6 +290,7 @@ private Q_SLOTS:
         card.resize(300, 80);
         card.show();
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&card);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&card, "ja");
         QTest::mouseClick(card.switchWidget(), Qt::LeftButton);
         QTRY_COMPARE(m_rec.confirmsAsked.size() + (startOn ? 1 : 0) > 0, true);
         QTRY_COMPARE(card.switchWidget()->value(), endsOn);

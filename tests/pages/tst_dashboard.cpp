@@ -479,14 +479,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("group");
         QTest::addColumn<bool>("closes");
         QTest::newRow("first group") << "Proxy" << true;
-        QTest::newRow("another group") << "Auto" << false;
+        QTest::newRow("another group") << "Backup" << false;
     }
     void nodeSheetClosesAfterAChoice()
     {
         QFETCH(QString, group);
         QFETCH(bool, closes);
         ManualTimeScope time;
-        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a"), sheetGroup("Auto", {"c", "d"}, "c")});
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a"), sheetGroup("Backup", {"c", "d"}, "c")});
         QWidget window;
         window.resize(380, 800);
         window.show();
@@ -495,8 +495,9 @@ private Q_SLOTS:
         time.source.advance(0);
         QVERIFY(sheet->hasScrolledToSelected());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(sheet);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(sheet, "ru");
         groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, group == "Proxy" ? "b" : "a"),
-                            sheetGroup("Auto", {"c", "d"}, group == "Auto" ? "d" : "c")});
+                            sheetGroup("Backup", {"c", "d"}, group == "Backup" ? "d" : "c")});
         time.source.advance(199);
         QVERIFY(!route->isClosing());
         time.source.advance(1);
@@ -519,9 +520,9 @@ private Q_SLOTS:
         overrideDnsProvider.set(true);
         groupsProvider.set({sheetGroup("Proxy", {"🇭🇰 Hong Kong 01", "🇯🇵 Tokyo 02", "🇸🇬 Singapore 03", "🇺🇸 Los Angeles 04"},
                                        "🇯🇵 Tokyo 02"),
-                            sheetGroup("Auto", {"Auto select"}, "Auto select")});
+                            sheetGroup("Backup", {"Fallback 01"}, "Fallback 01")});
         m_card.subscribe.plan.id = 1;
-        m_card.subscribe.plan.name = QStringLiteral("Standard");
+        m_card.subscribe.plan.name = QStringLiteral("Gold");
         m_card.subscribe.expiredAt = QDateTime::currentSecsSinceEpoch() + 40 * 86400;
         m_card.subscribe.transferEnable = qint64(100) * 1073741824;
         struct Case {

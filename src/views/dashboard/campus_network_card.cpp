@@ -10,6 +10,7 @@
 #include "common/num_ext.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/config.h"
 #include "state.h"
 #include "controller.h"
@@ -134,6 +135,10 @@ CampusNetworkCard::CampusNetworkCard(QWidget *parent) : QWidget(parent)
     auto refresh = [this] { m_switch->setValue(campusmode::isOn()); };
     patchClashConfigProvider.select(this, [](const ClashConfig &c) { return c.dns.useHosts; }, [refresh](bool) { refresh(); });
     overrideDnsProvider.listen(this, [refresh](bool) { refresh(); });
+    l10n::onLanguageChange(this, [this, card] {
+        card->setInfoTitle(appLocalizations().campusNetworkMode());
+        m_switch->setAccessibleName(appLocalizations().campusNetworkMode());
+    });
 }
 
 QCoro::Task<> CampusNetworkCard::switchTo(bool on)

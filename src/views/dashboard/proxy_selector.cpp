@@ -10,6 +10,7 @@
 #include "common/node_card_logic.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -54,12 +55,19 @@ QColor messageColor(int kind)
 CaptionedButton::CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent)
     : QAbstractButton(parent), m_glyph(glyph)
 {
-    setText(caption);
-    setAccessibleName(caption);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCaption(caption);
+}
+
+void CaptionedButton::setCaption(const QString &caption)
+{
+    setText(caption);
+    setAccessibleName(caption);
     setToolTip(caption);
+    updateGeometry();
+    update();
 }
 
 namespace {
@@ -265,6 +273,13 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     connect(latency, &QAbstractButton::clicked, this, [this] { testLatency(); });
     connect(close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
 
+    l10n::onLanguageChange(this, [title, renew, latency, close] {
+        title->setText(appLocalizations().nodeSelection());
+        renew->setCaption(appLocalizations().renewSubscription());
+        latency->setCaption(appLocalizations().latencyTest());
+        close->setAccessibleName(WidgetTexts::current().close);
+        close->setToolTip(WidgetTexts::current().close);
+    });
     m_onChosen = [this] { closeSoon(); };
     currentGroupsStateProvider.listen(this, [this](const GroupsState &) { watchFirstGroup(); });
     watchFirstGroup();

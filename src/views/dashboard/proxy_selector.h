@@ -37,6 +37,7 @@ class CaptionedButton : public QAbstractButton {
     Q_OBJECT
 public:
     CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent = nullptr);
+    void setCaption(const QString &caption);
     QSize sizeHint() const override;
 
 protected:
