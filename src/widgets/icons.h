@@ -44,6 +44,18 @@ enum class IconGlyph {
     brightnessAuto,
     lightMode,
     darkMode,
+    // The editor, rules, scripts and about pages.
+    arrowUpward,
+    arrowDownward,
+    save,
+    undo,
+    redo,
+    replay,
+    edit,
+    verified,
+    systemUpdate,
+    arrowForwardIos,
+    language,
 };
 
 namespace icons {
