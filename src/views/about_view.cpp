@@ -93,6 +93,11 @@ void DeveloperModeDetector::resetCounter()
     m_timer.reset();
 }
 
+void DeveloperModeDetector::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void DeveloperModeDetector::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) handleTap();

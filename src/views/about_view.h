@@ -43,6 +43,7 @@ public:
     int count() const { return m_count; }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
