@@ -130,7 +130,14 @@ public:
     GridPainter *grid() const { return m_grid; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { m_grid->setGeometry(rect()); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_grid->setGeometry(rect());
+        // The grid stays inside the rounded corners.
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 24, 24);
+        m_grid->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
     void paintEvent(QPaintEvent *) override
     {
         const auto &colors = Theme::colors(this);

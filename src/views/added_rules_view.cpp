@@ -271,7 +271,9 @@ AddedRulesView::AddedRulesView(QWidget *parent)
 
 AddedRulesView::~AddedRulesView()
 {
-    // The selection lives in a family keyed per page; leave nothing behind.
+    // The selection lives in a family keyed per page; leave nothing behind
+    // (without building this page again on the way out).
+    m_closing = true;
     selectedItemsProvider(m_key).set({});
 }
 
@@ -373,8 +375,12 @@ void AddedRulesView::rebuildActions()
 
 void AddedRulesView::rebuild()
 {
+    if (m_closing) return;
     rebuildActions();
-    if (m_content) m_content->deleteLater();
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
     m_rows.clear();
     m_column = nullptr;
     m_dropLine = nullptr;

@@ -5,6 +5,7 @@
 
 #include "enum/enums.h"
 #include "models/rule.h"
+#include "widgets/buttons.h"
 #include "widgets/input_dialogs.h"
 
 #include <QPointer>
@@ -13,8 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 class CommonSelectedListItem;
-class IconButton;
-class MaterialButton;
 class QVBoxLayout;
 
 // What the rule dialog holds: the type, the two fields and the two flags.
@@ -125,6 +124,7 @@ private:
     QList<CommonSelectedListItem *> m_rows;
     int m_dragFrom = -1;
     bool m_dragging = false;
+    bool m_closing = false;
     qint64 m_pressAt = 0;
     QPoint m_pressPos;
 };

@@ -50,7 +50,10 @@ EditorPage *ScriptsView::editor() const
 
 void ScriptsView::rebuild()
 {
-    if (m_content) m_content->deleteLater();
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
     auto &loc = appLocalizations();
     const Scripts scripts = scriptsProvider.read();
     if (scripts.isEmpty()) {

@@ -685,6 +685,9 @@ FindPanel::FindPanel(FindController *controller, bool narrow, QWidget *parent)
     m_input = new QLineEdit(m_field);
     m_input->setFrame(false);
     m_input->setObjectName(QStringLiteral("FindInput"));
+    QPalette inputPalette = m_input->palette();
+    inputPalette.setColor(QPalette::Base, Qt::transparent);
+    m_input->setPalette(inputPalette);
     m_input->installEventFilter(this);
     m_case = new FindToggle(QStringLiteral("Aa"), m_field);
     m_regex = new FindToggle(QStringLiteral(".*"), m_field);

@@ -143,6 +143,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(ruleIds(), (QStringList{"1", "3", "5"}));
         QVERIFY(view->selection().isEmpty());
+        // Closing the page with a selection leaves no selection behind.
+        view->handleSelected(QStringLiteral("3"));
+        const QString key = view->selectionKey();
+        delete view;
+        QVERIFY(selectedItemsProvider(key).read().isEmpty());
     }
 
     void emptyListShowsOnlyAdd()
