@@ -75,6 +75,17 @@ enum class IconGlyph {
     apps,
     campaign,
     notificationsOff,
+    // The editor, rules, scripts and about pages.
+    arrowUpward,
+    arrowDownward,
+    undo,
+    redo,
+    replay,
+    edit,
+    verified,
+    systemUpdate,
+    arrowForwardIos,
+    language,
 };
 
 namespace icons {
