@@ -108,10 +108,10 @@ void coreLine(QByteArrayView input)
     QList<QByteArray> lines = whole.feed(bytes);
     if (const auto rest = whole.finish()) lines.append(*rest);
 
-    LineSplitter pieces;
+    LineSplitter chunked;
     QList<QByteArray> cut;
-    for (qsizetype at = 0; at < bytes.size(); at += step) cut.append(pieces.feed(bytes.mid(at, step)));
-    if (const auto rest = pieces.finish()) cut.append(*rest);
+    for (qsizetype at = 0; at < bytes.size(); at += step) cut.append(chunked.feed(bytes.mid(at, step)));
+    if (const auto rest = chunked.finish()) cut.append(*rest);
     expect(lines == cut, "lines do not depend on how the stream was read");
 
     for (const QByteArray &line : std::as_const(lines)) {
