@@ -33,6 +33,9 @@
 #include "pages/home_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
+#include "views/about_view.h"
+#include "views/added_rules_view.h"
+#include "views/scripts_view.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -138,7 +141,9 @@ const QStringList &Application::routes()
 {
     static const QStringList list{QStringLiteral("/"),         QStringLiteral("/home"),
                                   QStringLiteral("/login"),    QStringLiteral("/register"),
-                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password")};
+                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password"),
+                                  QStringLiteral("/about"),    QStringLiteral("/scripts"),
+                                  QStringLiteral("/added_rules")};
     return list;
 }
 
@@ -249,6 +254,9 @@ QWidget *Application::buildPage(const QString &route)
     if (route == QLatin1String("/register")) return new RegisterPage;
     if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
     if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
+    if (route == QLatin1String("/about")) return new AboutView;
+    if (route == QLatin1String("/scripts")) return new ScriptsView;
+    if (route == QLatin1String("/added_rules")) return new AddedRulesView;
     return nullptr;
 }
 
