@@ -82,10 +82,10 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 29);
+        QCOMPARE(templates, 30);
         QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 0);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 28);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 29);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 
