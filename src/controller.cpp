@@ -29,6 +29,7 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
+#include "startup_settings.h"
 #include "state.h"
 
 namespace {
@@ -103,6 +104,8 @@ QCoro::Task<> AppController::init()
     }
     const bool storeOpened = co_await handlePreference(preferences());
     if (!storeOpened || !self) co_return;
+    if (const QString aside = startup::takeSettingsKeptAside(); !aside.isEmpty())
+        notify(tr(QStringLiteral("settingsKeptAside"), {aside}));
     co_await connectCore();
     if (!self) co_return;
     co_await initCore();
@@ -685,7 +688,13 @@ void AppController::updateTun()
 QCoro::Task<> AppController::savePreferences()
 {
     commonPrint().log(QStringLiteral("save preferences"));
-    preferences().setString(QStringLiteral("config"), QString::fromUtf8(globalState().config().toJsonText()));
+    Preferences &store = preferences();
+    // The store writes a new file and swaps it in: a failure (a full disk)
+    // leaves the previous settings as they were, so only the user needs telling.
+    if (!store.setString(QStringLiteral("config"), QString::fromUtf8(globalState().config().toJsonText()))) {
+        commonPrint().log(QStringLiteral("preferences not saved: ") + store.lastError(), LogLevel::error);
+        notify(tr(QStringLiteral("settingsSaveFailed"), {store.lastError()}));
+    }
     co_return;
 }
 

@@ -196,6 +196,27 @@ void StandinCore::log(const QString &text, const QString &level)
                           {"dateTime", QDateTime::currentDateTime().toString(Qt::ISODate)}});
 }
 
+// Log events numbered 1..lines at about perSecond, in bursts every 10 ms,
+// whether or not the log stream was asked for; the last one says "flood end".
+void StandinCore::flood(int lines, int perSecond)
+{
+    const int burst = qMax(1, perSecond / 100);
+    auto sent = std::make_shared<int>(0);
+    auto *timer = new QTimer(this);
+    timer->setInterval(10);
+    connect(timer, &QTimer::timeout, this, [this, timer, sent, lines, burst] {
+        for (int i = 0; i < burst && *sent < lines; ++i) {
+            ++*sent;
+            const QString text = *sent == lines ? QStringLiteral("flood end %1").arg(*sent)
+                                                : QStringLiteral("flood line %1").arg(*sent);
+            emitEvent(CoreEventType::log, QJsonObject{{"LogLevel", "info"}, {"Payload", text},
+                                                      {"dateTime", QDateTime::currentDateTime().toString(Qt::ISODate)}});
+        }
+        if (*sent >= lines) timer->deleteLater();
+    });
+    timer->start();
+}
+
 void StandinCore::handleRequest(const QJsonObject &request)
 {
     const QString name = request.value("method").toString();
@@ -241,6 +262,8 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
     } else if (cmd == QLatin1String("emit")) {
         const QJsonObject event = command.value("event").toObject();
         sendLine(QJsonObject{{"method", "message"}, {"data", event}, {"id", ""}});
+    } else if (cmd == QLatin1String("flood")) {
+        flood(command.value("lines").toInt(), qMax(1, command.value("perSecond").toInt()));
     } else if (cmd == QLatin1String("raw")) {
         writeRaw(QByteArray::fromBase64(command.value("base64").toString().toLatin1()));
     } else if (cmd == QLatin1String("delays")) {

@@ -33,6 +33,7 @@ private:
     void answer(ActionMethod method, const QString &id, const QJsonValue &data, ResultType code = ResultType::success);
     void sendLine(const QJsonObject &line);
     void writeRaw(const QByteArray &bytes);
+    void flood(int lines, int perSecond);
     void emitEvent(CoreEventType type, const QJsonValue &data);
     void log(const QString &text, const QString &level = QStringLiteral("info"));
 
