@@ -44,6 +44,7 @@
 #include "state.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
+#include "widgets/first_frame.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
@@ -223,8 +224,9 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
         this, [](const AppSettingProps &s) { return s.locale; },
         [this](const std::optional<QString> &locale) { applyLocale(locale); });
 
-    // The controller's start-up runs once the first frame is on its way.
-    QTimer::singleShot(0, this, [this] { detachTask(afterFirstFrame()); });
+    // The controller's start-up (keyring, tray, core) runs once the first
+    // frame is on screen.
+    whenFirstFrameShown(this, [this] { detachTask(afterFirstFrame()); });
 }
 
 Application::~Application()

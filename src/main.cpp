@@ -16,6 +16,7 @@
 #include "core/core_controller.h"
 #include "manager/shell_managers.h"
 #include "providers/app.h"
+#include "providers/config.h"
 #include "startup.h"
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
@@ -71,6 +72,9 @@ QCoro::Task<> boot(QPointer<QWidget> window)
 
     auto *root = new Application(desktop.trayControl, window.data());
     window->layout()->addWidget(root);
+    // Shown as soon as it has its content: the controller's start-up, which
+    // shows it too (or hides it), waits for this first frame.
+    if (!appSettingProvider.read().silentLaunch) detachTask(platform::window().show());
 }
 
 } // namespace
