@@ -25,12 +25,14 @@
 #include "manager/shell_managers.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
+#include "fragments/orders_fragment.h"
 #include "manager/window_manager.h"
 #include "pages/account/change_password_page.h"
 #include "pages/account/login_page.h"
 #include "pages/account/register_page.h"
 #include "pages/account/reset_password_page.h"
 #include "pages/home_page.h"
+#include "pages/invite_code_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
 #include "providers/app.h"
@@ -138,7 +140,8 @@ const QStringList &Application::routes()
 {
     static const QStringList list{QStringLiteral("/"),         QStringLiteral("/home"),
                                   QStringLiteral("/login"),    QStringLiteral("/register"),
-                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password")};
+                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password"),
+                                  QStringLiteral("/orders"),   QStringLiteral("/invite")};
     return list;
 }
 
@@ -249,6 +252,8 @@ QWidget *Application::buildPage(const QString &route)
     if (route == QLatin1String("/register")) return new RegisterPage;
     if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
     if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
+    if (route == QLatin1String("/orders")) return OrdersFragment::buildPage();
+    if (route == QLatin1String("/invite")) return new InviteCodePage;
     return nullptr;
 }
 
