@@ -225,12 +225,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
         QVERIFY(page->withdrawButton()->isEnabled());
         page->withdrawButton()->click();
-        WithdrawDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<WithdrawDialog>(&w)) != nullptr, 10000);
-        QVERIFY(page->withdrawButton()->isBusy());
         // A second press within 2 s of the accepted one is refused.
         detachTask(page->handleWithdraw());
         QVERIFY(commerceRecord().hasNotice(appLocalizations().operationTooFrequent()));
+        WithdrawDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<WithdrawDialog>(&w)) != nullptr, 10000);
+        QVERIFY(page->withdrawButton()->isBusy());
         QCOMPARE(dialog->methodBox()->count(), 2);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
         shoot(w, "withdraw-1200-light");
@@ -269,7 +269,7 @@ private Q_SLOTS:
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
         QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
-        QCOMPARE(page->user()->commissionBalance, qint64(800));
+        QCOMPARE(page->user()->commissionBalance, qint64(1500));
         page->transferButton()->click();
         TransferDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<TransferDialog>(&w)) != nullptr, 10000);
@@ -279,7 +279,7 @@ private Q_SLOTS:
             dialog->confirmButton()->click();
             QCOMPARE(commerceRecord().notices.last(), appLocalizations().pleaseInputAmount());
         }
-        dialog->amountField()->setText("9");
+        dialog->amountField()->setText("16");
         dialog->confirmButton()->click();
         QCOMPARE(commerceRecord().notices.last(), appLocalizations().amountMoreThanBalance());
         QVERIFY(m_standin.log("/api/v1/user/transfer").isEmpty());
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(m_standin.log("/api/v1/user/transfer").last()["form"].toArray(),
                  (QJsonArray{QJsonArray{"transfer_amount", "500"}}));
         // The page loads again: the balances moved.
-        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, qint64(300), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, qint64(1000), 10000);
         QCOMPARE(page->user()->balance, qint64(1750));
     }
 };

@@ -191,7 +191,7 @@ QJsonObject Standin::defaultPanelData() const
     };
     return QJsonObject{
         {"user", QJsonObject{{"email", "user@example.com"}, {"password", "password123"}, {"auth_data", token},
-                             {"balance", 1250}, {"commission_balance", 800}}},
+                             {"balance", 1250}, {"commission_balance", 1500}}},
         {"subscribe", QJsonObject{{"plan_id", 1}, {"token", "sub-token"}, {"expired_at", 1893456000},
                                   {"u", qint64(1073741824)}, {"d", qint64(2147483648)}, {"transfer_enable", qint64(107374182400)},
                                   {"email", "user@example.com"}, {"subscribe_url", o + "/sub/sub-token"},
