@@ -35,6 +35,9 @@
 #include "pages/invite_code_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
+#include "views/about_view.h"
+#include "views/added_rules_view.h"
+#include "views/scripts_view.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -141,7 +144,9 @@ const QStringList &Application::routes()
     static const QStringList list{QStringLiteral("/"),         QStringLiteral("/home"),
                                   QStringLiteral("/login"),    QStringLiteral("/register"),
                                   QStringLiteral("/reset_password"), QStringLiteral("/change_password"),
-                                  QStringLiteral("/orders"),   QStringLiteral("/invite")};
+                                  QStringLiteral("/about"),    QStringLiteral("/scripts"),
+                                  QStringLiteral("/added_rules"), QStringLiteral("/orders"),
+                                  QStringLiteral("/invite")};
     return list;
 }
 
@@ -252,6 +257,9 @@ QWidget *Application::buildPage(const QString &route)
     if (route == QLatin1String("/register")) return new RegisterPage;
     if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
     if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
+    if (route == QLatin1String("/about")) return new AboutView;
+    if (route == QLatin1String("/scripts")) return new ScriptsView;
+    if (route == QLatin1String("/added_rules")) return new AddedRulesView;
     if (route == QLatin1String("/orders")) return OrdersFragment::buildPage();
     if (route == QLatin1String("/invite")) return new InviteCodePage;
     return nullptr;
