@@ -25,12 +25,14 @@
 #include "manager/shell_managers.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
+#include "fragments/orders_fragment.h"
 #include "manager/window_manager.h"
 #include "pages/account/change_password_page.h"
 #include "pages/account/login_page.h"
 #include "pages/account/register_page.h"
 #include "pages/account/reset_password_page.h"
 #include "pages/home_page.h"
+#include "pages/invite_code_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
 #include "pages/support/support_routes.h"
@@ -150,7 +152,9 @@ const QStringList &Application::routes()
                                                 QStringLiteral("/change_password"),
                                                 QStringLiteral("/about"),
                                                 QStringLiteral("/scripts"),
-                                                QStringLiteral("/added_rules")}
+                                                QStringLiteral("/added_rules"),
+                                                QStringLiteral("/orders"),
+                                                QStringLiteral("/invite")}
                                     + supportroutes::routes();
     return list;
 }
@@ -271,6 +275,8 @@ QWidget *Application::buildPage(const QString &route)
     if (route == QLatin1String("/about")) return new AboutView;
     if (route == QLatin1String("/scripts")) return new ScriptsView;
     if (route == QLatin1String("/added_rules")) return new AddedRulesView;
+    if (route == QLatin1String("/orders")) return OrdersFragment::buildPage();
+    if (route == QLatin1String("/invite")) return new InviteCodePage;
     return nullptr;
 }
 
