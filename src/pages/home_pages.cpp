@@ -1,6 +1,7 @@
 #include "pages/home_pages.h"
 
 #include "manager/navigation.h"
+#include "pages/account/profile_fragment.h"
 #include "pages/home_page.h"
 #include "state.h"
 #include "subscription_check.h"
@@ -36,5 +37,6 @@ void startSubscriptionCheck(HomePageView *view)
 void registerHomePages()
 {
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
+    Navigation::setPageBuilder(PageLabel::profile, [] { return new ProfileFragment; });
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
 }

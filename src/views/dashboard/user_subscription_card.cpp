@@ -125,6 +125,8 @@ SubscriptionCardHooks SubscriptionCardHooks::fromServices()
         if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::plans);
     };
     h.showError = [](QWidget *context, QString text) { StatusManager::showNotifier(context, text); };
+    h.planDetailFailureText = [](QString failure) { return subcard::planDetailFailureText(failure); };
+    h.planDetailTimeoutText = [] { return QStringLiteral("请求超时，请检查网络连接后重试"); };
     return h;
 }
 
@@ -259,11 +261,18 @@ void UserSubscriptionCard::setView(View view)
 
 QCoro::Task<> UserSubscriptionCard::refreshData()
 {
+    if (!m_hooks.loadsItself) co_return;
     co_await fetchData(true);
+}
+
+void UserSubscriptionCard::showRecords(const UserInfo &user, const SubscribeInfo &subscribe)
+{
+    applyLoaded(user, subscribe);
 }
 
 QCoro::Task<> UserSubscriptionCard::loadDataIfNeeded()
 {
+    if (!m_hooks.loadsItself) co_return;
     const std::optional<UserInfo> user = userInfoProvider.read();
     const std::optional<SubscribeInfo> subscribe = subscribeInfoProvider.read();
     if (!user || !subscribe) {
@@ -298,6 +307,9 @@ QCoro::Task<> UserSubscriptionCard::fetchData(bool immediate)
         c->m_error.reset();
         c->setView(View::loading);
     });
+    // Copied: the card may be gone once the first answer is in (the
+    // dashboard is destroyed when another page is shown).
+    const auto fetchSubscribe = m_hooks.fetchSubscribeInfo;
     const Result<UserInfo> user = co_await m_hooks.fetchUserInfo();
     if (user.isError()) {
         const QString message = user.message;
@@ -307,7 +319,7 @@ QCoro::Task<> UserSubscriptionCard::fetchData(bool immediate)
         });
         co_return;
     }
-    const Result<SubscribeInfo> subscribe = co_await m_hooks.fetchSubscribeInfo();
+    const Result<SubscribeInfo> subscribe = co_await fetchSubscribe();
     if (subscribe.isError()) {
         const QString message = subscribe.message;
         later([message](UserSubscriptionCard *c) {
@@ -453,17 +465,18 @@ QCoro::Task<> UserSubscriptionCard::navigateToPlanDetail(qint64 planId)
     options.dismissible = false;
     showCommonDialog(this, box, options);
 
-    std::function<Result<QJsonObject>()> onTimeout = [] {
-        return Result<QJsonObject>::error(QStringLiteral("请求超时，请检查网络连接后重试"));
-    };
+    const QString timeoutText = m_hooks.planDetailTimeoutText();
+    std::function<Result<QJsonObject>()> onTimeout = [timeoutText] { return Result<QJsonObject>::error(timeoutText); };
     QCoro::Task<Result<QJsonObject>> fetch = m_hooks.fetchPlanDetail(planId);
     const Result<QJsonObject> detail =
         co_await withTimeout<Result<QJsonObject>>(std::move(fetch), subcardsize::kPlanDetailLimitMs, onTimeout);
-    if (!self) co_return;
+    // The dialog cannot be dismissed: it closes whether or not the card is
+    // still shown, or it would cover the window for good.
     if (dialog) OverlayRoute::closeFrom(dialog);
+    if (!self) co_return;
     if (detail.isError()) {
         m_hooks.showError(this, appLocalizations().gettingPlanInfoFailed() + QStringLiteral(": ")
-                                    + subcard::planDetailFailureText(detail.message));
+                                    + m_hooks.planDetailFailureText(detail.message));
         co_return;
     }
     const bool reset = subcard::isResetWanted(m_subscribe, TimerSource::current().nowMs());

@@ -26,6 +26,13 @@ struct SubscriptionCardHooks {
     // The plan detail page, with the reset option chosen when asked.
     std::function<void(QWidget *context, QJsonObject detail, bool reset)> openPlanDetail;
     std::function<void(QWidget *context, QString text)> showError;
+    // What a failed plan-detail fetch says after "Failed to get plan info: ",
+    // and what a fetch past the time limit fails with.
+    std::function<QString(QString failure)> planDetailFailureText;
+    std::function<QString()> planDetailTimeoutText;
+    // The card loads its records itself; off, its page hands them over
+    // with showRecords.
+    bool loadsItself = true;
     static SubscriptionCardHooks fromServices();
 };
 
@@ -61,6 +68,8 @@ public:
 
     // Loads both records now.
     QCoro::Task<> refreshData();
+    // Shows records its page has loaded.
+    void showRecords(const UserInfo &user, const SubscribeInfo &subscribe);
 
     View view() const { return m_view; }
     bool showsEmail() const { return m_showEmail; }
