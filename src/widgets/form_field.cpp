@@ -47,6 +47,9 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
 {
     m_box = new FieldBox(m_edit, this);
     m_box->setMinimumHeight(56);
+    // Never squeezed below what its caption and text need (CJK fonts are
+    // taller): a form that does not fit scrolls instead.
+    m_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_icon = new QLabel(m_box);
     m_icon->setFixedSize(kFieldIcon, kFieldIcon);
     m_inner = new QLabel(innerLabel);

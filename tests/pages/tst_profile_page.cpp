@@ -4,6 +4,8 @@
 // customer-service choice, the plan-detail dialog and the sign-out dialog.
 
 #include <QJsonArray>
+#include <QTimer>
+#include "common/completer.h"
 #include <QLineEdit>
 #include <QUrl>
 
@@ -385,15 +387,28 @@ private Q_SLOTS:
         QTRY_COMPARE(m_routes.routes, QStringList{pageroutes::kPlanDetail});
         QTRY_VERIFY(OverlayHost::of(&window)->routes().isEmpty());
 
+        delete page;
+        // An answer later than the limit: the limit runs on the manual
+        // clock, the answer comes a real second later.
+        ProfileHooks slow = hooks();
+        slow.card.fetchPlanDetail = [](qint64) -> QCoro::Task<Result<QJsonObject>> {
+            Completer<Result<QJsonObject>> late;
+            QTimer::singleShot(1000, QCoreApplication::instance(),
+                               [late]() mutable { late.complete(Result<QJsonObject>::error(QStringLiteral("late"))); });
+            const std::optional<Result<QJsonObject>> answer = co_await late.wait();
+            co_return *answer;
+        };
+        page = new ProfileFragment(slow, &window);
+        page->resize(1000, 800);
+        page->show();
         ManualTimeScope time;
-        // Answered late on the real clock, so nothing waits on past the case.
-        m_standin.script(QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"delayMs", 1500}, {"times", 1}});
         page->userCard()->actionButton()->click();
-        QVERIFY(advanceUntil(time.source, [&] { return !m_notices.isEmpty(); }, 40));
-        QCOMPARE(m_notices.first(), QStringLiteral("Failed to get plan info: Request timeout, please check your "
-                                                   "network connection and try again"));
+        time.source.advance(31'000);
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QCOMPARE(m_notices.value(0), QStringLiteral("Failed to get plan info: Request timeout, please check your "
+                                                    "network connection and try again"));
         QVERIFY(!OverlayHost::of(&window)->topRoute());
-        QTest::qWait(1800);
+        QTest::qWait(1200);
     }
 
     // Logout asks first: Cancel changes nothing; Yes runs the one sign-out

@@ -83,7 +83,7 @@ QSize WrapRow::minimumSizeHint() const
 {
     int width = 0;
     for (QWidget *w : m_items) width = std::max(width, w->isVisibleTo(this) ? w->minimumSizeHint().width() : 0);
-    return {std::min(width, 120), heightForWidth(width)};
+    return {std::min(width, 120), 0};
 }
 
 void WrapRow::resizeEvent(QResizeEvent *event)
@@ -104,6 +104,9 @@ bool WrapRow::event(QEvent *event)
 
 void WrapRow::place()
 {
+    // The layout above keeps the height the row needs at its width.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) setMinimumHeight(needed);
     QList<QWidget *> shown;
     for (QWidget *w : m_items) {
         if (w->isVisibleTo(this)) shown << w;

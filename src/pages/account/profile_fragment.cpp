@@ -64,9 +64,11 @@ public:
         updateGeometry();
         update();
     }
-    void setTrailing(const QString &text)
+    // brief: what shows when the whole text does not fit (the figure alone).
+    void setTrailing(const QString &text, const QString &brief = QString())
     {
         m_trailing = text;
+        m_brief = brief;
         setAccessibleDescription(text);
         update();
     }
@@ -112,7 +114,8 @@ protected:
         // The trailing text takes at most half the room; the label the rest.
         if (!m_trailing.isEmpty()) {
             const QFontMetrics fm(trailingFont);
-            const QString shown = fm.elidedText(m_trailing, Qt::ElideRight, available / 2);
+            const QString whole = fm.horizontalAdvance(m_trailing) <= available / 2 || m_brief.isEmpty() ? m_trailing : m_brief;
+            const QString shown = fm.elidedText(whole, Qt::ElideRight, available / 2);
             const int w = fm.horizontalAdvance(shown);
             p.setFont(trailingFont);
             p.setPen(c.onSurfaceVariant);
@@ -129,6 +132,7 @@ protected:
 private:
     IconGlyph m_icon;
     QString m_trailing;
+    QString m_brief;
 };
 
 // The header row of the gift-card box: the gift icon, the title and an
@@ -620,10 +624,9 @@ void ProfileFragment::renderSupport()
     show("joinGroup", config && !config->customer.isEmpty());
     show("knowledgeCenter", !config || config->knowledgeCenter != 0);
     m_gift->setBoxEnabled(config && config->exchange != 0);
-    const QString commission = m_user ? appLocalizations().commissionBalance() + QStringLiteral(":")
-                                            + profileMoney(m_user->commissionBalance)
-                                      : QString();
-    static_cast<SupportEntryRow *>(m_entries.value(QStringLiteral("inviteCodeManagement")))->setTrailing(commission);
+    const QString money = m_user ? profileMoney(m_user->commissionBalance) : QString();
+    const QString commission = m_user ? appLocalizations().commissionBalance() + QStringLiteral(":") + money : QString();
+    static_cast<SupportEntryRow *>(m_entries.value(QStringLiteral("inviteCodeManagement")))->setTrailing(commission, money);
 }
 
 QStringList ProfileFragment::visibleEntries() const
