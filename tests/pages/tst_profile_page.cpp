@@ -122,6 +122,10 @@ private Q_SLOTS:
             auto *invite = page.entry("inviteCodeManagement");
             QCOMPARE(invite->accessibleDescription(), QStringLiteral("Commission balance:¥8.00"));
             DOVRIN_VERIFY_ACCESSIBLE_NAMES(&page);
+            page.giftCard()->setExpanded(true);
+            // The support card (the user card shows the panel's plan name,
+            // "Standard", which is also an English text).
+            DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page.giftCard()->parentWidget(), "ja");
         }
         ProfileFragment again(hooks());
         QCOMPARE(again.body(), ProfileFragment::Body::content);

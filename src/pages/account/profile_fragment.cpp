@@ -554,32 +554,18 @@ QCoro::Task<> ProfileFragment::fetchData(bool immediate)
         p->m_error.reset();
         p->setBody(Body::loading);
     });
-    // The hooks are copied: the page may be gone after a wait.
-    const auto fetchSubscribe = m_hooks.card.fetchSubscribeInfo;
-    const Result<UserInfo> user = co_await m_hooks.card.fetchUserInfo();
-    if (user.isError()) {
-        const QString message = user.message;
+    const SubscriptionCardHooks hooks = m_hooks.card;
+    const Result<AccountRecords> loaded = co_await loadAccountRecords(hooks);
+    if (loaded.isError()) {
+        const QString message = loaded.message;
         later([message](ProfileFragment *p) {
             p->m_error = message;
             p->setBody(Body::error);
         });
         co_return;
     }
-    const Result<SubscribeInfo> subscribe = co_await fetchSubscribe();
-    if (subscribe.isError()) {
-        const QString message = subscribe.message;
-        later([message](ProfileFragment *p) {
-            p->m_error = message;
-            p->setBody(Body::error);
-        });
-        co_return;
-    }
-    // Shared whether or not the page is still shown.
-    userInfoProvider.set(*user.data);
-    subscribeInfoProvider.set(*subscribe.data);
-    const UserInfo u = *user.data;
-    const SubscribeInfo s = *subscribe.data;
-    later([u, s](ProfileFragment *p) { p->applyRecords(u, s); });
+    const AccountRecords records = *loaded.data;
+    later([records](ProfileFragment *p) { p->applyRecords(records.user, records.subscribe); });
 }
 
 void ProfileFragment::applyRecords(const UserInfo &user, const SubscribeInfo &subscribe)

@@ -126,9 +126,21 @@ SubscriptionCardHooks SubscriptionCardHooks::fromServices()
         if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::plans);
     };
     h.showError = [](QWidget *context, QString text) { StatusManager::showNotifier(context, text); };
-    h.planDetailFailureText = [](QString failure) { return subcard::planDetailFailureText(failure); };
-    h.planDetailTimeoutText = [] { return QStringLiteral("请求超时，请检查网络连接后重试"); };
     return h;
+}
+
+QCoro::Task<Result<AccountRecords>> loadAccountRecords(SubscriptionCardHooks hooks)
+{
+    const Result<UserInfo> user = co_await hooks.fetchUserInfo();
+    if (user.isError()) co_return Result<AccountRecords>::error(user.message);
+    const Result<SubscribeInfo> subscribe = co_await hooks.fetchSubscribeInfo();
+    if (subscribe.isError()) co_return Result<AccountRecords>::error(subscribe.message);
+    userInfoProvider.set(*user.data);
+    subscribeInfoProvider.set(*subscribe.data);
+    AccountRecords records;
+    records.user = *user.data;
+    records.subscribe = *subscribe.data;
+    co_return Result<AccountRecords>::success(records);
 }
 
 // --- CardActionButton -------------------------------------------------------------
@@ -309,33 +321,18 @@ QCoro::Task<> UserSubscriptionCard::fetchData(bool immediate)
         c->m_error.reset();
         c->setView(View::loading);
     });
-    // Copied: the card may be gone once the first answer is in (the
-    // dashboard is destroyed when another page is shown).
-    const auto fetchSubscribe = m_hooks.fetchSubscribeInfo;
-    const Result<UserInfo> user = co_await m_hooks.fetchUserInfo();
-    if (user.isError()) {
-        const QString message = user.message;
+    const SubscriptionCardHooks hooks = m_hooks;
+    const Result<AccountRecords> loaded = co_await loadAccountRecords(hooks);
+    if (loaded.isError()) {
+        const QString message = loaded.message;
         later([message](UserSubscriptionCard *c) {
             c->m_error = message;
             c->setView(View::error);
         });
         co_return;
     }
-    const Result<SubscribeInfo> subscribe = co_await fetchSubscribe();
-    if (subscribe.isError()) {
-        const QString message = subscribe.message;
-        later([message](UserSubscriptionCard *c) {
-            c->m_error = message;
-            c->setView(View::error);
-        });
-        co_return;
-    }
-    // Shared whether or not the card is still shown.
-    userInfoProvider.set(*user.data);
-    subscribeInfoProvider.set(*subscribe.data);
-    const UserInfo u = *user.data;
-    const SubscribeInfo s = *subscribe.data;
-    later([u, s](UserSubscriptionCard *c) { c->applyLoaded(u, s); });
+    const AccountRecords records = *loaded.data;
+    later([records](UserSubscriptionCard *c) { c->applyLoaded(records.user, records.subscribe); });
 }
 
 void UserSubscriptionCard::updateSubscriptionStatus()
