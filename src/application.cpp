@@ -155,7 +155,6 @@ const QList<RouteEntry> &routeTable()
         {QStringLiteral("/register"), false, [](Args) { return new RegisterPage; }},
         {QStringLiteral("/reset_password"), false, [](Args) { return new ResetPasswordPage; }},
         {pageroutes::kChangePassword, false, [](Args) { return new ChangePasswordPage; }},
-        {pageroutes::kPlanDetail, false, nullptr},
         {pageroutes::kOrders, false, nullptr},
         {pageroutes::kInvite, false, nullptr},
         {pageroutes::kTrafficDetail, false, nullptr},

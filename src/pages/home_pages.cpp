@@ -1,9 +1,11 @@
 #include "pages/home_pages.h"
 
+#include "fragments/plans_fragment.h"
 #include "manager/navigation.h"
 #include "pages/account/profile_fragment.h"
 #include "pages/home_page.h"
 #include "state.h"
+#include "providers/payment.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
 
@@ -25,6 +27,8 @@ void startSubscriptionCheck(HomePageView *view)
     };
     auto *check = new SubscriptionCheck(std::move(hooks), view);
     check->listenToSignIn();
+    // A paid order may have changed the subscription: check it again.
+    paymentSuccessNotifierProvider.listen(check, [check](bool) { check->onPaymentSuccess(); });
     check->run(false);
 }
 
@@ -39,4 +43,5 @@ void registerHomePages()
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
     Navigation::setPageBuilder(PageLabel::profile, [] { return new ProfileFragment; });
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
+    Navigation::setPageBuilder(PageLabel::plans, [] { return new PlansFragment; });
 }

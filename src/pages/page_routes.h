@@ -22,7 +22,6 @@ class RouteResult;
 namespace pageroutes {
 
 // Routes the account page reaches, and the arguments they take.
-inline const QString kPlanDetail = QStringLiteral("/plan_detail");       // "detail" (QJsonObject), "preselectReset" (bool)
 inline const QString kOrders = QStringLiteral("/orders");
 inline const QString kTrafficDetail = QStringLiteral("/traffic_detail");
 inline const QString kTickets = QStringLiteral("/tickets");

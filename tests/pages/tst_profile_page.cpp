@@ -29,6 +29,7 @@ class TestProfilePage : public QObject {
     QList<QUrl> m_opened;
     std::optional<RemoteConfig> m_config;
     int m_signOuts = 0;
+    QStringList m_planOpened;
 
     ProfileHooks hooks()
     {
@@ -36,6 +37,9 @@ class TestProfilePage : public QObject {
         h.remoteConfig = [this] { return m_config; };
         h.notify = [this](QWidget *, QString text) { m_notices << text; };
         h.card.showError = h.notify;
+        h.card.openPlanDetail = [this](QWidget *, QJsonObject detail, bool reset) {
+            m_planOpened << QStringLiteral("%1 reset %2").arg(detail.value("id").toInt()).arg(reset);
+        };
         h.signOut = [this]() -> QCoro::Task<> {
             ++m_signOuts;
             co_return;
@@ -93,6 +97,7 @@ private Q_SLOTS:
         m_notices.clear();
         m_opened.clear();
         m_signOuts = 0;
+        m_planOpened.clear();
     }
 
     void cleanupTestCase() { setOutsideUrlOpener({}); }
@@ -381,14 +386,14 @@ private Q_SLOTS:
         QTRY_COMPARE(OverlayHost::of(&window)->routes().size(), 1);
         delete page;
         QTRY_VERIFY_WITH_TIMEOUT(OverlayHost::of(&window)->routes().isEmpty(), 5000);
-        QVERIFY(m_routes.routes.isEmpty());
+        QVERIFY(m_planOpened.isEmpty());
 
-        // Alive: the plan detail route opens.
+        // Alive: the plan detail opens with the first price option.
         page = new ProfileFragment(hooks(), &window);
         page->resize(1000, 800);
         page->show();
         page->userCard()->actionButton()->click();
-        QTRY_COMPARE(m_routes.routes, QStringList{pageroutes::kPlanDetail});
+        QTRY_COMPARE(m_planOpened, QStringList{"1 reset 0"});
         QTRY_VERIFY(OverlayHost::of(&window)->routes().isEmpty());
 
         delete page;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/account/account_rules.h"
+#include "common/money.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/safe_url.h"
@@ -38,14 +39,6 @@ namespace {
 
 constexpr int kProfileContentMaxWidth = 720;
 constexpr int kSupportRowHeight = 52;
-
-// Money of the panel: the currency symbol and the cents as units with two
-// decimals.
-QString profileMoney(qint64 cents)
-{
-    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
-    return sign + ApiService::currencySymbol() + QString::number(double(std::abs(cents)) / 100.0, 'f', 2);
-}
 
 // One entry of the support card: icon, label, an optional dimmed trailing
 // text and a forward arrow; Enter and Space press it.
@@ -207,11 +200,10 @@ ProfileHooks ProfileHooks::fromServices()
     ProfileHooks h;
     h.card = SubscriptionCardHooks::fromServices();
     h.card.loadsItself = false;
-    h.card.openPlanDetail = [](QWidget *context, QJsonObject detail, bool) {
-        QVariantMap args;
-        args.insert(QStringLiteral("detail"), detail);
-        args.insert(QStringLiteral("preselectReset"), false);
-        pageroutes::open(context, pageroutes::kPlanDetail, args);
+    // The plan detail page with the first price option, never the reset.
+    const auto openPlanDetail = h.card.openPlanDetail;
+    h.card.openPlanDetail = [openPlanDetail](QWidget *context, QJsonObject detail, bool) {
+        openPlanDetail(context, detail, false);
     };
     h.card.planDetailFailureText = [](QString failure) {
         subcard::PlanDetailFailureTexts texts;
@@ -434,14 +426,14 @@ QWidget *ProfileFragment::buildSupportCard()
             pageroutes::openSheet(this, route, {}, options);
         };
     };
-    addEntry(column, QStringLiteral("orders"), IconGlyph::receiptLong, sheet(pageroutes::kOrders, "orders", 450, true));
+    addEntry(column, QStringLiteral("orders"), IconGlyph::receipt, sheet(pageroutes::kOrders, "orders", 450, true));
     addEntry(column, QStringLiteral("trafficDetail"), IconGlyph::dataUsage,
              sheet(pageroutes::kTrafficDetail, "trafficDetail"));
     addEntry(column, QStringLiteral("myTickets"), IconGlyph::ticket, sheet(pageroutes::kTickets, "myTickets"));
     addEntry(column, QStringLiteral("onlineCustomerService"), IconGlyph::headset, [this] { handleCustomerServiceTap(); });
     addEntry(column, QStringLiteral("officialWebsite"), IconGlyph::globe, [this] { launchUrl(QStringLiteral("website")); });
     addEntry(column, QStringLiteral("joinGroup"), IconGlyph::send, [this] { launchUrl(QStringLiteral("group")); });
-    addEntry(column, QStringLiteral("inviteCodeManagement"), IconGlyph::groups,
+    addEntry(column, QStringLiteral("inviteCodeManagement"), IconGlyph::people,
              sheet(pageroutes::kInvite, "inviteCodeManagement"));
     addEntry(column, QStringLiteral("knowledgeCenter"), IconGlyph::book,
              sheet(pageroutes::kKnowledge, "knowledgeCenter", 450, true));
@@ -610,7 +602,7 @@ void ProfileFragment::renderSupport()
     show("joinGroup", config && !config->customer.isEmpty());
     show("knowledgeCenter", !config || config->knowledgeCenter != 0);
     m_gift->setBoxEnabled(config && config->exchange != 0);
-    const QString money = m_user ? profileMoney(m_user->commissionBalance) : QString();
+    const QString money = m_user ? money::format(m_user->commissionBalance) : QString();
     const QString commission = m_user ? appLocalizations().commissionBalance() + QStringLiteral(":") + money : QString();
     static_cast<SupportEntryRow *>(m_entries.value(QStringLiteral("inviteCodeManagement")))->setTrailing(commission, money);
 }
