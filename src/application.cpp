@@ -33,6 +33,9 @@
 #include "pages/home_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
+#include "views/about_view.h"
+#include "views/added_rules_view.h"
+#include "views/scripts_view.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -155,6 +158,9 @@ const QList<RouteEntry> &routeTable()
         {QStringLiteral("/register"), false, [](Args) { return new RegisterPage; }},
         {QStringLiteral("/reset_password"), false, [](Args) { return new ResetPasswordPage; }},
         {pageroutes::kChangePassword, false, [](Args) { return new ChangePasswordPage; }},
+        {QStringLiteral("/about"), false, [](Args) { return new AboutView; }},
+        {QStringLiteral("/scripts"), false, [](Args) { return new ScriptsView; }},
+        {QStringLiteral("/added_rules"), false, [](Args) { return new AddedRulesView; }},
         {pageroutes::kOrders, false, nullptr},
         {pageroutes::kInvite, false, nullptr},
         {pageroutes::kTrafficDetail, false, nullptr},
