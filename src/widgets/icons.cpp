@@ -40,10 +40,6 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawEllipse(QPointF(12, 8), 4, 4);
         p.drawArc(QRectF(4, 14, 16, 14), 0, 180 * 16);
         break;
-    case IconGlyph::verified:
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
-        break;
     case IconGlyph::event:
         p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
         p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));

@@ -24,7 +24,6 @@ enum class IconGlyph {
     imageNotSupported,
     // The account page.
     person,
-    verified,
     event,
     dataUsage,
     ticket,
