@@ -142,21 +142,64 @@ color::SchemeVariant schemeVariant(DynamicSchemeVariant v)
 
 // --- Application --------------------------------------------------------------
 
+namespace {
+
+// The route table: one line per route. A route whose page comes with its
+// own issue builds nothing until then (openSheet shows a placeholder).
+struct RouteEntry {
+    QString name;
+    // Replaces every page instead of opening above the current one.
+    bool replaces = false;
+    std::function<QWidget *(const QVariantMap &args)> build;
+};
+
+const QList<RouteEntry> &routeTable()
+{
+    using Args = const QVariantMap &;
+    static const QList<RouteEntry> table{
+        {QStringLiteral("/"), true, [](Args) { return new LoginPage; }},
+        {QStringLiteral("/home"), true, [](Args) { return new HomePage; }},
+        {QStringLiteral("/login"), true, [](Args) { return new LoginPage; }},
+        {QStringLiteral("/register"), false, [](Args) { return new RegisterPage; }},
+        {QStringLiteral("/reset_password"), false, [](Args) { return new ResetPasswordPage; }},
+        {pageroutes::kChangePassword, false, [](Args) { return new ChangePasswordPage; }},
+        {QStringLiteral("/about"), false, [](Args) { return new AboutView; }},
+        {QStringLiteral("/scripts"), false, [](Args) { return new ScriptsView; }},
+        {QStringLiteral("/added_rules"), false, [](Args) { return new AddedRulesView; }},
+        {pageroutes::kOrders, false, [](Args) { return OrdersFragment::buildPage(); }},
+        {pageroutes::kInvite, false, [](Args) { return new InviteCodePage; }},
+        {pageroutes::kChatCrisp, false, nullptr},
+        {pageroutes::kChatChatwoot, false, nullptr},
+        {pageroutes::kChatSalesmartly, false, nullptr},
+        {pageroutes::kSettings, false, nullptr},
+    };
+    return table;
+}
+
+const RouteEntry *findRoute(const QString &name)
+{
+    for (const RouteEntry &entry : routeTable()) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 const QStringList &Application::routes()
 {
-    static const QStringList list = QStringList{QStringLiteral("/"),
-                                                QStringLiteral("/home"),
-                                                QStringLiteral("/login"),
-                                                QStringLiteral("/register"),
-                                                QStringLiteral("/reset_password"),
-                                                QStringLiteral("/change_password"),
-                                                QStringLiteral("/about"),
-                                                QStringLiteral("/scripts"),
-                                                QStringLiteral("/added_rules"),
-                                                QStringLiteral("/orders"),
-                                                QStringLiteral("/invite")}
-                                    + supportroutes::routes();
+    static const QStringList list = [] {
+        QStringList names;
+        for (const RouteEntry &entry : routeTable()) names << entry.name;
+        return names + supportroutes::routes();
+    }();
     return list;
+}
+
+QWidget *Application::buildPage(const QString &route, const QVariantMap &args)
+{
+    const RouteEntry *entry = findRoute(route);
+    return entry && entry->build ? entry->build(args) : nullptr;
 }
 
 const QStringList &Application::supportedLocales()
@@ -203,12 +246,14 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     // the controller open on it.
     m_navigator = new PageStack;
     QPointer<Application> self(this);
-    pageroutes::setOpener([self](QWidget *context, const QString &route) {
+    pageroutes::setOpener([self](QWidget *context, const QString &route, const QVariantMap &args) {
         if (!self) return false;
         // The support pages open over the page that asked, as a sheet or a page.
-        if (supportroutes::isSupportRoute(route)) return supportroutes::open(context ? context : static_cast<QWidget *>(self->m_navigator), route);
-        return self->pushNamed(route);
+        if (supportroutes::isSupportRoute(route))
+            return supportroutes::open(context ? context : static_cast<QWidget *>(self->m_navigator), route);
+        return self->pushNamed(route, args);
     });
+    pageroutes::setBuilder([](const QString &route, const QVariantMap &args) { return buildPage(route, args); });
     m_navigator->setRoot(buildPage(QStringLiteral("/")));
     m_controller = std::make_unique<AppController>(coreController(), makeServices());
     globalState().setAppController(m_controller.get());
@@ -265,30 +310,21 @@ QWidget *Application::buildFrame(platform::TrayControl *trayControl)
     return w;
 }
 
-QWidget *Application::buildPage(const QString &route)
+bool Application::pushNamed(const QString &route, const QVariantMap &args)
 {
-    if (route == QLatin1String("/") || route == QLatin1String("/login")) return new LoginPage;
-    if (route == QLatin1String("/home")) return new HomePage;
-    if (route == QLatin1String("/register")) return new RegisterPage;
-    if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
-    if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
-    if (route == QLatin1String("/about")) return new AboutView;
-    if (route == QLatin1String("/scripts")) return new ScriptsView;
-    if (route == QLatin1String("/added_rules")) return new AddedRulesView;
-    if (route == QLatin1String("/orders")) return OrdersFragment::buildPage();
-    if (route == QLatin1String("/invite")) return new InviteCodePage;
-    return nullptr;
-}
-
-bool Application::pushNamed(const QString &route)
-{
-    if (!routes().contains(route)) return false;
     if (supportroutes::isSupportRoute(route)) return supportroutes::open(m_navigator, route);
-    if (route == QLatin1String("/") || route == QLatin1String("/login") || route == QLatin1String("/home")) {
-        m_navigator->setRoot(buildPage(route));
+    const RouteEntry *entry = findRoute(route);
+    if (!entry) return false;
+    QWidget *page = buildPage(route, args);
+    if (!page) page = new PlaceholderPage(route);
+    if (entry->replaces) {
+        // Sheets and dialogs of the pages replaced go with them: a password
+        // change in a side sheet must not stay above the sign-in page.
+        for (OverlayRoute *route : OverlayHost::of(this)->routes()) route->close();
+        m_navigator->setRoot(page);
         return true;
     }
-    BaseNavigator::push(m_navigator, buildPage(route));
+    BaseNavigator::push(m_navigator, page);
     return true;
 }
 

@@ -612,6 +612,15 @@ QCoro::Task<> AppController::signOut(SignOutReason reason)
     }
     if (m_services.clearSavedToken) co_await m_services.clearSavedToken();
     if (!self) co_return;
+    // A subscription check that was downloading when the sign-out began may
+    // have stored the profile again before the token went; without the
+    // token nothing stores it any more.
+    const QList<Profile> after = profilesProvider.read();
+    if (std::any_of(after.begin(), after.end(), [](const Profile &p) { return p.id == kSubscriptionProfileId; })) {
+        const Result<Unit> again = co_await removeProfile(kSubscriptionProfileId);
+        if (!self) co_return;
+        if (again.isError()) commonPrint().log(QStringLiteral("清除订阅配置失败: ") + again.message);
+    }
     if (m_services.clearAccountCache) m_services.clearAccountCache();
     if (reason == SignOutReason::logout) preferences().setBool(QStringLiteral("hasLoggedInBefore"), false);
     updateTray();

@@ -2,6 +2,7 @@
 
 #include "fragments/plans_fragment.h"
 #include "manager/navigation.h"
+#include "pages/account/profile_fragment.h"
 #include "pages/home_page.h"
 #include "pages/support/support_routes.h"
 #include "state.h"
@@ -41,6 +42,7 @@ void startSubscriptionCheck(HomePageView *view)
 void registerHomePages()
 {
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
+    Navigation::setPageBuilder(PageLabel::profile, [] { return new ProfileFragment; });
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
     Navigation::setPageBuilder(PageLabel::plans, [] { return new PlansFragment; });
     // The notice centre behind the dashboard's bell and the more-links page.

@@ -36,6 +36,68 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
     case IconGlyph::chevronRight:
         p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(15, 12), QPointF(9.5, 17.5)}));
         break;
+    case IconGlyph::person:
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4, 14, 16, 14), 0, 180 * 16);
+        break;
+    case IconGlyph::event:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        p.drawRect(QRectF(13, 14, 3, 3));
+        break;
+    case IconGlyph::dataUsage:
+        p.drawArc(QRectF(3, 3, 18, 18), 60 * 16, 300 * 16);
+        p.drawArc(QRectF(7.5, 7.5, 9, 9), 60 * 16, 300 * 16);
+        break;
+    case IconGlyph::ticket: {
+        QPainterPath t;
+        t.moveTo(3, 5);
+        t.lineTo(21, 5);
+        t.lineTo(21, 9.5);
+        t.arcTo(QRectF(18.5, 9.5, 5, 5), 90, 180);
+        t.lineTo(21, 19);
+        t.lineTo(3, 19);
+        t.lineTo(3, 14.5);
+        t.arcTo(QRectF(0.5, 9.5, 5, 5), 270, 180);
+        t.closeSubpath();
+        p.drawPath(t);
+        p.drawLine(QPointF(9, 9), QPointF(15, 9));
+        p.drawLine(QPointF(9, 15), QPointF(15, 15));
+        break;
+    }
+    case IconGlyph::globe:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawEllipse(QRectF(8, 3, 8, 18));
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        break;
+    case IconGlyph::send:
+        p.drawPolygon(QPolygonF({QPointF(3, 11), QPointF(21, 3), QPointF(14, 21), QPointF(11, 13)}));
+        p.drawLine(QPointF(11, 13), QPointF(21, 3));
+        break;
+    case IconGlyph::book:
+        p.drawPolyline(QPolygonF({QPointF(12, 6), QPointF(7, 4), QPointF(3, 5), QPointF(3, 19), QPointF(7, 18),
+                                  QPointF(12, 20), QPointF(17, 18), QPointF(21, 19), QPointF(21, 5), QPointF(17, 4),
+                                  QPointF(12, 6), QPointF(12, 20)}));
+        break;
+    case IconGlyph::logout:
+        p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(4, 4), QPointF(4, 20), QPointF(11, 20)}));
+        p.drawLine(QPointF(9, 12), QPointF(20, 12));
+        p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
+        break;
+    case IconGlyph::shoppingCart:
+        p.drawPolyline(QPolygonF({QPointF(2.5, 4), QPointF(5.5, 4), QPointF(8, 15), QPointF(18.5, 15),
+                                  QPointF(20.5, 7.5), QPointF(6.5, 7.5)}));
+        p.drawEllipse(QPointF(9, 19), 1.5, 1.5);
+        p.drawEllipse(QPointF(17.5, 19), 1.5, 1.5);
+        break;
+    case IconGlyph::autorenew:
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 20 * 16, 140 * 16);
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 200 * 16, 140 * 16);
+        p.drawPolyline(QPolygonF({QPointF(16, 6), QPointF(19.5, 9), QPointF(20.5, 5)}));
+        p.drawPolyline(QPolygonF({QPointF(8, 18), QPointF(4.5, 15), QPointF(3.5, 19)}));
+        break;
     case IconGlyph::moreVert:
         p.setPen(Qt::NoPen);
         p.setBrush(color);

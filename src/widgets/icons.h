@@ -22,6 +22,17 @@ enum class IconGlyph {
     notifications,
     school,
     imageNotSupported,
+    // The account page.
+    person,
+    event,
+    dataUsage,
+    ticket,
+    globe,
+    send,
+    book,
+    logout,
+    shoppingCart,
+    autorenew,
     // Forms and the sign-in pages.
     email,
     lock,
