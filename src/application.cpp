@@ -37,6 +37,7 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "state.h"
+#include "views/tools_view.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/input_dialogs.h"
@@ -138,7 +139,9 @@ const QStringList &Application::routes()
 {
     static const QStringList list{QStringLiteral("/"),         QStringLiteral("/home"),
                                   QStringLiteral("/login"),    QStringLiteral("/register"),
-                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password")};
+                                  QStringLiteral("/reset_password"), QStringLiteral("/change_password"),
+                                  QStringLiteral("/tools"),    QStringLiteral("/about"),
+                                  QStringLiteral("/added_rules"), QStringLiteral("/scripts")};
     return list;
 }
 
@@ -187,6 +190,9 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     m_navigator = new PageStack;
     QPointer<Application> self(this);
     pageroutes::setOpener([self](QWidget *, const QString &route) { return self && self->pushNamed(route); });
+    pageroutes::setBuilder([self](const QString &route) -> QWidget * {
+        return self && routes().contains(route) ? self->buildPage(route) : nullptr;
+    });
     m_navigator->setRoot(buildPage(QStringLiteral("/")));
     m_controller = std::make_unique<AppController>(coreController(), makeServices());
     globalState().setAppController(m_controller.get());
@@ -249,6 +255,10 @@ QWidget *Application::buildPage(const QString &route)
     if (route == QLatin1String("/register")) return new RegisterPage;
     if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
     if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
+    if (route == QLatin1String("/tools")) return new ToolsView;
+    if (route == QLatin1String("/about")) return new PlaceholderPage(QStringLiteral("about"));
+    if (route == QLatin1String("/added_rules")) return new PlaceholderPage(QStringLiteral("addedRules"));
+    if (route == QLatin1String("/scripts")) return new PlaceholderPage(QStringLiteral("script"));
     return nullptr;
 }
 

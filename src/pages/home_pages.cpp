@@ -5,6 +5,8 @@
 #include "state.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/logs_view.h"
+#include "views/resources_view.h"
 
 namespace {
 
@@ -37,4 +39,6 @@ void registerHomePages()
 {
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
+    Navigation::setPageBuilder(PageLabel::resources, [] { return buildResourcesView(); });
+    Navigation::setPageBuilder(PageLabel::logs, [] { return new LogsView; });
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "common/common_print.h"
+#include "manager/navigation.h"
 #include "providers/account.h"
 
 namespace pageroutes {
@@ -14,7 +15,24 @@ Opener &opener()
     static Opener o;
     return o;
 }
+Builder &builder()
+{
+    static Builder b;
+    return b;
+}
 } // namespace
+
+void setBuilder(Builder b)
+{
+    builder() = std::move(b);
+}
+
+QWidget *build(const QString &route)
+{
+    if (builder())
+        if (QWidget *page = builder()(route)) return page;
+    return new PlaceholderPage(route);
+}
 
 void setOpener(Opener o)
 {

@@ -19,6 +19,13 @@ using Opener = std::function<bool(QWidget *context, const QString &route)>;
 void setOpener(Opener opener);
 bool open(QWidget *context, const QString &route);
 
+// The page a route builds, without opening it: the settings pages open some
+// routes in a side sheet. The root view installs the builder; without one,
+// or for an unknown route, a page showing the route's name.
+using Builder = std::function<QWidget *(const QString &route)>;
+void setBuilder(Builder builder);
+QWidget *build(const QString &route);
+
 // Replaces every page by the home page. With announce, the login-success
 // notifier flips once the home page is on screen, so the home view loads
 // the subscription again.
