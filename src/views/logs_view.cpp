@@ -223,8 +223,6 @@ public:
         setFrameShape(QFrame::NoFrame);
         setMouseTracking(true);
         setResizeMode(QListView::Adjust);
-        setLayoutMode(QListView::Batched);
-        setBatchSize(200);
         viewport()->setAutoFillBackground(false);
         connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { open(index); });
     }
@@ -301,6 +299,20 @@ LogsView::LogsView(QWidget *parent) : QWidget(parent)
     refresh();
 }
 
+void LogsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    // The list opens at its newest line.
+    QPointer<LogsView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_state.autoScrollToEnd) return;
+        self->m_list->doItemsLayout();
+        self->m_list->scrollToBottom();
+    });
+}
+
 void LogsView::applyTexts()
 {
     m_export->setAccessibleName(appLocalizations().exportLogs());
@@ -351,7 +363,16 @@ void LogsView::setState(const LogsState &next)
 void LogsView::refresh()
 {
     const QList<Log> filtered = m_state.list();
-    if (filtered != m_model->logs()) m_model->setLogs(filtered);
+    if (filtered != m_model->logs()) {
+        // A new list resets the rows; a reader who scrolled away stays put.
+        QScrollBar *bar = m_list->verticalScrollBar();
+        const int at = bar->value();
+        m_model->setLogs(filtered);
+        if (!m_state.autoScrollToEnd) {
+            m_list->doItemsLayout();
+            bar->setValue(at);
+        }
+    }
     m_stack->setCurrentWidget(filtered.isEmpty() ? static_cast<QWidget *>(m_empty) : m_toEnd);
     m_toEnd->rebuild(filtered, m_state.autoScrollToEnd);
 

@@ -93,6 +93,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setState(const LogsState &next);
@@ -112,6 +113,7 @@ private:
     IconButton *m_follow = nullptr;
     IconButton *m_export;
     bool m_dirty = false;
+    bool m_shownOnce = false;
     int m_updates = 0;
 };
 

@@ -186,6 +186,11 @@ void PrimaryColorItem::rebuild()
     // The mark goes with the colour it marked.
     if (m_marked && !p.primaryColors.contains(*m_marked)) m_marked.reset();
 
+    m_variant = nullptr;
+    m_cancel = nullptr;
+    m_reset = nullptr;
+    m_add = nullptr;
+    m_delete = nullptr;
     QList<QWidget *> actions;
     if (!m_marked) {
         m_variant = new MaterialButton(schemeVariantText(p.schemeVariant), MaterialButton::Kind::filled);
@@ -206,7 +211,7 @@ void PrimaryColorItem::rebuild()
     }
     auto *header = new InfoHeader(Info{appLocalizations().themeColor(), IconGlyph::palette}, genActions(actions, 8));
     if (m_header) {
-        m_layout->replaceWidget(m_header, header);
+        delete m_layout->replaceWidget(m_header, header);
         m_header->hide();
         m_header->deleteLater();
     } else {
@@ -223,7 +228,9 @@ void PrimaryColorItem::rebuild()
         std::optional<QColor> color;
         if (value) color = QColor::fromRgba(QRgb(*value));
         auto *box = new ColorSchemeBox(color, value == p.primaryColor, [this, i] { tapSwatch(i); });
-        box->setAccessibleName(value ? colorext::hex(*color) : appLocalizations().defaultText());
+        const QString name = value ? colorext::hex(*color) : appLocalizations().defaultText();
+        box->setAccessibleName(name);
+        if (box->card()) box->card()->setAccessibleName(name);
         m_swatches.append(box);
         QWidget *tile = new EffectGestureDetector(box, [this, i] { longPressSwatch(i); });
         if (value && m_marked == value) {

@@ -423,6 +423,8 @@ void CommonScaffold::rebuildBar()
     QList<QWidget *> actions;
     if (m_appBarState.searchState && m_appBarState.searchState->autoAddSearch) {
         auto *search = new IconButton(IconGlyph::search);
+        search->setAccessibleName(appLocalizations().search());
+        search->setToolTip(appLocalizations().search());
         connect(search, &QAbstractButton::clicked, this, [this] { enterSearch(); });
         m_searchButton = search;
         actions.append(search);
