@@ -224,6 +224,8 @@ public:
         setMouseTracking(true);
         setResizeMode(QListView::Adjust);
         viewport()->setAutoFillBackground(false);
+        // Room under the last line for the floating button.
+        setViewportMargins(0, 0, 0, 88);
         connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { open(index); });
     }
 
@@ -250,6 +252,29 @@ private:
     LogItemDelegate *m_delegate;
 };
 
+// The floating button's container: 56 square, corners 16, in the
+// primary container colour.
+class LogsFabFrame : public QWidget {
+public:
+    explicit LogsFabFrame(QWidget *child)
+    {
+        setFixedSize(56, 56);
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(child, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::colors(this).primaryContainer);
+        p.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+};
+
 } // namespace
 
 LogsView::LogsView(QWidget *parent) : QWidget(parent)
@@ -272,11 +297,12 @@ LogsView::LogsView(QWidget *parent) : QWidget(parent)
     m_export = new IconButton(IconGlyph::saveAs);
     connect(m_export, &QAbstractButton::clicked, this, &LogsView::handleExport);
     m_fab = new FadeRotationScaleBox;
+    auto *fabFrame = new LogsFabFrame(m_fab);
 
     CommonScaffold::Config config;
     config.title = appLocalizations().logs();
     config.actions = {m_export};
-    config.floatingActionButton = m_fab;
+    config.floatingActionButton = fabFrame;
     AppBarSearchState search;
     search.autoAddSearch = true;
     search.onSearch = AppBarSearchState::callback([self](const QString &q) {
@@ -380,6 +406,7 @@ void LogsView::refresh()
     const QString key = follow ? QStringLiteral("block") : QStringLiteral("top");
     if (!m_follow || m_follow->property("logsKey").toString() != key) {
         m_follow = new IconButton(follow ? IconGlyph::block : IconGlyph::verticalAlignTop);
+        m_follow->setColor(Theme::colors(this).onPrimaryContainer);
         m_follow->setProperty("logsKey", key);
         m_follow->setAccessibleName(appLocalizations().logs());
         connect(m_follow, &QAbstractButton::clicked, this, &LogsView::toggleFollow);

@@ -423,8 +423,9 @@ void CommonScaffold::rebuildBar()
     QList<QWidget *> actions;
     if (m_appBarState.searchState && m_appBarState.searchState->autoAddSearch) {
         auto *search = new IconButton(IconGlyph::search);
-        search->setAccessibleName(appLocalizations().search());
-        search->setToolTip(appLocalizations().search());
+        const AppLocalizations *texts = AppLocalizations::current();
+        search->setAccessibleName(texts ? texts->search() : QStringLiteral("search"));
+        search->setToolTip(search->accessibleName());
         connect(search, &QAbstractButton::clicked, this, [this] { enterSearch(); });
         m_searchButton = search;
         actions.append(search);
