@@ -18,4 +18,10 @@ void LocaleNotifier::notify(const QString &localeName)
         QCoreApplication::postEvent(app, new QEvent(QEvent::LanguageChange));
 }
 
+void onLanguageChange(QObject *context, std::function<void()> fn)
+{
+    QObject::connect(LocaleNotifier::instance(), &LocaleNotifier::localeChanged, context,
+                     [fn = std::move(fn)](const QString &) { fn(); });
+}
+
 } // namespace l10n

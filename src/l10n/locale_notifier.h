@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 namespace l10n {
 
@@ -24,5 +25,9 @@ Q_SIGNALS:
 private:
     using QObject::QObject;
 };
+
+// Runs fn after every language change for as long as context lives: the
+// one line a widget needs to read its texts again.
+void onLanguageChange(QObject *context, std::function<void()> fn);
 
 } // namespace l10n

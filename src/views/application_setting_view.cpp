@@ -42,5 +42,5 @@ QWidget *buildApplicationSettingView()
     auto *view = new SettingsListView([] { return appLocalizations().application(); });
     view->addSection(applicationItems());
     view->finish();
-    return new BaseScaffold(appLocalizations().application(), {}, view);
+    return new BaseScaffold([] { return appLocalizations().application(); }, {}, view);
 }

@@ -3,6 +3,7 @@
 #include "common/utils.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "manager/status_manager.h"
 #include "providers/app.h"
@@ -52,6 +53,24 @@ WatchedRow *developerLogLevelRow()
 
 DeveloperView::DeveloperView(QWidget *parent) : QWidget(parent)
 {
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The rows hold no state of their own: a new language builds them anew.
+    const auto build = [this, scroll] {
+        scroll->setWidget(buildContent());
+        scroll->setAccessibleName(appLocalizations().developerMode());
+    };
+    build();
+    l10n::onLanguageChange(this, build);
+    auto *page = new BaseScaffold([] { return appLocalizations().developerMode(); }, {}, scroll);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+}
+
+QWidget *DeveloperView::buildContent()
+{
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -74,16 +93,7 @@ DeveloperView::DeveloperView(QWidget *parent) : QWidget(parent)
          developerPlainRow(appLocalizations().loadTest(), [self] { if (self) self->loadTest(); })},
         appLocalizations().options()));
     layout->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(column);
-    scroll->setAccessibleName(appLocalizations().developerMode());
-    auto *page = new BaseScaffold(appLocalizations().developerMode(), {}, scroll);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(page);
+    return column;
 }
 
 void DeveloperView::messageTest()

@@ -18,4 +18,7 @@ public:
     // Asks first; only Confirm clears the stored data.
     void clearData();
     void loadTest();
+
+private:
+    QWidget *buildContent();
 };

@@ -1,6 +1,7 @@
 #include "views/dns_view.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/config.h"
 #include "common/setting_rules.h"
 #include "views/setting_row.h"
@@ -194,6 +195,10 @@ QWidget *buildDnsPage()
     auto *body = buildDnsListView();
     auto *reset = new MaterialButton(appLocalizations().reset());
     reset->setToolTip(appLocalizations().reset());
+    l10n::onLanguageChange(reset, [reset] {
+        reset->setText(appLocalizations().reset());
+        reset->setToolTip(appLocalizations().reset());
+    });
     auto *page = new BaseScaffold(QStringLiteral("DNS"), {reset}, body);
     QObject::connect(reset, &QAbstractButton::clicked, page, [page] {
         whenConfirmed(page, appLocalizations().reset(), appLocalizations().resetTip(), [] {

@@ -2,6 +2,7 @@
 
 #include "common/setting_rules.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/config.h"
 #include "views/primary_color_item.h"
 #include "views/setting_row.h"
@@ -118,6 +119,7 @@ TextScaleItem::TextScaleItem(QWidget *parent) : QWidget(parent)
     m_slider = new QSlider(Qt::Horizontal);
     m_slider->setRange(int(settingrules::kMinTextScale * kSteps), int(settingrules::kMaxTextScale * kSteps));
     m_slider->setAccessibleName(appLocalizations().textScale());
+    l10n::onLanguageChange(m_slider, [slider = m_slider] { slider->setAccessibleName(appLocalizations().textScale()); });
     m_label = new QLabel;
     m_label->setFont(Theme::text(this).titleMedium.font());
     m_label->setMinimumWidth(QFontMetrics(m_label->font()).horizontalAdvance(QStringLiteral("140%")) + 4);
@@ -168,5 +170,5 @@ QWidget *buildThemeView()
     view->addWidget(new TextScaleItem);
     view->addWidget(gap(32));
     view->finish();
-    return new BaseScaffold(appLocalizations().theme(), {}, view);
+    return new BaseScaffold([] { return appLocalizations().theme(); }, {}, view);
 }

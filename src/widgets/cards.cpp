@@ -241,7 +241,8 @@ CommonCard::CommonCard(QWidget *child, CommonCardOptions options, QWidget *paren
     if (m_options.info) {
         QMargins insets = baseInfoEdgeInsets();
         insets.setBottom(0);
-        l->addWidget(new InfoHeader(*m_options.info, {}, insets, this));
+        m_header = new InfoHeader(*m_options.info, {}, insets, this);
+        l->addWidget(m_header);
     }
     if (child) l->addWidget(child, 1);
     if (m_options.selectedOverlay) {
@@ -257,6 +258,13 @@ QWidget *CommonCard::framed()
     if (!m_options.animateEntry) return this;
     if (!m_framed) m_framed = new FadeScaleEnterBox(this);
     return m_framed;
+}
+
+void CommonCard::setInfoTitle(const QString &title)
+{
+    if (!m_options.info || !m_header) return;
+    m_options.info->title = title;
+    m_header->titleLabel()->setText(title);
 }
 
 void CommonCard::setSelected(bool selected)

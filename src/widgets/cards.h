@@ -125,6 +125,8 @@ public:
     bool isSelected() const { return m_options.selected; }
     void setOnPressed(std::function<void()> fn);
     const CommonCardOptions &options() const { return m_options; }
+    // A new title for the header (after a language change, say).
+    void setInfoTitle(const QString &title);
     // The card as placed: itself, or inside the entrance box when
     // `animateEntry` is set.
     QWidget *framed();
@@ -150,6 +152,7 @@ protected:
 private:
     void refresh();
     CommonCardOptions m_options;
+    InfoHeader *m_header = nullptr;
     QPointer<QWidget> m_overlay;
     QWidget *m_framed = nullptr;
     bool m_pressed = false;

@@ -507,3 +507,9 @@ BaseScaffold::BaseScaffold(const QString &title, QList<QWidget *> actions, QWidg
     : CommonScaffold(body, Config{nullptr, std::nullopt, title, actions, nullptr, std::nullopt, {}}, parent)
 {
 }
+
+BaseScaffold::BaseScaffold(std::function<QString()> title, QList<QWidget *> actions, QWidget *body, QWidget *parent)
+    : BaseScaffold(title(), std::move(actions), body, parent)
+{
+    l10n::onLanguageChange(this, [this, title = std::move(title)] { setTitle(title()); });
+}

@@ -160,6 +160,8 @@ class BaseScaffold : public CommonScaffold {
     Q_OBJECT
 public:
     BaseScaffold(const QString &title, QList<QWidget *> actions, QWidget *body, QWidget *parent = nullptr);
+    // A title read again after every language change.
+    BaseScaffold(std::function<QString()> title, QList<QWidget *> actions, QWidget *body, QWidget *parent = nullptr);
 };
 
 // Lays its items left to right, wrapping into rows.

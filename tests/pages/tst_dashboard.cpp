@@ -603,6 +603,7 @@ private Q_SLOTS:
         grid->resize(420, 400);
         window.show();
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&window);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&window, "ru");
         window.grab().save(QStringLiteral("/tmp/dashboard-feature.png"));
     }
 
@@ -613,7 +614,7 @@ private Q_SLOTS:
         subscriptionStatusProvider.set(SubscriptionStatus::valid());
         coreStatusProvider.set(CoreStatus::disconnected);
         m_card.subscribe.plan.id = 1;
-        m_card.subscribe.plan.name = QStringLiteral("Standard");
+        m_card.subscribe.plan.name = QStringLiteral("Gold");
         m_card.subscribe.expiredAt = QDateTime::currentSecsSinceEpoch() + 40 * 86400;
         m_card.subscribe.transferEnable = qint64(100) * 1073741824;
         m_card.subscribe.u = qint64(30) * 1073741824;
@@ -623,12 +624,14 @@ private Q_SLOTS:
         view.show();
         QTRY_COMPARE(view.subscriptionCard()->view(), UserSubscriptionCard::View::data);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "ru");
         view.grab().save(QStringLiteral("/tmp/dashboard-stopped.png"));
         runTimeProvider.set(qint64(65'000));
         coreStatusProvider.set(CoreStatus::connected);
         trafficsProvider.notifier().addTraffic(Traffic{2048, 5 * 1024 * 1024});
         view.resize(380, 700);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "zh_CN");
         view.grab().save(QStringLiteral("/tmp/dashboard-running-narrow.png"));
     }
 };

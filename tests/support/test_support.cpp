@@ -1,9 +1,16 @@
 #include "support/test_support.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include "l10n/app_localizations.h"
+#include "l10n/intl/message_tables.h"
+#include "l10n/message_catalog.h"
 
 namespace testsupport {
 
@@ -64,6 +71,80 @@ QStringList namelessControls(QWidget *root)
         }
     }
     return out;
+}
+
+namespace {
+
+// A message as a pattern: its arguments may be anything.
+QRegularExpression messagePattern(const l10n::MessageEntry &entry)
+{
+    const QString mark = QStringLiteral("\x01");
+    const QString text = entry.evaluate(QStringList(8, mark));
+    QString pattern = QRegularExpression::escape(text);
+    pattern.replace(QRegularExpression::escape(mark), QStringLiteral(".*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The application's event is posted, and it posts one to each window in turn.
+void deliverLanguageChange()
+{
+    for (int round = 0; round < 2; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QStringList staleTexts(QWidget *root)
+{
+    const l10n::MessageLookup *english = l10n::intl::builtInTable(QStringLiteral("en"));
+    const std::optional<QString> name = l10n::MessageCatalog::instance().currentLocale();
+    const l10n::MessageLookup *current = name ? l10n::intl::builtInTable(*name) : nullptr;
+    if (!english || !current) return {QStringLiteral("(no language other than English is loaded)")};
+
+    QList<QRegularExpression> patterns;
+    for (const QString &key : english->keys()) {
+        const l10n::MessageEntry *en = english->entry(key);
+        const l10n::MessageEntry *other = current->entry(key);
+        if (!en || !other) continue;
+        const QStringList args(8, QStringLiteral("\x01"));
+        if (en->evaluate(args) == other->evaluate(args)) continue;
+        patterns << messagePattern(*en);
+    }
+    const auto isEnglish = [&patterns](const QString &text) {
+        if (text.trimmed().isEmpty()) return false;
+        for (const QRegularExpression &p : patterns)
+            if (p.match(text).hasMatch()) return true;
+        return false;
+    };
+
+    QStringList out;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(root) && w != root) continue;
+        QStringList texts{w->accessibleName(), w->toolTip()};
+        if (auto *label = qobject_cast<QLabel *>(w)) texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(w)) texts << button->text();
+        for (const QString &text : texts) {
+            if (isEnglish(text))
+                out << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(": ") + text;
+        }
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+ScopedLanguage::ScopedLanguage(const QString &locale)
+{
+    AppLocalizations::loadForSetting(locale);
+    deliverLanguageChange();
+}
+
+ScopedLanguage::~ScopedLanguage()
+{
+    AppLocalizations::loadForSetting(QStringLiteral("en"));
+    deliverLanguageChange();
 }
 
 ScopedXdgDirs::ScopedXdgDirs(const QString &root)

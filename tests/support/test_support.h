@@ -67,6 +67,35 @@ QStringList namelessControls(QWidget *root);
 
 namespace testsupport {
 
+// Texts below root still in English after a switch to another language: a
+// shown label's or button's text, or an accessible name, that is the English
+// text of a key the current language writes differently. Empty when every
+// text followed the switch.
+QStringList staleTexts(QWidget *root);
+
+// Loads the language for the scope and puts English back at its end.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const QString &locale);
+    ~ScopedLanguage();
+    ScopedLanguage(const ScopedLanguage &) = delete;
+    ScopedLanguage &operator=(const ScopedLanguage &) = delete;
+};
+
+} // namespace testsupport
+
+// Switches a page built in English to the language and fails on every text
+// that stayed English (a widget that does not follow a language change).
+#define DOVRIN_VERIFY_FOLLOWS_LANGUAGE(root, locale)                            \
+    do {                                                                        \
+        const testsupport::ScopedLanguage language_(QStringLiteral(locale));    \
+        const QStringList stale_ = testsupport::staleTexts(root);               \
+        QVERIFY2(stale_.isEmpty(), qPrintable(QStringLiteral("texts left in English: ") \
+                                                  + stale_.join(QStringLiteral(" | ")))); \
+    } while (false)
+
+namespace testsupport {
+
 // Points XDG_CONFIG_HOME and XDG_CACHE_HOME below root for the scope, so the
 // desktop tools a window test starts keep their settings in its sandbox.
 class ScopedXdgDirs {

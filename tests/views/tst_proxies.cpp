@@ -363,6 +363,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view.isOverflowing());
         QVERIFY(view.moreButton()->isVisible());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "ru");
     }
 
     void scrollPositionsPerProfile()

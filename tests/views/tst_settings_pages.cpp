@@ -51,6 +51,7 @@ private Q_SLOTS:
         SettingsWindow w(800, config);
         auto *page = w.show(buildApplicationSettingView());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         const AppSettingProps before = appSettingProvider.read();
         const QJsonObject beforeJson = before.toJson();
         const bool shown = w.item(qPrintable(row))->switchWidget()->value();
@@ -69,6 +70,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *page = w.show(buildThemeView());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         auto *modes = page->findChild<ThemeModeItem *>();
         QCOMPARE(modes->cards().size(), 3);
         QCOMPARE(modes->cards()[1]->isSelected(), true);
@@ -126,6 +128,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *page = w.show(new DeveloperView);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         page->logsTest();
         page->logsTest();
         const FixedList<Log> logs = globalState().appState().logs;

@@ -211,6 +211,7 @@ private Q_SLOTS:
         SettingsWindow w(800, config);
         auto *page = w.show(buildDnsPage());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         auto *reset = static_cast<CommonScaffold *>(page)->bar()->actions().value(0);
         QVERIFY(reset);
         auto *button = reset->findChild<MaterialButton *>();
@@ -233,6 +234,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *view = w.show(buildGeneralListView());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(view, "ru");
         QCOMPARE(w.item("UaItem")->subtitleLabel()->text(), QStringLiteral("Default"));
         QCOMPARE(w.item("KeepAliveIntervalItem")->subtitleLabel()->text(), QStringLiteral("30 Seconds"));
         QCOMPARE(w.item("TestUrlItem")->subtitleLabel()->text(), AppSettingProps::defaultTestUrl());

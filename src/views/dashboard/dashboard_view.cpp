@@ -18,6 +18,7 @@
 #include "common/timer_source.h"
 #include "common/utils.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -342,6 +343,7 @@ ModeSwitch::ModeSwitch(DashboardActions actions, QWidget *parent)
         refresh();
     });
     patchClashConfigProvider.select(this, [](const ClashConfig &c) { return c.mode; }, [this](Mode) { refresh(); });
+    l10n::onLanguageChange(this, [this] { refresh(); });
     setWide(false);
     refresh();
 }
@@ -480,6 +482,7 @@ ConnectionControl::ConnectionControl(DashboardActions actions, QWidget *parent)
 
     startButtonSelectorStateProvider.listen(this, [this](const StartButtonSelectorState &) { refresh(); });
     runTimeProvider.listen(this, [this](const std::optional<qint64> &) { refresh(); });
+    l10n::onLanguageChange(this, [this] { refresh(); });
     setWide(false);
     refresh();
 }
@@ -613,6 +616,12 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     feature->setToolTip(appLocalizations().feature());
     feature->setAccessibleName(appLocalizations().feature());
     m_featureButton = feature;
+    l10n::onLanguageChange(this, [notice, feature] {
+        notice->setToolTip(appLocalizations().noticeCenter());
+        notice->setAccessibleName(appLocalizations().noticeCenter());
+        feature->setToolTip(appLocalizations().feature());
+        feature->setAccessibleName(appLocalizations().feature());
+    });
     connect(notice, &QAbstractButton::clicked, this, [this] { openNotices(); });
     connect(feature, &QAbstractButton::clicked, this, [this] { openFeatureSheet(); });
 

@@ -10,6 +10,7 @@
 #include "common/constants.h"
 #include "common/num_ext.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "views/network_view.h"
@@ -58,6 +59,12 @@ FeatureSwitchCard::FeatureSwitchCard(Spec spec, QWidget *parent) : QWidget(paren
     setFixedHeight(cardHeight(1));
     connect(m_switch, &ListSwitch::toggled, this, [this](bool requested) { m_spec.write(requested); });
     m_spec.watch(this, [this] { m_switch->setValue(m_spec.read()); });
+    l10n::onLanguageChange(this, [this, options] {
+        options->setText(appLocalizations().options());
+        m_switch->setAccessibleName(m_spec.title());
+        m_card->setAccessibleName(m_spec.title());
+        m_card->setInfoTitle(m_spec.title());
+    });
 }
 
 void FeatureSwitchCard::openSheet()

@@ -12,6 +12,7 @@
 #include "common/timer_source.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
 #include "providers/account.h"
 #include "providers/subscription_status.h"
@@ -242,6 +243,7 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
         rebuild();
     });
     connect(m_action, &QAbstractButton::clicked, this, [this] { pressAction(); });
+    l10n::onLanguageChange(this, [this] { rebuild(); });
 
     m_stack->addWidget(loading);
     m_stack->addWidget(error);

@@ -14,6 +14,7 @@
 
 #include "controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "state.h"
@@ -465,6 +466,7 @@ ProxiesTabView::ProxiesTabView(QWidget *parent)
     moreLayout->setContentsMargins(kMoreWidth, 0, 4, 0);
     moreLayout->addWidget(m_more, 0, Qt::AlignCenter);
     m_more->setAccessibleName(AppLocalizations::current() ? appLocalizations().proxyGroup() : QStringLiteral("Proxy group"));
+    l10n::onLanguageChange(m_more, [more = m_more] { more->setAccessibleName(appLocalizations().proxyGroup()); });
     column->addWidget(m_tabsRow);
     column->addWidget(m_stack, 1);
     m_stack->addWidget(m_empty);

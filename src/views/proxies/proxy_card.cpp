@@ -6,6 +6,7 @@
 
 #include "common/color_ext.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "providers/derived.h"
 #include "proxy_actions.h"
@@ -169,6 +170,7 @@ ProxyCard::ProxyCard(QWidget *parent)
     column->addWidget(row);
     m_mark->hide();
     m_delay->setAccessibleName(AppLocalizations::lookup(QStringLiteral("delay")));
+    l10n::onLanguageChange(m_delay, [delay = m_delay] { delay->setAccessibleName(AppLocalizations::lookup(QStringLiteral("delay"))); });
     setOnPressed([this] { proxies::selectProxy(m_group, m_groupType, m_proxy.name); });
     connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
     connect(m_delay, &QAbstractButton::clicked, this, [this] {
