@@ -8,7 +8,7 @@ build-essential cmake ninja-build ccache pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev qt6-webengine-dev
 libqt6svg6 qt6-qpa-plugins libgl-dev
 qcoro-qt6-dev qtkeychain-qt6-dev
-libyaml-cpp-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libqrencode-dev
+libyaml-cpp-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libqrencode-dev zbar-tools
 libbenchmark-dev
 dbus dbus-x11 gnome-keyring
 gsettings-desktop-schemas dconf-service dconf-gsettings-backend libglib2.0-bin

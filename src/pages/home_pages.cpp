@@ -1,8 +1,10 @@
 #include "pages/home_pages.h"
 
+#include "fragments/plans_fragment.h"
 #include "manager/navigation.h"
 #include "pages/home_page.h"
 #include "state.h"
+#include "providers/payment.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/logs_view.h"
@@ -26,6 +28,8 @@ void startSubscriptionCheck(HomePageView *view)
     };
     auto *check = new SubscriptionCheck(std::move(hooks), view);
     check->listenToSignIn();
+    // A paid order may have changed the subscription: check it again.
+    paymentSuccessNotifierProvider.listen(check, [check](bool) { check->onPaymentSuccess(); });
     check->run(false);
 }
 
@@ -41,4 +45,5 @@ void registerHomePages()
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
     Navigation::setPageBuilder(PageLabel::resources, [] { return buildResourcesView(); });
     Navigation::setPageBuilder(PageLabel::logs, [] { return new LogsView; });
+    Navigation::setPageBuilder(PageLabel::plans, [] { return new PlansFragment; });
 }

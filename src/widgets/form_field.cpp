@@ -116,12 +116,17 @@ void FormField::setAccessibleLabel(const QString &name)
 bool FormField::validate()
 {
     const std::optional<QString> message = m_check ? m_check(text()) : std::nullopt;
-    m_error = message.value_or(QString());
+    setError(message.value_or(QString()));
+    return !message;
+}
+
+void FormField::setError(const QString &message)
+{
+    m_error = message;
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
     m_box->setProperty("hasError", !m_error.isEmpty());
     m_box->update();
-    return !message;
 }
 
 void FormField::clearError()

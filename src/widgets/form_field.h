@@ -33,6 +33,8 @@ public:
     // Shows the check's message; true when valid.
     bool validate();
     QString error() const { return m_error; }
+    // Shows a message of the page's own under the box (empty clears it).
+    void setError(const QString &message);
     void clearError();
 
     // A hidden text, with an eye button that shows it.

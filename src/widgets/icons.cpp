@@ -306,6 +306,129 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawPath(moon.subtracted(bite));
         break;
     }
+    case IconGlyph::qrCode:
+        for (const QPointF &o : {QPointF(3, 3), QPointF(14, 3), QPointF(3, 14)}) {
+            p.drawRect(QRectF(o, QSizeF(7, 7)));
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRect(QRectF(o + QPointF(2.5, 2.5), QSizeF(2, 2)));
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const QPointF &o : {QPointF(14, 14), QPointF(18, 14), QPointF(16, 17), QPointF(14, 19), QPointF(19, 19)})
+            p.drawRect(QRectF(o, QSizeF(2, 2)));
+        break;
+    case IconGlyph::payment:
+        p.drawRoundedRect(QRectF(3, 6, 18, 12), 2, 2);
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(6, 15), QPointF(10, 15));
+        break;
+    case IconGlyph::receipt:
+        p.drawPolyline(QPolygonF({QPointF(6, 21), QPointF(6, 3), QPointF(18, 3), QPointF(18, 21), QPointF(15, 19),
+                                  QPointF(12, 21), QPointF(9, 19), QPointF(6, 21)}));
+        p.drawLine(QPointF(9, 8), QPointF(15, 8));
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+        break;
+    case IconGlyph::calendar:
+        p.drawRoundedRect(QRectF(4, 5, 16, 15), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        break;
+    case IconGlyph::copy:
+        p.drawRoundedRect(QRectF(8, 8, 12, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(4, 16), QPointF(4, 3), QPointF(15, 3), QPointF(15, 5)}));
+        break;
+    case IconGlyph::schedule:
+    case IconGlyph::pending:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        if (glyph == IconGlyph::schedule) {
+            p.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            for (double x : {8.0, 12.0, 16.0}) p.drawEllipse(QPointF(x, 12), 1.3, 1.3);
+        }
+        break;
+    case IconGlyph::cancel:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(9, 9), QPointF(15, 15));
+        p.drawLine(QPointF(15, 9), QPointF(9, 15));
+        break;
+    case IconGlyph::sync:
+        p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(5, 5, 14, 14), 210 * 16, 150 * 16);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 9), QPointF(5.2, 12.5), QPointF(8.5, 10.5)}));
+        p.drawPolyline(QPolygonF({QPointF(20.5, 15), QPointF(18.8, 11.5), QPointF(15.5, 13.5)}));
+        break;
+    case IconGlyph::checkCircle:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
+        break;
+    case IconGlyph::link:
+        p.drawRoundedRect(QRectF(2.5, 9, 10, 6), 3, 3);
+        p.drawRoundedRect(QRectF(11.5, 9, 10, 6), 3, 3);
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        break;
+    case IconGlyph::wallet:
+        p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(5, 6), QPointF(16, 3), QPointF(17, 6)}));
+        p.drawRoundedRect(QRectF(14, 11, 7, 4), 1, 1);
+        break;
+    case IconGlyph::swap:
+        p.drawLine(QPointF(4, 8), QPointF(19, 8));
+        p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(19, 8), QPointF(15, 12)}));
+        p.drawLine(QPointF(20, 16), QPointF(5, 16));
+        p.drawPolyline(QPolygonF({QPointF(9, 12), QPointF(5, 16), QPointF(9, 20)}));
+        break;
+    case IconGlyph::bank:
+        p.drawPolyline(QPolygonF({QPointF(3, 9), QPointF(12, 3.5), QPointF(21, 9), QPointF(3, 9)}));
+        for (double x : {6.0, 10.0, 14.0, 18.0}) p.drawLine(QPointF(x, 11), QPointF(x, 17));
+        p.drawLine(QPointF(3, 20), QPointF(21, 20));
+        break;
+    case IconGlyph::chart:
+        p.drawLine(QPointF(4, 20), QPointF(20, 20));
+        p.drawLine(QPointF(7, 17), QPointF(7, 11));
+        p.drawLine(QPointF(12, 17), QPointF(12, 5));
+        p.drawLine(QPointF(17, 17), QPointF(17, 9));
+        break;
+    case IconGlyph::searchOff:
+        p.drawEllipse(QPointF(10, 10), 5.5, 5.5);
+        p.drawLine(QPointF(14.2, 14.2), QPointF(20, 20));
+        p.drawLine(QPointF(7.5, 7.5), QPointF(12.5, 12.5));
+        p.drawLine(QPointF(12.5, 7.5), QPointF(7.5, 12.5));
+        break;
+    case IconGlyph::offer:
+        p.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(12, 3), QPointF(21, 3), QPointF(21, 12), QPointF(12, 21),
+                                  QPointF(3, 12)}));
+        p.drawEllipse(QPointF(16.5, 7.5), 1.5, 1.5);
+        break;
+    case IconGlyph::touch:
+        p.drawPolyline(QPolygonF({QPointF(10, 20), QPointF(6, 14), QPointF(8, 13), QPointF(10, 15), QPointF(10, 6),
+                                  QPointF(12, 5), QPointF(13, 6), QPointF(13, 11), QPointF(18, 12),
+                                  QPointF(18, 20)}));
+        break;
+    case IconGlyph::save:
+        p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(17, 4), QPointF(20, 7), QPointF(20, 20), QPointF(4, 20),
+                                  QPointF(4, 4)}));
+        p.drawRect(QRectF(8, 4, 7, 5));
+        p.drawEllipse(QPointF(12, 14.5), 2.5, 2.5);
+        break;
+    case IconGlyph::warning:
+        p.drawPolyline(QPolygonF({QPointF(12, 3.5), QPointF(21.5, 20), QPointF(2.5, 20), QPointF(12, 3.5)}));
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 17), 1.2, 1.2);
+        break;
+    case IconGlyph::people:
+        p.drawEllipse(QPointF(9, 8), 3.5, 3.5);
+        p.drawArc(QRectF(2.5, 14, 13, 12), 0, 180 * 16);
+        p.drawEllipse(QPointF(17, 9), 2.5, 2.5);
+        p.drawArc(QRectF(14, 15, 8, 9), 0, 180 * 16);
+        break;
     }
     p.restore();
 }

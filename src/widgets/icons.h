@@ -57,6 +57,28 @@ enum class IconGlyph {
     brightnessAuto,
     lightMode,
     darkMode,
+    // Plans, payment, orders and invitations.
+    qrCode,
+    payment,
+    receipt,
+    calendar,
+    copy,
+    schedule,
+    cancel,
+    pending,
+    sync,
+    checkCircle,
+    link,
+    wallet,
+    swap,
+    bank,
+    chart,
+    searchOff,
+    offer,
+    touch,
+    save,
+    warning,
+    people,
 };
 
 namespace icons {

@@ -4,7 +4,9 @@
 // and invite data. Requests that need sign-in carry the user's token in
 // "Authorization" as it is.
 
+#include <QDateTime>
 #include <QJsonDocument>
+#include <cmath>
 
 #include "standin.h"
 
@@ -56,6 +58,102 @@ QJsonValue findById(const QJsonArray &list, const QString &key, const QString &i
     return QJsonValue::Null;
 }
 
+// Changes the panel's part of the data set in place.
+void editPanel(Standin &s, const std::function<void(QJsonObject &)> &edit)
+{
+    QJsonObject p = panel(s);
+    edit(p);
+    s.data.insert("panel", p);
+}
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+// The index of the order with this trade number, -1 when none.
+int orderIndex(const QJsonArray &orders, const QString &tradeNo)
+{
+    for (int i = 0; i < orders.size(); ++i)
+        if (orders[i]["trade_no"].toString() == tradeNo) return i;
+    return -1;
+}
+
+int periodMonths(const QString &period)
+{
+    static const QHash<QString, int> months{{"month_price", 1},     {"quarter_price", 3}, {"half_year_price", 6},
+                                            {"year_price", 12},     {"two_year_price", 24},
+                                            {"three_year_price", 36}};
+    return months.value(period, 0);
+}
+
+// An order is created pending, at the plan's price less the coupon.
+StandinReply saveOrder(const StandinRequest &req, Standin &s)
+{
+    const QJsonObject p = panel(s);
+    const QJsonValue plan = findById(p.value("plans").toArray(), "id", field(req, "plan_id"));
+    const QString period = field(req, "period");
+    if (plan.isNull() || !plan[period].isDouble())
+        return Standin::panelMessage(QStringLiteral("该订阅周期无法进行购买，请选择其他周期"), 400);
+    const qint64 price = plan[period].toInteger();
+    qint64 discount = 0;
+    const QString code = field(req, "coupon_code");
+    if (!code.isEmpty()) {
+        const QJsonObject coupon = p.value("coupon").toObject();
+        if (coupon.value("code").toString() != code) return Standin::panelMessage(QStringLiteral("优惠券无效"), 400);
+        discount = coupon.value("type").toInt() == 1 ? coupon.value("value").toInteger()
+                                                     : qint64(std::llround(price * coupon.value("value").toDouble() / 100.0));
+        discount = std::min(discount, price);
+    }
+    QJsonArray orders = p.value("orders").toArray();
+    QString tradeNo = p.value("newTradeNo").toString();
+    for (qint64 n = tradeNo.toLongLong(); orderIndex(orders, tradeNo) >= 0;) tradeNo = QString::number(++n);
+    const QJsonObject order{
+        {"invite_user_id", QJsonValue::Null}, {"plan_id", plan["id"]}, {"coupon_id", QJsonValue::Null},
+        {"payment_id", QJsonValue::Null}, {"type", 1}, {"period", period}, {"trade_no", tradeNo},
+        {"callback_no", QJsonValue::Null}, {"total_amount", price - discount}, {"handling_amount", QJsonValue::Null},
+        {"discount_amount", discount > 0 ? QJsonValue(discount) : QJsonValue::Null},
+        {"surplus_amount", QJsonValue::Null}, {"refund_amount", QJsonValue::Null},
+        {"balance_amount", QJsonValue::Null}, {"surplus_order_ids", QJsonValue::Null}, {"status", 0},
+        {"commission_status", 0}, {"commission_balance", 0}, {"actual_commission_balance", QJsonValue::Null},
+        {"paid_at", QJsonValue::Null}, {"created_at", nowSeconds()}, {"updated_at", nowSeconds()}, {"plan", plan},
+    };
+    orders.prepend(order);
+    editPanel(s, [&](QJsonObject &e) { e.insert("orders", orders); });
+    return ok(tradeNo);
+}
+
+// What the payment provider does once paid: the order completes and the
+// subscription runs on (or, for a traffic reset, its traffic starts anew).
+void markPaid(Standin &s, const QString &tradeNo)
+{
+    editPanel(s, [&](QJsonObject &p) {
+        QJsonArray orders = p.value("orders").toArray();
+        const int i = orderIndex(orders, tradeNo);
+        if (i < 0) return;
+        QJsonObject order = orders[i].toObject();
+        if (order.value("status").toInt() != 0) return;
+        order.insert("status", 3);
+        order.insert("paid_at", nowSeconds());
+        orders[i] = order;
+        p.insert("orders", orders);
+        QJsonObject sub = p.value("subscribe").toObject();
+        const QString period = order.value("period").toString();
+        if (period == QLatin1String("reset_price")) {
+            sub.insert("u", 0);
+            sub.insert("d", 0);
+        } else {
+            const qint64 from = std::max(nowSeconds(), sub.value("expired_at").toInteger());
+            sub.insert("expired_at", from + qint64(std::max(periodMonths(period), 1)) * 30 * 86400);
+            const QJsonObject plan = order.value("plan").toObject();
+            sub.insert("plan_id", plan.value("id"));
+            sub.insert("plan", QJsonObject{{"id", plan.value("id")}, {"name", plan.value("name")},
+                                           {"month_price", plan.value("month_price")}});
+        }
+        p.insert("subscribe", sub);
+    });
+}
+
 } // namespace
 
 QJsonObject Standin::defaultPanelData() const
@@ -102,7 +200,6 @@ QJsonObject Standin::defaultPanelData() const
         {"plans", QJsonArray{plan}},
         {"orders", QJsonArray{order}},
         {"newTradeNo", "2024020112000002"},
-        {"orderStatus", 0},
         {"paymentMethods", QJsonArray{QJsonObject{{"id", 1}, {"name", "Alipay"}, {"payment", "AlipayF2F"},
                                                   {"icon", QJsonValue::Null}, {"handling_fee_fixed", QJsonValue::Null},
                                                   {"handling_fee_percent", QJsonValue::Null}}}},
@@ -180,15 +277,57 @@ void addPanelRoutes(Router &router)
                                           req.query().queryItemValue("trade_no"));
         return order.isNull() ? Standin::panelMessage(QStringLiteral("订单不存在"), 400) : ok(order);
     }));
-    router.add("GET", kApi + "/user/order/check", value("orderStatus"));
-    router.add("POST", kApi + "/user/order/cancel",
-               signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
-    router.add("POST", kApi + "/user/order/save", value("newTradeNo"));
-    router.add("GET", kApi + "/user/order/getPaymentMethod", value("paymentMethods"));
-    router.add("POST", kApi + "/user/order/checkout", signedIn([](const StandinRequest &, Standin &s) {
-        return StandinReply::json(panel(s).value("checkout"));
+    // "orderStatus" in the data set, when given, answers for every order.
+    router.add("GET", kApi + "/user/order/check", signedIn([](const StandinRequest &req, Standin &s) {
+        const QJsonObject p = panel(s);
+        if (p.contains("orderStatus") && !p.value("orderStatus").isNull()) return ok(p.value("orderStatus"));
+        const QJsonValue order = findById(p.value("orders").toArray(), "trade_no", req.query().queryItemValue("trade_no"));
+        return order.isNull() ? Standin::panelMessage(QStringLiteral("订单不存在"), 400) : ok(order["status"]);
     }));
-    router.add("POST", kApi + "/user/coupon/check", value("coupon"));
+    router.add("POST", kApi + "/user/order/cancel", signedIn([](const StandinRequest &req, Standin &s) {
+        const QString tradeNo = field(req, "trade_no");
+        editPanel(s, [&](QJsonObject &p) {
+            QJsonArray orders = p.value("orders").toArray();
+            const int i = orderIndex(orders, tradeNo);
+            if (i < 0 || orders[i].toObject().value("status").toInt() != 0) return;
+            QJsonObject order = orders[i].toObject();
+            order.insert("status", 2);
+            orders[i] = order;
+            p.insert("orders", orders);
+        });
+        return ok(true);
+    }));
+    router.add("POST", kApi + "/user/order/save", signedIn(&saveOrder));
+    router.add("GET", kApi + "/user/order/getPaymentMethod", value("paymentMethods"));
+    // A fixed "checkout" answer when the data set holds one; otherwise the
+    // method's "checkout_type" (0 a code to scan, 1 an address, -1 paid at
+    // once from the balance) with this server's payment address.
+    router.add("POST", kApi + "/user/order/checkout", signedIn([](const StandinRequest &req, Standin &s) {
+        const QJsonObject p = panel(s);
+        if (p.value("checkout").isObject()) return StandinReply::json(p.value("checkout"));
+        const QJsonValue method = findById(p.value("paymentMethods").toArray(), "id", field(req, "method"));
+        const QString tradeNo = field(req, "trade_no");
+        if (method.isNull()) return Standin::panelMessage(QStringLiteral("支付方式不可用"), 400);
+        if (orderIndex(p.value("orders").toArray(), tradeNo) < 0)
+            return Standin::panelMessage(QStringLiteral("订单不存在"), 400);
+        const int kind = method.toObject().value("checkout_type").toInt(1);
+        if (kind < 0) {
+            markPaid(s, tradeNo);
+            return StandinReply::json(QJsonObject{{"type", -1}, {"data", true}});
+        }
+        return StandinReply::json(QJsonObject{{"type", kind}, {"data", s.origin() + "/pay/" + tradeNo}});
+    }));
+    // Paying at the provider: opening the address (or scanning the code).
+    router.addPrefix("GET", "/pay/", [](const StandinRequest &req, Standin &s) {
+        markPaid(s, req.path.mid(5));
+        return StandinReply::text("paid");
+    });
+    router.add("POST", kApi + "/user/coupon/check", signedIn([](const StandinRequest &req, Standin &s) {
+        const QJsonObject coupon = panel(s).value("coupon").toObject();
+        if (field(req, "code") != coupon.value("code").toString())
+            return Standin::panelMessage(QStringLiteral("优惠券无效"), 400);
+        return ok(coupon);
+    }));
 
     // Invitations, commissions and gift cards.
     router.add("GET", kApi + "/user/invite/fetch", value("invite"));

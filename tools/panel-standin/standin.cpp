@@ -177,6 +177,13 @@ StandinReply Standin::control(const StandinRequest &request)
         }
         return StandinReply::json(QJsonObject{{"ok", true}});
     }
+    if (request.path == QLatin1String("/__standin/panel")) {
+        QJsonObject panel = data.value("panel").toObject();
+        const QJsonObject patch = doc.object();
+        for (auto it = patch.begin(); it != patch.end(); ++it) panel.insert(it.key(), it.value());
+        data.insert("panel", panel);
+        return StandinReply::json(QJsonObject{{"ok", true}});
+    }
     if (request.path == QLatin1String("/__standin/data")) {
         const QJsonObject patch = doc.object();
         for (auto it = patch.begin(); it != patch.end(); ++it) data.insert(it.key(), it.value());

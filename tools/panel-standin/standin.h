@@ -5,6 +5,7 @@
 // Control endpoints (never logged):
 //   POST /__standin/script  one script object or a list of them
 //   POST /__standin/data    merges the given keys into the data set
+//   POST /__standin/panel   merges the given keys into the panel's part
 //   POST /__standin/reset   default data, no scripts, empty log
 //   GET  /__standin/log     the request log
 //

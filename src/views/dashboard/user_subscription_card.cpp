@@ -13,8 +13,11 @@
 #include "controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
+#include "manager/shell_box.h"
 #include "manager/status_manager.h"
+#include "pages/plan_detail_page.h"
 #include "providers/account.h"
+#include "providers/payment.h"
 #include "providers/subscription_status.h"
 #include "state.h"
 #include "views/dashboard/dashboard_glyphs.h"
@@ -120,10 +123,8 @@ SubscriptionCardHooks SubscriptionCardHooks::fromServices()
     h.toPlans = [] {
         if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::plans);
     };
-    // The plan detail page comes with the plans pages; until then the
-    // plans page is where the user can renew.
-    h.openPlanDetail = [](QWidget *, QJsonObject, bool) {
-        if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::plans);
+    h.openPlanDetail = [](QWidget *context, QJsonObject detail, bool reset) {
+        PlanDetailScaffold::open(context, PlanDetail::fromJson(detail), reset);
     };
     h.showError = [](QWidget *context, QString text) { StatusManager::showNotifier(context, text); };
     return h;
@@ -250,6 +251,8 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     m_stack->addWidget(data);
     setView(View::loading);
     loadDataIfNeeded();
+    // A payment may have changed the subscription: load it again at once.
+    paymentSuccessNotifierProvider.listen(this, [this](bool) { detachTask(refreshData()); });
 }
 
 void UserSubscriptionCard::setView(View view)

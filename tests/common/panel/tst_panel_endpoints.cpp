@@ -178,7 +178,7 @@ private Q_SLOTS:
         row("fetchPlanDetail", "GET", "/user/plan/fetch?id=1", {}, "ok:Standard");
         row("fetchOrders", "GET", "/user/order/fetch", {}, "ok:2024010112000001 Standard");
         row("fetchOrderDetail", "GET", "/user/order/detail?trade_no=2024010112000001", {}, "ok:2024010112000001");
-        row("checkOrderStatus", "GET", "/user/order/check?trade_no=2024010112000001", {}, "ok:0");
+        row("checkOrderStatus", "GET", "/user/order/check?trade_no=2024010112000001", {}, "ok:3");
         row("cancelOrder", "POST", "/user/order/cancel", {"trade_no=2024010112000001"}, "ok:true");
         row("createOrder", "POST", "/user/order/save", {"period=month_price", "plan_id=1", "coupon_code="},
             "ok:2024020112000002");

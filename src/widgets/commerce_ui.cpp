@@ -1,0 +1,456 @@
+#include "widgets/commerce_ui.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/page_stack.h"
+
+namespace commerceui {
+
+namespace {
+std::function<void(const QString &)> &commerceRecorder()
+{
+    static std::function<void(const QString &)> r;
+    return r;
+}
+} // namespace
+
+QString text(const char *key)
+{
+    return AppLocalizations::lookup(QString::fromLatin1(key));
+}
+
+void notify(const QWidget *context, const QString &message)
+{
+    if (commerceRecorder()) {
+        commerceRecorder()(message);
+        return;
+    }
+    StatusManager::showNotifier(context, message);
+}
+
+void setNotifier(std::function<void(const QString &)> r)
+{
+    commerceRecorder() = std::move(r);
+}
+
+void popToFirstRoute(QWidget *context)
+{
+    if (!context) return;
+    QWidget *window = context->window();
+    // The stacks first, while the context still stands in them.
+    QList<QPointer<PageStack>> stacks;
+    for (PageStack *s = PageStack::of(context); s; s = s->parentWidget() ? PageStack::of(s->parentWidget()) : nullptr) {
+        if (stacks.contains(s)) break;
+        stacks.append(s);
+    }
+    if (OverlayHost *host = OverlayHost::of(window)) {
+        const QList<OverlayRoute *> routes = host->routes();
+        for (auto it = routes.rbegin(); it != routes.rend(); ++it)
+            if (!(*it)->isClosing()) (*it)->close();
+    }
+    for (const QPointer<PageStack> &s : stacks) {
+        while (s && s->depth() > 1) s->pop();
+    }
+}
+
+void fitDialog(QWidget *dialog, int width)
+{
+    dialog->setFixedWidth(width);
+    if (QLayout *layout = dialog->layout()) {
+        layout->activate();
+        if (layout->hasHeightForWidth()) dialog->setFixedHeight(layout->totalHeightForWidth(width));
+    }
+}
+
+QColor warningColor()
+{
+    return QColor(0xFFFF9800);
+}
+
+QColor successColor(bool dark)
+{
+    return dark ? QColor(0xFF81C784) : QColor(0xFF2E7D32);
+}
+
+RouteResult showConfirm(QWidget *context, const QString &title, const QString &question, const QString &confirmText,
+                        const QString &cancelText, bool stacked)
+{
+    auto *frame = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainerHigh; }, 24);
+    auto *col = new QVBoxLayout(frame);
+    col->setContentsMargins(0, 0, 0, 16);
+    col->setSpacing(12);
+
+    auto *header = new TintBox([](const color::ColorScheme &) { return warningColor(); }, 24);
+    auto *hrow = new QHBoxLayout(header);
+    hrow->setContentsMargins(20, 16, 20, 16);
+    hrow->addWidget(new GlyphLabel(IconGlyph::warning, 24, [](const color::ColorScheme &) { return QColor(Qt::white); }));
+    auto *titleLabel = new ThemedLabel(title, [](const TextTheme &t) { return t.titleMedium; },
+                                       [](const color::ColorScheme &) { return QColor(Qt::white); });
+    hrow->addWidget(titleLabel, 1);
+    col->addWidget(header);
+
+    auto *info = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainerHighest; }, 12);
+    auto *irow = new QHBoxLayout(info);
+    irow->setContentsMargins(12, 12, 12, 12);
+    irow->addWidget(new GlyphLabel(IconGlyph::info, 20, [](const color::ColorScheme &) { return warningColor(); }), 0,
+                    Qt::AlignTop);
+    irow->addWidget(new ThemedLabel(question, [](const TextTheme &t) { return t.bodyMedium; },
+                                    [](const color::ColorScheme &c) { return c.onSurface; }),
+                    1);
+    auto *infoWrap = new QHBoxLayout;
+    infoWrap->setContentsMargins(16, 0, 16, 0);
+    infoWrap->addWidget(info);
+    col->addLayout(infoWrap);
+
+    QPointer<QWidget> self(frame);
+    auto *cancel = new MaterialButton(cancelText, stacked ? MaterialButton::Kind::text : MaterialButton::Kind::outlined);
+    auto *confirm = new MaterialButton(confirmText, MaterialButton::Kind::filled);
+    cancel->setAccessibleName(cancelText);
+    confirm->setAccessibleName(confirmText);
+    QObject::connect(cancel, &QAbstractButton::clicked, frame, [self] { OverlayRoute::closeFrom(self, QVariant(false)); });
+    QObject::connect(confirm, &QAbstractButton::clicked, frame, [self] { OverlayRoute::closeFrom(self, QVariant(true)); });
+    auto *buttons = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
+    buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->setSpacing(8);
+    if (stacked) {
+        buttons->addWidget(confirm);
+        buttons->addWidget(cancel);
+    } else {
+        buttons->addWidget(cancel, 1);
+        buttons->addWidget(confirm, 1);
+    }
+    col->addLayout(buttons);
+    fitDialog(frame, 320);
+    DialogOptions options;
+    options.dismissible = true;
+    return showCommonDialog(context, frame, options);
+}
+
+} // namespace commerceui
+
+// --- ThemedLabel ------------------------------------------------------------------
+
+ThemedLabel::ThemedLabel(const QString &text, commerceui::StyleRole style, commerceui::ColorRole color, QWidget *parent)
+    : QLabel(parent), m_style(std::move(style)), m_color(std::move(color))
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+    restyle();
+    connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
+}
+
+void ThemedLabel::setColorRole(commerceui::ColorRole color)
+{
+    m_color = std::move(color);
+    restyle();
+}
+
+void ThemedLabel::setStyleRole(commerceui::StyleRole style)
+{
+    m_style = std::move(style);
+    restyle();
+}
+
+void ThemedLabel::setStruck(bool struck)
+{
+    m_struck = struck;
+    restyle();
+}
+
+void ThemedLabel::setBold(bool bold)
+{
+    m_bold = bold;
+    restyle();
+}
+
+void ThemedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) restyle();
+}
+
+void ThemedLabel::restyle()
+{
+    if (m_restyling) return;
+    m_restyling = true;
+    const ThemeData &theme = Theme::of(this);
+    TextStyle style = m_style ? m_style(theme.text) : theme.text.bodyMedium;
+    if (m_bold) style = style.toBold();
+    QFont f = style.font();
+    f.setStrikeOut(m_struck);
+    setFont(f);
+    QPalette pal = palette();
+    const QColor c = m_color ? m_color(theme.colors) : theme.colors.onSurface;
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::Text, c);
+    setPalette(pal);
+    m_restyling = false;
+}
+
+// --- GlyphLabel -------------------------------------------------------------------
+
+GlyphLabel::GlyphLabel(IconGlyph glyph, int size, commerceui::ColorRole color, QWidget *parent)
+    : QWidget(parent), m_glyph(glyph), m_size(size), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+}
+
+void GlyphLabel::setGlyph(IconGlyph glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
+void GlyphLabel::setColorRole(commerceui::ColorRole color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+void GlyphLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const color::ColorScheme &c = Theme::colors(this);
+    icons::paint(p, m_glyph, QRectF(0, 0, m_size, m_size), m_color ? m_color(c) : c.onSurfaceVariant);
+}
+
+// --- TintBox ----------------------------------------------------------------------
+
+TintBox::TintBox(commerceui::ColorRole fill, double radius, QWidget *parent)
+    : QWidget(parent), m_fill(std::move(fill)), m_radius(radius)
+{
+}
+
+void TintBox::setFill(commerceui::ColorRole fill)
+{
+    m_fill = std::move(fill);
+    update();
+}
+
+void TintBox::setBorder(commerceui::ColorRole border, double width)
+{
+    m_border = std::move(border);
+    m_borderWidth = width;
+    update();
+}
+
+void TintBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const color::ColorScheme &c = Theme::colors(this);
+    const double inset = m_border ? m_borderWidth / 2 : 0;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    p.setPen(m_border ? QPen(m_border(c), m_borderWidth) : QPen(Qt::NoPen));
+    p.setBrush(m_fill ? m_fill(c) : QColor(Qt::transparent));
+    p.drawRoundedRect(r, m_radius, m_radius);
+}
+
+// --- BusyButton -------------------------------------------------------------------
+
+BusyButton::BusyButton(const QString &text, Kind kind, QWidget *parent)
+    : MaterialButton(text, kind, parent), m_spinner(new CommonCircleLoading(this))
+{
+    setAccessibleName(text);
+    m_spinner->setFixedSize(16, 16);
+    m_spinner->hide();
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void BusyButton::setAllowed(bool allowed)
+{
+    m_allowed = allowed;
+    refresh();
+}
+
+void BusyButton::refresh()
+{
+    setEnabled(m_allowed && !m_busy);
+    m_spinner->setVisible(m_busy);
+    m_spinner->raise();
+}
+
+void BusyButton::resizeEvent(QResizeEvent *e)
+{
+    MaterialButton::resizeEvent(e);
+    m_spinner->move(10, (height() - m_spinner->height()) / 2);
+}
+
+// --- RefreshAction ----------------------------------------------------------------
+
+RefreshAction::RefreshAction(const QString &tooltip, QWidget *parent)
+    : QWidget(parent), m_button(new IconButton(IconGlyph::refresh, this)), m_spinner(new CommonCircleLoading(this))
+{
+    setFixedSize(40, 40);
+    m_spinner->setFixedSize(20, 20);
+    m_spinner->hide();
+    setTooltipText(tooltip);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        if (!m_busy) Q_EMIT triggered();
+    });
+}
+
+void RefreshAction::setTooltipText(const QString &tooltip)
+{
+    m_button->setToolTip(tooltip);
+    m_button->setAccessibleName(tooltip);
+}
+
+void RefreshAction::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_button->setVisible(!busy);
+    m_spinner->setVisible(busy);
+}
+
+void RefreshAction::resizeEvent(QResizeEvent *)
+{
+    m_button->setGeometry(rect());
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+// --- TabStrip ---------------------------------------------------------------------
+
+#include <QKeyEvent>
+
+#include "widgets/animation.h"
+#include "widgets/curves.h"
+
+namespace {
+
+// Ease-out cubic.
+constexpr curves::Cubic kStripCurve{0.215, 0.61, 0.355, 1};
+
+class StripTab : public QAbstractButton {
+public:
+    StripTab(IconGlyph icon, const QString &label, QWidget *parent) : QAbstractButton(parent), m_icon(icon)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override
+    {
+        QFont f = Theme::text(this).labelLarge.toBold().font();
+        return {QFontMetrics(f).horizontalAdvance(text()) + 24 + 20, 36};
+    }
+    QSize minimumSizeHint() const override { return {48, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const color::ColorScheme &c = Theme::colors(this);
+        const QColor ink = isChecked() ? c.onPrimary : c.onSurfaceVariant;
+        TextStyle style = Theme::text(this).labelLarge;
+        if (isChecked()) style = style.toBold();
+        const QFont f = style.font();
+        const QFontMetrics fm(f);
+        const int iconSize = 18;
+        const QString label = fm.elidedText(text(), Qt::ElideRight, std::max(0, width() - iconSize - 16));
+        const int total = iconSize + 6 + fm.horizontalAdvance(label);
+        const int x = std::max(4, (width() - total) / 2);
+        icons::paint(p, m_icon, QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize), ink);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRect(x + iconSize + 6, 0, width() - x - iconSize - 6, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   label);
+        if (hasFocus()) {
+            p.setPen(QPen(c.secondary, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        }
+    }
+
+private:
+    IconGlyph m_icon;
+};
+
+} // namespace
+
+TabStrip::TabStrip(QList<Tab> tabs, int height, QWidget *parent)
+    : QWidget(parent), m_slide(new AnimationController(200, this))
+{
+    setFixedHeight(height);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto *b = new StripTab(tabs[i].icon, tabs[i].label, this);
+        b->setChecked(i == 0);
+        row->addWidget(b, 1);
+        m_buttons.append(b);
+        connect(b, &QAbstractButton::clicked, this, [this, i] { setCurrentIndex(i); });
+        b->installEventFilter(this);
+    }
+    connect(m_slide, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TabStrip::setLabels(const QStringList &labels)
+{
+    for (int i = 0; i < labels.size() && i < m_buttons.size(); ++i) {
+        m_buttons[i]->setText(labels[i]);
+        m_buttons[i]->setAccessibleName(labels[i]);
+    }
+}
+
+void TabStrip::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= m_buttons.size()) return;
+    for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == index);
+    if (index == m_current) return;
+    const double t = kStripCurve(m_slide->value());
+    m_from = m_from + (m_current - m_from) * t;
+    m_current = index;
+    m_slide->setValue(0);
+    m_slide->forward();
+    update();
+    Q_EMIT currentChanged(index);
+}
+
+void TabStrip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const color::ColorScheme &c = Theme::colors(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.surfaceContainerHighest);
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    if (m_buttons.isEmpty()) return;
+    const double t = kStripCurve(m_slide->value());
+    const double pos = m_from + (m_current - m_from) * t;
+    const double w = double(width() - 4) / m_buttons.size();
+    p.setBrush(c.primary);
+    p.drawRoundedRect(QRectF(2 + pos * w, 2, w, height() - 4), (height() - 4) / 2.0, (height() - 4) / 2.0);
+}
+
+bool TabStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int step = key == Qt::Key_Right ? 1 : key == Qt::Key_Left ? -1 : 0;
+        if (step != 0) {
+            const int next = std::clamp(m_current + step, 0, int(m_buttons.size()) - 1);
+            setCurrentIndex(next);
+            m_buttons[next]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,184 @@
+#pragma once
+// Pieces the plan, payment and order pages share: notices that tests can
+// record, labels whose colour follows the theme, tinted boxes, a button
+// with a spinner, the warning confirmation and the way back to the first
+// route after a payment.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "widgets/buttons.h"
+#include "widgets/overlay.h"
+#include "widgets/theme.h"
+
+class CommonCircleLoading;
+
+namespace commerceui {
+
+using ColorRole = std::function<QColor(const color::ColorScheme &)>;
+using StyleRole = std::function<TextStyle(const TextTheme &)>;
+
+// The text of a message key in the current language.
+QString text(const char *key);
+
+// A short notice at the window's status manager; tests install a recorder.
+void notify(const QWidget *context, const QString &message);
+void setNotifier(std::function<void(const QString &)> recorder);
+
+// Closes every overlay of the window and pops each page stack above the
+// context down to its first page.
+void popToFirstRoute(QWidget *context);
+
+// The warning confirmation: an orange header with the title, the question
+// in an info box, then the cancel and confirm actions. True for confirm,
+// false for cancel, none when tapped away. stacked: the confirm action
+// full width with the cancel action under it as a text button.
+RouteResult showConfirm(QWidget *context, const QString &title, const QString &question, const QString &confirmText,
+                        const QString &cancelText, bool stacked = false);
+
+// Fixes a dialog's width and gives it the height its wrapped texts need
+// at that width (a route sizes its content by the size hint alone).
+void fitDialog(QWidget *dialog, int width);
+
+// The orange of warnings and waiting messages.
+QColor warningColor();
+QColor successColor(bool dark);
+
+} // namespace commerceui
+
+// Plain text in a style and colour of the theme, kept in step with it.
+class ThemedLabel : public QLabel {
+    Q_OBJECT
+public:
+    ThemedLabel(const QString &text, commerceui::StyleRole style, commerceui::ColorRole color = {},
+                QWidget *parent = nullptr);
+    void setColorRole(commerceui::ColorRole color);
+    void setStyleRole(commerceui::StyleRole style);
+    void setStruck(bool struck);
+    void setBold(bool bold);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    commerceui::StyleRole m_style;
+    commerceui::ColorRole m_color;
+    bool m_struck = false;
+    bool m_bold = false;
+    bool m_restyling = false;
+};
+
+// A glyph of the icon set in a colour of the theme.
+class GlyphLabel : public QWidget {
+    Q_OBJECT
+public:
+    GlyphLabel(IconGlyph glyph, int size, commerceui::ColorRole color, QWidget *parent = nullptr);
+    void setGlyph(IconGlyph glyph);
+    void setColorRole(commerceui::ColorRole color);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    IconGlyph m_glyph;
+    int m_size;
+    commerceui::ColorRole m_color;
+};
+
+// A rounded box filled (and optionally outlined) in theme colours.
+class TintBox : public QWidget {
+    Q_OBJECT
+public:
+    TintBox(commerceui::ColorRole fill, double radius = 12, QWidget *parent = nullptr);
+    void setFill(commerceui::ColorRole fill);
+    void setBorder(commerceui::ColorRole border, double width = 1);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    commerceui::ColorRole m_fill;
+    commerceui::ColorRole m_border;
+    double m_borderWidth = 1;
+    double m_radius;
+};
+
+// A button that shows a small spinner and refuses presses while busy.
+class BusyButton : public MaterialButton {
+    Q_OBJECT
+public:
+    BusyButton(const QString &text, Kind kind, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    // Enabled when allowed and not busy.
+    void setAllowed(bool allowed);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void refresh();
+    CommonCircleLoading *m_spinner;
+    bool m_busy = false;
+    bool m_allowed = true;
+};
+
+// The refresh action of a title bar: the icon, or a small spinner while busy.
+class RefreshAction : public QWidget {
+    Q_OBJECT
+public:
+    RefreshAction(const QString &tooltip, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setTooltipText(const QString &tooltip);
+    IconButton *button() const { return m_button; }
+    QSize sizeHint() const override { return {40, 40}; }
+
+Q_SIGNALS:
+    void triggered();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    IconButton *m_button;
+    CommonCircleLoading *m_spinner;
+    bool m_busy = false;
+};
+
+class AnimationController;
+
+// A row of tabs (an icon and a label each) over a highlight that slides to
+// the selected one in 200 ms. Left and right move the selection.
+class TabStrip : public QWidget {
+    Q_OBJECT
+public:
+    struct Tab {
+        IconGlyph icon;
+        QString label;
+    };
+    explicit TabStrip(QList<Tab> tabs, int height = 40, QWidget *parent = nullptr);
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    void setLabels(const QStringList &labels);
+    QAbstractButton *tabButton(int index) const { return m_buttons.value(index); }
+    int count() const { return int(m_buttons.size()); }
+
+Q_SIGNALS:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QList<QAbstractButton *> m_buttons;
+    int m_current = 0;
+    double m_from = 0;
+    AnimationController *m_slide;
+};

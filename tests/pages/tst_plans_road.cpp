@@ -1,0 +1,439 @@
+// The road of buying against the stand-in panel: the catalogue, plan
+// detail with a coupon, the order, the payment page paying by address and
+// by QR code, the status check and the subscription loaded again; and the
+// mended cases (no cancel after a failed check, no refresh claimed after a
+// failed load, checkout addresses only over http(s), a choice that left
+// the offer is not bought).
+#include "commerce_fixture.h"
+#include "support/test_support.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonObject>
+
+#include "fragments/plans_fragment.h"
+#include "pages/payment_dialog.h"
+#include "pages/payment_page.h"
+#include "pages/plan_detail_page.h"
+#include "providers/payment.h"
+#include "views/dashboard/user_subscription_card.h"
+#include "widgets/form_field.h"
+#include "widgets/panel_page_state.h"
+#include "widgets/qr_code_view.h"
+
+namespace {
+
+QJsonObject roadPlan(int id, const QString &name, QJsonObject prices)
+{
+    QJsonObject p{{"id", id}, {"group_id", 1}, {"transfer_enable", 100}, {"device_limit", 3}, {"name", name},
+                  {"show", true}, {"renew", true}, {"content", "<p>Fast <strong>nodes</strong></p>"},
+                  {"created_at", 1700000000}, {"updated_at", 1700000000}};
+    for (auto it = prices.begin(); it != prices.end(); ++it) p.insert(it.key(), it.value());
+    return p;
+}
+
+QJsonArray roadMethods()
+{
+    return QJsonArray{
+        QJsonObject{{"id", 1}, {"name", "Alipay"}, {"payment", "AlipayF2F"}, {"icon", QJsonValue::Null},
+                    {"checkout_type", 1}},
+        QJsonObject{{"id", 2}, {"name", "WeChat Pay"}, {"payment", "WechatPay"}, {"icon", QJsonValue::Null},
+                    {"handling_fee_percent", "2.5"}, {"handling_fee_fixed", 100}, {"checkout_type", 0}},
+    };
+}
+
+QStringList requestPaths(StandinProcess &standin, const QString &path)
+{
+    QStringList forms;
+    for (const QJsonValue &e : standin.log(path)) {
+        QStringList fields;
+        for (const QJsonValue &f : e["form"].toArray()) fields << f[0].toString() + "=" + f[1].toString();
+        forms << fields.join('&');
+    }
+    return forms;
+}
+
+} // namespace
+
+class TestPlansRoad : public QObject {
+    Q_OBJECT
+    StandinProcess m_standin;
+
+    // From the catalogue to the payment page of a new order with the coupon.
+    PaymentPage *orderWithCoupon(CommerceWindow &w)
+    {
+        auto *plans = w.top<PlansFragment>();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000); }();
+        BusyButton *buy = plans->buyButton(1);
+        if (!buy) return nullptr;
+        buy->click();
+        PlanDetailPage *detail = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000); }();
+        // The subscription arrives; this user may not buy the traffic reset.
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->selectedType(), std::optional<QString>("month_price"), 10000); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000); }();
+        [&] { DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage()); }();
+        detail->couponField()->setText(" TEN ");
+        detail->checkButton()->click();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000); }();
+        if (detail->amountToPayText() != QStringLiteral("¥13.50")) return nullptr;
+        shoot(w, QStringLiteral("plan-detail-1200-light"));
+        detail->buyButton()->click();
+        PaymentPage *payment = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000); }();
+        return payment;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { signInAtStandin(m_standin); }
+    void init()
+    {
+        resetCommerce(m_standin);
+        m_standin.setPanel({{"checkout", QJsonValue::Null}, {"paymentMethods", roadMethods()}});
+    }
+    void cleanup() { QTest::qWait(1); }
+
+    // Which plans each tab lists, and the page's empty and failed states.
+    void catalogue()
+    {
+        m_standin.setPanel({{"plans", QJsonArray{roadPlan(1, "Monthly", {{"month_price", 1500}, {"onetime_price", 9000}}),
+                                                 roadPlan(2, "Reset", {{"reset_price", 500}}),
+                                                 roadPlan(3, "Free", {}),
+                                                 roadPlan(4, "Forever", {{"onetime_price", 30000}})}}});
+        CommerceWindow w(new PlansFragment);
+        auto *plans = w.top<PlansFragment>();
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        QCOMPARE(plans->shownPlanIds(), (QList<qint64>{1, 2, 3, 4}));
+        plans->tabs()->setCurrentIndex(1);
+        QCOMPARE(plans->shownPlanIds(), (QList<qint64>{1}));
+        plans->tabs()->setCurrentIndex(2);
+        QCOMPARE(plans->shownPlanIds(), (QList<qint64>{2, 4}));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(plans);
+
+        m_standin.setPanel({{"plans", QJsonArray{}}});
+        detachTask(plans->handleRefresh());
+        QVERIFY(plans->isRefreshing());
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::empty, 10000);
+        // The refresh stays held a moment after its fetch.
+        QVERIFY(plans->isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!plans->isRefreshing(), 5000);
+
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"status", 500}, {"body", "down"}});
+        detachTask(plans->fetchPlans());
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::failed, 10000);
+        QVERIFY2(plans->state()->failureMessage().startsWith("Failed to get plan detail: "),
+                 qPrintable(plans->state()->failureMessage()));
+    }
+
+    // Plan, coupon, order, payment by address, status paid, subscription again.
+    void payByAddress()
+    {
+        const qint64 expiryBefore = 1893456000;
+        auto *card = new UserSubscriptionCard;
+        auto *root = new QWidget;
+        auto *col = new QVBoxLayout(root);
+        col->addWidget(card);
+        auto *plans = new PlansFragment;
+        col->addWidget(plans, 1);
+        CommerceWindow w(root);
+        QTRY_COMPARE_WITH_TIMEOUT(card->view(), UserSubscriptionCard::View::data, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        NoticeCounter payments(paymentSuccessNotifierProvider);
+
+        plans->buyButton(1)->click();
+        PlanDetailPage *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000); // month, quarter, year
+        QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price"));
+        detail->couponField()->setText("NOPE");
+        detail->checkButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isCheckingCoupon(), 10000);
+        QCOMPARE(detail->couponField()->error(), QStringLiteral("Failed to check coupon"));
+        detail->couponField()->setText(" TEN ");
+        detail->checkButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QCOMPARE(detail->amountToPayText(), QStringLiteral("¥13.50"));
+        detail->buyButton()->click();
+        PaymentPage *payment = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
+        QCOMPARE(requestPaths(m_standin, "/api/v1/user/order/save"),
+                 QStringList{"period=month_price&plan_id=1&coupon_code=TEN"});
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
+        QCOMPARE(payment->detail()->totalAmount, qint64(1350));
+        QCOMPARE(payment->detail()->status, qint64(0));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(payment);
+
+        payment->selectMethod(1);
+        QCOMPARE(payment->payButton()->text(), QStringLiteral("Pay now ¥13.50"));
+        shoot(w, QStringLiteral("payment-1200-light"));
+        payment->payButton()->click();
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QVERIFY(!dialog->isQrMode());
+        QCOMPARE(commerceRecord().opened.size(), 1);
+        const QUrl address = commerceRecord().opened.first();
+        QCOMPARE(address.path(), QStringLiteral("/pay/2024020112000002"));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+
+        // Not paid yet: the dialog says so and stays.
+        dialog->paidButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->statusMessage().isEmpty(), 10000);
+        QCOMPARE(dialog->statusMessage(), QStringLiteral("Order to be paid"));
+        shoot(w, QStringLiteral("payment-dialog-confirm-1200-light"));
+
+        QCOMPARE(visit(address), 200);
+        dialog->paidButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(payments.count, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.stack->depth(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openOverlay<PaymentDialog>(&w), 10000);
+        // The card heard of it and loaded the renewed subscription.
+        QTRY_VERIFY_WITH_TIMEOUT(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt
+                                     && *subscribeInfoProvider.read()->expiredAt > expiryBefore,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().buySuccess()), 5000);
+    }
+
+    // The same road paid by scanning the code: it decodes to the payment address.
+    void payByQrCode()
+    {
+        CommerceWindow w(new PlansFragment);
+        NoticeCounter payments(paymentSuccessNotifierProvider);
+        PaymentPage *payment = orderWithCoupon(w);
+        QVERIFY(payment);
+        payment->selectMethod(2);
+        // 1350 + 2.5 % (34) + 100 fixed.
+        QCOMPARE(payment->finalPayAmount(), qint64(1484));
+        QCOMPARE(payment->feeLine(2), QStringLiteral("Handling amount:2.5% + ¥1.00"));
+        payment->payButton()->click();
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QVERIFY(dialog->isQrMode());
+        QVERIFY(dialog->qrView() && dialog->qrView()->isEncoded());
+        shoot(w, QStringLiteral("payment-dialog-qr-1200-light"));
+        const QString scanned = scanQr(*dialog->qrView()->matrix());
+        QCOMPARE(scanned, m_standin.url("/pay/2024020112000002"));
+        QVERIFY(commerceRecord().opened.isEmpty());
+
+        QCOMPARE(visit(QUrl(scanned)), 200);
+        dialog->paidButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(payments.count, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.stack->depth(), 1, 10000);
+    }
+
+    // A status check that fails: no "updated" notice, and no cancel offered
+    // for an order that may well be paid.
+    void failedStatusCheck()
+    {
+        CommerceWindow w(new PlansFragment);
+        PaymentPage *payment = orderWithCoupon(w);
+        QVERIFY(payment);
+        payment->selectMethod(2);
+        payment->payButton()->click();
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/order/check"}, {"status", 500},
+                                     {"body", QJsonObject{{"message", "服务器繁忙"}}}});
+        commerceRecord().notices.clear();
+        dialog->paidButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!commerceRecord().notices.isEmpty(), 10000);
+        QTRY_VERIFY(!dialog->isChecking());
+        QCOMPARE(commerceRecord().notices, QStringList{"Failed to check order status: 服务器繁忙"});
+
+        commerceRecord().notices.clear();
+        dialog->thinkAgainButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!commerceRecord().notices.isEmpty(), 10000);
+        QTRY_VERIFY(!dialog->isChecking());
+        QTest::qWait(100);
+        // No cancel question: the dialog alone is open, and nothing was cancelled.
+        QCOMPARE(OverlayHost::of(&w)->topRoute()->findChild<PaymentDialog *>(), dialog);
+        QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
+        QVERIFY(dialog->thinkAgainButton()->isEnabled());
+
+        // With the panel answering "unpaid", Think again asks, and Return keeps the dialog.
+        m_standin.reset();
+        m_standin.setPanel({{"orderStatus", 0}});
+        dialog->thinkAgainButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayHost::of(&w)->topRoute()->findChild<PaymentDialog *>() == nullptr, 10000);
+        shoot(w, QStringLiteral("payment-cancel-question-1200-light"));
+        auto *returnButton = [&]() -> QAbstractButton * {
+            for (auto *b : OverlayHost::of(&w)->topRoute()->findChildren<QAbstractButton *>())
+                if (b->text() == QStringLiteral("Return")) return b;
+            return nullptr;
+        }();
+        QVERIFY(returnButton);
+        returnButton->click();
+        QTRY_COMPARE(OverlayHost::of(&w)->topRoute()->findChild<PaymentDialog *>(), dialog);
+        QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
+    }
+
+    // The panel's checkout address is opened only over http or https.
+    void checkoutAddressSchemes_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://pay.example.com/c/1" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("custom scheme") << "alipays://platformapi/startapp" << false;
+        QTest::newRow("mailto") << "mailto:pay@example.com" << false;
+    }
+    void checkoutAddressSchemes()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        m_standin.setPanel({{"checkout", QJsonObject{{"type", 1}, {"data", address}}}});
+        CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        payment->selectMethod(1);
+        payment->payButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().notices.size() >= (opened ? 1 : 2), 10000);
+        QCOMPARE(commerceRecord().opened.size(), opened ? 1 : 0);
+        QCOMPARE(openOverlay<PaymentDialog>(&w) != nullptr, opened);
+        if (!opened) QCOMPARE(commerceRecord().notices.last(), "Failed to open payment page: " + address);
+    }
+
+    // "Refresh successful" only when both loads came back.
+    void refreshSaysSuccessOnlyAfterLoads()
+    {
+        CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/order/detail"}, {"status", 500},
+                                     {"body", QJsonObject{{"message", "维护中"}}}, {"times", 1}});
+        detachTask(payment->refreshData());
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::error, 10000);
+        QTRY_VERIFY(!payment->refreshAction()->isBusy());
+        QVERIFY2(payment->errorText().startsWith("Failed to get order info: ")
+                     && payment->errorText().endsWith("维护中") && !payment->errorText().contains(": :"),
+                 qPrintable(payment->errorText()));
+        QVERIFY(!commerceRecord().hasNotice(appLocalizations().refreshSuccess()));
+        payment->retryButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        detachTask(payment->refreshData());
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().refreshSuccess()), 10000);
+        // A second one at once is asked to wait.
+        detachTask(payment->refreshData());
+        QVERIFY(commerceRecord().notices.last().startsWith("Please wait "));
+    }
+
+    // A choice that left the offer is not bought at its old price.
+    void choiceThatLeftTheOfferIsNotBought()
+    {
+        // 90 % used: this user may buy the traffic reset.
+        m_standin.setPanel({{"subscribe", QJsonObject{{"plan_id", 1}, {"expired_at", 1893456000}, {"u", 90}, {"d", 0},
+                                                      {"transfer_enable", 100},
+                                                      {"plan", QJsonObject{{"id", 1}, {"name", "Standard"}}}}}});
+        QCoro::waitFor(subscribeInfoProvider.notifier().fetchSubscribeInfo());
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        auto *scaffold = new PlanDetailScaffold(PlanDetail::fromJson(*plan.data), true);
+        CommerceWindow w(scaffold);
+        PlanDetailPage *page = scaffold->page();
+        QTRY_COMPARE(page->selectedType(), std::optional<QString>("reset_price"));
+        QCOMPARE(page->noticeText(), appLocalizations().resetPackageNotice());
+        QVERIFY(page->buyButton()->isEnabled());
+
+        // The traffic was reset elsewhere; the refresh takes the reset off the offer.
+        m_standin.setPanel({{"subscribe", QJsonObject{{"plan_id", 1}, {"expired_at", 1893456000}, {"u", 1}, {"d", 0},
+                                                      {"transfer_enable", 100},
+                                                      {"plan", QJsonObject{{"id", 1}, {"name", "Standard"}}}}}});
+        scaffold->refreshAction()->button()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().refreshSuccess()), 10000);
+        QTRY_COMPARE(page->selectedType(), std::optional<QString>("month_price"));
+        page->buyButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_standin.log("/api/v1/user/order/save").isEmpty(), 10000);
+        QCOMPARE(requestPaths(m_standin, "/api/v1/user/order/save"),
+                 QStringList{"period=month_price&plan_id=1&coupon_code="});
+    }
+
+    // A failed subscription load is a failed refresh, not a successful one.
+    void planDetailRefreshFailure()
+    {
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        auto *scaffold = new PlanDetailScaffold(PlanDetail::fromJson(*plan.data));
+        CommerceWindow w(scaffold);
+        QTRY_VERIFY_WITH_TIMEOUT(subscribeInfoProvider.read().has_value(), 10000);
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"status", 500},
+                                     {"body", QJsonObject{{"message", "维护中"}}}, {"times", 1}});
+        detachTask(scaffold->page()->refreshData());
+        QTRY_VERIFY_WITH_TIMEOUT(!scaffold->page()->isRefreshing(), 10000);
+        QCOMPARE(commerceRecord().notices, QStringList{"Refresh failed: 维护中"});
+        // Without a record the reset waits in its loading form and cannot be bought.
+        QVERIFY(!subscribeInfoProvider.read());
+        QCOMPARE(scaffold->page()->options().last().isLoading, true);
+    }
+
+    // Wide and narrow, light and dark, a language of long words and one of
+    // CJK: no single-line text or button is cut. With DOVRIN_SHOT_DIR set
+    // the pages are written there to be looked at.
+    void layoutsThemesLanguages()
+    {
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        QCoro::waitFor(subscribeInfoProvider.notifier().fetchSubscribeInfo());
+        auto check = [](QWidget &w, const QString &name) {
+            QTest::qWait(450);
+            for (QLabel *l : w.findChildren<QLabel *>()) {
+                if (!l->isVisibleTo(&w) || l->wordWrap() || l->text().isEmpty()) continue;
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
+            }
+            for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+                // Tabs elide their labels themselves.
+                if (!b->isVisibleTo(&w) || b->text().isEmpty() || qobject_cast<TabStrip *>(b->parentWidget())) continue;
+                QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
+            }
+            shoot(w, name);
+        };
+        for (const char *locale : {"en", "ru", "ja"}) {
+            AppLocalizations::loadForSetting(QString::fromLatin1(locale));
+            for (bool dark : {false, true}) {
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
+                for (int width : {1200, 380}) {
+                    const QString suffix = QStringLiteral("%1-%2-%3").arg(locale).arg(width).arg(dark ? "dark" : "light");
+                    {
+                        CommerceWindow w(new PlansFragment, width, 760);
+                        auto *plans = w.top<PlansFragment>();
+                        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+                        check(w, "plans-" + suffix);
+                    }
+                    {
+                        CommerceWindow w(new PlanDetailScaffold(PlanDetail::fromJson(*plan.data)), width, 760);
+                        auto *page = w.top<PlanDetailPage>();
+                        QTRY_VERIFY(page->selectedType().has_value());
+                        page->couponField()->setText("TEN");
+                        page->checkButton()->click();
+                        QTRY_VERIFY_WITH_TIMEOUT(page->coupon().has_value(), 10000);
+                        check(w, "plan-detail-" + suffix);
+                    }
+                    {
+                        CommerceWindow w(new PaymentPage("2024010112000001", QStringLiteral("TEN"), 1990, 1500), width, 760);
+                        auto *payment = w.top<PaymentPage>();
+                        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+                        payment->selectMethod(2);
+                        check(w, "payment-" + suffix);
+                    }
+                }
+            }
+        }
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+    }
+
+    // A page closed before its answers arrive is never touched.
+    void closedBeforeAnswer()
+    {
+        m_standin.script(QJsonArray{QJsonObject{{"path", "/api/v1/user/order/detail"}, {"delayMs", 300}},
+                                    QJsonObject{{"path", "/api/v1/user/order/getPaymentMethod"}, {"delayMs", 300}},
+                                    QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"delayMs", 300}}});
+        delete new PaymentPage("2024010112000001", std::nullopt, 1500, 1500);
+        delete new PlansFragment;
+        QTest::qWait(600);
+        QVERIFY(commerceRecord().notices.isEmpty());
+    }
+};
+
+DOVRIN_TEST_MAIN(TestPlansRoad)
+#include "tst_plans_road.moc"
