@@ -241,12 +241,6 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
             p.drawLine(QPointF(x, 19), QPointF(x, 21.5));
         }
         break;
-    case IconGlyph::sync:
-        p.drawArc(QRectF(5, 5, 14, 14), 20 * 16, 160 * 16);
-        p.drawArc(QRectF(5, 5, 14, 14), 200 * 16, 160 * 16);
-        p.drawPolyline(QPolygonF({QPointF(2.5, 10), QPointF(5, 13), QPointF(8, 10.5)}));
-        p.drawPolyline(QPolygonF({QPointF(21.5, 14), QPointF(19, 11), QPointF(16, 13.5)}));
-        break;
     case IconGlyph::saveAs:
         p.drawPolyline(QPolygonF({QPointF(13, 20), QPointF(4, 20), QPointF(4, 4), QPointF(16, 4), QPointF(20, 8),
                                   QPointF(20, 11)}));

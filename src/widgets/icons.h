@@ -26,7 +26,6 @@ enum class IconGlyph {
     edit,
     build,
     developerBoard,
-    sync,
     saveAs,
     block,
     verticalAlignTop,
