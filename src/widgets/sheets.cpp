@@ -5,6 +5,8 @@
 #include "widgets/theme.h"
 
 #include <QLabel>
+#include <algorithm>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -161,6 +163,101 @@ void BottomSheetRoute::mouseReleaseEvent(QMouseEvent *e)
         return;
     }
     OverlayRoute::mouseReleaseEvent(e);
+}
+
+// SnapSheetRoute ------------------------------------------------------------------------
+
+std::optional<double> snapsheet::settle(double extent, const QList<double> &snaps)
+{
+    if (snaps.isEmpty()) return std::nullopt;
+    const double smallest = *std::min_element(snaps.begin(), snaps.end());
+    if (extent < smallest * (1.0 - kDismissFraction)) return std::nullopt;
+    double best = snaps.first();
+    for (double s : snaps)
+        if (std::abs(s - extent) < std::abs(best - extent)) best = s;
+    return best;
+}
+
+SnapSheetRoute::SnapSheetRoute(QWidget *content, QList<double> snaps, double initial)
+    : OverlayRoute(bottomsheet::kForwardMs, bottomsheet::kReverseMs), m_snaps(std::move(snaps)), m_extent(initial),
+      m_settle(new AnimationController(snapsheet::kSettleMs, this))
+{
+    setBarrier(QColor(0, 0, 0, bottomsheet::kBarrierAlpha), true, false);
+    setContent(content);
+    m_settle->setHost(this);
+    connect(m_settle, &AnimationController::valueChanged, this, [this](double v) {
+        m_extent = v >= 1.0 ? m_to : m_from + (m_to - m_from) * curves::decelerate(v);
+        relayout();
+    });
+}
+
+void SnapSheetRoute::settleTo(double extent)
+{
+    m_from = m_extent;
+    m_to = extent;
+    m_settle->forwardFrom(0);
+}
+
+QRect SnapSheetRoute::panelRect(double t) const
+{
+    const int w = std::min(width(), bottomsheet::kMaxWidth);
+    const int h = std::clamp(int(std::lround(height() * std::max(0.0, m_extent))), 0, height());
+    const int y = height() - int(std::lround(h * curves::decelerate(t)));
+    return QRect((width() - w) / 2, y, w, h);
+}
+
+QRect SnapSheetRoute::contentRect() const
+{
+    return content() ? content()->geometry() : QRect();
+}
+
+void SnapSheetRoute::layoutContent(double t)
+{
+    if (content()) content()->setGeometry(panelRect(t));
+}
+
+void SnapSheetRoute::mousePressEvent(QMouseEvent *e)
+{
+    OverlayRoute::mousePressEvent(e);
+    if (contentRect().contains(e->position().toPoint())) {
+        m_settle->stop();
+        m_dragging = true;
+        m_dragStartY = int(e->position().y());
+        m_dragStartExtent = m_extent;
+    }
+}
+
+void SnapSheetRoute::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!m_dragging || height() <= 0) return;
+    const double largest = m_snaps.isEmpty() ? 1.0 : *std::max_element(m_snaps.begin(), m_snaps.end());
+    const double moved = (m_dragStartY - e->position().y()) / double(height());
+    m_extent = std::clamp(m_dragStartExtent + moved, 0.0, largest);
+    relayout();
+}
+
+void SnapSheetRoute::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (!m_dragging) {
+        OverlayRoute::mouseReleaseEvent(e);
+        return;
+    }
+    m_dragging = false;
+    e->accept();
+    const std::optional<double> target = snapsheet::settle(m_extent, m_snaps);
+    if (!target) {
+        close();
+        return;
+    }
+    settleTo(*target);
+}
+
+RouteResult showSnapSheet(QWidget *context, QWidget *content, QList<double> snaps, double initial)
+{
+    auto *route = new SnapSheetRoute(content, std::move(snaps), initial);
+    captureTheme(route, context);
+    OverlayHost::of(context)->push(route);
+    return route->result();
 }
 
 // PageRoute ---------------------------------------------------------------------------

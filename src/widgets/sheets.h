@@ -90,6 +90,51 @@ private:
     int m_dragOffset = 0;
 };
 
+namespace snapsheet {
+inline constexpr int kSettleMs = 200;
+inline constexpr int kRadius = 24;
+// Released this far (as a part of the smallest height) below the smallest
+// height, the sheet goes.
+inline constexpr double kDismissFraction = 0.35;
+// Where a drag released at extent (a part of the window's height) settles:
+// the nearest of snaps, or none when the sheet should go.
+std::optional<double> settle(double extent, const QList<double> &snaps);
+} // namespace snapsheet
+
+// A bottom sheet whose height is a part of the window's: dragged by any
+// spot of its content that takes no press itself, it follows the pointer
+// and settles on the nearest of its snap points when let go; dragged well
+// below the smallest it goes.
+class SnapSheetRoute : public OverlayRoute {
+    Q_OBJECT
+public:
+    SnapSheetRoute(QWidget *content, QList<double> snaps, double initial);
+    double extent() const { return m_extent; }
+    // Moves to a snap point with the settling animation.
+    void settleTo(double extent);
+    const QList<double> &snaps() const { return m_snaps; }
+    QRect panelRect(double t) const;
+    QRect contentRect() const override;
+
+protected:
+    void layoutContent(double t) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QList<double> m_snaps;
+    double m_extent;
+    double m_from = 0;
+    double m_to = 0;
+    AnimationController *m_settle;
+    bool m_dragging = false;
+    int m_dragStartY = 0;
+    double m_dragStartExtent = 0;
+};
+
+RouteResult showSnapSheet(QWidget *context, QWidget *content, QList<double> snaps, double initial);
+
 // A full page pushed over the window; not dismissible by a barrier.
 class PageRoute : public OverlayRoute {
     Q_OBJECT

@@ -4,9 +4,11 @@
 #include "../providers/state_fixture.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "common/debouncer.h"
 #include "common/timer_source.h"
@@ -21,7 +23,13 @@
 #include "views/dashboard/feature_widgets.h"
 #include "views/network_view.h"
 #include "widgets/list_item.h"
+#include "widgets/notice_dialog.h"
+#include "widgets/overlay.h"
 #include "widgets/scaffold.h"
+#include "widgets/sheets.h"
+#include "widgets/grid/grid.h"
+#include "widgets/theme.h"
+#include "views/dashboard/campus_network_card.h"
 
 namespace {
 
@@ -46,6 +54,22 @@ struct DashRecord {
     QStringList messages;
     std::optional<bool> answer = true;
 };
+
+Group sheetGroup(const QString &name, QStringList proxies, const QString &now)
+{
+    Group g;
+    g.name = name;
+    g.type = GroupType::Selector;
+    for (const QString &p : proxies) {
+        Proxy proxy;
+        proxy.name = p;
+        proxy.type = QStringLiteral("Shadowsocks");
+        g.all.append(proxy);
+    }
+    g.now = now;
+    g.hidden = false;
+    return g;
+}
 
 Profile dashProfile()
 {
@@ -370,6 +394,184 @@ private Q_SLOTS:
             QCOMPARE(requests, noticeRequests);
             QCOMPARE(titles.size(), shown);
         }
+    }
+
+    // Without a hook of its own the flow opens the notice dialog.
+    void noticeOpensTheNoticeDialog()
+    {
+        ManualTimeScope time;
+        DashboardView::NoticeHooks h;
+        h.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<int>> { co_return 1; };
+        h.fetchNotices = []() -> QCoro::Task<Result<QList<QJsonObject>>> {
+            co_return Result<QList<QJsonObject>>::success(QList<QJsonObject>{QJsonObject{
+                {"show", 1}, {"tags", QJsonArray{"Brisel"}}, {"title", "Maintenance"}, {"content", "# Tonight\n\n- item"}}});
+        };
+        DashboardView::setNoticeHooks(h);
+        QWidget window;
+        window.resize(900, 700);
+        auto *view = new DashboardView(actions(), &window);
+        view->resize(window.size());
+        window.show();
+        time.source.advance(1200);
+        QCoreApplication::processEvents();
+        const QList<NoticeDialog *> dialogs = window.findChildren<NoticeDialog *>();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first()->title(), QStringLiteral("Maintenance"));
+        QCOMPARE(dialogs.first()->content(), QStringLiteral("# Tonight\n\n- item"));
+        QVERIFY(DashboardView::noticeSettled());
+    }
+
+    void sheetSettles_data()
+    {
+        QTest::addColumn<double>("released");
+        QTest::addColumn<double>("settles"); // negative: the sheet goes
+        QTest::newRow("at a snap point") << 0.85 << 0.85;
+        QTest::newRow("nearer the middle") << 0.7 << 0.85;
+        QTest::newRow("nearer the smallest") << 0.6 << 0.5;
+        QTest::newRow("near the top") << 0.92 << 0.95;
+        QTest::newRow("a little below the smallest") << 0.4 << 0.5;
+        QTest::newRow("well below the smallest") << 0.3 << -1.0;
+    }
+    void sheetSettles()
+    {
+        QFETCH(double, released);
+        QFETCH(double, settles);
+        const std::optional<double> s = snapsheet::settle(released, {0.5, 0.85, 0.95});
+        QCOMPARE(s.has_value(), settles >= 0);
+        if (s) QCOMPARE(*s, settles);
+    }
+
+    // Opened at 0.85 of the window; dragged up it settles at 0.95, dragged
+    // far down it goes.
+    void nodeSheetDrags()
+    {
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        QWidget window;
+        window.resize(380, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::Hooks());
+        auto *route = qobject_cast<SnapSheetRoute *>(OverlayRoute::of(sheet));
+        QVERIFY(route);
+        QCOMPARE(route->extent(), 0.85);
+        QTRY_COMPARE(route->animation()->value(), 1.0);
+        QCOMPARE(sheet->height(), 680);
+        auto drag = [route](int fromY, int toY) {
+            const QPoint from(route->width() / 2, fromY);
+            QMouseEvent press(QEvent::MouseButtonPress, from, route->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(route, &press);
+            const QPoint to(route->width() / 2, toY);
+            QMouseEvent move(QEvent::MouseMove, to, route->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(route, &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, to, route->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+            QCoreApplication::sendEvent(route, &release);
+        };
+        drag(130, 70); // 7.5 % up
+        QTRY_COMPARE(route->extent(), 0.95);
+        QCOMPARE(sheet->height(), 760);
+        drag(60, 600);
+        QVERIFY(route->isClosing());
+    }
+
+    // A new node in the first group closes the sheet 200 ms later; one in
+    // another group leaves it open. The sheet scrolls to the chosen node once.
+    void nodeSheetClosesAfterAChoice_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("first group") << "Proxy" << true;
+        QTest::newRow("another group") << "Backup" << false;
+    }
+    void nodeSheetClosesAfterAChoice()
+    {
+        QFETCH(QString, group);
+        QFETCH(bool, closes);
+        ManualTimeScope time;
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a"), sheetGroup("Backup", {"c", "d"}, "c")});
+        QWidget window;
+        window.resize(380, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::Hooks());
+        OverlayRoute *route = OverlayRoute::of(sheet);
+        time.source.advance(0);
+        QVERIFY(sheet->hasScrolledToSelected());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(sheet);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(sheet, "ru");
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, group == "Proxy" ? "b" : "a"),
+                            sheetGroup("Backup", {"c", "d"}, group == "Backup" ? "d" : "c")});
+        time.source.advance(199);
+        QVERIFY(!route->isClosing());
+        time.source.advance(1);
+        QCOMPARE(route->isClosing(), closes);
+    }
+
+    // The node sheet and the Feature sheet over the dashboard, wide and
+    // narrow, light and dark, in a long-word and a CJK language: the header
+    // actions and the cards get their room. With DOVRIN_SHOT_DIR set they
+    // are also written there to be looked at.
+    void sheetsBothLayoutsBothThemes()
+    {
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (!dir.isEmpty()) QDir().mkpath(dir);
+        initProvider.set(true);
+        profilesProvider.set(Profiles{dashProfile()});
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        coreStatusProvider.set(CoreStatus::connected);
+        localIpProvider.set(QStringLiteral("192.168.1.20"));
+        overrideDnsProvider.set(true);
+        groupsProvider.set({sheetGroup("Proxy", {"🇭🇰 Hong Kong 01", "🇯🇵 Tokyo 02", "🇸🇬 Singapore 03", "🇺🇸 Los Angeles 04"},
+                                       "🇯🇵 Tokyo 02"),
+                            sheetGroup("Backup", {"Fallback 01"}, "Fallback 01")});
+        m_card.subscribe.plan.id = 1;
+        m_card.subscribe.plan.name = QStringLiteral("Gold");
+        m_card.subscribe.expiredAt = QDateTime::currentSecsSinceEpoch() + 40 * 86400;
+        m_card.subscribe.transferEnable = qint64(100) * 1073741824;
+        struct Case {
+            QString language;
+            bool dark;
+            int width;
+        };
+        QList<Case> cases;
+        for (bool dark : {false, true})
+            for (int width : {1200, 380}) cases.append({QStringLiteral("en"), dark, width});
+        cases.append({QStringLiteral("ru"), false, 380});
+        cases.append({QStringLiteral("ja"), true, 1200});
+        for (const Case &c : cases) {
+            AppLocalizations::loadForSetting(c.language);
+            Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
+            const QString name = QStringLiteral("%1-%2-%3").arg(c.language).arg(c.width).arg(c.dark ? "dark" : "light");
+            for (bool nodeSheet : {true, false}) {
+                QWidget window;
+                window.resize(c.width, 800);
+                auto *view = new DashboardView(actions(), &window);
+                view->resize(window.size());
+                window.show();
+                QTRY_COMPARE(view->subscriptionCard()->view(), UserSubscriptionCard::View::data);
+                if (nodeSheet) {
+                    NodeSheet *sheet = openNodeSheet(view, SubscriptionCheck::Hooks());
+                    sheet->showMessage(appLocalizations().nodeTestCompleted(), 1);
+                    QTRY_COMPARE(OverlayRoute::of(sheet)->animation()->value(), 1.0);
+                    QTest::qWait(250);
+                    for (QAbstractButton *b : {sheet->renewButton(), sheet->latencyButton(), sheet->closeButton()})
+                        QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
+                    QVERIFY2(sheet->messageBar()->height() > 20, qPrintable(name));
+                } else {
+                    view->featureButton()->click();
+                    QTest::qWait(400);
+                    const QList<Grid *> grids = window.findChildren<Grid *>();
+                    QCOMPARE(grids.size(), 1);
+                    QVERIFY(!grids.first()->hasOverflow());
+                    const QList<CampusNetworkCard *> campus = window.findChildren<CampusNetworkCard *>();
+                    QCOMPARE(campus.size(), 1);
+                    QVERIFY(campus.first()->switchWidget()->value());
+                    const QRect sw = campus.first()->switchWidget()->geometry();
+                    QVERIFY2(campus.first()->switchWidget()->parentWidget()->rect().contains(sw), qPrintable(name));
+                }
+                if (!dir.isEmpty())
+                    QVERIFY(window.grab().save(dir + "/" + name + (nodeSheet ? "-nodes" : "-feature") + ".png"));
+            }
+        }
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
     }
 
     void wideAbove800()

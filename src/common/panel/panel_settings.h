@@ -24,6 +24,8 @@ struct PanelSettings {
     QString aliDnsHost = QStringLiteral("https://dns.alidns.com");
     QString cloudflareDnsHost = QStringLiteral("https://cloudflare-dns.com");
     QString googleDnsHost = QStringLiteral("https://dns.google");
+    // Also raced for the A lookups of campus-network mode.
+    QString tencentDnsHost = QStringLiteral("https://doh.pub");
     // Where the update manifest is looked up when no remote configuration
     // names one.
     QString updateSource = QStringLiteral(DOVRIN_UPDATE_DNS_NAME);

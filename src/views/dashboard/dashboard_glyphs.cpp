@@ -74,6 +74,31 @@ void paint(QPainter &p, DashGlyph glyph, const QRectF &rect, const QColor &color
     case DashGlyph::check:
         p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19.5, 7)}));
         break;
+    case DashGlyph::explore: {
+        p.drawEllipse(QRectF(3, 3, 18, 18));
+        QPainterPath needle;
+        needle.moveTo(15.5, 8.5);
+        needle.lineTo(13.5, 13.5);
+        needle.lineTo(8.5, 15.5);
+        needle.lineTo(10.5, 10.5);
+        needle.closeSubpath();
+        p.drawPath(needle);
+        break;
+    }
+    case DashGlyph::download:
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
+        p.drawLine(QPointF(5, 20), QPointF(19, 20));
+        break;
+    case DashGlyph::speed:
+        // A gauge with its needle.
+        p.drawArc(QRectF(3, 5, 18, 18), 200 * 16, -220 * 16);
+        p.drawLine(QPointF(12, 14), QPointF(16.5, 9));
+        break;
+    case DashGlyph::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
     }
     p.restore();
 }

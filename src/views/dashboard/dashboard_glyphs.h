@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QPainter>
 
-enum class DashGlyph { power, bolt, arrowDown, arrowUp, restart, bell, menuOpen, globe, check };
+enum class DashGlyph { power, bolt, arrowDown, arrowUp, restart, bell, menuOpen, globe, check, explore, download, speed, close };
 
 namespace dashglyph {
 void paint(QPainter &painter, DashGlyph glyph, const QRectF &rect, const QColor &color);

@@ -27,6 +27,7 @@
 #include "widgets/sheets.h"
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
+#include "widgets/notice_dialog.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
 
@@ -606,7 +607,7 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_version->setFont(Theme::text(this).labelMedium.font());
     connect(m_status, &QAbstractButton::clicked, this, [this] { dashboard::handleCoreStatusTap(m_actions); });
 
-    auto *notice = new IconButton(IconGlyph::info);
+    auto *notice = new IconButton(IconGlyph::notifications);
     notice->setToolTip(appLocalizations().noticeCenter());
     notice->setAccessibleName(appLocalizations().noticeCenter());
     m_noticeButton = notice;
@@ -724,13 +725,8 @@ QCoro::Task<> DashboardView::loadDashboardData()
         };
     }
     if (!hooks.fetchNotices) hooks.fetchNotices = [] { return apiService().fetchNotices(); };
-    if (!hooks.show) {
-        // The notice text in the message dialog, as plain text.
-        auto ask = m_actions.showMessage;
-        hooks.show = [ask](QWidget *, NoticeChoice choice) {
-            if (ask) ask(choice.title, choice.content);
-        };
-    }
+    if (!hooks.show)
+        hooks.show = [](QWidget *page, NoticeChoice choice) { showNoticeDialog(page, choice.title, choice.content); };
     const std::optional<int> noticeSwitch = co_await hooks.fetchNoticeSwitch();
     if (!self || !noticeSwitch) co_return;
     if (noticeFlag()) co_return;

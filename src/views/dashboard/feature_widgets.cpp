@@ -1,6 +1,5 @@
 #include "views/dashboard/feature_widgets.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -13,6 +12,7 @@
 #include "l10n/locale_notifier.h"
 #include "providers/app.h"
 #include "providers/config.h"
+#include "views/dashboard/campus_network_card.h"
 #include "views/network_view.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/cards.h"
@@ -182,18 +182,60 @@ void IntranetIpCard::refresh()
     m_stack->setCurrentIndex(1);
 }
 
+namespace {
+constexpr char kWidgetProperty[] = "dashboardWidget";
+constexpr int kFeatureColumns = 8;
+} // namespace
+
+QList<DashboardWidget> featureSheetWidgets(SupportPlatform platform)
+{
+    QList<DashboardWidget> out;
+    for (DashboardWidget w : enums::values<DashboardWidget>()) {
+        if (w == DashboardWidget::outboundMode || w == DashboardWidget::trafficUsage) continue;
+        if (dashboardWidgetPlatforms(w).contains(platform)) out.append(w);
+    }
+    return out;
+}
+
+std::optional<GridItem> dashboardWidgetItem(DashboardWidget widget)
+{
+    QWidget *card = nullptr;
+    switch (widget) {
+    case DashboardWidget::tunButton: card = buildTunButton(); break;
+    case DashboardWidget::vpnButton: card = buildVpnButton(); break;
+    case DashboardWidget::systemProxyButton: card = buildSystemProxyButton(); break;
+    case DashboardWidget::intranetIp: card = new IntranetIpCard; break;
+    case DashboardWidget::campusNetwork: card = new CampusNetworkCard; break;
+    case DashboardWidget::outboundMode:
+    case DashboardWidget::trafficUsage: return std::nullopt;
+    }
+    card->setProperty(kWidgetProperty, int(widget));
+    // The switches half a row each; the two cards whose text is the point,
+    // a whole row. Each at its own height.
+    const bool wholeRow = widget == DashboardWidget::intranetIp || widget == DashboardWidget::campusNetwork;
+    return GridItem{wholeRow ? kFeatureColumns : kFeatureColumns / 2, std::nullopt, card};
+}
+
+std::optional<DashboardWidget> getDashboardWidget(const GridItem &item)
+{
+    if (!item.child) return std::nullopt;
+    const QVariant v = item.child->property(kWidgetProperty);
+    if (!v.isValid()) return std::nullopt;
+    return DashboardWidget(v.toInt());
+}
+
 QWidget *buildFeatureGrid()
 {
     auto *body = new QWidget;
-    auto *grid = new QGridLayout(body);
-    grid->setContentsMargins(16, 16, 16, 16);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    for (int c = 0; c < 8; ++c) grid->setColumnStretch(c, 1);
-    // In the order of the widget names; each spans half the row.
-    const QList<QWidget *> cards{buildTunButton(), buildVpnButton(), buildSystemProxyButton(), new IntranetIpCard};
-    for (int i = 0; i < cards.size(); ++i) grid->addWidget(cards[i], i / 2, (i % 2) * 4, 1, 4);
-    grid->setRowStretch(int(cards.size() + 1) / 2, 1);
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 16, 16, 16);
+    auto *grid = new Grid(kFeatureColumns, 8, 8);
+    QList<GridItem> items;
+    for (DashboardWidget w : featureSheetWidgets())
+        if (std::optional<GridItem> item = dashboardWidgetItem(w)) items.append(*item);
+    grid->setItems(items);
+    col->addWidget(grid);
+    col->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -5,6 +5,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+#include "enum/enums.h"
+#include "widgets/grid/grid.h"
 
 class CommonCard;
 class ListSwitch;
@@ -53,6 +57,15 @@ private:
     QStackedLayout *m_stack;
     QLabel *m_value;
 };
+
+// The values the Feature sheet shows on a platform, in their order: the
+// outbound-mode and traffic cards never.
+QList<DashboardWidget> featureSheetWidgets(SupportPlatform platform = currentPlatform);
+// The card of a value with its spans in the 8-column grid; none for the
+// values that have no card of their own.
+std::optional<GridItem> dashboardWidgetItem(DashboardWidget widget);
+// The value whose card the item holds.
+std::optional<DashboardWidget> getDashboardWidget(const GridItem &item);
 
 // The Feature sheet's body: every offered card in an 8-column grid.
 QWidget *buildFeatureGrid();

@@ -1,13 +1,16 @@
 #include "views/dashboard/proxy_selector.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "common/node_card_logic.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -16,7 +19,15 @@
 #include "views/dashboard/dashboard_glyphs.h"
 #include "views/proxies/proxies_tab_view.h"
 #include "proxy_actions.h"
+#include "common/timer_source.h"
+#include "widgets/animation.h"
 #include "widgets/buttons.h"
+#include "widgets/cards.h"
+#include "widgets/curves.h"
+#include "widgets/icons.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/overlay.h"
+#include "widgets/widget_texts.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
 
@@ -39,33 +50,216 @@ QColor messageColor(int kind)
 
 } // namespace
 
+// --- CaptionedButton ---------------------------------------------------------------
+
+CaptionedButton::CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent)
+    : QAbstractButton(parent), m_glyph(glyph)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCaption(caption);
+}
+
+void CaptionedButton::setCaption(const QString &caption)
+{
+    setText(caption);
+    setAccessibleName(caption);
+    setToolTip(caption);
+    updateGeometry();
+    update();
+}
+
+namespace {
+constexpr int kCaptionMaxWidth = 96;
+} // namespace
+
+QSize CaptionedButton::sizeHint() const
+{
+    // A long caption takes a second line rather than the title's room.
+    const QFontMetrics fm(Theme::text(this).labelSmall.font());
+    const int single = fm.horizontalAdvance(text()) + 8;
+    const int lines = single > kCaptionMaxWidth ? 2 : 1;
+    // Fallback fonts (CJK) draw taller lines than the caption font's own.
+    return {std::clamp(single, 56, kCaptionMaxWidth), 40 + 4 + lines * (fm.lineSpacing() + 4)};
+}
+
+void CaptionedButton::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle((width() - 40) / 2.0, 0, 40, 40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(c.primary, underMouse() || hasFocus() ? 0.2 : 0.12));
+    p.drawEllipse(circle);
+    if (hasFocus()) {
+        p.setPen(QPen(c.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    }
+    dashglyph::paint(p, m_glyph, circle.adjusted(10, 10, -10, -10), c.primary);
+    const QFont f = Theme::text(this).labelSmall.font();
+    p.setFont(f);
+    p.setPen(c.primary);
+    const QFontMetrics fm(f);
+    const QRectF box(0, 44, width(), height() - 44);
+    QString shown = text();
+    // At most two lines; the rest cut with an ellipsis.
+    if (fm.boundingRect(box.toRect(), Qt::AlignHCenter | Qt::TextWordWrap, shown).height() > 2 * fm.height())
+        shown = fm.elidedText(shown, Qt::ElideRight, 2 * width() - fm.averageCharWidth());
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shown);
+}
+
 // --- NodeSheet --------------------------------------------------------------------
 
-NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, QWidget *parent)
-    : QWidget(parent), m_hooks(std::move(hooks))
+namespace {
+
+// The strip's icon: a mark per kind, a spinner while busy.
+class MessageIcon : public QWidget {
+public:
+    explicit MessageIcon(QWidget *parent) : QWidget(parent), m_spinner(new CommonCircleLoading(this))
+    {
+        setFixedSize(20, 20);
+        m_spinner->setGeometry(0, 0, 20, 20);
+    }
+    void setKind(int kind, QColor color)
+    {
+        m_kind = kind;
+        m_color = color;
+        m_spinner->setVisible(kind == renew::busy);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_kind == renew::busy) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        if (m_kind == renew::success) {
+            p.setPen(QPen(m_color, 1.8));
+            p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+            icons::paint(p, IconGlyph::check, r.adjusted(4, 4, -4, -4), m_color);
+        } else {
+            icons::paint(p, m_kind == renew::error ? IconGlyph::errorOutline : IconGlyph::info, r, m_color);
+        }
+    }
+
+private:
+    CommonCircleLoading *m_spinner;
+    int m_kind = renew::info;
+    QColor m_color;
+};
+
+// The round close button of the header.
+class SheetCloseButton : public QAbstractButton {
+public:
+    explicit SheetCloseButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(36, 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &c = Theme::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(hasFocus() ? QPen(c.primary, 2) : Qt::NoPen);
+        p.setBrush(underMouse() || hasFocus() ? c.surfaceContainerHighest : c.surfaceContainerHigh);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        dashglyph::paint(p, DashGlyph::close, QRectF(rect()).adjusted(11, 11, -11, -11), c.onSurfaceVariant);
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+};
+
+// The round icon before the title.
+class SheetTitleIcon : public QWidget {
+public:
+    explicit SheetTitleIcon(QWidget *parent) : QWidget(parent) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &c = Theme::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primaryContainer);
+        p.drawEllipse(QRectF(rect()));
+        dashglyph::paint(p, DashGlyph::explore, QRectF(rect()).adjusted(9, 9, -9, -9), c.onPrimaryContainer);
+    }
+};
+
+} // namespace
+
+NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *parent)
+    : QWidget(parent), m_hooks(std::move(hooks)), m_compact(compact), m_barGrow(new AnimationController(nodesheet::kMessageMs, this))
 {
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
+    col->setContentsMargins(0, 28, 0, 0); // room for the drag handle
+    col->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 8, 16, 8);
-    auto *renew = new MaterialButton(appLocalizations().renewSubscription(), MaterialButton::Kind::tonal, this);
-    auto *latency = new MaterialButton(appLocalizations().latencyTest(), MaterialButton::Kind::tonal, this);
-    renew->setAccessibleName(renew->text());
-    latency->setAccessibleName(latency->text());
+    header->setContentsMargins(m_compact ? 12 : 16, 0, m_compact ? 8 : 12, 10);
+    header->setSpacing(m_compact ? 4 : 8);
+    auto *titleIcon = new SheetTitleIcon(this);
+    // On a narrow window the title keeps the room.
+    titleIcon->setVisible(!m_compact);
+    header->addWidget(titleIcon, 0, Qt::AlignTop);
+    TextStyle titleStyle = Theme::text(this).titleLarge.withSize(m_compact ? 18 : 20);
+    titleStyle.weight = 600;
+    auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
+    title->setMinimumWidth(40);
+    title->setMinimumHeight(40);
+    header->addWidget(title, 1, Qt::AlignTop);
+    auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), this);
+    auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), this);
+    auto *close = new SheetCloseButton(this);
+    close->setAccessibleName(WidgetTexts::current().close);
+    close->setToolTip(WidgetTexts::current().close);
     m_renew = renew;
     m_latency = latency;
-    header->addWidget(renew);
-    header->addWidget(latency);
-    header->addStretch(1);
+    m_close = close;
+    header->addWidget(renew, 0, Qt::AlignTop);
+    header->addWidget(latency, 0, Qt::AlignTop);
+    header->addWidget(close, 0, Qt::AlignTop);
     col->addLayout(header);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::colors(this).outlineVariant.name()));
+    col->addWidget(divider);
     m_groups = new ProxiesTabView(this);
     col->addWidget(m_groups, 1);
-    m_bar = new QLabel(this);
-    m_bar->setTextFormat(Qt::PlainText);
-    m_bar->setWordWrap(true);
-    m_bar->setContentsMargins(16, 10, 16, 10);
-    m_bar->setVisible(false);
+
+    m_bar = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(16, 12, 16, 12);
+    bar->setSpacing(10);
+    auto *icon = new MessageIcon(m_bar);
+    m_barIcon = icon;
+    m_barText = new QLabel(m_bar);
+    m_barText->setTextFormat(Qt::PlainText);
+    m_barText->setWordWrap(true);
+    QFont bf = m_barText->font();
+    bf.setPixelSize(14);
+    bf.setWeight(QFont::Medium);
+    m_barText->setFont(bf);
+    bar->addWidget(icon, 0, Qt::AlignVCenter);
+    bar->addWidget(m_barText, 1);
+    m_bar->setAutoFillBackground(false);
+    m_bar->setFixedHeight(0);
     col->addWidget(m_bar);
+    connect(m_barGrow, &AnimationController::valueChanged, this, [this](double v) {
+        const int target = m_bar->layout()->heightForWidth(width()) > 0 ? m_bar->layout()->heightForWidth(width())
+                                                                       : m_bar->sizeHint().height();
+        m_bar->setFixedHeight(int(std::lround(target * curves::easeInOut.transform(v))));
+    });
 
     QPointer<NodeSheet> self(this);
     connect(renew, &QAbstractButton::clicked, this, [this, self] {
@@ -77,21 +271,122 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, QWidget *parent)
             [self] { return !self.isNull(); });
     });
     connect(latency, &QAbstractButton::clicked, this, [this] { testLatency(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
+
+    l10n::onLanguageChange(this, [title, renew, latency, close] {
+        title->setText(appLocalizations().nodeSelection());
+        renew->setCaption(appLocalizations().renewSubscription());
+        latency->setCaption(appLocalizations().latencyTest());
+        close->setAccessibleName(WidgetTexts::current().close);
+        close->setToolTip(WidgetTexts::current().close);
+    });
+    m_onChosen = [this] { closeSoon(); };
+    currentGroupsStateProvider.listen(this, [this](const GroupsState &) { watchFirstGroup(); });
+    watchFirstGroup();
 }
 
-NodeSheet::~NodeSheet()
+NodeSheet::~NodeSheet() = default;
+
+void NodeSheet::watchFirstGroup()
 {
-    m_alive = false;
+    const GroupList groups = currentGroupsStateProvider.read().value;
+    if (groups.isEmpty()) return;
+    const QString first = groups.first().name;
+    if (m_watchedGroup == first) return;
+    m_watchedGroup = first;
+    m_lastKnown = getSelectedProxyNameProvider(first).read();
+    m_seen = m_lastKnown;
+    delete m_groupWatch;
+    m_groupWatch = new QObject(this);
+    getSelectedProxyNameProvider(first).listen(m_groupWatch, [this](const std::optional<QString> &name) {
+        chosenChanged(name);
+    });
+}
+
+void NodeSheet::chosenChanged(const std::optional<QString> &name)
+{
+    const std::optional<QString> old = m_seen;
+    m_seen = name;
+    if (m_pending || !name || name->isEmpty() || name == old) return;
+    if (name == m_lastKnown) return;
+    m_pending = true;
+    m_lastKnown = name;
+    // Once the event that made the choice has finished.
+    QPointer<NodeSheet> self(this);
+    TimerSource::current().singleShot(0, this, [self] {
+        if (!self) return;
+        self->m_pending = false;
+        if (self->m_onChosen) self->m_onChosen();
+    });
+}
+
+void NodeSheet::closeSoon()
+{
+    QPointer<NodeSheet> self(this);
+    TimerSource::current().singleShot(nodesheet::kCloseAfterChoiceMs, this, [self] {
+        if (!self) return;
+        OverlayRoute *route = OverlayRoute::of(self);
+        if (route && !route->isClosing()) route->close();
+    });
+}
+
+void NodeSheet::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_scrolled) return;
+    // After the first frame, once per opening.
+    QPointer<NodeSheet> self(this);
+    TimerSource::current().singleShot(0, this, [self] {
+        if (!self || self->m_scrolled) return;
+        self->m_scrolled = true;
+        self->m_groups->scrollToGroupSelected();
+    });
+}
+
+void NodeSheet::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r(rect());
+    const double radius = nodesheet::kRadius;
+    path.moveTo(r.left(), r.bottom() + 1);
+    path.lineTo(r.left(), r.top() + radius);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+    path.lineTo(r.right() - radius, r.top());
+    path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
+    path.lineTo(r.right(), r.bottom() + 1);
+    path.closeSubpath();
+    p.fillPath(path, c.surfaceContainerLow);
+    // The drag handle.
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(c.onSurfaceVariant, 0.4));
+    p.drawRoundedRect(QRectF((width() - 32) / 2.0, 10, 32, 4), 2, 2);
+    if (m_message) {
+        const QColor mc = messageColor(m_message->kind);
+        const QRect bar = m_bar->geometry();
+        p.fillRect(bar, alpha(mc, 0.12));
+        p.setPen(QPen(alpha(mc, 0.3), 1));
+        p.drawLine(bar.topLeft(), bar.topRight());
+    }
 }
 
 void NodeSheet::showMessage(const QString &text, int kind)
 {
+    const bool first = !m_message;
     m_message = NodeSheetMessage{text, kind};
     const QColor c = messageColor(kind);
-    m_bar->setText(text);
-    m_bar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-top: 1px solid %3; font-weight: 500;")
-                             .arg(c.name(), alpha(c, 0.12).name(QColor::HexArgb), alpha(c, 0.3).name(QColor::HexArgb)));
-    m_bar->setVisible(true);
+    m_barText->setText(text);
+    QPalette pal = m_barText->palette();
+    pal.setColor(QPalette::WindowText, c);
+    m_barText->setPalette(pal);
+    static_cast<MessageIcon *>(m_barIcon)->setKind(kind, c);
+    if (first)
+        m_barGrow->forwardFrom(0);
+    else if (!m_barGrow->isAnimating())
+        m_barGrow->setValue(1);
+    update();
 }
 
 QCoro::Task<> NodeSheet::testLatency()
@@ -107,6 +402,14 @@ QCoro::Task<> NodeSheet::testLatency()
     showMessage(appLocalizations().testingNodeLatency(), renew::busy);
     co_await m_hooks.delayTest(chosen.all, chosen.testUrl);
     if (self) showMessage(appLocalizations().nodeTestCompleted(), renew::success);
+}
+
+NodeSheet *openNodeSheet(QWidget *context, SubscriptionCheck::Hooks hooks)
+{
+    const bool compact = context->window()->width() < 400;
+    auto *sheet = new NodeSheet(std::move(hooks), compact);
+    showSnapSheet(context, sheet, {nodesheet::kSmallest, nodesheet::kInitial, nodesheet::kLargest}, nodesheet::kInitial);
+    return sheet;
 }
 
 // --- ProxySelector --------------------------------------------------------------
@@ -175,18 +478,10 @@ void ProxySelector::tapped()
             m_openSheet();
             return;
         }
-        SheetProps props;
-        props.isScrollControlled = true;
-        showSheet(
-            this,
-            [](QWidget *, SheetType type) -> QWidget * {
-                SubscriptionCheck::Hooks hooks;
-                if (globalState().hasAppController())
-                    hooks = SubscriptionCheck::fromController(*globalState().appController());
-                auto *sheet = new NodeSheet(hooks);
-                return new AdaptiveSheetScaffold(type, sheet, appLocalizations().nodeSelection(), {});
-            },
-            props);
+        SubscriptionCheck::Hooks hooks;
+        if (globalState().hasAppController())
+            hooks = SubscriptionCheck::fromController(*globalState().appController());
+        openNodeSheet(this, hooks);
         return;
     }
     const QString text = subscriptionStatusProvider.read().message.value_or(appLocalizations().planError());

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "subscription_check.h"
+#include "views/dashboard/dashboard_glyphs.h"
 
 class QLabel;
 
@@ -18,28 +19,91 @@ struct NodeSheetMessage {
     int kind = 0; // renew::Kind
 };
 
-// The sheet's header actions and its message strip.
+namespace nodesheet {
+// Parts of the window's height.
+inline constexpr double kInitial = 0.85;
+inline constexpr double kSmallest = 0.5;
+inline constexpr double kLargest = 0.95;
+inline constexpr int kCloseAfterChoiceMs = 200;
+inline constexpr int kMessageMs = 200;
+inline constexpr int kRadius = 24;
+} // namespace nodesheet
+
+class AnimationController;
+class ProxiesTabView;
+
+// A round action with its caption below, in the sheet's header.
+class CaptionedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent = nullptr);
+    void setCaption(const QString &caption);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    DashGlyph m_glyph;
+};
+
+// The node sheet: handle and header (title, "Renew subscription",
+// "Latency test", close), the groups, and the message strip. A new choice
+// of node in the first group closes it 200 ms later.
 class NodeSheet : public QWidget {
     Q_OBJECT
 public:
-    NodeSheet(SubscriptionCheck::Hooks hooks, QWidget *parent = nullptr);
+    // compact: a narrow window; slightly smaller type.
+    NodeSheet(SubscriptionCheck::Hooks hooks, bool compact = false, QWidget *parent = nullptr);
     ~NodeSheet() override;
     void showMessage(const QString &text, int kind);
     std::optional<NodeSheetMessage> message() const { return m_message; }
     QAbstractButton *renewButton() const { return m_renew; }
     QAbstractButton *latencyButton() const { return m_latency; }
-    QWidget *groups() const { return m_groups; }
+    QAbstractButton *closeButton() const { return m_close; }
+    ProxiesTabView *groups() const { return m_groups; }
+    QWidget *messageBar() const { return m_bar; }
+    // Runs when the first group's node changes; by default the sheet
+    // closes kCloseAfterChoiceMs later.
+    void setOnChosen(std::function<void()> fn) { m_onChosen = std::move(fn); }
+    bool hasScrolledToSelected() const { return m_scrolled; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     QCoro::Task<> testLatency();
+    void watchFirstGroup();
+    void chosenChanged(const std::optional<QString> &name);
+    void closeSoon();
+
     SubscriptionCheck::Hooks m_hooks;
+    bool m_compact;
     std::optional<NodeSheetMessage> m_message;
     QAbstractButton *m_renew;
     QAbstractButton *m_latency;
-    QWidget *m_groups;
-    QLabel *m_bar;
-    bool m_alive = true;
+    QAbstractButton *m_close;
+    ProxiesTabView *m_groups;
+    QWidget *m_bar;
+    QWidget *m_barIcon;
+    QLabel *m_barText;
+    AnimationController *m_barGrow;
+    // The selection listener: the group it watches, the node last known
+    // there, the node last seen, and a change being handled.
+    std::optional<QString> m_watchedGroup;
+    std::optional<QString> m_lastKnown;
+    std::optional<QString> m_seen;
+    bool m_pending = false;
+    QObject *m_groupWatch = nullptr;
+    std::function<void()> m_onChosen;
+    bool m_scrolled = false;
 };
+
+// Opens the node sheet over context's window.
+NodeSheet *openNodeSheet(QWidget *context, SubscriptionCheck::Hooks hooks);
 
 class ProxySelector : public QAbstractButton {
     Q_OBJECT

@@ -53,6 +53,7 @@ public:
         s.aliDnsHost = url(QStringLiteral("/ali"));
         s.cloudflareDnsHost = url(QStringLiteral("/cloudflare"));
         s.googleDnsHost = url(QStringLiteral("/google"));
+        s.tencentDnsHost = url(QStringLiteral("/tencent"));
         s.configSources = sources.isEmpty() ? QStringList{url(QStringLiteral("/ConFigOss.json")),
                                                           QStringLiteral("config.standin.test")}
                                             : sources;
