@@ -33,6 +33,9 @@
 #include "pages/home_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
+#include "views/about_view.h"
+#include "views/added_rules_view.h"
+#include "views/scripts_view.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -141,7 +144,7 @@ const QStringList &Application::routes()
                                   QStringLiteral("/login"),    QStringLiteral("/register"),
                                   QStringLiteral("/reset_password"), QStringLiteral("/change_password"),
                                   QStringLiteral("/tools"),    QStringLiteral("/about"),
-                                  QStringLiteral("/added_rules"), QStringLiteral("/scripts")};
+                                  QStringLiteral("/scripts"),  QStringLiteral("/added_rules")};
     return list;
 }
 
@@ -256,9 +259,9 @@ QWidget *Application::buildPage(const QString &route)
     if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
     if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
     if (route == QLatin1String("/tools")) return new ToolsView;
-    if (route == QLatin1String("/about")) return new PlaceholderPage(QStringLiteral("about"));
-    if (route == QLatin1String("/added_rules")) return new PlaceholderPage(QStringLiteral("addedRules"));
-    if (route == QLatin1String("/scripts")) return new PlaceholderPage(QStringLiteral("script"));
+    if (route == QLatin1String("/about")) return new AboutView;
+    if (route == QLatin1String("/scripts")) return new ScriptsView;
+    if (route == QLatin1String("/added_rules")) return new AddedRulesView;
     return nullptr;
 }
 

@@ -14,14 +14,22 @@ Picker::Picker(FileDialogs *dialogs, std::function<QString()> startDir)
 {
 }
 
-QCoro::Task<std::optional<PickedFile>> Picker::pickerFile()
+QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(std::optional<qint64> maxBytes)
 {
+    const std::optional<qint64> limit = maxBytes;
     if (!m_dialogs) co_return std::nullopt;
     const auto path = co_await m_dialogs->openFile(m_startDir());
     if (!path || path->isEmpty()) co_return std::nullopt;
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-    co_return PickedFile{QFileInfo(*path).fileName(), file.readAll()};
+    PickedFile picked;
+    picked.name = QFileInfo(*path).fileName();
+    if (limit && file.size() > *limit) {
+        picked.tooLarge = true;
+        co_return picked;
+    }
+    picked.bytes = file.readAll();
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes)

@@ -22,6 +22,8 @@ public:
 struct PickedFile {
     QString name;
     QByteArray bytes;
+    // Larger than the caller's limit: not read, bytes empty.
+    bool tooLarge = false;
     bool operator==(const PickedFile &) const = default;
 };
 
@@ -31,7 +33,8 @@ public:
     void setDialogs(FileDialogs *dialogs) { m_dialogs = dialogs; }
 
     // One file with its whole content; none when cancelled or unreadable.
-    QCoro::Task<std::optional<PickedFile>> pickerFile();
+    // A file larger than maxBytes is not read and comes back marked.
+    QCoro::Task<std::optional<PickedFile>> pickerFile(std::optional<qint64> maxBytes = std::nullopt);
     // Writes bytes to the chosen path (parents created, content replaced);
     // the path, or none when cancelled or the file cannot be written.
     QCoro::Task<std::optional<QString>> saveFile(QString fileName, QByteArray bytes);

@@ -90,6 +90,13 @@ Message ruleField(const QString &text, const QString &subject)
     return std::nullopt;
 }
 
+Message ruleField(const QString &text, const QString &subject, bool commasAllowed)
+{
+    if (Message m = ruleField(text, subject)) return m;
+    if (!commasAllowed && text.contains(u',')) return appLocalizations().ruleCommaTip(subject);
+    return std::nullopt;
+}
+
 QList<int> gridLines(int extent, int cell)
 {
     QList<int> out;

@@ -64,6 +64,10 @@ QString decodeImport(const QByteArray &bytes);
 // text is what is stored.
 QString cleanRuleField(const QString &text);
 Message ruleField(const QString &text, const QString &subject);
+// The same, and no comma unless the field may hold a payload of several
+// parts (the content of AND, OR and NOT rules): a comma elsewhere would
+// split the rule line into other parts than were typed.
+Message ruleField(const QString &text, const QString &subject, bool commasAllowed);
 
 // Positions of the about page's grid lines along one side of `extent`:
 // 0, cell, 2·cell, ... while below extent.

@@ -145,3 +145,21 @@ extern "C" Q_DECL_EXPORT void dovrinEvaluateScript(const QString *script, yaml::
 {
     *out = evaluate(*script, std::move(*config), timeLimitMs);
 }
+
+// Parses a script without running any of it: the Function constructor
+// compiles its argument as a function body. A throwaway engine, no host
+// objects. error: empty when the script parses, else the engine's message
+// with the line it names.
+extern "C" Q_DECL_EXPORT void dovrinCheckScriptSyntax(const QString *script, QString *error)
+{
+    QJSEngine engine;
+    const QJSValue constructor = engine.globalObject().property(QStringLiteral("Function"));
+    const QJSValue made = constructor.callAsConstructor({QJSValue(*script)});
+    if (!made.isError()) {
+        error->clear();
+        return;
+    }
+    *error = made.toString();
+    const int line = made.property(QStringLiteral("lineNumber")).toInt();
+    if (line > 0) *error += QStringLiteral(" (line %1)").arg(line);
+}

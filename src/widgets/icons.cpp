@@ -300,6 +300,58 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawPath(moon.subtracted(bite));
         break;
     }
+    case IconGlyph::arrowUpward:
+        p.drawLine(QPointF(12, 20), QPointF(12, 4.5));
+        p.drawPolyline(QPolygonF({QPointF(5, 11), QPointF(12, 4), QPointF(19, 11)}));
+        break;
+    case IconGlyph::arrowDownward:
+        p.drawLine(QPointF(12, 4), QPointF(12, 19.5));
+        p.drawPolyline(QPolygonF({QPointF(5, 13), QPointF(12, 20), QPointF(19, 13)}));
+        break;
+    case IconGlyph::undo:
+    case IconGlyph::redo: {
+        if (glyph == IconGlyph::redo) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath path;
+        path.moveTo(5, 10);
+        path.lineTo(14.5, 10);
+        path.cubicTo(18, 10, 20, 12.5, 20, 15);
+        path.cubicTo(20, 17.5, 18, 19, 14.5, 19);
+        path.lineTo(10, 19);
+        p.drawPath(path);
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(5, 10), QPointF(9, 14)}));
+        break;
+    }
+    case IconGlyph::replay: {
+        p.drawArc(QRectF(4.5, 5.5, 15, 15), 100 * 16, 300 * 16);
+        p.drawPolyline(QPolygonF({QPointF(12.5, 2.5), QPointF(9.5, 5.5), QPointF(12.5, 8.5)}));
+        break;
+    }
+    case IconGlyph::edit:
+        p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(4.5, 16), QPointF(15.5, 5), QPointF(19, 8.5),
+                                 QPointF(8, 19.5)}));
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+        break;
+    case IconGlyph::verified:
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.drawPolyline(QPolygonF({QPointF(8, 12.3), QPointF(11, 15.2), QPointF(16.2, 9.5)}));
+        break;
+    case IconGlyph::systemUpdate:
+        p.drawRoundedRect(QRectF(6, 2.5, 12, 19), 2, 2);
+        p.drawLine(QPointF(12, 7), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(9, 12), QPointF(12, 15), QPointF(15, 12)}));
+        break;
+    case IconGlyph::arrowForwardIos:
+        p.drawPolyline(QPolygonF({QPointF(8, 4), QPointF(16, 12), QPointF(8, 20)}));
+        break;
+    case IconGlyph::language:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawEllipse(QRectF(8, 3, 8, 18));
+        p.drawLine(QPointF(3.5, 9), QPointF(20.5, 9));
+        p.drawLine(QPointF(3.5, 15), QPointF(20.5, 15));
+        break;
     case IconGlyph::qrCode:
         for (const QPointF &o : {QPointF(3, 3), QPointF(14, 3), QPointF(3, 14)}) {
             p.drawRect(QRectF(o, QSizeF(7, 7)));

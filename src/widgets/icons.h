@@ -78,6 +78,17 @@ enum class IconGlyph {
     save,
     warning,
     people,
+    // The editor, rules, scripts and about pages.
+    arrowUpward,
+    arrowDownward,
+    undo,
+    redo,
+    replay,
+    edit,
+    verified,
+    systemUpdate,
+    arrowForwardIos,
+    language,
 };
 
 namespace icons {

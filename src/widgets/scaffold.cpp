@@ -412,13 +412,17 @@ void CommonScaffold::rebuildBar()
     } else {
         m_bar->setLeading(nullptr);
     }
-    if (!m_titleLabel) {
+    if (m_config.titleWidget) {
+        m_bar->setTitle(m_config.titleWidget);
+    } else if (!m_titleLabel) {
         m_titleLabel = new QLabel;
         m_titleLabel->setTextFormat(Qt::PlainText);
         m_titleLabel->setFont(theme.text.titleLarge.font());
     }
-    m_titleLabel->setText(m_config.title.value_or(QString()));
-    m_bar->setTitle(m_titleLabel);
+    if (m_titleLabel) {
+        m_titleLabel->setText(m_config.title.value_or(QString()));
+        m_bar->setTitle(m_titleLabel);
+    }
 
     QList<QWidget *> actions;
     if (m_appBarState.searchState && m_appBarState.searchState->autoAddSearch) {

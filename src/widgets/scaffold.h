@@ -77,6 +77,8 @@ public:
         QWidget *floatingActionButton = nullptr;
         std::optional<AppBarSearchState> searchState;
         std::function<void(const QStringList &)> onKeywordsUpdate;
+        // Shown in place of the title text (an editable title, say).
+        QWidget *titleWidget = nullptr;
     };
 
     CommonScaffold(QWidget *body, Config config, QWidget *parent = nullptr);

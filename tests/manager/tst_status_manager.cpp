@@ -1,6 +1,7 @@
 #include "../providers/state_fixture.h"
 #include "support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 

@@ -1,5 +1,7 @@
 #include "common/panel/request.h"
 
+#include <QPointer>
+
 #include <QCoreApplication>
 
 #include "common/http_overrides.h"
@@ -42,6 +44,22 @@ QCoro::Task<HttpResult> Request::getFileResponseForUrl(QString url)
 QCoro::Task<HttpResult> Request::getTextResponseForUrl(QString url)
 {
     co_return co_await getFileResponseForUrl(std::move(url));
+}
+
+QCoro::Task<HttpResult> Request::getLimitedResponseForUrl(QString url, qint64 maxBytes, QString tooLarge)
+{
+    // A client of its own: the cap belongs to the client, and the shared
+    // one serves profiles of any size.
+    QPointer<HttpClient> client = new HttpClient(this);
+    client->setTimeouts(connectTimeoutMs, sendTimeoutMs, inactivityTimeoutMs);
+    client->setSizeCap(maxBytes, HttpClient::SizeMeasure::bytes, tooLarge);
+    HttpRequest req;
+    req.path = url;
+    const QString ua = m_userAgent ? m_userAgent() : userAgent();
+    if (!ua.isEmpty()) req.setHeader("User-Agent", ua.toUtf8());
+    HttpResult result = co_await client->send(std::move(req));
+    if (client) client->deleteLater();
+    co_return result;
 }
 
 QCoro::Task<std::optional<UpdateRelease>> Request::checkForUpdate()

@@ -47,6 +47,9 @@ public:
     // up without regard to case.
     QCoro::Task<HttpResult> getFileResponseForUrl(QString url);
     QCoro::Task<HttpResult> getTextResponseForUrl(QString url);
+    // The same, but an answer longer than maxBytes fails with tooLarge as
+    // its text (the download stops there).
+    QCoro::Task<HttpResult> getLimitedResponseForUrl(QString url, qint64 maxBytes, QString tooLarge);
 
     // A release newer than the installed version, or none; never fails.
     QCoro::Task<std::optional<UpdateRelease>> checkForUpdate();

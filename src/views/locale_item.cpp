@@ -1,0 +1,56 @@
+#include "views/locale_item.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
+#include "providers/config.h"
+#include "widgets/icons.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+
+QList<std::optional<QString>> localeOptions()
+{
+    QList<std::optional<QString>> out{std::nullopt};
+    for (const l10n::Locale &locale : l10n::supportedLocales()) out.append(locale.toString());
+    return out;
+}
+
+QString localeOptionText(const std::optional<QString> &locale)
+{
+    // A stored text with no entry in the table is shown as it is.
+    return locale ? AppLocalizations::lookup(*locale) : appLocalizations().defaultText();
+}
+
+WatchedRow *localeItem()
+{
+    auto *row = watchedRow(
+        appSettingProvider, [](const AppSettingProps &p) { return p.locale; },
+        [](const std::optional<QString> &locale) -> QWidget * {
+            auto &loc = appLocalizations();
+            const QList<std::optional<QString>> options = localeOptions();
+            ListItemOptions o;
+            auto *icon = new QLabel;
+            icon->setPixmap(icons::pixmap(IconGlyph::language, 24, Theme::application().colors.onSurfaceVariant,
+                                          icon->devicePixelRatioF()));
+            o.leading = icon;
+            o.title = loc.language();
+            o.subtitle = localeOptionText(locale);
+            OptionsDelegate d;
+            d.title = loc.language();
+            for (const auto &option : options) d.labels << localeOptionText(option);
+            const qsizetype current = options.indexOf(locale);
+            if (current >= 0) d.current = int(current);
+            d.onChanged = [options](std::optional<int> index) {
+                // No choice (dismissed): the language stays as it was.
+                if (!index || *index < 0 || *index >= options.size()) return;
+                const std::optional<QString> chosen = options[*index];
+                appSettingProvider.notifier().updateState(
+                    [chosen](const AppSettingProps &p) { return p.with(&AppSettingProps::locale, chosen); });
+            };
+            o.delegate = d;
+            auto *item = new ListItem(o);
+            item->setAccessibleName(loc.language());
+            return item;
+        });
+    return namedRow(row, "LocaleItem");
+}
