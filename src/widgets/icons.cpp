@@ -224,11 +224,6 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
             p.drawPie(QRectF(7, 7, 10, 10), 90 * 16, 180 * 16);
         }
         break;
-    case IconGlyph::edit:
-        p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(4.5, 16), QPointF(15.5, 5), QPointF(19, 8.5),
-                                 QPointF(8, 19.5)}));
-        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
-        break;
     case IconGlyph::build:
         p.drawLine(QPointF(5, 19), QPointF(13, 11));
         p.drawArc(QRectF(11, 3, 10, 10), 200 * 16, 250 * 16);

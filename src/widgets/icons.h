@@ -23,7 +23,6 @@ enum class IconGlyph {
     school,
     imageNotSupported,
     // Settings and tool pages.
-    edit,
     build,
     developerBoard,
     saveAs,
