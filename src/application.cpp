@@ -44,6 +44,7 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "state.h"
+#include "views/tools_view.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/first_frame.h"
@@ -171,7 +172,7 @@ const QList<RouteEntry> &routeTable()
         {pageroutes::kChatCrisp, false, nullptr},
         {pageroutes::kChatChatwoot, false, nullptr},
         {pageroutes::kChatSalesmartly, false, nullptr},
-        {pageroutes::kSettings, false, nullptr},
+        {pageroutes::kSettings, false, [](Args) { return new ToolsView; }},
     };
     return table;
 }

@@ -736,7 +736,9 @@ QCoro::Task<bool> AppController::exportLogs()
     auto future = QtConcurrent::run([lines] {
         QStringList texts;
         texts.reserve(lines.size());
-        for (const Log &l : lines) texts.append(l.toString());
+        // Masked as the log printer masks: an exported file is shared with
+        // others, and core lines carry subscription addresses and tokens.
+        for (const Log &l : lines) texts.append(l.with(&Log::payload, CommonPrint::mask(l.payload)).toString());
         return texts.join(QLatin1Char('\n')).toUtf8();
     });
     const QByteArray bytes = co_await future;

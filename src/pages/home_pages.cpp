@@ -9,6 +9,8 @@
 #include "providers/payment.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/logs_view.h"
+#include "views/resources_view.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ void registerHomePages()
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
     Navigation::setPageBuilder(PageLabel::profile, [] { return new ProfileFragment; });
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
+    Navigation::setPageBuilder(PageLabel::resources, [] { return buildResourcesView(); });
+    Navigation::setPageBuilder(PageLabel::logs, [] { return new LogsView; });
     Navigation::setPageBuilder(PageLabel::plans, [] { return new PlansFragment; });
     // The notice centre behind the dashboard's bell and the more-links page.
     supportroutes::registerSupportPages();

@@ -25,7 +25,7 @@ namespace pageroutes {
 inline const QString kOrders = QStringLiteral("/orders");
 inline const QString kInvite = QStringLiteral("/invite");
 inline const QString kChangePassword = QStringLiteral("/change_password");
-inline const QString kSettings = QStringLiteral("/settings");
+inline const QString kSettings = QStringLiteral("/tools");
 // The chat pages: "user" (UserInfo) and "subscribe" (SubscribeInfo) when
 // the caller has them; Chatwoot also "baseUrl" and "websiteToken",
 // SaleSmartly "address".
@@ -46,6 +46,9 @@ bool open(QWidget *context, const QString &route, const QVariantMap &args = {});
 using Builder = std::function<QWidget *(const QString &route, const QVariantMap &args)>;
 void setBuilder(Builder builder);
 QWidget *build(const QString &route, const QVariantMap &args = {});
+// The page of a route, or a placeholder titled with it while the route
+// builds nothing: for hubs that list pages of other issues.
+QWidget *buildOrPlaceholder(const QString &route);
 
 // A page that a sheet's refresh action can reload: the refresh completes
 // when the page has loaded again.
@@ -67,6 +70,13 @@ struct SheetOptions {
     bool refreshAction = false;
 };
 RouteResult openSheet(QWidget *context, const QString &route, const QVariantMap &args, SheetOptions options);
+
+// The page a route builds, without opening it: the settings pages open some
+// routes in a side sheet. The root view installs the builder; without one,
+// or for an unknown route, a page showing the route's name.
+using Builder = std::function<QWidget *(const QString &route)>;
+void setBuilder(Builder builder);
+QWidget *build(const QString &route);
 
 // Replaces every page by the home page. With announce, the login-success
 // notifier flips once the home page is on screen, so the home view loads

@@ -33,6 +33,17 @@ enum class IconGlyph {
     logout,
     shoppingCart,
     autorenew,
+    // Settings and tool pages.
+    build,
+    developerBoard,
+    saveAs,
+    block,
+    verticalAlignTop,
+    dns,
+    vpnKey,
+    libraryBooks,
+    rocket,
+    storage,
     // Forms and the sign-in pages.
     email,
     lock,
