@@ -71,13 +71,6 @@ struct SheetOptions {
 };
 RouteResult openSheet(QWidget *context, const QString &route, const QVariantMap &args, SheetOptions options);
 
-// The page a route builds, without opening it: the settings pages open some
-// routes in a side sheet. The root view installs the builder; without one,
-// or for an unknown route, a page showing the route's name.
-using Builder = std::function<QWidget *(const QString &route)>;
-void setBuilder(Builder builder);
-QWidget *build(const QString &route);
-
 // Replaces every page by the home page. With announce, the login-success
 // notifier flips once the home page is on screen, so the home view loads
 // the subscription again.

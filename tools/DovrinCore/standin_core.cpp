@@ -337,7 +337,7 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
     } else if (cmd == QLatin1String("emit")) {
         const QJsonObject event = command.value("event").toObject();
         sendLine(QJsonObject{{"method", "message"}, {"data", event}, {"id", ""}});
-    } else if (cmd == QLatin1String("flood")) {
+    } else if (cmd == QLatin1String("flood") && command.contains(QLatin1String("lines"))) {
         flood(command.value("lines").toInt(), qMax(1, command.value("perSecond").toInt()));
     } else if (cmd == QLatin1String("raw")) {
         writeRaw(QByteArray::fromBase64(command.value("base64").toString().toLatin1()));
