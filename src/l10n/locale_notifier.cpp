@@ -24,4 +24,10 @@ void onLanguageChange(QObject *context, std::function<void()> fn)
                      [fn = std::move(fn)](const QString &) { fn(); });
 }
 
+void applyTexts(QObject *context, std::function<void()> fn)
+{
+    fn();
+    onLanguageChange(context, std::move(fn));
+}
+
 } // namespace l10n

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+#include "l10n/app_localizations.h"
+
 namespace l10n {
 
 class LocaleNotifier : public QObject {
@@ -29,5 +31,16 @@ private:
 // Runs fn after every language change for as long as context lives: the
 // one line a widget needs to read its texts again.
 void onLanguageChange(QObject *context, std::function<void()> fn);
+
+// Runs fn now and again after every language change while context lives:
+// a widget sets its texts in fn once and they follow the language.
+void applyTexts(QObject *context, std::function<void()> fn);
+
+// A text of the current language as a function, for widgets that read their
+// texts again after a language change: l10n::textOf(&AppLocalizations::refresh).
+inline std::function<QString()> textOf(QString (AppLocalizations::*text)() const)
+{
+    return [text] { return (appLocalizations().*text)(); };
+}
 
 } // namespace l10n

@@ -26,9 +26,8 @@ PanelPageState::PanelPageState(QWidget *dataView, const QString &emptyMessage, E
       m_empty(new NullStatus(emptyMessage, illustration)), m_data(dataView)
 {
     auto *spinnerLayout = new QVBoxLayout(m_loading);
-    auto *spinner = new CommonCircleLoading;
-    spinner->setAccessibleName(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_spinner = new CommonCircleLoading;
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
 
     // The failure text comes from the panel or the network: plain text.
     m_failedText->setTextFormat(Qt::PlainText);
@@ -54,6 +53,13 @@ PanelPageState::PanelPageState(QWidget *dataView, const QString &emptyMessage, E
     setPhase(Phase::loading);
 }
 
+PanelPageState::PanelPageState(QWidget *dataView, std::function<QString()> emptyMessage,
+                               EmptyIllustration::Kind illustration, QWidget *parent)
+    : PanelPageState(dataView, emptyMessage(), illustration, parent)
+{
+    m_emptyText = std::move(emptyMessage);
+}
+
 quint64 PanelPageState::begin()
 {
     ++m_generation;
@@ -68,7 +74,15 @@ void PanelPageState::showLoading()
 
 void PanelPageState::showFailed(const QString &message)
 {
+    m_failedTextOf = nullptr;
     m_failedText->setText(message);
+    setPhase(Phase::failed);
+}
+
+void PanelPageState::showFailed(std::function<QString()> message)
+{
+    m_failedTextOf = std::move(message);
+    m_failedText->setText(m_failedTextOf());
     setPhase(Phase::failed);
 }
 
@@ -84,7 +98,14 @@ void PanelPageState::showData()
 
 void PanelPageState::setEmptyMessage(const QString &message)
 {
+    m_emptyText = nullptr;
     m_empty->setMessage(message);
+}
+
+void PanelPageState::setEmptyMessage(std::function<QString()> message)
+{
+    m_emptyText = std::move(message);
+    m_empty->setMessage(m_emptyText());
 }
 
 QString PanelPageState::failureMessage() const
@@ -111,6 +132,9 @@ void PanelPageState::retranslate()
 {
     m_retryButton->setText(retryText());
     m_retryButton->setAccessibleName(retryText());
+    m_spinner->setAccessibleName(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
+    if (m_emptyText) m_empty->setMessage(m_emptyText());
+    if (m_failedTextOf) m_failedText->setText(m_failedTextOf());
     m_failedText->setFont(Theme::text(this).bodyMedium.font());
 }
 

@@ -43,6 +43,9 @@ public:
 
     PanelPageState(QWidget *dataView, const QString &emptyMessage,
                    EmptyIllustration::Kind illustration = EmptyIllustration::Kind::data, QWidget *parent = nullptr);
+    // An empty message read again after every language change.
+    PanelPageState(QWidget *dataView, std::function<QString()> emptyMessage,
+                   EmptyIllustration::Kind illustration = EmptyIllustration::Kind::data, QWidget *parent = nullptr);
 
     // Starts a load: shows the spinner, awaits fetch, then shows the data,
     // the empty state or the failure. Retry repeats the last load.
@@ -60,9 +63,13 @@ public:
 
     void showLoading();
     void showFailed(const QString &message);
+    // A message made of interface texts (and the panel's words, kept as
+    // they came): made again after a language change.
+    void showFailed(std::function<QString()> message);
     void showEmpty();
     void showData();
     void setEmptyMessage(const QString &message);
+    void setEmptyMessage(std::function<QString()> message);
     // What Retry does when the page drives the states itself.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
 
@@ -101,12 +108,15 @@ private:
 
     QStackedLayout *m_stack;
     QWidget *m_loading;
+    CommonCircleLoading *m_spinner = nullptr;
     QWidget *m_failed;
     QLabel *m_failedText;
     MaterialButton *m_retryButton;
     NullStatus *m_empty;
     QPointer<QWidget> m_data;
     std::function<void()> m_retry;
+    std::function<QString()> m_emptyText;
+    std::function<QString()> m_failedTextOf;
     quint64 m_generation = 0;
     Phase m_phase = Phase::loading;
 };

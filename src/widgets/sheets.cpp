@@ -1,5 +1,7 @@
 #include "widgets/sheets.h"
 
+#include "l10n/locale_notifier.h"
+
 #include "widgets/buttons.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
@@ -330,7 +332,7 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
 {
     const ThemeData &theme = Theme::of(parent ? parent : this);
     m_bar = new AppBar;
-    auto *titleLabel = new QLabel(title);
+    auto *titleLabel = m_titleLabel = new QLabel(title);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(theme.text.titleLarge.font());
 
@@ -381,6 +383,13 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
     auto *frame = new CommonScaffold(body, config, this);
     l->addWidget(frame);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, std::function<QString()> title,
+                                             QList<QWidget *> actions, QWidget *parent)
+    : AdaptiveSheetScaffold(type, body, title(), std::move(actions), parent)
+{
+    l10n::onLanguageChange(this, [this, title = std::move(title)] { m_titleLabel->setText(title()); });
 }
 
 QRect AdaptiveSheetScaffold::handleRect() const

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 class AppBar;
 
 namespace sidesheet {
@@ -175,6 +177,10 @@ class AdaptiveSheetScaffold : public QWidget {
 public:
     AdaptiveSheetScaffold(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions,
                           QWidget *parent = nullptr);
+    // A title read again after every language change.
+    AdaptiveSheetScaffold(SheetType type, QWidget *body, std::function<QString()> title, QList<QWidget *> actions,
+                          QWidget *parent = nullptr);
+    QLabel *titleLabel() const { return m_titleLabel; }
     SheetType type() const { return m_type; }
     AppBar *bar() const { return m_bar; }
     QWidget *closeButton() const { return m_close; }
@@ -188,6 +194,7 @@ protected:
 private:
     SheetType m_type;
     AppBar *m_bar;
+    QLabel *m_titleLabel;
     QWidget *m_close = nullptr;
     QWidget *m_back = nullptr;
 };

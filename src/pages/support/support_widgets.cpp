@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "common/network_image_cache.h"
+#include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
@@ -213,19 +214,30 @@ void GlyphView::paintEvent(QPaintEvent *)
 BusyIconButton::BusyIconButton(IconGlyph glyph, const QString &tooltip, QWidget *parent)
     : QWidget(parent), m_button(new IconButton(glyph)), m_spinnerBox(new QWidget), m_stack(new QStackedLayout(this))
 {
-    m_button->setToolTip(tooltip);
-    m_button->setAccessibleName(tooltip);
-    auto *spinner = new CommonCircleLoading;
-    spinner->setFixedSize(20, 20);
-    spinner->setAccessibleName(tooltip);
+    m_spinner = new CommonCircleLoading;
+    m_spinner->setFixedSize(20, 20);
+    setToolTipText(tooltip);
     auto *box = new QHBoxLayout(m_spinnerBox);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(spinner, 0, Qt::AlignCenter);
+    box->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(m_button);
     m_stack->addWidget(m_spinnerBox);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (!m_busy) Q_EMIT clicked();
     });
+}
+
+BusyIconButton::BusyIconButton(IconGlyph glyph, std::function<QString()> tooltip, QWidget *parent)
+    : BusyIconButton(glyph, tooltip(), parent)
+{
+    l10n::onLanguageChange(this, [this, tooltip = std::move(tooltip)] { setToolTipText(tooltip()); });
+}
+
+void BusyIconButton::setToolTipText(const QString &tooltip)
+{
+    m_button->setToolTip(tooltip);
+    m_button->setAccessibleName(tooltip);
+    m_spinner->setAccessibleName(tooltip);
 }
 
 void BusyIconButton::setBusy(bool busy)
@@ -243,6 +255,11 @@ QSize BusyIconButton::sizeHint() const
 AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions)
 {
     return new AdaptiveSheetScaffold(type, body, title, std::move(actions));
+}
+
+AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, std::function<QString()> title, QList<QWidget *> actions)
+{
+    return new AdaptiveSheetScaffold(type, body, std::move(title), std::move(actions));
 }
 
 void notify(const QWidget *context, const QString &text)
@@ -293,6 +310,13 @@ QScrollArea *scrollArea(QWidget *content, const QString &name)
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    return scroll;
+}
+
+QScrollArea *scrollArea(QWidget *content, std::function<QString()> name)
+{
+    QScrollArea *scroll = scrollArea(content, name());
+    l10n::onLanguageChange(scroll, [scroll, name = std::move(name)] { scroll->setAccessibleName(name()); });
     return scroll;
 }
 

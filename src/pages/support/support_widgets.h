@@ -138,6 +138,9 @@ class BusyIconButton : public QWidget {
     Q_OBJECT
 public:
     BusyIconButton(IconGlyph glyph, const QString &tooltip, QWidget *parent = nullptr);
+    // A tooltip read again after every language change.
+    BusyIconButton(IconGlyph glyph, std::function<QString()> tooltip, QWidget *parent = nullptr);
+    void setToolTipText(const QString &tooltip);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     IconButton *button() const { return m_button; }
@@ -148,6 +151,7 @@ Q_SIGNALS:
 
 private:
     IconButton *m_button;
+    CommonCircleLoading *m_spinner;
     QWidget *m_spinnerBox;
     QStackedLayout *m_stack;
     bool m_busy = false;
@@ -155,6 +159,8 @@ private:
 
 // The frame of a support page in the presentation it was opened in.
 AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions);
+// A title read again after every language change.
+AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, std::function<QString()> title, QList<QWidget *> actions);
 
 // A notice at the top of the window (the status manager's card).
 void notify(const QWidget *context, const QString &text);
@@ -166,6 +172,8 @@ void addRefreshShortcut(QWidget *page, std::function<void()> refresh);
 // A vertical scroll area around a page's content; `name` is what a screen
 // reader says for it.
 QScrollArea *scrollArea(QWidget *content, const QString &name);
+// A name read again after every language change.
+QScrollArea *scrollArea(QWidget *content, std::function<QString()> name);
 
 // Makes a text browser as tall as its document (it sits in a scrolling list).
 void fitToContent(QTextBrowser *view);
