@@ -112,11 +112,13 @@ private Q_SLOTS:
         QTRY_COMPARE(state->phase(), SupportPhase::failed);
         QVERIFY2(state->failureMessage().contains(k.failure), qPrintable(state->failureMessage()));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
         // The notice centre spaces every fetch, Retry included.
         time.source.advance(2000);
         state->retryButton()->click();
         QTRY_COMPARE(state->phase(), SupportPhase::data);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
 
         m_standin.setData(QJsonObject{{"panel", k.emptyPanel}});
         time.source.advance(2000);
@@ -171,6 +173,7 @@ private Q_SLOTS:
         QCOMPARE(asked[0]["query"].toString(),
                  QStringLiteral("language=") + support::articleLanguage(appSettingProvider.read().locale));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
     }
 
     void knowledgeArticleOpensInItsSheet()
@@ -185,6 +188,7 @@ private Q_SLOTS:
         QCOMPARE(article->titleLabel()->text(), QStringLiteral("Getting started"));
         QVERIFY(article->content()->toHtml().contains(QStringLiteral("Import the subscription")));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(article);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(article, "ru");
 
         // The sheet's refresh shows its spinner until the article is fetched again.
         m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"}, {"delayMs", 200}, {"times", 1},
@@ -224,6 +228,7 @@ private Q_SLOTS:
         QVERIFY(page->isExpanded(0));
         QTRY_VERIFY(page->card(0)->findChild<RichContentView *>());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
     }
 
     void noticeFetchesAreSpaced()
@@ -275,6 +280,7 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("Magnification:1.50x")));
         QVERIFY(texts.contains(QStringLiteral("0 B")));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
     }
 
     void trafficRefreshStaysBusyHalfASecond()
@@ -311,6 +317,7 @@ private Q_SLOTS:
         QVERIFY(!page->hintCard());
         QCOMPARE(m_standin.log(QStringLiteral("/ConFigOss.json")).size(), configFetches);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
 
         static_cast<QAbstractButton *>(page->refreshAction())->click();
         QTRY_COMPARE(page->configFetches(), 1);

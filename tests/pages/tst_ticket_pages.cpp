@@ -56,6 +56,7 @@ private Q_SLOTS:
         // Pending: a close button, no status chip.
         QCOMPARE(page->closeButtons().size(), 1);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
     }
 
     void listFailsThenRetries()
@@ -115,6 +116,7 @@ private Q_SLOTS:
         QVERIFY(detail->replyBar()->isVisible());
         QVERIFY(detail->closeAction()->isVisible());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(detail);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(detail, "ru");
         detail->replyInput()->setPlainText(QStringLiteral("  Still broken  "));
         detail->sendButton()->click();
         QTRY_COMPARE(detail->ticket()->messages->size(), 2);

@@ -11,6 +11,7 @@
 #include "common/support_rules.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "providers/config.h"
@@ -50,9 +51,9 @@ QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, QLabel *title, QWidget 
 
 // A sheet frame whose refresh action is busy until the page's refresh ends.
 template <class Page>
-QWidget *knowledgeSheet(Page *page, SheetType type, const QString &title)
+QWidget *knowledgeSheet(Page *page, SheetType type, std::function<QString()> title)
 {
-    auto *action = new BusyIconButton(IconGlyph::refresh, appLocalizations().refresh());
+    auto *action = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
     QPointer<Page> target(page);
     QObject::connect(action, &BusyIconButton::clicked, action, [action, target] {
         if (!target) return;
@@ -62,7 +63,7 @@ QWidget *knowledgeSheet(Page *page, SheetType type, const QString &title)
             if (guard) guard->setBusy(false);
         });
     });
-    return supportui::pageFrame(type, page, title, {action});
+    return supportui::pageFrame(type, page, std::move(title), {action});
 }
 
 } // namespace
@@ -71,29 +72,34 @@ QWidget *knowledgeSheet(Page *page, SheetType type, const QString &title)
 
 KnowledgeCenterPage::KnowledgeCenterPage(bool ownFrame, QWidget *parent) : QWidget(parent)
 {
-    const AppLocalizations &l = appLocalizations();
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(16, 16, 16, 16);
     m_listLayout->setSpacing(12);
     m_listLayout->addStretch(1);
-    m_state = new PanelPageState(supportui::scrollArea(m_list, l.knowledgeCenter()), l.noKnowledge(), EmptyIllustration::Kind::data);
+    m_state = new PanelPageState(supportui::scrollArea(m_list, l10n::textOf(&AppLocalizations::knowledgeCenter)),
+                                 l10n::textOf(&AppLocalizations::noKnowledge), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(refresh()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (ownFrame) {
         auto *refresh = new IconButton(IconGlyph::refresh);
-        refresh->setToolTip(l.refresh());
-        refresh->setAccessibleName(l.refresh());
         connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
         m_refreshAction = refresh;
-        auto *title = new SupportLabel(l.knowledgeCenter(), [](const ThemeData &t) { return t.text.titleLarge; });
+        auto *title = new SupportLabel(QString(), [](const ThemeData &t) { return t.text.titleLarge; });
+        l10n::applyTexts(title, [refresh, title] {
+            refresh->setToolTip(appLocalizations().refresh());
+            refresh->setAccessibleName(appLocalizations().refresh());
+            title->setText(appLocalizations().knowledgeCenter());
+        });
         layout->addWidget(knowledgeOwnFrame(this, m_state, title, refresh));
     } else {
         layout->addWidget(m_state);
     }
     supportui::addRefreshShortcut(this, [this] { detachTask(refresh()); });
+    // The rows say how old each article is in words of the language.
+    l10n::onLanguageChange(this, [this] { render(); });
     render();
     detachTask(refresh());
 }
@@ -244,7 +250,6 @@ void KnowledgeCenterPage::openArticle(const KnowledgeItem &item)
 KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWidget *parent)
     : QWidget(parent), m_articleId(articleId)
 {
-    const AppLocalizations &l = appLocalizations();
     auto *data = new QWidget;
     auto *column = new QVBoxLayout(data);
     column->setContentsMargins(16, 16, 16, 0);
@@ -262,26 +267,30 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
     m_meta->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_meta);
     m_content = new RichContentView;
-    m_content->setAccessibleName(l.knowledgeDetail());
     column->addWidget(m_content, 1);
-    m_state = new PanelPageState(data, l.noKnowledge(), EmptyIllustration::Kind::data);
+    m_state = new PanelPageState(data, l10n::textOf(&AppLocalizations::noKnowledge), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(refresh()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (ownFrame) {
         auto *refresh = new IconButton(IconGlyph::refresh);
-        refresh->setToolTip(l.refresh());
-        refresh->setAccessibleName(l.refresh());
+        l10n::applyTexts(refresh, [refresh] {
+            refresh->setToolTip(appLocalizations().refresh());
+            refresh->setAccessibleName(appLocalizations().refresh());
+        });
         connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
         m_refreshAction = refresh;
-        m_barTitle = new SupportLabel(l.knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
+        m_barTitle = new SupportLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
         layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, refresh));
     } else {
         layout->addWidget(m_state);
     }
     supportui::addRefreshShortcut(this, [this] { detachTask(refresh()); });
-    render();
+    l10n::applyTexts(this, [this] {
+        m_content->setAccessibleName(appLocalizations().knowledgeDetail());
+        render();
+    });
     detachTask(refresh());
 }
 
@@ -350,10 +359,10 @@ void KnowledgeArticlePage::render()
 
 QWidget *knowledgeCenterSheet(SheetType type)
 {
-    return knowledgeSheet(new KnowledgeCenterPage(false), type, appLocalizations().knowledgeCenter());
+    return knowledgeSheet(new KnowledgeCenterPage(false), type, l10n::textOf(&AppLocalizations::knowledgeCenter));
 }
 
 QWidget *knowledgeArticleSheet(const KnowledgeItem &item, SheetType type)
 {
-    return knowledgeSheet(new KnowledgeArticlePage(item.id, false), type, item.title);
+    return knowledgeSheet(new KnowledgeArticlePage(item.id, false), type, [title = item.title] { return title; });
 }

@@ -12,6 +12,7 @@
 #include "common/safe_url.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/buttons.h"
@@ -88,22 +89,23 @@ void MoreLinkGrid::resizeEvent(QResizeEvent *)
 
 MorePage::MorePage(QWidget *parent) : QWidget(parent)
 {
-    const AppLocalizations &l = appLocalizations();
     m_content = new QWidget;
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(16, 16, 16, 16);
     m_contentLayout->setSpacing(16);
     m_contentLayout->addStretch(1);
-    auto *scroll = supportui::scrollArea(m_content, l.more());
+    auto *scroll = supportui::scrollArea(m_content, l10n::textOf(&AppLocalizations::more));
     m_state = new PanelPageState(scroll, QStringLiteral("暂无内容\n请检查配置是否正确"), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(refreshWithDebounce()); });
 
     auto *refresh = new IconButton(IconGlyph::refresh);
-    refresh->setToolTip(l.refresh());
-    refresh->setAccessibleName(l.refresh());
+    l10n::applyTexts(refresh, [refresh] {
+        refresh->setToolTip(appLocalizations().refresh());
+        refresh->setAccessibleName(appLocalizations().refresh());
+    });
     connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(refreshWithDebounce()); });
     m_refreshAction = refresh;
-    auto *frame = new BaseScaffold(l.more(), {refresh}, m_state);
+    auto *frame = new BaseScaffold(l10n::textOf(&AppLocalizations::more), {refresh}, m_state);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
@@ -224,7 +226,8 @@ void MorePage::render()
         return;
     }
     if (m_error) {
-        m_state->showFailed(*m_error);
+        // The one failure here is the page's own text.
+        m_state->showFailed(l10n::textOf(&AppLocalizations::cannotGetConfigError));
         return;
     }
     const bool hasGroups = m_links && !m_links->groups.isEmpty();

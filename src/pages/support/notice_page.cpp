@@ -7,6 +7,7 @@
 
 #include "common/panel/api_service.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/panel_page_state.h"
@@ -21,24 +22,26 @@ using supportui::TintedBox;
 
 NoticePage::NoticePage(SheetType type, QWidget *parent) : QWidget(parent)
 {
-    const AppLocalizations &l = appLocalizations();
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(16, 16, 16, 16);
     m_listLayout->setSpacing(12);
     m_listLayout->addStretch(1);
-    auto *scroll = supportui::scrollArea(m_list, l.noticeCenter());
-    m_state = new PanelPageState(scroll, l.noNotice() + QLatin1Char('\n') + l.noNoticeDesc(),
-                                 EmptyIllustration::Kind::data);
+    auto *scroll = supportui::scrollArea(m_list, l10n::textOf(&AppLocalizations::noticeCenter));
+    m_state = new PanelPageState(
+        scroll, [] { return appLocalizations().noNotice() + QLatin1Char('\n') + appLocalizations().noNoticeDesc(); },
+        EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchNotices()); });
 
-    m_refresh = new BusyIconButton(IconGlyph::refresh, l.refresh());
+    m_refresh = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
     connect(m_refresh, &BusyIconButton::clicked, this, [this] { detachTask(fetchNotices()); });
-    auto *frame = supportui::pageFrame(type, m_state, l.noticeCenter(), {m_refresh});
+    auto *frame = supportui::pageFrame(type, m_state, l10n::textOf(&AppLocalizations::noticeCenter), {m_refresh});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
     supportui::addRefreshShortcut(this, [this] { detachTask(fetchNotices()); });
+    // A notice without a title is named by an interface text.
+    l10n::onLanguageChange(this, [this] { rebuildCards(); });
     render();
     detachTask(fetchNotices());
 }
@@ -107,7 +110,7 @@ void NoticePage::render()
         return;
     }
     if (m_error) {
-        m_state->showFailed(appLocalizations().loadingFailed() + QLatin1Char('\n') + *m_error);
+        m_state->showFailed([error = *m_error] { return appLocalizations().loadingFailed() + QLatin1Char('\n') + error; });
         return;
     }
     if (m_notices.isEmpty())

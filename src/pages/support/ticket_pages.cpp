@@ -11,6 +11,7 @@
 #include "common/panel/api_service.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/animated_boxes.h"
@@ -131,31 +132,35 @@ void CreateTicketDialog::submit()
 
 TicketListPage::TicketListPage(SheetType type, QWidget *parent) : QWidget(parent)
 {
-    const AppLocalizations &l = appLocalizations();
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(16, 16, 16, 88); // room for the floating button
     m_listLayout->setSpacing(12);
     m_listLayout->addStretch(1);
-    m_state = new PanelPageState(supportui::scrollArea(m_list, l.myTickets()), l.noTicket(), EmptyIllustration::Kind::data);
+    m_state = new PanelPageState(supportui::scrollArea(m_list, l10n::textOf(&AppLocalizations::myTickets)),
+                                 l10n::textOf(&AppLocalizations::noTicket), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchTickets()); });
 
-    m_fab = new MaterialButton(l.createTicket(), MaterialButton::Kind::filled);
+    m_fab = new MaterialButton(QString(), MaterialButton::Kind::filled);
     m_fab->setIconGlyph(IconGlyph::add);
-    m_fab->setAccessibleName(l.createTicket());
     connect(m_fab, &QAbstractButton::clicked, this, [this] { detachTask(createTicket()); });
 
-    m_refresh = new BusyIconButton(IconGlyph::refresh, l.refresh());
+    m_refresh = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
     connect(m_refresh, &BusyIconButton::clicked, this, [this] { detachTask(fetchTickets()); });
 
     auto *body = new TicketFabHost(m_state, m_fab);
-    auto *frame = supportui::pageFrame(type, body, l.myTickets(), {m_refresh});
+    auto *frame = supportui::pageFrame(type, body, l10n::textOf(&AppLocalizations::myTickets), {m_refresh});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
     supportui::addRefreshShortcut(this, [this] { detachTask(fetchTickets()); });
 
-    render();
+    // The cards are built again too: their priority, time and status words.
+    l10n::applyTexts(this, [this] {
+        m_fab->setText(appLocalizations().createTicket());
+        m_fab->setAccessibleName(appLocalizations().createTicket());
+        render();
+    });
     detachTask(fetchTickets());
 }
 
@@ -358,7 +363,6 @@ void TicketListPage::openTicket(qint64 id)
 TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *parent)
     : QWidget(parent), m_ticketId(ticketId)
 {
-    const AppLocalizations &l = appLocalizations();
     m_data = new QWidget;
     auto *dataLayout = new QVBoxLayout(m_data);
     dataLayout->setContentsMargins(0, 0, 0, 0);
@@ -368,44 +372,50 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
     m_threadLayout = new QVBoxLayout(m_threadBox);
     m_threadLayout->setContentsMargins(16, 16, 16, 16);
     m_threadLayout->setSpacing(8);
-    dataLayout->addWidget(supportui::scrollArea(m_threadBox, l.ticketDetail()), 1);
+    dataLayout->addWidget(supportui::scrollArea(m_threadBox, l10n::textOf(&AppLocalizations::ticketDetail)), 1);
 
     m_replyBar = new TintedBox([](const ThemeData &t) { return t.colors.surface; }, 0, TintedBox::Corners::none);
     auto *replyRow = new QHBoxLayout;
     static_cast<TintedBox *>(m_replyBar)->contentLayout()->addLayout(replyRow);
     m_input = new QPlainTextEdit;
-    m_input->setPlaceholderText(l.inputReplyContent());
-    m_input->setAccessibleName(l.inputReplyContent());
     m_input->setTabChangesFocus(true);
     m_input->setFixedHeight(QFontMetrics(m_input->font()).lineSpacing() * 3 + 16);
     m_input->installEventFilter(this);
-    m_send = new MaterialButton(l.send(), MaterialButton::Kind::filled);
-    m_send->setAccessibleName(l.send());
+    m_send = new MaterialButton(QString(), MaterialButton::Kind::filled);
     replyRow->addWidget(m_input, 1);
     replyRow->addWidget(m_send, 0, Qt::AlignBottom);
     dataLayout->addWidget(m_replyBar);
     connect(m_send, &QAbstractButton::clicked, this, [this] { detachTask(submitReply()); });
 
-    m_state = new PanelPageState(m_data, l.noTicket());
+    m_state = new PanelPageState(m_data, l10n::textOf(&AppLocalizations::noTicket));
     m_state->setRetry([this] { detachTask(fetchTicketDetail()); });
 
     auto *close = new IconButton(IconGlyph::close);
-    close->setToolTip(l.closeTicket());
-    close->setAccessibleName(l.closeTicket());
     connect(close, &QAbstractButton::clicked, this, [this] { detachTask(closeTicket()); });
     auto *refresh = new IconButton(IconGlyph::refresh);
-    refresh->setToolTip(l.refresh());
-    refresh->setAccessibleName(l.refresh());
     connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(fetchTicketDetail()); });
     m_closeAction = close;
     m_refreshAction = refresh;
 
-    m_frame = supportui::pageFrame(type, m_state, l.ticketDetail(), {close, refresh});
+    m_frame = supportui::pageFrame(type, m_state, l10n::textOf(&AppLocalizations::ticketDetail), {close, refresh});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
     supportui::addRefreshShortcut(this, [this] { detachTask(fetchTicketDetail()); });
 
+    l10n::applyTexts(this, [this, close, refresh] {
+        const AppLocalizations &l = appLocalizations();
+        m_input->setPlaceholderText(l.inputReplyContent());
+        m_input->setAccessibleName(l.inputReplyContent());
+        m_send->setText(l.send());
+        m_send->setAccessibleName(l.send());
+        close->setToolTip(l.closeTicket());
+        close->setAccessibleName(l.closeTicket());
+        refresh->setToolTip(l.refresh());
+        refresh->setAccessibleName(l.refresh());
+        // The thread's status, priority and time words.
+        if (m_ticket) buildThread();
+    });
     render();
     detachTask(fetchTicketDetail());
 }

@@ -14,6 +14,7 @@
 #include "common/support_rules.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/panel_page_state.h"
@@ -53,6 +54,7 @@ TrafficChart::TrafficChart(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    l10n::onLanguageChange(this, [this] { setRecords(m_days); });
     setAccessibleName(appLocalizations().trafficDetail());
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -71,6 +73,7 @@ void TrafficChart::setRecords(const QList<TrafficLog> &records)
         down += r.d;
     }
     const AppLocalizations &l = appLocalizations();
+    setAccessibleName(l.trafficDetail());
     setAccessibleDescription(l.upload() + QStringLiteral(": ") + support::formatTrafficBytes(up) + QStringLiteral(", ")
                              + l.download() + QStringLiteral(": ") + support::formatTrafficBytes(down));
     m_hover = -1;
@@ -183,7 +186,6 @@ void TrafficChart::leaveEvent(QEvent *)
 
 TrafficDetailPage::TrafficDetailPage(SheetType type, QWidget *parent) : QWidget(parent)
 {
-    const AppLocalizations &l = appLocalizations();
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(16, 16, 16, 16);
@@ -194,17 +196,18 @@ TrafficDetailPage::TrafficDetailPage(SheetType type, QWidget *parent) : QWidget(
     chartCard->contentLayout()->addWidget(m_chart);
     m_listLayout->addWidget(chartCard);
     m_listLayout->addStretch(1);
-    auto *scroll = supportui::scrollArea(m_list, l.trafficDetail());
-    m_state = new PanelPageState(scroll, l.noTrafficRecord(), EmptyIllustration::Kind::data);
+    auto *scroll = supportui::scrollArea(m_list, l10n::textOf(&AppLocalizations::trafficDetail));
+    m_state = new PanelPageState(scroll, l10n::textOf(&AppLocalizations::noTrafficRecord), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchTrafficLogs()); });
 
-    m_refresh = new BusyIconButton(IconGlyph::refresh, l.refresh());
+    m_refresh = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
     connect(m_refresh, &BusyIconButton::clicked, this, [this] { detachTask(handleRefresh()); });
-    auto *frame = supportui::pageFrame(type, m_state, l.trafficDetail(), {m_refresh});
+    auto *frame = supportui::pageFrame(type, m_state, l10n::textOf(&AppLocalizations::trafficDetail), {m_refresh});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
     supportui::addRefreshShortcut(this, [this] { detachTask(fetchTrafficLogs()); });
+    l10n::onLanguageChange(this, [this] { rebuildCards(); });
     render();
     detachTask(fetchTrafficLogs());
 }
@@ -229,13 +232,7 @@ QCoro::Task<> TrafficDetailPage::fetchTrafficLogs()
     if (result.isSuccess() && result.data) {
         m_records = *result.data;
         m_error.reset();
-        // Old cards go, the new ones come in the panel's order.
-        while (m_listLayout->count() > 2) {
-            QLayoutItem *item = m_listLayout->takeAt(1);
-            if (item->widget()) item->widget()->deleteLater();
-            delete item;
-        }
-        for (int i = 0; i < m_records.size(); ++i) m_listLayout->insertWidget(1 + i, buildCard(m_records[i]));
+        rebuildCards();
         m_chart->setRecords(m_records);
     } else {
         m_error = result.message;
@@ -256,6 +253,17 @@ QCoro::Task<> TrafficDetailPage::handleRefresh()
     if (!self) co_return;
     m_refreshing = false;
     render();
+}
+
+void TrafficDetailPage::rebuildCards()
+{
+    // Old cards go, the new ones come in the panel's order.
+    while (m_listLayout->count() > 2) {
+        QLayoutItem *item = m_listLayout->takeAt(1);
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < m_records.size(); ++i) m_listLayout->insertWidget(1 + i, buildCard(m_records[i]));
 }
 
 void TrafficDetailPage::render()

@@ -63,6 +63,7 @@ public:
 
 private:
     void render();
+    void rebuildCards();
     QWidget *buildCard(const TrafficLog &record);
 
     PanelPageState *m_state;
