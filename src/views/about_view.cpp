@@ -4,6 +4,7 @@
 #include "common/timer_source.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "manager/status_manager.h"
 #include "providers/config.h"
@@ -207,7 +208,7 @@ AboutView::AboutView(QWidget *parent) : QWidget(parent)
     descBox->setStyleSheet(QStringLiteral("#DescBox { background: %1; border-radius: 12px; }").arg(descFill.name(QColor::HexArgb)));
     auto *descLayout = new QVBoxLayout(descBox);
     descLayout->setContentsMargins(16, 10, 16, 10);
-    auto *desc = new QLabel(loc.desc());
+    auto *desc = new QLabel;
     desc->setTextFormat(Qt::PlainText);
     desc->setWordWrap(true);
     desc->setAlignment(Qt::AlignCenter);
@@ -273,10 +274,17 @@ AboutView::AboutView(QWidget *parent) : QWidget(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(column);
     scroll->setAccessibleName(loc.about());
-    auto *page = new BaseScaffold(loc.about(), {}, scroll);
+    auto *page = new BaseScaffold(l10n::textOf(&AppLocalizations::about), {}, scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
+    l10n::applyTexts(this, [desc, item, scroll] {
+        const AppLocalizations &loc = appLocalizations();
+        desc->setText(loc.desc());
+        item->titleLabel()->setText(loc.checkUpdate());
+        item->setAccessibleName(loc.checkUpdate());
+        scroll->setAccessibleName(loc.about());
+    });
 }
 
 QCoro::Task<> AboutView::checkUpdate()

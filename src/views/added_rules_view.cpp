@@ -3,6 +3,7 @@
 #include "common/setting_rules.h"
 #include "common/utils.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "providers/app.h"
 #include "providers/config.h"
@@ -266,6 +267,10 @@ AddedRulesView::AddedRulesView(QWidget *parent)
 
     rulesProvider.listen(this, [this](const QList<Rule> &) { rebuild(); });
     selectedItemsProvider(m_key).listen(this, [this](const QSet<QString> &) { rebuild(); });
+    l10n::onLanguageChange(this, [this] {
+        m_scaffold->setTitle(appLocalizations().addedRules());
+        rebuild();
+    });
     rebuild();
 }
 

@@ -1,6 +1,7 @@
 #include "views/advanced_config_view.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "pages/page_routes.h"
 #include "views/dns_view.h"
 #include "views/network_view.h"
@@ -34,7 +35,7 @@ QWidget *advancedEntry(const char *name, TextFn title, TextFn subtitle, IconGlyp
 
 QWidget *buildNetworkPage()
 {
-    return new BaseScaffold(appLocalizations().network(), {}, buildNetworkListView());
+    return new BaseScaffold(l10n::textOf(&AppLocalizations::network), {}, buildNetworkListView());
 }
 
 QWidget *buildAdvancedConfigView()
@@ -53,5 +54,5 @@ QWidget *buildAdvancedConfigView()
                       IconGlyph::rocket, [] { return pageroutes::buildOrPlaceholder(QStringLiteral("/scripts")); }),
     });
     view->finish();
-    return new BaseScaffold(appLocalizations().advancedConfig(), {}, view);
+    return new BaseScaffold(l10n::textOf(&AppLocalizations::advancedConfig), {}, view);
 }

@@ -2,6 +2,7 @@
 
 #include "common/setting_rules.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/config.h"
 #include "views/setting_row.h"
 #include "widgets/animation.h"
@@ -199,7 +200,7 @@ SettingsListView *buildGeneralListView()
 
 QWidget *buildConfigPage()
 {
-    return new BaseScaffold(appLocalizations().basicConfig(), {}, buildGeneralListView());
+    return new BaseScaffold(l10n::textOf(&AppLocalizations::basicConfig), {}, buildGeneralListView());
 }
 
 // ---- port dialog ----

@@ -8,6 +8,7 @@
 #include "common/picker.h"
 #include "common/setting_rules.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
 #include "providers/app.h"
 #include "widgets/back_guards.h"
@@ -45,13 +46,10 @@ void EditorPage::setFetchForTests(Fetch fetch)
 
 EditorPage::EditorPage(EditorPageOptions options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
 {
-    auto &loc = appLocalizations();
     const ThemeData &theme = Theme::of(this);
 
     m_title = new QLineEdit(m_options.title);
     m_title->setFrame(false);
-    m_title->setPlaceholderText(loc.unnamed());
-    m_title->setAccessibleName(loc.name());
     m_title->setFont(theme.text.titleLarge.font());
     m_title->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette titlePalette = m_title->palette();
@@ -60,20 +58,25 @@ EditorPage::EditorPage(EditorPageOptions options, QWidget *parent) : QWidget(par
 
     m_editor = new CodeEditor(m_options.languages);
     m_editor->setPlainText(m_options.content);
-    m_editor->setAccessibleName(loc.content());
     m_findPanel = new FindPanel(m_editor->findController(), isMobileViewProvider.read());
     isMobileViewProvider.listen(m_findPanel, [panel = m_findPanel](bool narrow) { panel->setNarrow(narrow); });
 
     m_save = new IconButton(IconGlyph::save);
-    m_save->setAccessibleName(loc.save());
-    m_save->setToolTip(loc.save());
+    l10n::applyTexts(this, [this] {
+        const AppLocalizations &loc = appLocalizations();
+        m_title->setPlaceholderText(loc.unnamed());
+        m_title->setAccessibleName(loc.name());
+        m_editor->setAccessibleName(loc.content());
+        m_save->setAccessibleName(loc.save());
+        m_save->setToolTip(loc.save());
+    });
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
 
     QPointer<EditorPage> self(this);
     m_menu = new CommonPopupBox(
         [](CommonPopupBox::Open open) -> QWidget * {
             auto *button = new IconButton(IconGlyph::moreVert);
-            button->setAccessibleName(appLocalizations().more());
+            l10n::applyTexts(button, [button] { button->setAccessibleName(appLocalizations().more()); });
             QObject::connect(button, &QAbstractButton::clicked, button, [open] { open({}); });
             return button;
         },

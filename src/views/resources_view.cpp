@@ -9,6 +9,7 @@
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "models/result.h"
 #include "providers/config.h"
@@ -217,8 +218,8 @@ QWidget *buildResourcesView()
     QList<QWidget *> rows;
     for (const GeoItem &item : geoItems()) rows.append(new GeoDataListItem(item));
     auto *list = generateListView(generateSection(rows));
-    list->setAccessibleName(appLocalizations().resources());
-    return new BaseScaffold(appLocalizations().resources(), {}, list);
+    l10n::applyTexts(list, [list] { list->setAccessibleName(appLocalizations().resources()); });
+    return new BaseScaffold(l10n::textOf(&AppLocalizations::resources), {}, list);
 }
 
 // ---- dialog ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "common/script_syntax.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "providers/config.h"
 #include "views/editor_page.h"
@@ -25,22 +26,24 @@ QString ScriptsView::scriptTemplate()
 
 ScriptsView::ScriptsView(QWidget *parent) : QWidget(parent)
 {
-    auto &loc = appLocalizations();
-    auto *add = new MaterialButton(loc.add(), MaterialButton::Kind::tonal);
+    auto *add = new MaterialButton(QString(), MaterialButton::Kind::tonal);
     add->setObjectName(QStringLiteral("AddScript"));
-    add->setAccessibleName(loc.add());
     connect(add, &QAbstractButton::clicked, this, [this] { handleToEditor(std::nullopt); });
 
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    auto *page = new BaseScaffold(loc.script(), {new CommonMinFilledButtonTheme(add)}, holder);
+    auto *page = new BaseScaffold(l10n::textOf(&AppLocalizations::script), {new CommonMinFilledButtonTheme(add)}, holder);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
 
     scriptsProvider.listen(this, [this](const Scripts &) { rebuild(); });
-    rebuild();
+    l10n::applyTexts(this, [this, add] {
+        add->setText(appLocalizations().add());
+        add->setAccessibleName(appLocalizations().add());
+        rebuild();
+    });
 }
 
 EditorPage *ScriptsView::editor() const

@@ -250,6 +250,7 @@ private Q_SLOTS:
         QVERIFY(page->findPanel()->isVisible());
         QCOMPARE(page->findPanel()->height(), 64);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         if (caseSensitive) page->findPanel()->caseButton()->click();
         if (regex) page->findPanel()->regexButton()->click();
         page->findPanel()->input()->setText(query);
@@ -390,6 +391,7 @@ private Q_SLOTS:
         SettingsWindow w(1200);
         auto *view = w.show(new ScriptsView);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(view, "ru");
         view->handleToEditor(std::nullopt);
         w.settle();
         EditorPage *page = view->editor();
@@ -429,6 +431,7 @@ private Q_SLOTS:
         w.settle();
         QTRY_VERIFY(!view->editor());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(view, "ru");
     }
 
     void duplicateNameIsRefused()

@@ -51,6 +51,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *page = w.show(buildResourcesView());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         QStringList labels;
         for (GeoDataListItem *r : page->findChildren<GeoDataListItem *>()) labels << r->geoItem().label;
         QCOMPARE(labels, (QStringList{"GEOIP", "GEOSITE", "MMDB", "ASN"}));

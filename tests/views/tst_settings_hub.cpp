@@ -93,6 +93,7 @@ private Q_SLOTS:
         SettingsWindow w(1000, config);
         auto *hub = w.show(new ToolsView);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(hub);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(hub, "ru");
         QCOMPARE(hubNames(hub->entries()), names);
         QCOMPARE(hub->entries()[1]->titleLabel()->text(), QStringLiteral("Theme"));
         QCOMPARE(hub->entries()[1]->subtitleLabel()->text(), QStringLiteral("Set dark mode,adjust the color"));
@@ -175,6 +176,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *page = w.show(buildAdvancedConfigView());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         QStringList titles;
         for (const char *name : {"NetworkItem", "DnsItem", "AddedRulesItem", "ScriptItem"}) titles << w.item(name)->titleLabel()->text();
         QCOMPARE(titles, (QStringList{"Network", "DNS", "Added rules", "Script"}));
@@ -191,6 +193,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *page = w.show(buildNetworkPage());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         QStringList headers;
         for (ListHeader *h : page->findChildren<ListHeader *>()) headers << h->titleLabel()->text();
         QCOMPARE(headers, (QStringList{"System", "Options"}));
@@ -218,6 +221,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *block = w.show(new PrimaryColorItem);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(block);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(block, "ru");
         QVERIFY(!block->resetButton());
         QCOMPARE(block->swatches().size(), 8);
         QVERIFY(block->swatches()[6]->isSelected()); // 0xFF1976D2
@@ -369,6 +373,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *page = w.show(buildThemeView());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         auto *mode = page->findChild<ThemeModeItem *>();
         auto *colors = page->findChild<PrimaryColorItem *>();
         auto *scale = page->findChild<TextScaleItem *>();

@@ -92,6 +92,7 @@ private Q_SLOTS:
         SettingsWindow w(800, configWithRules({"DOMAIN,a,DIRECT", "DOMAIN,b,DIRECT", "DOMAIN,c,DIRECT"}));
         auto *view = w.show(new AddedRulesView);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(view, "ru");
         QVERIFY(!view->resetButton());
         view->handleReorder(0, 2);
         QVERIFY(view->resetButton());
@@ -120,6 +121,7 @@ private Q_SLOTS:
         QVERIFY(view->deleteButton());
         QCOMPARE(view->mainButton()->text(), QStringLiteral("Select all"));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(view, "ru");
         // Some selected: select all; all selected: none.
         view->handleSelectAll();
         QCOMPARE(view->selection().size(), 5);
@@ -335,6 +337,7 @@ private Q_SLOTS:
         SettingsWindow w;
         auto *view = w.show(new AboutView);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(view, "ru");
         DeveloperModeDetector *d = view->detector();
         // Four quick taps, a pause of a second, one tap: the count starts anew.
         for (int i = 0; i < 4; ++i) {
