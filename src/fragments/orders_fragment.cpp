@@ -15,6 +15,7 @@
 #include "common/panel/api_service.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/payment_page.h"
 #include "widgets/animated_boxes.h"
@@ -171,8 +172,7 @@ OrdersFragment::OrdersFragment(QWidget *parent) : QWidget(parent)
                                    [](const color::ColorScheme &c) { return c.error; });
     m_errorLabel->setAlignment(Qt::AlignCenter);
     ecol->addWidget(m_errorLabel);
-    m_retry = new MaterialButton(appLocalizations().retry(), MaterialButton::Kind::filled);
-    m_retry->setAccessibleName(m_retry->text());
+    m_retry = new MaterialButton(QString(), MaterialButton::Kind::filled);
     ecol->addWidget(m_retry, 0, Qt::AlignHCenter);
     ecol->addStretch(1);
     m_stack->addWidget(error);
@@ -180,7 +180,7 @@ OrdersFragment::OrdersFragment(QWidget *parent) : QWidget(parent)
 
     auto *empty = new QWidget;
     auto *ncol = new QVBoxLayout(empty);
-    auto *none = new ThemedLabel(appLocalizations().noOrderRecord(), [](const TextTheme &t) { return t.bodyLarge; },
+    auto *none = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
                                  [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
     none->setAlignment(Qt::AlignCenter);
     ncol->addWidget(none);
@@ -189,10 +189,17 @@ OrdersFragment::OrdersFragment(QWidget *parent) : QWidget(parent)
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setAccessibleName(appLocalizations().orders());
     m_stack->addWidget(m_scroll);
 
-    refreshView();
+    l10n::applyTexts(this, [this, none] {
+        m_retry->setText(appLocalizations().retry());
+        m_retry->setAccessibleName(m_retry->text());
+        none->setText(appLocalizations().noOrderRecord());
+        m_scroll->setAccessibleName(appLocalizations().orders());
+        // The cards' labels, periods and times.
+        if (m_list) rebuildList();
+        refreshView();
+    });
     detachTask(fetchOrders());
 }
 
@@ -205,6 +212,7 @@ QWidget *OrdersFragment::buildPage()
 {
     auto *orders = new OrdersFragment;
     auto *refresh = new RefreshAction(appLocalizations().refresh());
+    l10n::onLanguageChange(refresh, [refresh] { refresh->setTooltipText(appLocalizations().refresh()); });
     QPointer<OrdersFragment> page(orders);
     QObject::connect(refresh, &RefreshAction::triggered, orders, [page, refresh] {
         if (!page) return;
@@ -217,7 +225,9 @@ QWidget *OrdersFragment::buildPage()
     CommonScaffold::Config config;
     config.title = appLocalizations().orders();
     config.actions = {refresh};
-    return new CommonScaffold(orders, config);
+    auto *frame = new CommonScaffold(orders, config);
+    l10n::onLanguageChange(frame, [frame] { frame->setTitle(appLocalizations().orders()); });
+    return frame;
 }
 
 OrdersFragment::View OrdersFragment::view() const
@@ -227,9 +237,14 @@ OrdersFragment::View OrdersFragment::view() const
     return m_orders.isEmpty() ? View::empty : View::list;
 }
 
+QString OrdersFragment::errorText() const
+{
+    return m_error ? commerce::failureText(appLocalizations().failedGetOrderInfo(), *m_error) : QString();
+}
+
 void OrdersFragment::refreshView()
 {
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setText(errorText());
     m_stack->setCurrentIndex(int(view()));
 }
 
@@ -243,7 +258,7 @@ QCoro::Task<> OrdersFragment::fetchOrders()
     if (!self) co_return;
     m_loading = false;
     if (reply.isError() || !reply.data) {
-        m_error = commerce::failureText(appLocalizations().failedGetOrderInfo(), reply.message);
+        m_error = reply.message;
     } else {
         m_orders = reply.data->data;
         rebuildList();

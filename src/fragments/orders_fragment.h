@@ -37,7 +37,7 @@ public:
 
     enum class View { loading, error, empty, list };
     View view() const;
-    QString errorText() const { return m_error.value_or(QString()); }
+    QString errorText() const;
     const QList<Order> &orders() const { return m_orders; }
     bool isCancelling(const QString &tradeNo) const { return m_cancelBusy.value(tradeNo); }
     bool isRefreshing() const { return m_refreshing; }
@@ -51,6 +51,7 @@ private:
 
     QList<Order> m_orders;
     bool m_loading = true;
+    // The panel's reason of a failed fetch; the text around it follows the language.
     std::optional<QString> m_error;
     QHash<QString, bool> m_cancelBusy;
     bool m_refreshing = false;

@@ -107,7 +107,9 @@ QCoro::Task<> PlansFragment::fetchPlans()
     const Result<PlanResponse> reply = co_await apiService().fetchPlans();
     if (!self || !m_state->isCurrent(ticket)) co_return;
     if (reply.isError() || !reply.data) {
-        m_state->showFailed(commerce::failureText(appLocalizations().getPlanDetailFailed(), reply.message));
+        m_state->showFailed([why = reply.message] {
+            return commerce::failureText(appLocalizations().getPlanDetailFailed(), why);
+        });
         co_return;
     }
     m_plans = reply.data->data;

@@ -19,6 +19,7 @@
 #include "common/picker.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/commission_dialogs.h"
 #include "widgets/animated_boxes.h"
@@ -192,15 +193,14 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
                                    [](const color::ColorScheme &c) { return c.error; });
     m_errorLabel->setAlignment(Qt::AlignCenter);
     ecol->addWidget(m_errorLabel);
-    m_retry = new MaterialButton(appLocalizations().retry(), MaterialButton::Kind::filled);
+    m_retry = new MaterialButton(QString(), MaterialButton::Kind::filled);
     m_retry->setIconGlyph(IconGlyph::refresh);
-    m_retry->setAccessibleName(m_retry->text());
     ecol->addWidget(m_retry, 0, Qt::AlignHCenter);
     ecol->addStretch(1);
     m_stack->addWidget(error);
     connect(m_retry, &QAbstractButton::clicked, this, [this] { detachTask(fetchData()); });
 
-    auto *none = new ThemedLabel(appLocalizations().noMessage(), [](const TextTheme &t) { return t.bodyLarge; },
+    auto *none = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
                                  [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
@@ -208,7 +208,6 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setAccessibleName(appLocalizations().inviteCodeManagement());
     m_stack->addWidget(m_scroll);
 
     m_refresh = new RefreshAction(appLocalizations().refresh());
@@ -224,7 +223,17 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scaffold);
 
-    refreshView();
+    l10n::applyTexts(this, [this, none, scaffold] {
+        const AppLocalizations &l = appLocalizations();
+        m_retry->setText(l.retry());
+        m_retry->setAccessibleName(l.retry());
+        none->setText(l.noMessage());
+        m_scroll->setAccessibleName(l.inviteCodeManagement());
+        m_refresh->setTooltipText(l.refresh());
+        scaffold->setTitle(l.inviteCodeManagement());
+        if (m_content) rebuildContent();
+        refreshView();
+    });
     detachTask(fetchData());
 }
 

@@ -18,6 +18,7 @@
 #include "common/timer_source.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/payment_dialog.h"
 #include "providers/payment.h"
@@ -158,8 +159,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
                                    [](const color::ColorScheme &c) { return c.error; });
     m_errorLabel->setAlignment(Qt::AlignCenter);
     ecol->addWidget(m_errorLabel);
-    m_retry = new MaterialButton(appLocalizations().retry(), MaterialButton::Kind::filled);
-    m_retry->setAccessibleName(m_retry->text());
+    m_retry = new MaterialButton(QString(), MaterialButton::Kind::filled);
     ecol->addWidget(m_retry, 0, Qt::AlignHCenter);
     ecol->addStretch(1);
     m_stack->addWidget(error);
@@ -173,7 +173,6 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAccessibleName(appLocalizations().orderPayment());
     m_content = new QWidget;
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(16, 16, 16, 16);
@@ -199,7 +198,15 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
 
-    refreshView();
+    l10n::applyTexts(this, [this, scroll] {
+        const AppLocalizations &l = appLocalizations();
+        m_retry->setText(l.retry());
+        m_retry->setAccessibleName(l.retry());
+        scroll->setAccessibleName(l.orderPayment());
+        m_scaffold->setTitle(l.orderPayment());
+        if (m_error && m_errorOf) m_error = m_errorOf();
+        refreshView();
+    });
     detachTask(loadInitialData());
 }
 
@@ -252,7 +259,8 @@ QCoro::Task<> PaymentPage::fetchOrderDetail()
     if (reply.isSuccess() && reply.data) detail = OrderDetail::fromJson(*reply.data);
     if (!detail) {
         const QString why = reply.isError() ? reply.message : QStringLiteral("订单数据格式错误");
-        setError(commerce::failureText(appLocalizations().failedGetOrderInfo(), why));
+        m_errorOf = [why] { return commerce::failureText(appLocalizations().failedGetOrderInfo(), why); };
+        setError(m_errorOf());
         co_return;
     }
     m_detail = detail;
@@ -266,7 +274,8 @@ QCoro::Task<> PaymentPage::fetchPaymentMethods()
     if (!self) co_return;
     if (reply.isError() || !reply.data) {
         m_loading = false;
-        setError(commerce::failureText(appLocalizations().failedGetPaymentMethod(), reply.message));
+        m_errorOf = [why = reply.message] { return commerce::failureText(appLocalizations().failedGetPaymentMethod(), why); };
+        setError(m_errorOf());
         co_return;
     }
     if (reply.data->isEmpty()) {

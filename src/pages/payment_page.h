@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -78,6 +79,8 @@ private:
 
     bool m_loading = true;
     std::optional<QString> m_error;
+    // Makes the shown failure again in the language in force.
+    std::function<QString()> m_errorOf;
     QList<PaymentMethod> m_methods;
     std::optional<OrderDetail> m_detail;
     std::optional<PaymentMethod> m_selected;

@@ -11,6 +11,7 @@
 #include "common/panel/api_service.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/payment_page.h"
 #include "providers/account.h"
@@ -158,21 +159,18 @@ PlanDetailPage::PlanDetailPage(const PlanDetail &plan, bool preselectReset, QWid
     hcol->setContentsMargins(16, 14, 16, 14);
     auto onHeader = [](const color::ColorScheme &c) { return c.onPrimaryContainer; };
     hcol->addWidget(new ThemedLabel(plan.name, [](const TextTheme &t) { return t.titleLarge.toBold(); }, onHeader));
-    const QString devices =
-        plan.deviceLimit ? QString::number(*plan.deviceLimit) : appLocalizations().subjectToPackageDescription();
-    hcol->addWidget(new ThemedLabel(appLocalizations().traffic() + QStringLiteral(":") + QString::number(plan.transferEnable)
-                                        + QStringLiteral("GB  |  ") + appLocalizations().device() + QStringLiteral(":")
-                                        + devices,
-                                    [](const TextTheme &t) { return t.bodyMedium; }, onHeader));
+    auto *limits = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyMedium; }, onHeader);
+    hcol->addWidget(limits);
     col->addWidget(header);
 
-    col->addWidget(detailHeading(appLocalizations().selectPricePeriod()));
+    auto *periodHeading = detailHeading(QString());
+    col->addWidget(periodHeading);
     m_optionGrid = new QWidget;
     m_optionLayout = new QGridLayout(m_optionGrid);
     m_optionLayout->setContentsMargins(0, 0, 0, 0);
     m_optionLayout->setSpacing(8);
     col->addWidget(m_optionGrid);
-    m_emptyOptions = new ThemedLabel(appLocalizations().noAvailable(), [](const TextTheme &t) { return t.bodyMedium; },
+    m_emptyOptions = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyMedium; },
                                      [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
     col->addWidget(m_emptyOptions);
 
@@ -180,12 +178,12 @@ PlanDetailPage::PlanDetailPage(const PlanDetail &plan, bool preselectReset, QWid
                                [](const color::ColorScheme &) { return commerceui::warningColor(); });
     col->addWidget(m_notice);
 
-    col->addWidget(detailHeading(appLocalizations().useCoupon()));
+    auto *couponHeading = detailHeading(QString());
+    col->addWidget(couponHeading);
     auto *couponRow = new QHBoxLayout;
     couponRow->setSpacing(8);
-    m_couponField = new FormField(IconGlyph::offer, appLocalizations().couponCodeInput());
-    m_couponField->setAccessibleLabel(appLocalizations().couponCodeInput());
-    m_checkButton = new BusyButton(appLocalizations().check(), MaterialButton::Kind::tonal);
+    m_couponField = new FormField(IconGlyph::offer, QString());
+    m_checkButton = new BusyButton(QString(), MaterialButton::Kind::tonal);
     couponRow->addWidget(m_couponField, 1);
     couponRow->addWidget(m_checkButton, 0, Qt::AlignTop);
     col->addLayout(couponRow);
@@ -215,14 +213,29 @@ PlanDetailPage::PlanDetailPage(const PlanDetail &plan, bool preselectReset, QWid
     auto *bar = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainer; }, 0);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
-    m_buyButton = new BusyButton(appLocalizations().buyNow(), MaterialButton::Kind::filled);
+    m_buyButton = new BusyButton(QString(), MaterialButton::Kind::filled);
     m_buyButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     barRow->addWidget(m_buyButton);
     root->addWidget(bar);
     connect(m_buyButton, &QAbstractButton::clicked, this, [this] { detachTask(buyNow()); });
 
     subscribeInfoProvider.listen(this, [this](const std::optional<SubscribeInfo> &) { rebuild(); });
-    rebuild();
+    l10n::applyTexts(this, [this, limits, periodHeading, couponHeading] {
+        const AppLocalizations &l = appLocalizations();
+        const QString devices = m_plan.deviceLimit ? QString::number(*m_plan.deviceLimit) : l.subjectToPackageDescription();
+        limits->setText(l.traffic() + QStringLiteral(":") + QString::number(m_plan.transferEnable)
+                        + QStringLiteral("GB  |  ") + l.device() + QStringLiteral(":") + devices);
+        periodHeading->setText(l.selectPricePeriod());
+        m_emptyOptions->setText(l.noAvailable());
+        couponHeading->setText(l.useCoupon());
+        m_couponField->setHint(l.couponCodeInput());
+        m_couponField->setAccessibleLabel(l.couponCodeInput());
+        m_checkButton->setText(l.check());
+        m_checkButton->setAccessibleName(l.check());
+        m_buyButton->setText(l.buyNow());
+        m_buyButton->setAccessibleName(l.buyNow());
+        rebuild();
+    });
 
     // Without a subscription record the reset option cannot be judged yet.
     if (!subscribeInfoProvider.read()) {
@@ -517,6 +530,10 @@ PlanDetailScaffold::PlanDetailScaffold(const PlanDetail &plan, bool preselectRes
     config.title = appLocalizations().planDetail();
     config.actions = {m_refresh};
     auto *scaffold = new CommonScaffold(m_page, config, this);
+    l10n::onLanguageChange(this, [this, scaffold] {
+        scaffold->setTitle(appLocalizations().planDetail());
+        m_refresh->setTooltipText(appLocalizations().refresh());
+    });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scaffold);

@@ -93,6 +93,7 @@ private Q_SLOTS:
             QCOMPARE(card->findChild<QAbstractButton *>("cancel") != nullptr, open);
         }
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage());
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.stack->topPage(), "ru");
         shoot(w, "orders-1200-light");
 
         // A tap on the trade number copies it alone.
@@ -174,6 +175,7 @@ private Q_SLOTS:
         // Refresh works before the records tab was ever visited.
         QVERIFY(page->refreshAction()->button()->isEnabled());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
 
         m_standin.setPanel({{"newInviteCode", "../../ev il"}});
         page->createButton()->click();

@@ -73,6 +73,7 @@ class TestPlansRoad : public QObject {
         [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->selectedType(), std::optional<QString>("month_price"), 10000); }();
         [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000); }();
         [&] { DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage()); }();
+        [&] { DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.stack->topPage(), "ru"); }(, "ru");
         detail->couponField()->setText(" TEN ");
         detail->checkButton()->click();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000); }();
@@ -111,6 +112,7 @@ private Q_SLOTS:
         plans->tabs()->setCurrentIndex(2);
         QCOMPARE(plans->shownPlanIds(), (QList<qint64>{2, 4}));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(plans);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(plans, "ru");
 
         m_standin.setPanel({{"plans", QJsonArray{}}});
         detachTask(plans->handleRefresh());
@@ -165,6 +167,7 @@ private Q_SLOTS:
         QCOMPARE(payment->detail()->totalAmount, qint64(1350));
         QCOMPARE(payment->detail()->status, qint64(0));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(payment);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(payment, "ru");
 
         payment->selectMethod(1);
         QCOMPARE(payment->payButton()->text(), QStringLiteral("Pay now ¥13.50"));
