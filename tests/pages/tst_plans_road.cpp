@@ -73,7 +73,7 @@ class TestPlansRoad : public QObject {
         [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->selectedType(), std::optional<QString>("month_price"), 10000); }();
         [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000); }();
         [&] { DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage()); }();
-        [&] { DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.stack->topPage(), "ru"); }(, "ru");
+        [&] { DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.stack->topPage(), "ru"); }();
         detail->couponField()->setText(" TEN ");
         detail->checkButton()->click();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000); }();
