@@ -182,6 +182,7 @@ void PlansFragment::rebuildTab(int index)
     QWidget *old = m_pages->widget(index);
     m_pages->insertWidget(index, scroll);
     m_pages->removeWidget(old);
+    old->hide();
     old->deleteLater();
     m_pages->setCurrentIndex(m_tabs->currentIndex());
 }

@@ -436,6 +436,7 @@ void InviteCodePage::rebuildCodes()
     QWidget *old = m_tabPages->widget(0);
     m_tabPages->insertWidget(0, page);
     m_tabPages->removeWidget(old);
+    old->hide();
     old->deleteLater();
     m_tabPages->setCurrentIndex(m_tabs->currentIndex());
 }
@@ -503,6 +504,7 @@ void InviteCodePage::rebuildRecords()
     QWidget *old = m_tabPages->widget(1);
     m_tabPages->insertWidget(1, page);
     m_tabPages->removeWidget(old);
+    old->hide();
     old->deleteLater();
     m_tabPages->setCurrentIndex(m_tabs->currentIndex());
 }

@@ -323,7 +323,10 @@ QStringList PaymentPage::summaryRows() const
 void PaymentPage::rebuildContent()
 {
     while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_payButton = nullptr;

@@ -337,7 +337,10 @@ void PlanDetailPage::schedulePreselect()
 void PlanDetailPage::rebuildOptions(const QList<commerce::PriceOption> &list)
 {
     while (QLayoutItem *item = m_optionLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_laidOutColumns = columns();
@@ -359,7 +362,10 @@ void PlanDetailPage::rebuildOptions(const QList<commerce::PriceOption> &list)
 void PlanDetailPage::rebuildSummary(const std::optional<commerce::PriceOption> &option)
 {
     delete m_summary->layout();
-    for (QWidget *w : m_summary->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) w->deleteLater();
+    for (QWidget *w : m_summary->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        w->hide();
+        w->deleteLater();
+    }
     m_summary->setVisible(option.has_value());
     if (!option) return;
     auto *col = new QVBoxLayout(m_summary);

@@ -55,7 +55,10 @@ QSize AppBar::sizeHint() const
 
 void AppBar::setLeading(QWidget *leading)
 {
-    if (m_leading && m_leading != leading) m_leading->deleteLater();
+    if (m_leading && m_leading != leading) {
+        m_leading->hide();
+        m_leading->deleteLater();
+    }
     m_leading = leading;
     if (leading) {
         leading->setParent(this);
@@ -66,7 +69,10 @@ void AppBar::setLeading(QWidget *leading)
 
 void AppBar::setTitle(QWidget *title, bool centred)
 {
-    if (m_title && m_title != title) m_title->deleteLater();
+    if (m_title && m_title != title) {
+        m_title->hide();
+        m_title->deleteLater();
+    }
     m_title = title;
     m_centred = centred;
     if (title) {
@@ -79,7 +85,10 @@ void AppBar::setTitle(QWidget *title, bool centred)
 void AppBar::setActions(const QList<QWidget *> &actions)
 {
     for (QWidget *old : std::as_const(m_actions)) {
-        if (!actions.contains(old)) old->deleteLater();
+        if (!actions.contains(old)) {
+            old->hide();
+            old->deleteLater();
+        }
     }
     m_actions = actions;
     for (QWidget *a : actions) {
@@ -319,7 +328,10 @@ void CommonScaffold::setTitle(const QString &title)
 void CommonScaffold::setActions(const QList<QWidget *> &actions)
 {
     for (QWidget *old : std::as_const(m_pageActions)) {
-        if (!actions.contains(old)) old->deleteLater();
+        if (!actions.contains(old)) {
+            old->hide();
+            old->deleteLater();
+        }
     }
     m_pageActions = actions;
     m_config.actions = actions;
@@ -460,7 +472,10 @@ void CommonScaffold::rebuildKeywords()
 {
     QLayout *flow = m_keywordArea->layout();
     while (QLayoutItem *item = flow->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (const QString &k : std::as_const(m_keywords)) {

@@ -25,7 +25,7 @@ QJsonObject listOrder(const QString &tradeNo, int status, qint64 total, QJsonVal
     return QJsonObject{{"trade_no", tradeNo}, {"plan_id", 1}, {"period", status == 4 ? "reset_price" : "month_price"},
                        {"total_amount", total}, {"discount_amount", discount}, {"status", status},
                        {"created_at", 1704081000}, {"paid_at", status == 3 ? QJsonValue(1704081600) : QJsonValue::Null},
-                       {"plan", QJsonObject{{"id", 1}, {"name", "Standard"}}}};
+                       {"plan", QJsonObject{{"id", 1}, {"name", "Basic plan"}}}};
 }
 
 QAbstractButton *overlayButton(QWidget *window, const QString &text)

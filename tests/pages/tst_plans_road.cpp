@@ -73,7 +73,8 @@ class TestPlansRoad : public QObject {
         [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->selectedType(), std::optional<QString>("month_price"), 10000); }();
         [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000); }();
         [&] { DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage()); }();
-        [&] { DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.stack->topPage(), "ru"); }();
+        // The stand-in's plan is called "Standard", an English text too.
+        [&] { DOVRIN_VERIFY_FOLLOWS_LANGUAGE_BUT(w.stack->topPage(), "ru", QStringList{"Standard"}); }();
         detail->couponField()->setText(" TEN ");
         detail->checkButton()->click();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000); }();
@@ -100,7 +101,7 @@ private Q_SLOTS:
     void catalogue()
     {
         m_standin.setPanel({{"plans", QJsonArray{roadPlan(1, "Monthly", {{"month_price", 1500}, {"onetime_price", 9000}}),
-                                                 roadPlan(2, "Reset", {{"reset_price", 500}}),
+                                                 roadPlan(2, "Top-up", {{"reset_price", 500}}),
                                                  roadPlan(3, "Free", {}),
                                                  roadPlan(4, "Forever", {{"onetime_price", 30000}})}}});
         CommerceWindow w(new PlansFragment);

@@ -131,13 +131,7 @@ private Q_SLOTS:
             // The support card (the user card shows the panel's plan name,
             // "Standard", which is also an English text).
             DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page.giftCard()->parentWidget(), "ja");
-            {
-                // The whole page, but for the panel's plan name.
-                const testsupport::ScopedLanguage russian(QStringLiteral("ru"));
-                QStringList stale = testsupport::staleTexts(&page);
-                stale.removeIf([](const QString &text) { return text.endsWith(QLatin1String(": Standard")); });
-                QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QStringLiteral(" | "))));
-            }
+            DOVRIN_VERIFY_FOLLOWS_LANGUAGE_BUT(&page, "ru", QStringList{"Standard"});
         }
         ProfileFragment again(hooks());
         QCOMPARE(again.body(), ProfileFragment::Body::content);

@@ -95,7 +95,7 @@ void deliverLanguageChange()
 
 } // namespace
 
-QStringList staleTexts(QWidget *root)
+QStringList staleTexts(QWidget *root, const QStringList &panelTexts)
 {
     const l10n::MessageLookup *english = l10n::intl::builtInTable(QStringLiteral("en"));
     const std::optional<QString> name = l10n::MessageCatalog::instance().currentLocale();
@@ -111,8 +111,8 @@ QStringList staleTexts(QWidget *root)
         if (en->evaluate(args) == other->evaluate(args)) continue;
         patterns << messagePattern(*en);
     }
-    const auto isEnglish = [&patterns](const QString &text) {
-        if (text.trimmed().isEmpty()) return false;
+    const auto isEnglish = [&patterns, &panelTexts](const QString &text) {
+        if (text.trimmed().isEmpty() || panelTexts.contains(text)) return false;
         for (const QRegularExpression &p : patterns)
             if (p.match(text).hasMatch()) return true;
         return false;

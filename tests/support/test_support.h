@@ -70,8 +70,9 @@ namespace testsupport {
 // Texts below root still in English after a switch to another language: a
 // shown label's or button's text, or an accessible name, that is the English
 // text of a key the current language writes differently. Empty when every
-// text followed the switch.
-QStringList staleTexts(QWidget *root);
+// text followed the switch. panelTexts: words that came from outside (a
+// stand-in's plan name) and happen to be English texts too.
+QStringList staleTexts(QWidget *root, const QStringList &panelTexts = {});
 
 // Loads the language for the scope and puts English back at its end.
 class ScopedLanguage {
@@ -86,10 +87,13 @@ public:
 
 // Switches a page built in English to the language and fails on every text
 // that stayed English (a widget that does not follow a language change).
-#define DOVRIN_VERIFY_FOLLOWS_LANGUAGE(root, locale)                            \
+#define DOVRIN_VERIFY_FOLLOWS_LANGUAGE(root, locale) DOVRIN_VERIFY_FOLLOWS_LANGUAGE_BUT(root, locale, QStringList())
+
+// The same, but for the panel's own words shown as they came.
+#define DOVRIN_VERIFY_FOLLOWS_LANGUAGE_BUT(root, locale, panelTexts)            \
     do {                                                                        \
         const testsupport::ScopedLanguage language_(QStringLiteral(locale));    \
-        const QStringList stale_ = testsupport::staleTexts(root);               \
+        const QStringList stale_ = testsupport::staleTexts(root, panelTexts);   \
         QVERIFY2(stale_.isEmpty(), qPrintable(QStringLiteral("texts left in English: ") \
                                                   + stale_.join(QStringLiteral(" | ")))); \
     } while (false)

@@ -58,8 +58,8 @@ QJsonObject Standin::defaultData() const
     };
     QJsonObject moreLinks{
         {"groups", QJsonArray{QJsonObject{
-                       {"name", "Tools"},
-                       {"list", QJsonArray{QJsonObject{{"text", "Status"},
+                       {"name", "Service links"},
+                       {"list", QJsonArray{QJsonObject{{"text", "Uptime board"},
                                                        {"icon", o + "/icons/status.png"},
                                                        {"link", "https://status.example.com"},
                                                        {"needConnected", true}}}},

@@ -152,7 +152,10 @@ void KnowledgeCenterPage::render()
     }
     while (m_listLayout->count() > 1) {
         QLayoutItem *item = m_listLayout->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (!m_data || m_data->data.isEmpty()) {
@@ -334,7 +337,10 @@ void KnowledgeArticlePage::render()
     m_title->setText(m_article->title);
     QLayout *meta = m_meta->layout();
     while (QLayoutItem *item = meta->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     // The category chip shows even when the category is empty.

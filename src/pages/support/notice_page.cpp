@@ -97,6 +97,7 @@ void NoticePage::toggleExpanded(int index)
     QWidget *old = item->widget();
     QWidget *fresh = buildCard(index, m_notices[index]);
     delete m_listLayout->replaceWidget(old, fresh);
+    old->hide();
     old->deleteLater();
     fresh->show();
     if (auto *header = fresh->findChild<ClickableBox *>(QStringLiteral("noticeHeader"))) header->setFocus();
@@ -123,7 +124,10 @@ void NoticePage::rebuildCards()
 {
     while (m_listLayout->count() > 1) {
         QLayoutItem *item = m_listLayout->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < m_notices.size(); ++i) m_listLayout->insertWidget(i, buildCard(i, m_notices[i]));

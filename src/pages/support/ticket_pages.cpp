@@ -191,7 +191,10 @@ void TicketListPage::render()
     // The cards are built again from the current tickets.
     while (m_listLayout->count() > 1) {
         QLayoutItem *item = m_listLayout->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < m_tickets.size(); ++i) m_listLayout->insertWidget(i, buildCard(m_tickets[i]));
@@ -465,7 +468,10 @@ void TicketDetailPage::render()
 void TicketDetailPage::buildThread()
 {
     while (QLayoutItem *item = m_threadLayout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (!m_ticket) return;

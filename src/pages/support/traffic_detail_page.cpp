@@ -260,7 +260,10 @@ void TrafficDetailPage::rebuildCards()
     // Old cards go, the new ones come in the panel's order.
     while (m_listLayout->count() > 2) {
         QLayoutItem *item = m_listLayout->takeAt(1);
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < m_records.size(); ++i) m_listLayout->insertWidget(1 + i, buildCard(m_records[i]));
