@@ -16,7 +16,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
 # dpkg-shlibdeps read the libraries off the programs.
 depends=$(field Depends)
-for lib in libqt6widgets6 libqt6network6 libqt6svg6 libqt6keychain1 libyaml-cpp0.7 libqrencode4; do
+for lib in libqt6widgets6 libqt6network6 libqt6svg6 libqt6keychain1 libqrencode4 libcmark-gfm; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
