@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
@@ -94,7 +96,11 @@ int main(int argc, char *argv[])
     installQtMessageHandler();
     QApplication::setApplicationName(QStringLiteral("DovrinVPN"));
     QApplication::setApplicationVersion(QStringLiteral(DOVRIN_VERSION));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon.png")));
+    // Read as PNG without probing: probing loads every image plugin before
+    // the first frame.
+    QImageReader iconReader(QStringLiteral(":/assets/images/icon.png"), "png");
+    iconReader.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(iconReader.read())));
     // The tray keeps the application alive while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 
