@@ -25,12 +25,14 @@
 #include "manager/shell_managers.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
+#include "fragments/orders_fragment.h"
 #include "manager/window_manager.h"
 #include "pages/account/change_password_page.h"
 #include "pages/account/login_page.h"
 #include "pages/account/register_page.h"
 #include "pages/account/reset_password_page.h"
 #include "pages/home_page.h"
+#include "pages/invite_code_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
 #include "pages/support/support_routes.h"
@@ -42,8 +44,10 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "state.h"
+#include "views/tools_view.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
+#include "widgets/first_frame.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
@@ -139,19 +143,64 @@ color::SchemeVariant schemeVariant(DynamicSchemeVariant v)
 
 // --- Application --------------------------------------------------------------
 
+namespace {
+
+// The route table: one line per route. A route whose page comes with its
+// own issue builds nothing until then (openSheet shows a placeholder).
+struct RouteEntry {
+    QString name;
+    // Replaces every page instead of opening above the current one.
+    bool replaces = false;
+    std::function<QWidget *(const QVariantMap &args)> build;
+};
+
+const QList<RouteEntry> &routeTable()
+{
+    using Args = const QVariantMap &;
+    static const QList<RouteEntry> table{
+        {QStringLiteral("/"), true, [](Args) { return new LoginPage; }},
+        {QStringLiteral("/home"), true, [](Args) { return new HomePage; }},
+        {QStringLiteral("/login"), true, [](Args) { return new LoginPage; }},
+        {QStringLiteral("/register"), false, [](Args) { return new RegisterPage; }},
+        {QStringLiteral("/reset_password"), false, [](Args) { return new ResetPasswordPage; }},
+        {pageroutes::kChangePassword, false, [](Args) { return new ChangePasswordPage; }},
+        {QStringLiteral("/about"), false, [](Args) { return new AboutView; }},
+        {QStringLiteral("/scripts"), false, [](Args) { return new ScriptsView; }},
+        {QStringLiteral("/added_rules"), false, [](Args) { return new AddedRulesView; }},
+        {pageroutes::kOrders, false, [](Args) { return OrdersFragment::buildPage(); }},
+        {pageroutes::kInvite, false, [](Args) { return new InviteCodePage; }},
+        {pageroutes::kChatCrisp, false, nullptr},
+        {pageroutes::kChatChatwoot, false, nullptr},
+        {pageroutes::kChatSalesmartly, false, nullptr},
+        {pageroutes::kSettings, false, [](Args) { return new ToolsView; }},
+    };
+    return table;
+}
+
+const RouteEntry *findRoute(const QString &name)
+{
+    for (const RouteEntry &entry : routeTable()) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 const QStringList &Application::routes()
 {
-    static const QStringList list = QStringList{QStringLiteral("/"),
-                                                QStringLiteral("/home"),
-                                                QStringLiteral("/login"),
-                                                QStringLiteral("/register"),
-                                                QStringLiteral("/reset_password"),
-                                                QStringLiteral("/change_password"),
-                                                QStringLiteral("/about"),
-                                                QStringLiteral("/scripts"),
-                                                QStringLiteral("/added_rules")}
-                                    + supportroutes::routes();
+    static const QStringList list = [] {
+        QStringList names;
+        for (const RouteEntry &entry : routeTable()) names << entry.name;
+        return names + supportroutes::routes();
+    }();
     return list;
+}
+
+QWidget *Application::buildPage(const QString &route, const QVariantMap &args)
+{
+    const RouteEntry *entry = findRoute(route);
+    return entry && entry->build ? entry->build(args) : nullptr;
 }
 
 const QStringList &Application::supportedLocales()
@@ -198,12 +247,14 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     // the controller open on it.
     m_navigator = new PageStack;
     QPointer<Application> self(this);
-    pageroutes::setOpener([self](QWidget *context, const QString &route) {
+    pageroutes::setOpener([self](QWidget *context, const QString &route, const QVariantMap &args) {
         if (!self) return false;
         // The support pages open over the page that asked, as a sheet or a page.
-        if (supportroutes::isSupportRoute(route)) return supportroutes::open(context ? context : static_cast<QWidget *>(self->m_navigator), route);
-        return self->pushNamed(route);
+        if (supportroutes::isSupportRoute(route))
+            return supportroutes::open(context ? context : static_cast<QWidget *>(self->m_navigator), route);
+        return self->pushNamed(route, args);
     });
+    pageroutes::setBuilder([](const QString &route, const QVariantMap &args) { return buildPage(route, args); });
     m_navigator->setRoot(buildPage(QStringLiteral("/")));
     m_controller = std::make_unique<AppController>(coreController(), makeServices());
     globalState().setAppController(m_controller.get());
@@ -223,8 +274,9 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
         this, [](const AppSettingProps &s) { return s.locale; },
         [this](const std::optional<QString> &locale) { applyLocale(locale); });
 
-    // The controller's start-up runs once the first frame is on its way.
-    QTimer::singleShot(0, this, [this] { detachTask(afterFirstFrame()); });
+    // The controller's start-up (keyring, tray, core) runs once the first
+    // frame is on screen.
+    whenFirstFrameShown(this, [this] { detachTask(afterFirstFrame()); });
 }
 
 Application::~Application()
@@ -259,28 +311,21 @@ QWidget *Application::buildFrame(platform::TrayControl *trayControl)
     return w;
 }
 
-QWidget *Application::buildPage(const QString &route)
+bool Application::pushNamed(const QString &route, const QVariantMap &args)
 {
-    if (route == QLatin1String("/") || route == QLatin1String("/login")) return new LoginPage;
-    if (route == QLatin1String("/home")) return new HomePage;
-    if (route == QLatin1String("/register")) return new RegisterPage;
-    if (route == QLatin1String("/reset_password")) return new ResetPasswordPage;
-    if (route == QLatin1String("/change_password")) return new ChangePasswordPage;
-    if (route == QLatin1String("/about")) return new AboutView;
-    if (route == QLatin1String("/scripts")) return new ScriptsView;
-    if (route == QLatin1String("/added_rules")) return new AddedRulesView;
-    return nullptr;
-}
-
-bool Application::pushNamed(const QString &route)
-{
-    if (!routes().contains(route)) return false;
     if (supportroutes::isSupportRoute(route)) return supportroutes::open(m_navigator, route);
-    if (route == QLatin1String("/") || route == QLatin1String("/login") || route == QLatin1String("/home")) {
-        m_navigator->setRoot(buildPage(route));
+    const RouteEntry *entry = findRoute(route);
+    if (!entry) return false;
+    QWidget *page = buildPage(route, args);
+    if (!page) page = new PlaceholderPage(route);
+    if (entry->replaces) {
+        // Sheets and dialogs of the pages replaced go with them: a password
+        // change in a side sheet must not stay above the sign-in page.
+        for (OverlayRoute *route : OverlayHost::of(this)->routes()) route->close();
+        m_navigator->setRoot(page);
         return true;
     }
-    BaseNavigator::push(m_navigator, buildPage(route));
+    BaseNavigator::push(m_navigator, page);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -65,7 +66,9 @@ public:
     ~Application() override;
 
     // Opens a route on the page stack; "/" and "/login" replace the stack.
-    bool pushNamed(const QString &route);
+    bool pushNamed(const QString &route, const QVariantMap &args = {});
+    // The page of a route, or nullptr when the route builds nothing yet.
+    static QWidget *buildPage(const QString &route, const QVariantMap &args = {});
     PageStack *navigator() const { return m_navigator; }
     AppController *controller() const { return m_controller.get(); }
     ProfileAutoUpdater *autoUpdater() const { return m_autoUpdate; }
@@ -77,7 +80,6 @@ Q_SIGNALS:
     void initialized();
 
 private:
-    QWidget *buildPage(const QString &route);
     QWidget *buildFrame(platform::TrayControl *trayControl);
     QCoro::Task<> afterFirstFrame();
     void applyTheme();

@@ -617,6 +617,15 @@ QCoro::Task<> AppController::signOut(SignOutReason reason)
     }
     if (m_services.clearSavedToken) co_await m_services.clearSavedToken();
     if (!self) co_return;
+    // A subscription check that was downloading when the sign-out began may
+    // have stored the profile again before the token went; without the
+    // token nothing stores it any more.
+    const QList<Profile> after = profilesProvider.read();
+    if (std::any_of(after.begin(), after.end(), [](const Profile &p) { return p.id == kSubscriptionProfileId; })) {
+        const Result<Unit> again = co_await removeProfile(kSubscriptionProfileId);
+        if (!self) co_return;
+        if (again.isError()) commonPrint().log(QStringLiteral("清除订阅配置失败: ") + again.message);
+    }
     if (m_services.clearAccountCache) m_services.clearAccountCache();
     if (reason == SignOutReason::logout) preferences().setBool(QStringLiteral("hasLoggedInBefore"), false);
     updateTray();
@@ -732,7 +741,9 @@ QCoro::Task<bool> AppController::exportLogs()
     auto future = QtConcurrent::run([lines] {
         QStringList texts;
         texts.reserve(lines.size());
-        for (const Log &l : lines) texts.append(l.toString());
+        // Masked as the log printer masks: an exported file is shared with
+        // others, and core lines carry subscription addresses and tokens.
+        for (const Log &l : lines) texts.append(l.with(&Log::payload, CommonPrint::mask(l.payload)).toString());
         return texts.join(QLatin1Char('\n')).toUtf8();
     });
     const QByteArray bytes = co_await future;

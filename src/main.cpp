@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "core/core_controller.h"
 #include "manager/shell_managers.h"
 #include "providers/app.h"
+#include "providers/config.h"
 #include "startup.h"
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
@@ -73,6 +76,9 @@ QCoro::Task<> boot(QPointer<QWidget> window)
 
     auto *root = new Application(desktop.trayControl, window.data());
     window->layout()->addWidget(root);
+    // Shown as soon as it has its content: the controller's start-up, which
+    // shows it too (or hides it), waits for this first frame.
+    if (!appSettingProvider.read().silentLaunch) detachTask(platform::window().show());
 }
 
 } // namespace
@@ -108,7 +114,11 @@ int main(int argc, char *argv[])
         panelSettings().configSources = commandLine.configSources;
         commonPrint().log(QStringLiteral("remote configuration from ") + commandLine.configSources.join(QStringLiteral(", ")));
     }
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon.png")));
+    // Read as PNG without probing: probing loads every image plugin before
+    // the first frame.
+    QImageReader iconReader(QStringLiteral(":/assets/images/icon.png"), "png");
+    iconReader.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(iconReader.read())));
     // The tray keeps the application alive while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -236,6 +236,8 @@ QCoro::Task<Result<Unit>> SubscriptionCheck::loadSubscriptionProfile(QString url
         if (done.isError()) co_return Result<Unit>::error(done.message);
         log(QStringLiteral("使用替换后的订阅URL加载成功"));
     }
+    // Signed out while it downloaded: the profile must not come back.
+    if (!m_hooks.hasToken()) co_return Result<Unit>::error(QStringLiteral("signed out"));
     m_hooks.addProfile(*done.data);
     currentProfileIdProvider.set(kProfileId);
     co_await sleepFor(100);
@@ -281,6 +283,7 @@ QCoro::Task<Result<Unit>> SubscriptionCheck::updateSubscriptionProfile(Profile e
             result = *s.data;
         }
     }
+    if (!m_hooks.hasToken()) co_return Result<Unit>::error(QStringLiteral("signed out"));
     m_hooks.setProfile(*result);
     currentProfileIdProvider.set(kProfileId);
     co_await sleepFor(100);

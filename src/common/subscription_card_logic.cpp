@@ -97,13 +97,13 @@ QString expiryDate(qint64 expiredAtSeconds)
            + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString planDetailFailureText(const QString &failure)
+QString planDetailFailureText(const QString &failure, const PlanDetailFailureTexts &texts)
 {
     QString text = failure;
     text.remove(QStringLiteral("Exception: "));
-    if (text.contains(QLatin1String("TimeoutException"))) return QStringLiteral("网络连接超时，请检查网络后重试");
-    if (text.contains(QLatin1String("SocketException"))) return QStringLiteral("网络连接失败，请检查网络设置");
-    if (text.contains(QStringLiteral("未登录"))) return QStringLiteral("登录状态已过期，请重新登录");
+    if (text.contains(QLatin1String("TimeoutException"))) return texts.timeout;
+    if (text.contains(QLatin1String("SocketException"))) return texts.socket;
+    if (text.contains(QStringLiteral("未登录"))) return texts.signedOut;
     return text;
 }
 

@@ -41,7 +41,13 @@ ExpiryKind expiryKind(const std::optional<qint64> &expiredAt, qint64 nowMs);
 QString expiryDate(qint64 expiredAtSeconds);
 
 // A failure text as the card shows it: "Exception: " removed, known
-// kinds replaced by their fixed texts.
-QString planDetailFailureText(const QString &failure);
+// kinds replaced by their fixed texts (the card's Chinese ones unless
+// others are given).
+struct PlanDetailFailureTexts {
+    QString timeout = QStringLiteral("网络连接超时，请检查网络后重试");
+    QString socket = QStringLiteral("网络连接失败，请检查网络设置");
+    QString signedOut = QStringLiteral("登录状态已过期，请重新登录");
+};
+QString planDetailFailureText(const QString &failure, const PlanDetailFailureTexts &texts = {});
 
 } // namespace subcard

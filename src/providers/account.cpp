@@ -10,7 +10,7 @@ struct AccountData {
     bool loginSuccess = false;
 };
 
-AccountData &data()
+AccountData &accountData()
 {
     static AccountData d;
     return d;
@@ -19,22 +19,22 @@ AccountData &data()
 
 std::optional<UserInfo> UserInfoNotifier::build()
 {
-    return data().user;
+    return accountData().user;
 }
 
 void UserInfoNotifier::onUpdate(const std::optional<UserInfo> &value)
 {
-    data().user = value;
+    accountData().user = value;
 }
 
 std::optional<SubscribeInfo> SubscribeInfoNotifier::build()
 {
-    return data().subscribe;
+    return accountData().subscribe;
 }
 
 void SubscribeInfoNotifier::onUpdate(const std::optional<SubscribeInfo> &value)
 {
-    data().subscribe = value;
+    accountData().subscribe = value;
 }
 
 QCoro::Task<> SubscribeInfoNotifier::fetchSubscribeInfo()
@@ -49,12 +49,12 @@ QCoro::Task<> SubscribeInfoNotifier::fetchSubscribeInfo()
 
 bool LoginSuccessNotifier::build()
 {
-    return data().loginSuccess;
+    return accountData().loginSuccess;
 }
 
 void LoginSuccessNotifier::onUpdate(const bool &value)
 {
-    data().loginSuccess = value;
+    accountData().loginSuccess = value;
 }
 
 void clearAccountData()

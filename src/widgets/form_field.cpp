@@ -11,8 +11,8 @@
 #include "widgets/theme.h"
 
 namespace {
-constexpr int kRadius = 12;
-constexpr int kIcon = 20;
+constexpr int kFieldRadius = 12;
+constexpr int kFieldIcon = 20;
 
 // The box paints its own outline: 1 px outline, 2 px primary while focused.
 class FieldBox : public QWidget {
@@ -34,7 +34,7 @@ protected:
         const double w = focused || hasError ? 2 : 1;
         p.setPen(QPen(border, w));
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), kRadius, kRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), kFieldRadius, kFieldRadius);
     }
 
 private:
@@ -47,8 +47,11 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
 {
     m_box = new FieldBox(m_edit, this);
     m_box->setMinimumHeight(56);
+    // Never squeezed below what its caption and text need (CJK fonts are
+    // taller): a form that does not fit scrolls instead.
+    m_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_icon = new QLabel(m_box);
-    m_icon->setFixedSize(kIcon, kIcon);
+    m_icon->setFixedSize(kFieldIcon, kFieldIcon);
     m_inner = new QLabel(innerLabel);
     m_inner->setTextFormat(Qt::PlainText);
     m_inner->setVisible(!innerLabel.isEmpty());
@@ -181,7 +184,7 @@ void FormField::restyle()
 {
     const auto &theme = Theme::of(this);
     const auto &c = theme.colors;
-    m_icon->setPixmap(icons::pixmap(m_glyph, kIcon, isEnabled() ? c.onSurfaceVariant : c.outline,
+    m_icon->setPixmap(icons::pixmap(m_glyph, kFieldIcon, isEnabled() ? c.onSurfaceVariant : c.outline,
                                     devicePixelRatioF()));
     m_inner->setFont(theme.text.bodySmall.font());
     QPalette innerPal = m_inner->palette();

@@ -36,6 +36,68 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
     case IconGlyph::chevronRight:
         p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(15, 12), QPointF(9.5, 17.5)}));
         break;
+    case IconGlyph::person:
+        p.drawEllipse(QPointF(12, 8), 4, 4);
+        p.drawArc(QRectF(4, 14, 16, 14), 0, 180 * 16);
+        break;
+    case IconGlyph::event:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        p.drawRect(QRectF(13, 14, 3, 3));
+        break;
+    case IconGlyph::dataUsage:
+        p.drawArc(QRectF(3, 3, 18, 18), 60 * 16, 300 * 16);
+        p.drawArc(QRectF(7.5, 7.5, 9, 9), 60 * 16, 300 * 16);
+        break;
+    case IconGlyph::ticket: {
+        QPainterPath t;
+        t.moveTo(3, 5);
+        t.lineTo(21, 5);
+        t.lineTo(21, 9.5);
+        t.arcTo(QRectF(18.5, 9.5, 5, 5), 90, 180);
+        t.lineTo(21, 19);
+        t.lineTo(3, 19);
+        t.lineTo(3, 14.5);
+        t.arcTo(QRectF(0.5, 9.5, 5, 5), 270, 180);
+        t.closeSubpath();
+        p.drawPath(t);
+        p.drawLine(QPointF(9, 9), QPointF(15, 9));
+        p.drawLine(QPointF(9, 15), QPointF(15, 15));
+        break;
+    }
+    case IconGlyph::globe:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawEllipse(QRectF(8, 3, 8, 18));
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        break;
+    case IconGlyph::send:
+        p.drawPolygon(QPolygonF({QPointF(3, 11), QPointF(21, 3), QPointF(14, 21), QPointF(11, 13)}));
+        p.drawLine(QPointF(11, 13), QPointF(21, 3));
+        break;
+    case IconGlyph::book:
+        p.drawPolyline(QPolygonF({QPointF(12, 6), QPointF(7, 4), QPointF(3, 5), QPointF(3, 19), QPointF(7, 18),
+                                  QPointF(12, 20), QPointF(17, 18), QPointF(21, 19), QPointF(21, 5), QPointF(17, 4),
+                                  QPointF(12, 6), QPointF(12, 20)}));
+        break;
+    case IconGlyph::logout:
+        p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(4, 4), QPointF(4, 20), QPointF(11, 20)}));
+        p.drawLine(QPointF(9, 12), QPointF(20, 12));
+        p.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
+        break;
+    case IconGlyph::shoppingCart:
+        p.drawPolyline(QPolygonF({QPointF(2.5, 4), QPointF(5.5, 4), QPointF(8, 15), QPointF(18.5, 15),
+                                  QPointF(20.5, 7.5), QPointF(6.5, 7.5)}));
+        p.drawEllipse(QPointF(9, 19), 1.5, 1.5);
+        p.drawEllipse(QPointF(17.5, 19), 1.5, 1.5);
+        break;
+    case IconGlyph::autorenew:
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 20 * 16, 140 * 16);
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 200 * 16, 140 * 16);
+        p.drawPolyline(QPolygonF({QPointF(16, 6), QPointF(19.5, 9), QPointF(20.5, 5)}));
+        p.drawPolyline(QPolygonF({QPointF(8, 18), QPointF(4.5, 15), QPointF(3.5, 19)}));
+        break;
     case IconGlyph::moreVert:
         p.setPen(Qt::NoPen);
         p.setBrush(color);
@@ -224,6 +286,69 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
             p.drawPie(QRectF(7, 7, 10, 10), 90 * 16, 180 * 16);
         }
         break;
+    case IconGlyph::build:
+        p.drawLine(QPointF(5, 19), QPointF(13, 11));
+        p.drawArc(QRectF(11, 3, 10, 10), 200 * 16, 250 * 16);
+        break;
+    case IconGlyph::developerBoard:
+        p.drawRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
+        p.drawRect(QRectF(9, 9, 6, 6));
+        for (double x : {9.0, 12.0, 15.0}) {
+            p.drawLine(QPointF(x, 2.5), QPointF(x, 5));
+            p.drawLine(QPointF(x, 19), QPointF(x, 21.5));
+        }
+        break;
+    case IconGlyph::saveAs:
+        p.drawPolyline(QPolygonF({QPointF(13, 20), QPointF(4, 20), QPointF(4, 4), QPointF(16, 4), QPointF(20, 8),
+                                  QPointF(20, 11)}));
+        p.drawRect(QRectF(8, 4, 7, 4));
+        p.drawLine(QPointF(15, 20), QPointF(21, 14));
+        break;
+    case IconGlyph::block:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(5.6, 5.6), QPointF(18.4, 18.4));
+        break;
+    case IconGlyph::verticalAlignTop:
+        p.drawLine(QPointF(4, 4), QPointF(20, 4));
+        p.drawLine(QPointF(12, 8), QPointF(12, 20));
+        p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(12, 8), QPointF(16.5, 12.5)}));
+        break;
+    case IconGlyph::dns:
+    case IconGlyph::storage:
+        for (double y : {4.0, 10.0, 16.0}) {
+            if (glyph == IconGlyph::dns && y == 16.0) break;
+            p.drawRoundedRect(QRectF(4, y, 16, 4.5), 1, 1);
+        }
+        if (glyph == IconGlyph::dns) {
+            p.drawLine(QPointF(12, 14.5), QPointF(12, 18));
+            p.drawLine(QPointF(5, 20), QPointF(19, 20));
+        }
+        break;
+    case IconGlyph::vpnKey:
+        p.drawEllipse(QPointF(7.5, 12), 3.5, 3.5);
+        p.drawPolyline(QPolygonF({QPointF(11, 12), QPointF(21, 12), QPointF(21, 15.5)}));
+        p.drawLine(QPointF(17, 12), QPointF(17, 15));
+        break;
+    case IconGlyph::libraryBooks:
+        p.drawRect(QRectF(7, 3, 14, 14));
+        p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 21), QPointF(17, 21)}));
+        p.drawLine(QPointF(10, 7.5), QPointF(18, 7.5));
+        p.drawLine(QPointF(10, 11), QPointF(18, 11));
+        break;
+    case IconGlyph::rocket: {
+        QPainterPath body;
+        body.moveTo(12, 2.5);
+        body.cubicTo(16.5, 6, 16.5, 13, 15, 17);
+        body.lineTo(9, 17);
+        body.cubicTo(7.5, 13, 7.5, 6, 12, 2.5);
+        p.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(body);
+        p.drawEllipse(QPointF(12, 9.5), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(8.5, 13), QPointF(5.5, 16), QPointF(5.5, 19), QPointF(9, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(15.5, 13), QPointF(18.5, 16), QPointF(18.5, 19), QPointF(15, 17)}));
+        p.drawLine(QPointF(12, 19), QPointF(12, 21.5));
+        break;
+    }
     case IconGlyph::darkMode: {
         QPainterPath moon;
         moon.addEllipse(QPointF(12, 12), 8.5, 8.5);

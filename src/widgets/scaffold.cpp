@@ -430,6 +430,9 @@ void CommonScaffold::rebuildBar()
     QList<QWidget *> actions;
     if (m_appBarState.searchState && m_appBarState.searchState->autoAddSearch) {
         auto *search = new IconButton(IconGlyph::search);
+        const AppLocalizations *texts = AppLocalizations::current();
+        search->setAccessibleName(texts ? texts->search() : QStringLiteral("search"));
+        search->setToolTip(search->accessibleName());
         connect(search, &QAbstractButton::clicked, this, [this] { enterSearch(); });
         m_searchButton = search;
         actions.append(search);

@@ -2,7 +2,10 @@
 // What the sign-in page tests share: the stand-in panel, a clean
 // remembered sign-in, English texts and a route opener that records.
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
 #include <QStringList>
 
 #include "common/account/account_rules.h"
@@ -65,4 +68,25 @@ bool advanceUntil(ManualTimerSource &clock, C cond, int seconds = 400)
         clock.advance(1000);
     }
     return cond();
+}
+
+// No one-line text of a shown label or button is cut off; with
+// DOVRIN_SHOT_DIR set the page is also written there as name.png to be
+// looked at.
+inline void verifyNothingClipped(QWidget &page, const QString &name)
+{
+    page.show();
+    QTest::qWait(30);
+    for (QLabel *l : page.findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&page) || l->wordWrap() || l->text().isEmpty()) continue;
+        QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
+    }
+    for (QAbstractButton *b : page.findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(&page) || b->text().isEmpty()) continue;
+        QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
+    }
+    const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QVERIFY(page.grab().save(dir + "/" + name + ".png"));
 }

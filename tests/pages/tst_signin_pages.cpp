@@ -193,21 +193,7 @@ private Q_SLOTS:
     // DOVRIN_SHOT_DIR set the pages are also written there to be looked at.
     void bothLayoutsBothThemes()
     {
-        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
-        if (!dir.isEmpty()) QDir().mkpath(dir);
-        auto check = [&dir](QWidget &page, const QString &name) {
-            page.show();
-            QTest::qWait(30);
-            for (QLabel *l : page.findChildren<QLabel *>()) {
-                if (!l->isVisibleTo(&page) || l->wordWrap() || l->text().isEmpty()) continue;
-                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
-            }
-            for (QAbstractButton *b : page.findChildren<QAbstractButton *>()) {
-                if (!b->isVisibleTo(&page) || b->text().isEmpty()) continue;
-                QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
-            }
-            if (!dir.isEmpty()) QVERIFY(page.grab().save(dir + "/" + name + ".png"));
-        };
+        auto check = [](QWidget &page, const QString &name) { verifyNothingClipped(page, name); };
         m_standin.setData({{"guestConfig", QJsonObject{{"is_email_verify", 1}, {"is_invite_force", 1},
                                                        {"email_whitelist_suffix", QJsonArray{"@example.com"}}}}});
         for (bool dark : {false, true}) {
@@ -250,6 +236,41 @@ private Q_SLOTS:
             }
         }
         Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+    }
+
+    // A CJK and a long-word language, wide and narrow.
+    void languages()
+    {
+        m_standin.setData({{"guestConfig", QJsonObject{{"is_email_verify", 1}, {"is_invite_force", 1},
+                                                       {"email_whitelist_suffix", QJsonArray{"@example.com"}}}}});
+        for (const QString language : {"ja", "ru", "id", "zh_CN"}) {
+            AppLocalizations::loadForSetting(language);
+            for (int width : {1200, 380}) {
+                const QString suffix = QStringLiteral("%1-%2").arg(language).arg(width);
+                {
+                    LoginPage page;
+                    page.resize(width, 760);
+                    page.show();
+                    QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+                    verifyNothingClipped(page, "login-" + suffix);
+                }
+                ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+                apiService().updateBaseUrl();
+                {
+                    RegisterPage page;
+                    page.resize(width, 1000);
+                    page.show();
+                    QTRY_VERIFY_WITH_TIMEOUT(!page.isLoadingConfig(), 10000);
+                    verifyNothingClipped(page, "register-" + suffix);
+                }
+                {
+                    ResetPasswordPage page;
+                    page.resize(width, 760);
+                    verifyNothingClipped(page, "reset-" + suffix);
+                }
+            }
+        }
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
     }
 };
 

@@ -476,7 +476,7 @@ void FormButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const auto &theme = Theme::of(this);
     const auto &c = theme.colors;
-    QColor bg = c.primary;
+    QColor bg = m_errorTone ? c.error : c.primary;
     if (!isEnabled() && !m_busy) bg = withAlpha(c.onSurface, 0.12);
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(Qt::black, 0.12));
@@ -484,10 +484,10 @@ void FormButton::paintEvent(QPaintEvent *)
     p.setBrush(bg);
     p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
     if (hasFocus() || underMouse()) {
-        p.setBrush(withAlpha(c.onPrimary, hasFocus() ? 0.16 : 0.08));
+        p.setBrush(withAlpha(m_errorTone ? c.onError : c.onPrimary, hasFocus() ? 0.16 : 0.08));
         p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
     }
-    const QColor fg = c.onPrimary;
+    const QColor fg = m_errorTone ? c.onError : c.onPrimary;
     const QRect inner = rect().adjusted(0, 0, 0, -2);
     if (m_busy) {
         m_spinner->setColor(fg);

@@ -165,6 +165,12 @@ public:
     FormButton(const QString &text, IconGlyph icon, QWidget *parent = nullptr);
     void setBusy(bool busy, const QString &busyText = QString());
     bool isBusy() const { return m_busy; }
+    // The error colour in place of the primary one (sign-out).
+    void setErrorTone(bool on)
+    {
+        m_errorTone = on;
+        update();
+    }
     QSize sizeHint() const override { return {200, 56}; }
 
 protected:
@@ -177,6 +183,7 @@ protected:
 private:
     IconGlyph m_icon;
     bool m_busy = false;
+    bool m_errorTone = false;
     QString m_busyText;
     Spinner *m_spinner;
 };

@@ -21,7 +21,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
 
-using formparts::plainLabel;
+
 
 namespace {
 std::optional<QString> looked(const std::optional<QString> &key)
@@ -42,9 +42,9 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     badge->setAlignment(Qt::AlignCenter);
     col->addWidget(badge);
     col->addSpacing(16);
-    m_heading = plainLabel();
+    m_heading = formparts::plainLabel();
     m_heading->setAlignment(Qt::AlignCenter);
-    m_lead = plainLabel();
+    m_lead = formparts::plainLabel();
     m_lead->setAlignment(Qt::AlignCenter);
     col->addWidget(m_heading);
     col->addSpacing(8);

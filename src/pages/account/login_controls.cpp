@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
+#include "pages/page_routes.h"
 #include "providers/config.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
@@ -23,7 +24,7 @@
 #include "widgets/theme.h"
 
 namespace {
-QString t(const char *key)
+QString loginText(const char *key)
 {
     return AppLocalizations::lookup(QString::fromLatin1(key));
 }
@@ -34,7 +35,7 @@ LoginControls::ChatOpener &chatOpener()
     return opener;
 }
 
-void notify(QWidget *context, const QString &text)
+void loginNotify(QWidget *context, const QString &text)
 {
     StatusManager::showNotifier(context, text);
 }
@@ -63,7 +64,7 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         setCheckable(false);
-        setAccessibleName(m_color ? m_color->name() : t("defaultText"));
+        setAccessibleName(m_color ? m_color->name() : loginText("defaultText"));
     }
     QSize sizeHint() const override { return {32, 32}; }
 
@@ -196,17 +197,17 @@ void LoginControls::refresh()
 {
     const std::optional<QString> locale = appSettingProvider.read().locale;
     m_language->setText(locale ? AppLocalizations::lookup(*locale) : QString());
-    m_language->setToolTip(t("language"));
-    m_language->setAccessibleName(t("language"));
+    m_language->setToolTip(loginText("language"));
+    m_language->setAccessibleName(loginText("language"));
     const ThemeProps theme = themeSettingProvider.read();
     std::optional<QColor> dot;
     if (theme.themeMode == ThemeMode::light) dot = QColor(0xFF, 0xC1, 0x07);
     if (theme.themeMode == ThemeMode::dark) dot = QColor(0x3F, 0x51, 0xB5);
     m_theme->setDot(dot);
-    m_theme->setToolTip(t("themeMode"));
-    m_theme->setAccessibleName(t("themeMode"));
-    m_service->setToolTip(t("onlineCustomerService"));
-    m_service->setAccessibleName(t("onlineCustomerService"));
+    m_theme->setToolTip(loginText("themeMode"));
+    m_theme->setAccessibleName(loginText("themeMode"));
+    m_service->setToolTip(loginText("onlineCustomerService"));
+    m_service->setAccessibleName(loginText("onlineCustomerService"));
     const auto config = configService().currentConfig();
     m_service->setVisible(m_configReady && config && !config->crisp.isEmpty());
     m_language->updateGeometry();
@@ -227,7 +228,7 @@ void LoginControls::showLanguageMenu()
         };
         items.push_back(item);
     };
-    entry(t("defaultText"), std::nullopt);
+    entry(loginText("defaultText"), std::nullopt);
     for (const QString &tag : Application::supportedLocales()) entry(AppLocalizations::lookup(tag), tag);
     openMenu(m_language, std::move(items));
 }
@@ -243,26 +244,26 @@ void LoginControls::showThemeMenu()
     };
     for (const auto &[mode, look] : modes) {
         PopupMenuItemData item;
-        item.label = t(look.first);
+        item.label = loginText(look.first);
         item.icon = mode == theme.themeMode ? IconGlyph::check : look.second;
         item.onPressed = [mode] { setThemeProps([mode](const ThemeProps &p) { return p.with(&ThemeProps::themeMode, mode); }); };
         items.push_back(item);
     }
     PopupMenuItemData black;
-    black.label = t("pureBlackMode");
+    black.label = loginText("pureBlackMode");
     black.icon = theme.pureBlack ? IconGlyph::check : IconGlyph::contrast;
     black.onPressed = [] { setThemeProps([](const ThemeProps &p) { return p.with(&ThemeProps::pureBlack, !p.pureBlack); }); };
     items.push_back(black);
     QPointer<LoginControls> self(this);
     PopupMenuItemData color;
-    color.label = t("themeColor");
+    color.label = loginText("themeColor");
     color.icon = IconGlyph::palette;
     color.onPressed = [self] {
         if (self) self->showColorPicker();
     };
     items.push_back(color);
     PopupMenuItemData scheme;
-    scheme.label = t("colorSchemes") + QStringLiteral(" · ")
+    scheme.label = loginText("colorSchemes") + QStringLiteral(" · ")
                    + AppLocalizations::lookup(enums::name(theme.schemeVariant) + QStringLiteral("Scheme"));
     scheme.icon = IconGlyph::settings;
     scheme.onPressed = [self] {
@@ -280,7 +281,7 @@ void LoginControls::showColorPicker()
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
-    auto *desc = new QLabel(t("themeDesc"));
+    auto *desc = new QLabel(loginText("themeDesc"));
     desc->setWordWrap(true);
     desc->setTextFormat(Qt::PlainText);
     col->addWidget(desc);
@@ -290,8 +291,8 @@ void LoginControls::showColorPicker()
     col->addLayout(grid);
     QList<std::optional<qint64>> offered{std::nullopt};
     for (qint64 c : theme.primaryColors) offered.append(c);
-    auto *cancel = new MaterialButton(t("cancel"));
-    auto *dialog = new CommonDialog(t("themeColor"), content, {cancel});
+    auto *cancel = new MaterialButton(loginText("cancel"));
+    auto *dialog = new CommonDialog(loginText("themeColor"), content, {cancel});
     for (int i = 0; i < offered.size(); ++i) {
         const std::optional<qint64> value = offered.at(i);
         std::optional<QColor> color;
@@ -317,7 +318,7 @@ void LoginControls::showSchemeVariantPicker()
         labels << AppLocalizations::lookup(enums::name(variants.at(i)) + QStringLiteral("Scheme"));
         if (variants.at(i) == now) current = i;
     }
-    const RouteResult result = showOptionsDialog(this, t("colorSchemes"), labels, current);
+    const RouteResult result = showOptionsDialog(this, loginText("colorSchemes"), labels, current);
     QPointer<LoginControls> self(this);
     QCoro::connect(resultAs<int>(result), this, [variants](std::optional<int> chosen) {
         if (!chosen || *chosen < 0 || *chosen >= variants.size()) return;
@@ -329,17 +330,17 @@ void LoginControls::showSchemeVariantPicker()
 void LoginControls::handleCustomerServiceTap()
 {
     if (!m_configReady) {
-        notify(this, t("configLoading"));
+        loginNotify(this, loginText("configLoading"));
         return;
     }
     const auto config = configService().currentConfig();
     if (!config || config->crisp.isEmpty()) {
-        notify(this, t("noFoundSubscription"));
+        loginNotify(this, loginText("noFoundSubscription"));
         return;
     }
     const auto parsed = account::parseChatTarget(config->crisp);
     if (const QString *error = std::get_if<QString>(&parsed)) {
-        notify(this, AppLocalizations::lookup(*error));
+        loginNotify(this, AppLocalizations::lookup(*error));
         return;
     }
     const auto &target = std::get<account::ChatTarget>(parsed);
@@ -347,13 +348,26 @@ void LoginControls::handleCustomerServiceTap()
         chatOpener()(this, target);
         return;
     }
-    // No chat page in this build: a side sheet that says so.
-    showExtend(
-        this,
-        [](QWidget *, SheetType) {
-            auto *label = new QLabel(t("onlineCustomerService"));
-            label->setAlignment(Qt::AlignCenter);
-            return static_cast<QWidget *>(label);
-        },
-        ExtendProps{450, true});
+    openChatPage(this, target);
+}
+
+void openChatPage(QWidget *context, const account::ChatTarget &target, const QVariantMap &records)
+{
+    QVariantMap args = records;
+    QString route;
+    if (const auto *crisp = std::get_if<account::CrispChat>(&target)) {
+        route = pageroutes::kChatCrisp;
+        args.insert(QStringLiteral("websiteId"), crisp->websiteId);
+    } else if (const auto *chatwoot = std::get_if<account::ChatwootChat>(&target)) {
+        route = pageroutes::kChatChatwoot;
+        args.insert(QStringLiteral("baseUrl"), chatwoot->baseUrl);
+        args.insert(QStringLiteral("websiteToken"), chatwoot->websiteToken);
+    } else if (const auto *salesmartly = std::get_if<account::SalesmartlyChat>(&target)) {
+        route = pageroutes::kChatSalesmartly;
+        args.insert(QStringLiteral("address"), salesmartly->address);
+    }
+    pageroutes::SheetOptions options;
+    options.title = loginText("onlineCustomerService");
+    options.framed = true;
+    pageroutes::openSheet(context, route, args, options);
 }

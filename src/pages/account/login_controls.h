@@ -5,6 +5,7 @@
 // a chat. Language and theme go straight into the settings.
 
 #include <QAbstractButton>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -33,6 +34,11 @@ private:
     std::optional<QColor> m_box;
 };
 
+// Opens the chat page the target names (by route, in a side sheet titled
+// "Online customer service"); records: "user" and "subscribe" when the
+// caller has them.
+void openChatPage(QWidget *context, const account::ChatTarget &target, const QVariantMap &records = {});
+
 class LoginControls : public QWidget {
     Q_OBJECT
 public:
@@ -51,8 +57,7 @@ public:
     void showSchemeVariantPicker();
     void handleCustomerServiceTap();
 
-    // Opens a chat page; the chat pages install it. Until then the page
-    // says the chat is not available here.
+    // Opens a chat page in place of openChatPage (tests).
     using ChatOpener = std::function<void(QWidget *context, const account::ChatTarget &target)>;
     static void setChatOpener(ChatOpener opener);
 

@@ -53,62 +53,30 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     refreshRow->addWidget(m_refresh);
     m_frame->setTopRight(m_refreshArea);
 
-    auto *col = m_frame->column();
-    m_title = formparts::plainLabel();
-    m_subtitle = formparts::plainLabel();
-    col->addWidget(m_title);
-    col->addSpacing(8);
-    col->addWidget(m_subtitle);
-    col->addSpacing(24);
-    m_banner = new ErrorBanner;
-    col->addWidget(m_banner);
-    col->addSpacing(16);
-
-    m_emailCaption = formparts::plainLabel();
-    m_email = new FormField(IconGlyph::email, QString());
+    m_form = std::make_unique<formparts::AuthForm>(m_frame);
+    m_form->addHeading(false);
+    m_banner = m_form->addBanner(16);
+    m_email = m_form->addField(IconGlyph::email, 16);
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_passwordCaption = formparts::plainLabel();
-    m_password = new FormField(IconGlyph::lock, QString());
+    m_password = m_form->addField(IconGlyph::lock, 12);
     m_password->setSecret(true, appLocalizations().showPassword());
-    col->addWidget(m_emailCaption);
-    col->addSpacing(6);
-    col->addWidget(m_email);
-    col->addSpacing(16);
-    col->addWidget(m_passwordCaption);
-    col->addSpacing(6);
-    col->addWidget(m_password);
-    col->addSpacing(12);
-    m_frame->hideWhenNarrow(m_emailCaption);
-    m_frame->hideWhenNarrow(m_passwordCaption);
 
     auto *options = new QHBoxLayout;
     m_remember = new QCheckBox;
     m_autoLogin = new QCheckBox;
     options->addWidget(m_remember, 1);
     options->addWidget(m_autoLogin, 1);
-    col->addLayout(options);
-    col->addSpacing(24);
-    m_loginButton = new FormButton(QString(), IconGlyph::login);
-    col->addWidget(m_loginButton);
-    col->addSpacing(18);
-    auto *links = new QHBoxLayout;
+    m_form->addLayout(options);
+    m_loginButton = m_form->addSubmit(IconGlyph::login, 24);
+    m_form->addSpacing(6);
     m_toRegister = new MaterialButton(QString(), MaterialButton::Kind::text);
     m_toRegister->setIconGlyph(IconGlyph::personAdd);
     m_toReset = new MaterialButton(QString(), MaterialButton::Kind::text);
     m_toReset->setIconGlyph(IconGlyph::help);
-    links->addWidget(m_toRegister);
-    links->addStretch(1);
-    links->addWidget(m_toReset);
-    col->addLayout(links);
+    m_form->addLinks({m_toRegister, m_toReset});
 
-    m_email->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return appLocalizations().pleaseInputEmail();
-        return std::nullopt;
-    });
-    m_password->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return appLocalizations().pleaseInputPassword();
-        return std::nullopt;
-    });
+    m_email->setCheck(formparts::requiredText([] { return appLocalizations().pleaseInputEmail(); }));
+    m_password->setCheck(formparts::requiredText([] { return appLocalizations().pleaseInputPassword(); }));
 
     // The e-mail field's Enter moves on; the password's signs in.
     connect(m_email, &FormField::submitted, this, [this] { m_password->setFocus(Qt::TabFocusReason); });
@@ -131,7 +99,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     connect(m_flow, &SignInFlow::signedIn, this, [this] { pageroutes::enterHome(this, true); });
     connect(m_frame, &AuthLayout::layoutChanged, this, [this] { retranslate(); });
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, &LoginPage::retranslate);
-    connect(&Theme::instance(), &Theme::changed, this, &LoginPage::restyle);
+    connect(&Theme::instance(), &Theme::changed, this, &LoginPage::retranslate);
 
     formparts::chainTabOrder({m_email->edit(), m_password->edit(), m_password->eyeButton(), m_remember, m_autoLogin,
                  m_loginButton, m_toRegister, m_toReset});
@@ -154,17 +122,9 @@ void LoginPage::submit()
 
 void LoginPage::retranslate()
 {
-    const bool wide = m_frame->isWideLayout();
-    m_title->setText(appLocalizations().login());
-    m_subtitle->setText(appLocalizations().welcomeBackPleaseLoginYourAccount());
-    m_emailCaption->setText(appLocalizations().email());
-    m_passwordCaption->setText(appLocalizations().password());
-    m_email->setHint(appLocalizations().pleaseInputYourEmail());
-    m_email->setInnerLabel(wide ? QString() : appLocalizations().email());
-    m_email->setAccessibleLabel(appLocalizations().email());
-    m_password->setHint(appLocalizations().pleaseInputPassword());
-    m_password->setInnerLabel(wide ? QString() : appLocalizations().password());
-    m_password->setAccessibleLabel(appLocalizations().password());
+    m_form->retranslate(appLocalizations().login(), appLocalizations().welcomeBackPleaseLoginYourAccount(),
+                        {{appLocalizations().email(), appLocalizations().pleaseInputYourEmail()},
+                         {appLocalizations().password(), appLocalizations().pleaseInputPassword()}});
     m_password->eyeButton()->setAccessibleName(appLocalizations().showPassword());
     m_remember->setText(appLocalizations().rememberMe());
     m_autoLogin->setText(appLocalizations().autoLogin());
@@ -180,23 +140,6 @@ void LoginPage::retranslate()
 void LoginPage::restyle()
 {
     const auto &theme = Theme::of(this);
-    const bool wide = m_frame->isWideLayout();
-    QFont title = (wide ? theme.text.headlineLarge : theme.text.headlineMedium).font();
-    title.setBold(true);
-    m_title->setFont(title);
-    QPalette tp = m_title->palette();
-    tp.setColor(QPalette::WindowText, theme.colors.primary);
-    m_title->setPalette(tp);
-    m_subtitle->setFont((wide ? theme.text.bodyLarge : theme.text.bodyMedium).font());
-    QPalette sp = m_subtitle->palette();
-    sp.setColor(QPalette::WindowText, theme.colors.onSurfaceVariant);
-    m_subtitle->setPalette(sp);
-    for (QLabel *caption : {m_emailCaption, m_passwordCaption}) {
-        caption->setFont(theme.text.titleMedium.font());
-        QPalette cp = caption->palette();
-        cp.setColor(QPalette::WindowText, theme.colors.onSurface);
-        caption->setPalette(cp);
-    }
     m_countdown->setFont(theme.text.labelMedium.font());
     QColor badge = theme.colors.primary;
     m_countdown->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,230); color: white;"

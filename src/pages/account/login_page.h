@@ -5,6 +5,7 @@
 // flow live in SignInFlow; the page draws them and validates the form.
 
 #include <QWidget>
+#include <memory>
 
 #include "common/account/sign_in_flow.h"
 
@@ -18,6 +19,9 @@ class CornerButton;
 class LoginControls;
 class MaterialButton;
 class Spinner;
+namespace formparts {
+class AuthForm;
+}
 
 class LoginPage : public QWidget {
     Q_OBJECT
@@ -57,12 +61,9 @@ private:
     QLabel *m_countdown;
     CornerButton *m_refresh;
     Spinner *m_refreshSpinner;
-    QLabel *m_title;
-    QLabel *m_subtitle;
+    std::unique_ptr<formparts::AuthForm> m_form;
     ErrorBanner *m_banner;
-    QLabel *m_emailCaption;
     FormField *m_email;
-    QLabel *m_passwordCaption;
     FormField *m_password;
     QCheckBox *m_remember;
     QCheckBox *m_autoLogin;

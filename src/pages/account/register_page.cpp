@@ -25,90 +25,43 @@
 #include "widgets/form_field.h"
 #include "widgets/theme.h"
 
-using formparts::plainLabel;
-
-namespace {
-} // namespace
-
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
 {
     m_frame = new AuthLayout(IconGlyph::personAdd, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_frame);
+    m_form = std::make_unique<formparts::AuthForm>(m_frame);
+    m_back = m_form->addBackButton();
 
-    m_back = new MaterialButton(QString(), MaterialButton::Kind::tonal);
-    m_back->setIconGlyph(IconGlyph::arrowBack);
-    m_frame->setTopLeft(m_back);
-
-    auto *col = m_frame->column();
     m_loading = new QWidget;
     auto *loadingRow = new QHBoxLayout(m_loading);
     auto *spinner = new Spinner(20);
     spinner->setColor(Theme::colors(this).primary);
-    m_loadingText = plainLabel();
+    m_loadingText = formparts::plainLabel();
     loadingRow->addStretch(1);
     loadingRow->addWidget(spinner);
     loadingRow->addWidget(m_loadingText);
     loadingRow->addStretch(1);
-    col->addWidget(m_loading);
+    m_form->addWidget(m_loading);
 
-    m_title = plainLabel();
-    m_subtitle = plainLabel();
-    m_frame->hideWhenNarrow(m_title);
-    col->addWidget(m_title);
-    col->addSpacing(8);
-    col->addWidget(m_subtitle);
-    col->addSpacing(24);
-    m_banner = new ErrorBanner;
-    col->addWidget(m_banner);
-    col->addSpacing(12);
-
-    auto caption = [this, col]() {
-        QLabel *c = plainLabel();
-        m_captions.append(c);
-        m_frame->hideWhenNarrow(c);
-        col->addWidget(c);
-        col->addSpacing(6);
-        return c;
-    };
-    caption();
-    m_email = new FormField(IconGlyph::email, QString());
+    m_form->addHeading(true);
+    m_banner = m_form->addBanner();
+    m_email = m_form->addField(IconGlyph::email);
     m_suffixes = new QComboBox;
     m_suffixes->hide();
     m_email->addTrailing(m_suffixes);
-    col->addWidget(m_email);
-    col->addSpacing(14);
-    caption();
-    m_password = new FormField(IconGlyph::lock, QString());
+    m_password = m_form->addField(IconGlyph::lock);
     m_password->setSecret(true, appLocalizations().showPassword());
-    col->addWidget(m_password);
-    col->addSpacing(14);
-    caption();
-    m_invite = new FormField(IconGlyph::gift, QString());
-    col->addWidget(m_invite);
-    col->addSpacing(14);
-    caption();
-    m_code = new FormField(IconGlyph::security, QString());
+    m_invite = m_form->addField(IconGlyph::gift);
+    m_code = m_form->addField(IconGlyph::security);
     m_send = new SendCodeButton;
     m_code->addTrailing(m_send);
-    col->addWidget(m_code);
-    col->addSpacing(14);
     m_remember = new QCheckBox;
-    col->addWidget(m_remember);
-    col->addSpacing(18);
-    m_submit = new FormButton(QString(), IconGlyph::personAdd);
-    col->addWidget(m_submit);
-    col->addSpacing(12);
-    auto *already = new QHBoxLayout;
-    m_already = plainLabel();
-    m_already->setWordWrap(false);
-    m_backToLogin = new MaterialButton(QString(), MaterialButton::Kind::text);
-    already->addStretch(1);
-    already->addWidget(m_already);
-    already->addWidget(m_backToLogin);
-    already->addStretch(1);
-    col->addLayout(already);
+    m_form->addWidget(m_remember);
+    m_form->addSpacing(18);
+    m_submit = m_form->addSubmit(IconGlyph::personAdd);
+    m_backToLogin = m_form->addFooter();
 
     m_email->setCheck([this](const QString &text) -> std::optional<QString> {
         const auto key = account::checkRegisterEmail(text, !m_suffixList.isEmpty());
@@ -151,6 +104,8 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     checkClipboardForInviteCode();
 }
 
+RegisterPage::~RegisterPage() = default;
+
 void RegisterPage::retranslate()
 {
     const bool wide = m_frame->isWideLayout();
@@ -160,46 +115,35 @@ void RegisterPage::retranslate()
     m_loadingText->setText(appLocalizations().loadingConfig());
     m_back->setAccessibleName(appLocalizations().backToLogin());
     m_back->setToolTip(appLocalizations().backToLogin());
-    m_title->setText(appLocalizations().createAccount());
-    m_subtitle->setText(appLocalizations().joinUs());
     const QString inviteCaption = m_inviteForced ? appLocalizations().inviteCodeInputRequired() : appLocalizations().inviteCodeInput();
-    const QStringList captions{appLocalizations().email(), appLocalizations().password(), inviteCaption, appLocalizations().emailVerificationCode()};
-    for (int i = 0; i < m_captions.size(); ++i) m_captions.at(i)->setText(captions.at(i));
-    const QList<FormField *> fields{m_email, m_password, m_invite, m_code};
-    for (int i = 0; i < fields.size(); ++i) {
-        fields.at(i)->setInnerLabel(wide ? QString() : captions.at(i));
-        fields.at(i)->setAccessibleLabel(captions.at(i));
-    }
-    m_email->setHint(hasSuffixes ? appLocalizations().emailInput() : appLocalizations().pleaseInputFullEmail());
+    const QString inviteHint = m_inviteForced ? appLocalizations().inviteCodeInputRequiredDesc() : appLocalizations().inviteCodeInputDesc();
+    m_form->retranslate(appLocalizations().createAccount(), appLocalizations().joinUs(),
+                        {{appLocalizations().email(), hasSuffixes ? appLocalizations().emailInput() : appLocalizations().pleaseInputFullEmail()},
+                         {appLocalizations().password(), appLocalizations().pleaseInputPassword()},
+                         {inviteCaption, inviteHint},
+                         {appLocalizations().emailVerificationCode(), appLocalizations().emailVerificationCode()}},
+                        appLocalizations().alreadyHaveAccount());
     m_suffixes->setPlaceholderText(QStringLiteral("@") + appLocalizations().domainInput());
     m_suffixes->setAccessibleName(appLocalizations().domainInput());
-    m_password->setHint(appLocalizations().pleaseInputPassword());
     m_password->eyeButton()->setAccessibleName(appLocalizations().showPassword());
-    m_invite->setHint(m_inviteForced ? appLocalizations().inviteCodeInputRequiredDesc() : appLocalizations().inviteCodeInputDesc());
-    m_code->setHint(appLocalizations().emailVerificationCode());
     m_remember->setText(appLocalizations().rememberMe());
     m_submit->setText(appLocalizations().register_());
     m_submit->setAccessibleName(appLocalizations().register_());
-    m_already->setText(appLocalizations().alreadyHaveAccount());
     m_backToLogin->setText(appLocalizations().backToLogin());
-
     const auto &theme = Theme::of(this);
-    formparts::paint(m_title, theme.text.headlineMedium, theme.colors.primary, true);
-    formparts::paint(m_subtitle, theme.text.bodyLarge, theme.colors.onSurfaceVariant);
     formparts::paint(m_loadingText, theme.text.bodyLarge, theme.colors.onSurface);
-    formparts::paint(m_already, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
-    for (QLabel *c : m_captions) formparts::paint(c, theme.text.titleMedium, theme.colors.onSurface);
 
     // While the settings load only the spinner shows.
     m_loading->setVisible(m_loadingConfig);
     m_back->setVisible(!m_loadingConfig);
-    const QList<QWidget *> form{m_subtitle, m_email, m_password, m_invite, m_remember, m_submit, m_already,
-                                m_backToLogin};
+    const QList<QWidget *> form{m_form->subtitle(), m_email, m_password, m_invite, m_remember, m_submit,
+                                m_form->footerText(), m_backToLogin};
     for (QWidget *w : form) w->setVisible(!m_loadingConfig);
-    m_title->setVisible(!m_loadingConfig && wide);
-    for (int i = 0; i < m_captions.size(); ++i) {
+    m_form->title()->setVisible(!m_loadingConfig && wide);
+    const QList<QLabel *> captions = m_form->captions();
+    for (int i = 0; i < captions.size(); ++i) {
         const bool isCode = i == 3;
-        m_captions.at(i)->setVisible(!m_loadingConfig && wide && (!isCode || m_verify));
+        captions.at(i)->setVisible(!m_loadingConfig && wide && (!isCode || m_verify));
     }
     m_code->setVisible(!m_loadingConfig && m_verify);
     m_suffixes->setVisible(hasSuffixes);

@@ -5,6 +5,7 @@
 // account signs in at once and opens the home page.
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -18,11 +19,15 @@ class FormField;
 class MaterialButton;
 class SendCodeButton;
 class Spinner;
+namespace formparts {
+class AuthForm;
+}
 
 class RegisterPage : public QWidget {
     Q_OBJECT
 public:
     explicit RegisterPage(QWidget *parent = nullptr);
+    ~RegisterPage() override;
 
     FormField *emailField() const { return m_email; }
     FormField *passwordField() const { return m_password; }
@@ -50,13 +55,11 @@ private:
     void retranslate();
 
     AuthLayout *m_frame;
+    std::unique_ptr<formparts::AuthForm> m_form;
     QWidget *m_loading;
     QLabel *m_loadingText;
     MaterialButton *m_back;
-    QLabel *m_title;
-    QLabel *m_subtitle;
     ErrorBanner *m_banner;
-    QList<QLabel *> m_captions;
     FormField *m_email;
     QComboBox *m_suffixes;
     FormField *m_password;
@@ -65,7 +68,6 @@ private:
     SendCodeButton *m_send;
     QCheckBox *m_remember;
     FormButton *m_submit;
-    QLabel *m_already;
     MaterialButton *m_backToLogin;
 
     bool m_busy = false;

@@ -1,6 +1,5 @@
 #include "pages/account/reset_password_page.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,80 +15,29 @@
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
 
-using formparts::plainLabel;
-
-namespace {
-} // namespace
-
 ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
 {
     m_frame = new AuthLayout(IconGlyph::lockReset, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_frame);
-    m_back = new MaterialButton(QString(), MaterialButton::Kind::tonal);
-    m_back->setIconGlyph(IconGlyph::arrowBack);
-    m_frame->setTopLeft(m_back);
-
-    auto *col = m_frame->column();
-    m_title = plainLabel();
-    m_subtitle = plainLabel();
-    m_frame->hideWhenNarrow(m_title);
-    col->addWidget(m_title);
-    col->addSpacing(8);
-    col->addWidget(m_subtitle);
-    col->addSpacing(24);
-    m_banner = new ErrorBanner;
-    col->addWidget(m_banner);
-    col->addSpacing(12);
-    auto caption = [this, col]() {
-        QLabel *c = plainLabel();
-        m_captions.append(c);
-        m_frame->hideWhenNarrow(c);
-        col->addWidget(c);
-        col->addSpacing(6);
-    };
-    caption();
-    m_email = new FormField(IconGlyph::email, QString());
+    m_form = std::make_unique<formparts::AuthForm>(m_frame);
+    m_back = m_form->addBackButton();
+    m_form->addHeading(true);
+    m_banner = m_form->addBanner();
+    m_email = m_form->addField(IconGlyph::email);
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    col->addWidget(m_email);
-    col->addSpacing(14);
-    caption();
-    m_code = new FormField(IconGlyph::security, QString());
+    m_code = m_form->addField(IconGlyph::security);
     m_send = new SendCodeButton;
     m_code->addTrailing(m_send);
-    col->addWidget(m_code);
-    col->addSpacing(14);
-    caption();
-    m_password = new FormField(IconGlyph::lock, QString());
+    m_password = m_form->addField(IconGlyph::lock, 24);
     m_password->setSecret(true, appLocalizations().showPassword());
-    col->addWidget(m_password);
-    col->addSpacing(24);
-    m_submit = new FormButton(QString(), IconGlyph::lockReset);
-    col->addWidget(m_submit);
-    col->addSpacing(12);
-    auto *row = new QHBoxLayout;
-    m_remember = plainLabel();
-    m_remember->setWordWrap(false);
-    m_backToLogin = new MaterialButton(QString(), MaterialButton::Kind::text);
-    row->addStretch(1);
-    row->addWidget(m_remember);
-    row->addWidget(m_backToLogin);
-    row->addStretch(1);
-    col->addLayout(row);
+    m_submit = m_form->addSubmit(IconGlyph::lockReset);
+    m_backToLogin = m_form->addFooter();
 
-    m_email->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return appLocalizations().pleaseInputEmail();
-        return std::nullopt;
-    });
-    m_code->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return appLocalizations().pleaseInputEmailCode();
-        return std::nullopt;
-    });
-    m_password->setCheck([](const QString &text) -> std::optional<QString> {
-        if (text.isEmpty()) return appLocalizations().newPassword();
-        return std::nullopt;
-    });
+    m_email->setCheck(formparts::requiredText([] { return appLocalizations().pleaseInputEmail(); }));
+    m_code->setCheck(formparts::requiredText([] { return appLocalizations().pleaseInputEmailCode(); }));
+    m_password->setCheck(formparts::requiredText([] { return appLocalizations().newPassword(); }));
 
     connect(m_send, &QAbstractButton::clicked, this, [this] { sendEmailVerificationCode(); });
     connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
@@ -106,35 +54,23 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
     retranslate();
 }
 
+ResetPasswordPage::~ResetPasswordPage() = default;
+
 void ResetPasswordPage::retranslate()
 {
-    const bool wide = m_frame->isWideLayout();
     m_frame->setSideTitle(appLocalizations().retrievePassword());
     m_frame->setNarrowTitle(appLocalizations().retrievePassword());
     m_back->setAccessibleName(appLocalizations().backToLogin());
     m_back->setToolTip(appLocalizations().backToLogin());
-    m_title->setText(appLocalizations().retrievePassword());
-    m_subtitle->setText(appLocalizations().resetPasswordDesc());
-    const QStringList captions{appLocalizations().email(), appLocalizations().emailVerificationCode(), appLocalizations().newPassword()};
-    const QList<FormField *> fields{m_email, m_code, m_password};
-    for (int i = 0; i < fields.size(); ++i) {
-        m_captions.at(i)->setText(captions.at(i));
-        fields.at(i)->setInnerLabel(wide ? QString() : captions.at(i));
-        fields.at(i)->setAccessibleLabel(captions.at(i));
-    }
-    m_email->setHint(appLocalizations().pleaseInputEmail());
-    m_code->setHint(appLocalizations().emailVerificationCode());
-    m_password->setHint(appLocalizations().newPassword());
+    m_form->retranslate(appLocalizations().retrievePassword(), appLocalizations().resetPasswordDesc(),
+                        {{appLocalizations().email(), appLocalizations().pleaseInputEmail()},
+                         {appLocalizations().emailVerificationCode(), appLocalizations().emailVerificationCode()},
+                         {appLocalizations().newPassword(), appLocalizations().newPassword()}},
+                        appLocalizations().rememberPassword());
     m_password->eyeButton()->setAccessibleName(appLocalizations().showPassword());
     m_submit->setText(appLocalizations().resetPassword());
     m_submit->setAccessibleName(appLocalizations().resetPassword());
-    m_remember->setText(appLocalizations().rememberPassword());
     m_backToLogin->setText(appLocalizations().backToLogin());
-    const auto &theme = Theme::of(this);
-    formparts::paint(m_title, theme.text.headlineMedium, theme.colors.primary, true);
-    formparts::paint(m_subtitle, theme.text.bodyLarge, theme.colors.onSurfaceVariant);
-    formparts::paint(m_remember, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
-    for (QLabel *c : m_captions) formparts::paint(c, theme.text.titleMedium, theme.colors.onSurface);
 }
 
 void ResetPasswordPage::setBusy(bool busy)

@@ -4,6 +4,7 @@
 // the page closes and the user signs in again. Nothing remembered changes.
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -14,11 +15,15 @@ class FormButton;
 class FormField;
 class MaterialButton;
 class SendCodeButton;
+namespace formparts {
+class AuthForm;
+}
 
 class ResetPasswordPage : public QWidget {
     Q_OBJECT
 public:
     explicit ResetPasswordPage(QWidget *parent = nullptr);
+    ~ResetPasswordPage() override;
 
     FormField *emailField() const { return m_email; }
     FormField *codeField() const { return m_code; }
@@ -36,17 +41,14 @@ private:
     void retranslate();
 
     AuthLayout *m_frame;
+    std::unique_ptr<formparts::AuthForm> m_form;
     MaterialButton *m_back;
-    QLabel *m_title;
-    QLabel *m_subtitle;
     ErrorBanner *m_banner;
-    QList<QLabel *> m_captions;
     FormField *m_email;
     FormField *m_code;
     SendCodeButton *m_send;
     FormField *m_password;
     FormButton *m_submit;
-    QLabel *m_remember;
     MaterialButton *m_backToLogin;
     bool m_busy = false;
 };

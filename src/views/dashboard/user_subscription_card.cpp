@@ -130,6 +130,20 @@ SubscriptionCardHooks SubscriptionCardHooks::fromServices()
     return h;
 }
 
+QCoro::Task<Result<AccountRecords>> loadAccountRecords(SubscriptionCardHooks hooks)
+{
+    const Result<UserInfo> user = co_await hooks.fetchUserInfo();
+    if (user.isError()) co_return Result<AccountRecords>::error(user.message);
+    const Result<SubscribeInfo> subscribe = co_await hooks.fetchSubscribeInfo();
+    if (subscribe.isError()) co_return Result<AccountRecords>::error(subscribe.message);
+    userInfoProvider.set(*user.data);
+    subscribeInfoProvider.set(*subscribe.data);
+    AccountRecords records;
+    records.user = *user.data;
+    records.subscribe = *subscribe.data;
+    co_return Result<AccountRecords>::success(records);
+}
+
 // --- CardActionButton -------------------------------------------------------------
 
 CardActionButton::CardActionButton(QWidget *parent)
@@ -264,11 +278,18 @@ void UserSubscriptionCard::setView(View view)
 
 QCoro::Task<> UserSubscriptionCard::refreshData()
 {
+    if (!m_hooks.loadsItself) co_return;
     co_await fetchData(true);
+}
+
+void UserSubscriptionCard::showRecords(const UserInfo &user, const SubscribeInfo &subscribe)
+{
+    applyLoaded(user, subscribe);
 }
 
 QCoro::Task<> UserSubscriptionCard::loadDataIfNeeded()
 {
+    if (!m_hooks.loadsItself) co_return;
     const std::optional<UserInfo> user = userInfoProvider.read();
     const std::optional<SubscribeInfo> subscribe = subscribeInfoProvider.read();
     if (!user || !subscribe) {
@@ -303,30 +324,18 @@ QCoro::Task<> UserSubscriptionCard::fetchData(bool immediate)
         c->m_error.reset();
         c->setView(View::loading);
     });
-    const Result<UserInfo> user = co_await m_hooks.fetchUserInfo();
-    if (user.isError()) {
-        const QString message = user.message;
+    const SubscriptionCardHooks hooks = m_hooks;
+    const Result<AccountRecords> loaded = co_await loadAccountRecords(hooks);
+    if (loaded.isError()) {
+        const QString message = loaded.message;
         later([message](UserSubscriptionCard *c) {
             c->m_error = message;
             c->setView(View::error);
         });
         co_return;
     }
-    const Result<SubscribeInfo> subscribe = co_await m_hooks.fetchSubscribeInfo();
-    if (subscribe.isError()) {
-        const QString message = subscribe.message;
-        later([message](UserSubscriptionCard *c) {
-            c->m_error = message;
-            c->setView(View::error);
-        });
-        co_return;
-    }
-    // Shared whether or not the card is still shown.
-    userInfoProvider.set(*user.data);
-    subscribeInfoProvider.set(*subscribe.data);
-    const UserInfo u = *user.data;
-    const SubscribeInfo s = *subscribe.data;
-    later([u, s](UserSubscriptionCard *c) { c->applyLoaded(u, s); });
+    const AccountRecords records = *loaded.data;
+    later([records](UserSubscriptionCard *c) { c->applyLoaded(records.user, records.subscribe); });
 }
 
 void UserSubscriptionCard::updateSubscriptionStatus()
@@ -458,17 +467,18 @@ QCoro::Task<> UserSubscriptionCard::navigateToPlanDetail(qint64 planId)
     options.dismissible = false;
     showCommonDialog(this, box, options);
 
-    std::function<Result<QJsonObject>()> onTimeout = [] {
-        return Result<QJsonObject>::error(QStringLiteral("请求超时，请检查网络连接后重试"));
-    };
+    const QString timeoutText = m_hooks.planDetailTimeoutText();
+    std::function<Result<QJsonObject>()> onTimeout = [timeoutText] { return Result<QJsonObject>::error(timeoutText); };
     QCoro::Task<Result<QJsonObject>> fetch = m_hooks.fetchPlanDetail(planId);
     const Result<QJsonObject> detail =
         co_await withTimeout<Result<QJsonObject>>(std::move(fetch), subcardsize::kPlanDetailLimitMs, onTimeout);
-    if (!self) co_return;
+    // The dialog cannot be dismissed: it closes whether or not the card is
+    // still shown, or it would cover the window for good.
     if (dialog) OverlayRoute::closeFrom(dialog);
+    if (!self) co_return;
     if (detail.isError()) {
         m_hooks.showError(this, appLocalizations().gettingPlanInfoFailed() + QStringLiteral(": ")
-                                    + subcard::planDetailFailureText(detail.message));
+                                    + m_hooks.planDetailFailureText(detail.message));
         co_return;
     }
     const bool reset = subcard::isResetWanted(m_subscribe, TimerSource::current().nowMs());

@@ -26,8 +26,27 @@ struct SubscriptionCardHooks {
     // The plan detail page, with the reset option chosen when asked.
     std::function<void(QWidget *context, QJsonObject detail, bool reset)> openPlanDetail;
     std::function<void(QWidget *context, QString text)> showError;
+    // What a failed plan-detail fetch says after "Failed to get plan info: ",
+    // and what a fetch past the time limit fails with.
+    std::function<QString(QString failure)> planDetailFailureText = [](QString failure) {
+        return subcard::planDetailFailureText(failure);
+    };
+    std::function<QString()> planDetailTimeoutText = [] { return QStringLiteral("请求超时，请检查网络连接后重试"); };
+    // The card loads its records itself; off, its page hands them over
+    // with showRecords.
+    bool loadsItself = true;
     static SubscriptionCardHooks fromServices();
 };
+
+// The user record, then the subscription record, both put into the account
+// containers (whether or not the asker is still shown); the first failure's
+// text otherwise. The hooks are taken by value: the asker may be gone by
+// the time the first answer is in.
+struct AccountRecords {
+    UserInfo user;
+    SubscribeInfo subscribe;
+};
+QCoro::Task<Result<AccountRecords>> loadAccountRecords(SubscriptionCardHooks hooks);
 
 namespace subcardsize {
 inline constexpr int kLoadingHeight = 120;
@@ -61,6 +80,8 @@ public:
 
     // Loads both records now.
     QCoro::Task<> refreshData();
+    // Shows records its page has loaded.
+    void showRecords(const UserInfo &user, const SubscribeInfo &subscribe);
 
     View view() const { return m_view; }
     bool showsEmail() const { return m_showEmail; }
