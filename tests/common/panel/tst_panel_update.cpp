@@ -134,7 +134,7 @@ private Q_SLOTS:
         const auto config = QCoro::waitFor(api.fetchMoreLinkConfig(source));
         commonPrint().setPrinter(nullptr);
         QCOMPARE(config.has_value(), found);
-        if (found) QCOMPARE(config->groups.first().list.first().text, QStringLiteral("Status"));
+        if (found) QCOMPARE(config->groups.first().list.first().text, QStringLiteral("Uptime board"));
         if (source.isEmpty()) QCOMPARE(m_standin.log().size(), 0);
         if (!logged.isEmpty()) QVERIFY2(lines.join('\n').contains(logged), qPrintable(lines.join('\n')));
     }
