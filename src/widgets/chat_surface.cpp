@@ -1,0 +1,31 @@
+#include "widgets/chat_surface.h"
+
+#include "common/on_demand.h"
+
+namespace {
+
+ChatSurfaceMaker &chatSurfaceMaker()
+{
+    static ChatSurfaceMaker maker;
+    return maker;
+}
+
+} // namespace
+
+ChatSurface *createChatSurface(const ChatSurface::Options &options, QString *error)
+{
+    if (chatSurfaceMaker()) return chatSurfaceMaker()(options);
+    using Create = ChatSurface *(*)(const ChatSurface::Options &);
+    QString loadError;
+    const auto create = reinterpret_cast<Create>(ondemand::resolve(QStringLiteral("web"), "dovrinCreateChatSurface", &loadError));
+    if (!create) {
+        if (error) *error = loadError;
+        return nullptr;
+    }
+    return create(options);
+}
+
+void setChatSurfaceMaker(ChatSurfaceMaker maker)
+{
+    chatSurfaceMaker() = std::move(maker);
+}
