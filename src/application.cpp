@@ -30,6 +30,7 @@
 #include "pages/account/login_page.h"
 #include "pages/account/register_page.h"
 #include "pages/account/reset_password_page.h"
+#include "pages/chat/chat_pages.h"
 #include "pages/home_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
@@ -166,9 +167,9 @@ const QList<RouteEntry> &routeTable()
         {pageroutes::kTrafficDetail, false, nullptr},
         {pageroutes::kTickets, false, nullptr},
         {pageroutes::kKnowledge, false, nullptr},
-        {pageroutes::kChatCrisp, false, nullptr},
-        {pageroutes::kChatChatwoot, false, nullptr},
-        {pageroutes::kChatSalesmartly, false, nullptr},
+        {pageroutes::kChatCrisp, false, [](Args a) { return buildChatPage(pageroutes::kChatCrisp, a); }},
+        {pageroutes::kChatChatwoot, false, [](Args a) { return buildChatPage(pageroutes::kChatChatwoot, a); }},
+        {pageroutes::kChatSalesmartly, false, [](Args a) { return buildChatPage(pageroutes::kChatSalesmartly, a); }},
         {pageroutes::kSettings, false, nullptr},
     };
     return table;
