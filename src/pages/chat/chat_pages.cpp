@@ -36,9 +36,19 @@ QString crispFailureText(const QString &message)
     return AppLocalizations::lookup(QStringLiteral("initCrispChatFailed"), {message});
 }
 
+void paintWhite(QWidget *w)
+{
+    w->setAutoFillBackground(true);
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    w->setPalette(palette);
+}
+
+// A white page with the content centred, at most 559 wide.
 QWidget *centredColumn(QWidget *content)
 {
     auto *holder = new QWidget;
+    paintWhite(holder);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
@@ -114,10 +124,7 @@ ChatView::ChatView(Config config, QWidget *parent)
     web->setContentsMargins(0, 0, 0, 0);
     // The chat's own page is white whatever the theme; the error view
     // follows the theme so its error colour stays readable.
-    m_webHolder->setAutoFillBackground(true);
-    QPalette palette = m_webHolder->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    m_webHolder->setPalette(palette);
+    paintWhite(m_webHolder);
     m_spinner->setAccessibleName(appLocalizations().loading());
     m_spinner->raise();
 
