@@ -8,7 +8,9 @@
 #include "web/web_chat_surface.h"
 
 #include <QEvent>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVBoxLayout>
@@ -279,8 +281,17 @@ bool WebChatSurface::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view) return false;
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
+        m_lastUserAction.start();
+        break;
     case QEvent::KeyPress:
         m_lastUserAction.start();
+        // Escape belongs to the window (back, close the sheet), not to the
+        // chat: the engine would keep it.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, static_cast<QKeyEvent *>(event)->modifiers());
+            QCoreApplication::sendEvent(this, &escape);
+            return true;
+        }
         break;
     default:
         break;

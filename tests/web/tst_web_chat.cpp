@@ -7,11 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include "common/chat_rules.h"
 #include "common/panel/panel_settings.h"
@@ -61,6 +63,15 @@ CustomerServiceHooks heldCrisp(const QString &id)
     };
     h.fetchConfig = []() -> QCoro::Task<Result<RemoteConfig>> { co_return Result<RemoteConfig>::error(QStringLiteral("unused")); };
     return h;
+}
+
+// One notch of the wheel with Ctrl held, and time for the engine to zoom.
+void ctrlWheel(QWidget *target)
+{
+    QWheelEvent wheel(QPointF(100, 100), target->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &wheel);
+    QTest::qWait(500);
 }
 
 // Clicks the element with this id the way a user does.
@@ -245,6 +256,53 @@ private Q_SLOTS:
         QVERIFY(m_standin.log(QStringLiteral("/chat/elsewhere")).isEmpty());
         QVERIFY(!page.chatView()->isShowingError());
         shoot(page, QStringLiteral("salesmartly"));
+    }
+
+    // Escape in the chat still reaches the window (it closes the sheet);
+    // Ctrl+wheel zooms only a chat that keeps zoom (not Chatwoot's).
+    void keysAndZoom()
+    {
+        ChatwootCustomerServicePage page(m_standin.url(QStringLiteral("/chatwoot")), QStringLiteral("tok"), std::nullopt,
+                                         std::nullopt);
+        page.resize(450, 700);
+        page.show();
+        QSignalSpy loaded(page.chatView(), &ChatView::loaded);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWebWaitMs);
+        WebChatSurface *surface = webSurface(page.chatView());
+        auto *view = surface->findChild<QWebEngineView *>();
+        QWidget *target = view->focusProxy();
+        QVERIFY(target);
+        int escapes = 0;
+        struct EscapeCounter : QObject {
+            int *count;
+            explicit EscapeCounter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) ++*count;
+                return false;
+            }
+        } counter(&escapes);
+        page.installEventFilter(&counter);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        target->setFocus();
+        QTest::qWait(200);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(escapes, 1, kWebWaitMs);
+
+        ctrlWheel(target);
+        QCOMPARE(view->zoomFactor(), 1.0);
+        {
+            SalesmartlyCustomerServicePage zoomPage(m_standin.url(QStringLiteral("/salesmartly/chat")));
+            zoomPage.resize(450, 700);
+            zoomPage.show();
+            QSignalSpy zoomLoaded(zoomPage.chatView(), &ChatView::loaded);
+            QTRY_COMPARE_WITH_TIMEOUT(zoomLoaded.count(), 1, kWebWaitMs);
+            auto *zoomView = webSurface(zoomPage.chatView())->findChild<QWebEngineView *>();
+            ctrlWheel(zoomView->focusProxy());
+            // The same wheel zooms a chat that keeps zoom.
+            QVERIFY(zoomView->zoomFactor() > 1.0);
+        }
     }
 
     // Whatever the page asks of the desktop, the answer is no, and the
