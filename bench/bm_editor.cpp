@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QKeyEvent>
 
+#include "state.h"
 #include "views/editor_page.h"
 
 static QString largeYaml()
@@ -112,6 +113,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The page reads the theme and text scale from the state, as in the application.
+    globalState().setConfig(Config());
+    globalState().setAppState(AppState());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

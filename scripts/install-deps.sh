@@ -5,6 +5,7 @@ set -eu
 
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config
+clang-14 libclang-rt-14-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
 libqt6svg6 qt6-qpa-plugins libgl-dev
 qcoro-qt6-dev qtkeychain-qt6-dev
@@ -14,6 +15,7 @@ dbus dbus-x11 gnome-keyring
 gsettings-desktop-schemas dconf-service dconf-gsettings-backend libglib2.0-bin
 libkf5config-bin
 xvfb xauth fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
+desktop-file-utils appstream file dpkg-dev
 "
 
 SUDO=""

@@ -25,6 +25,7 @@
 #include "manager/shell_managers.h"
 #include "manager/status_manager.h"
 #include "manager/window_header.h"
+#include "fragments/orders_fragment.h"
 #include "manager/window_manager.h"
 #include "pages/account/change_password_page.h"
 #include "pages/account/login_page.h"
@@ -32,8 +33,11 @@
 #include "pages/account/reset_password_page.h"
 #include "pages/chat/chat_pages.h"
 #include "pages/home_page.h"
+#include "pages/invite_code_page.h"
 #include "pages/home_pages.h"
 #include "pages/page_routes.h"
+#include "pages/support/support_routes.h"
+#include "common/support_rules.h"
 #include "views/about_view.h"
 #include "views/added_rules_view.h"
 #include "views/scripts_view.h"
@@ -41,8 +45,10 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "state.h"
+#include "views/tools_view.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
+#include "widgets/first_frame.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
@@ -162,15 +168,12 @@ const QList<RouteEntry> &routeTable()
         {QStringLiteral("/about"), false, [](Args) { return new AboutView; }},
         {QStringLiteral("/scripts"), false, [](Args) { return new ScriptsView; }},
         {QStringLiteral("/added_rules"), false, [](Args) { return new AddedRulesView; }},
-        {pageroutes::kOrders, false, nullptr},
-        {pageroutes::kInvite, false, nullptr},
-        {pageroutes::kTrafficDetail, false, nullptr},
-        {pageroutes::kTickets, false, nullptr},
-        {pageroutes::kKnowledge, false, nullptr},
+        {pageroutes::kOrders, false, [](Args) { return OrdersFragment::buildPage(); }},
+        {pageroutes::kInvite, false, [](Args) { return new InviteCodePage; }},
         {pageroutes::kChatCrisp, false, [](Args a) { return buildChatPage(pageroutes::kChatCrisp, a); }},
         {pageroutes::kChatChatwoot, false, [](Args a) { return buildChatPage(pageroutes::kChatChatwoot, a); }},
         {pageroutes::kChatSalesmartly, false, [](Args a) { return buildChatPage(pageroutes::kChatSalesmartly, a); }},
-        {pageroutes::kSettings, false, nullptr},
+        {pageroutes::kSettings, false, [](Args) { return new ToolsView; }},
     };
     return table;
 }
@@ -190,7 +193,7 @@ const QStringList &Application::routes()
     static const QStringList list = [] {
         QStringList names;
         for (const RouteEntry &entry : routeTable()) names << entry.name;
-        return names;
+        return names + supportroutes::routes();
     }();
     return list;
 }
@@ -230,7 +233,7 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
 {
     setWindowTitle(QStringLiteral("DovrinVPN"));
     setNavigationSource({[](bool openLogs, bool hasMore) { return navigation().getItems(openLogs, hasMore); },
-                         [] { return false; }});
+                         [] { return support::offersMorePage(configService().currentConfig()); }});
     registerHomePages();
 
     // The auto-update first, then the controller, as start-up expects.
@@ -245,8 +248,12 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     // the controller open on it.
     m_navigator = new PageStack;
     QPointer<Application> self(this);
-    pageroutes::setOpener([self](QWidget *, const QString &route, const QVariantMap &args) {
-        return self && self->pushNamed(route, args);
+    pageroutes::setOpener([self](QWidget *context, const QString &route, const QVariantMap &args) {
+        if (!self) return false;
+        // The support pages open over the page that asked, as a sheet or a page.
+        if (supportroutes::isSupportRoute(route))
+            return supportroutes::open(context ? context : static_cast<QWidget *>(self->m_navigator), route);
+        return self->pushNamed(route, args);
     });
     pageroutes::setBuilder([](const QString &route, const QVariantMap &args) { return buildPage(route, args); });
     m_navigator->setRoot(buildPage(QStringLiteral("/")));
@@ -268,8 +275,9 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
         this, [](const AppSettingProps &s) { return s.locale; },
         [this](const std::optional<QString> &locale) { applyLocale(locale); });
 
-    // The controller's start-up runs once the first frame is on its way.
-    QTimer::singleShot(0, this, [this] { detachTask(afterFirstFrame()); });
+    // The controller's start-up (keyring, tray, core) runs once the first
+    // frame is on screen.
+    whenFirstFrameShown(this, [this] { detachTask(afterFirstFrame()); });
 }
 
 Application::~Application()
@@ -306,6 +314,7 @@ QWidget *Application::buildFrame(platform::TrayControl *trayControl)
 
 bool Application::pushNamed(const QString &route, const QVariantMap &args)
 {
+    if (supportroutes::isSupportRoute(route)) return supportroutes::open(m_navigator, route);
     const RouteEntry *entry = findRoute(route);
     if (!entry) return false;
     QWidget *page = buildPage(route, args);

@@ -24,11 +24,13 @@
 #include "common/timer_source.h"
 #include "common/utils.h"
 #include "core/core_controller.h"
+#include "core/core_environment.h"
 #include "core/core_event_manager.h"
 #include "providers/account.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
+#include "startup_settings.h"
 #include "state.h"
 
 namespace {
@@ -103,6 +105,8 @@ QCoro::Task<> AppController::init()
     }
     const bool storeOpened = co_await handlePreference(preferences());
     if (!storeOpened || !self) co_return;
+    if (const QString aside = startup::takeSettingsKeptAside(); !aside.isEmpty())
+        notify(tr(QStringLiteral("settingsKeptAside"), {aside}));
     co_await connectCore();
     if (!self) co_return;
     co_await initCore();
@@ -147,7 +151,11 @@ QCoro::Task<> AppController::connectCore()
     if (!self) co_return;
     if (!message.isEmpty()) {
         coreStatusProvider.set(CoreStatus::disconnected);
-        if (m_services.showStatus) m_services.showStatus(message);
+        // A core that is not there at all: say where it belongs, in the
+        // user's language, rather than the process error.
+        const QString corePath = coreEnvironment().corePath();
+        const QString shown = QFileInfo::exists(corePath) ? message : tr(QStringLiteral("coreMissing"), {corePath});
+        if (m_services.showStatus) m_services.showStatus(shown);
     } else {
         coreStatusProvider.set(CoreStatus::connected);
     }
@@ -694,7 +702,13 @@ void AppController::updateTun()
 QCoro::Task<> AppController::savePreferences()
 {
     commonPrint().log(QStringLiteral("save preferences"));
-    preferences().setString(QStringLiteral("config"), QString::fromUtf8(globalState().config().toJsonText()));
+    Preferences &store = preferences();
+    // The store writes a new file and swaps it in: a failure (a full disk)
+    // leaves the previous settings as they were, so only the user needs telling.
+    if (!store.setString(QStringLiteral("config"), QString::fromUtf8(globalState().config().toJsonText()))) {
+        commonPrint().log(QStringLiteral("preferences not saved: ") + store.lastError(), LogLevel::error);
+        notify(tr(QStringLiteral("settingsSaveFailed"), {store.lastError()}));
+    }
     co_return;
 }
 
@@ -727,7 +741,9 @@ QCoro::Task<bool> AppController::exportLogs()
     auto future = QtConcurrent::run([lines] {
         QStringList texts;
         texts.reserve(lines.size());
-        for (const Log &l : lines) texts.append(l.toString());
+        // Masked as the log printer masks: an exported file is shared with
+        // others, and core lines carry subscription addresses and tokens.
+        for (const Log &l : lines) texts.append(l.with(&Log::payload, CommonPrint::mask(l.payload)).toString());
         return texts.join(QLatin1Char('\n')).toUtf8();
     });
     const QByteArray bytes = co_await future;

@@ -20,63 +20,6 @@
 
 namespace startup {
 
-namespace {
-
-struct StoredDocument {
-    QByteArray text;
-    QJsonObject json;
-};
-
-std::optional<StoredDocument> storedObject(Preferences &store, const QString &key, const QString &failureText)
-{
-    const std::optional<QString> text = store.getString(key);
-    if (!text) return std::nullopt;
-    QJsonParseError error{};
-    const QByteArray bytes = text->toUtf8();
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        commonPrint().log(failureText + error.errorString(), LogLevel::warning);
-        return std::nullopt;
-    }
-    return StoredDocument{bytes, doc.object()};
-}
-
-} // namespace
-
-LoadedSettings loadSettings(Preferences &store)
-{
-    LoadedSettings out;
-    // A store that did not open hides whatever settings it holds.
-    const bool present = !store.isInit() || store.getString(QStringLiteral("config")).has_value();
-    if (const auto stored = storedObject(store, QStringLiteral("config"), QStringLiteral("读取Config失败: "))) {
-        try {
-            out.config = Config::compatibleFromJson(stored->json);
-            if (const auto written = yaml::Node::fromJsonText(stored->text)) out.config = out.config.withOrderFrom(*written);
-        } catch (const json::JsonError &e) {
-            commonPrint().log(QStringLiteral("读取Config失败: ") + e.message(), LogLevel::warning);
-            out.unreadable = true;
-        }
-    } else {
-        out.unreadable = present;
-    }
-
-    if (const auto legacy = storedObject(store, QStringLiteral("clash_config"), QStringLiteral("读取ClashConfig失败: "))) {
-        try {
-            // The migrated document still lacks the profiles of an unreadable
-            // one: it stays unreadable for the tidy-up.
-            const std::optional<yaml::Node> written = yaml::Node::fromJsonText(legacy->text);
-            ClashConfig patch = ClashConfig::fromJson(legacy->json);
-            if (written) patch = patch.withOrderFrom(*written);
-            out.config = out.config.with(&Config::patchClashConfig, patch);
-            store.remove(QStringLiteral("clash_config"));
-            store.setString(QStringLiteral("config"), QString::fromUtf8(out.config.toJsonText()));
-        } catch (const json::JsonError &e) {
-            commonPrint().log(QStringLiteral("读取ClashConfig失败: ") + e.message(), LogLevel::warning);
-        }
-    }
-    return out;
-}
-
 QColor accentColor()
 {
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

@@ -9,10 +9,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "models/config.h"
+#include "startup_settings.h"
 
 class CoreController;
-class Preferences;
 
 namespace platform {
 class Window;
@@ -21,17 +20,6 @@ class Window;
 namespace startup {
 
 inline constexpr QRgb kFallbackAccent = 0xFF1976D2;
-
-struct LoadedSettings {
-    Config config;
-    // The stored document (or the store itself) could not be read: the
-    // defaults stand in, and nothing may be deleted on their account.
-    bool unreadable = false;
-};
-
-// The settings under "config", or the defaults; then the legacy
-// "clash_config" folded into the patch configuration (and removed).
-LoadedSettings loadSettings(Preferences &store);
 
 // The system accent colour, or the fallback when the platform has none.
 QColor accentColor();

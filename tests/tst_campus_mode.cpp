@@ -17,8 +17,6 @@
 #include "widgets/list_item.h"
 #include "widgets/overlay.h"
 
-Q_DECLARE_METATYPE(std::optional<QStringList>)
-Q_DECLARE_METATYPE(std::optional<bool>)
 
 namespace {
 

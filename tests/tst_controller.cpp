@@ -1,7 +1,10 @@
 // The application controller against the stand-in core as a child process,
 // with the desktop, panel and interface replaced by recording fakes.
+#include <QJsonDocument>
+
 #include "common/app_path.h"
 #include "common/preferences.h"
+#include "common/common_print.h"
 #include "common/config_scrambler.h"
 #include "common/debouncer.h"
 #include "controller.h"
@@ -12,6 +15,7 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
+#include "startup_settings.h"
 #include "state.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
@@ -182,6 +186,52 @@ private Q_SLOTS:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{\"config\": "));
         QCOMPARE(m_rec.exits, QList<int>{0});
+    }
+
+    // Start-up copied an unreadable settings document aside: the controller's
+    // start-up names the copy once, in the user's language.
+    void keptAsideSettingsAreNamedOnce()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("config"), QStringLiteral("{\"profiles\": 7}")}}).toJson());
+        f.close();
+        Preferences store(file);
+        commonPrint().setPrinter([](const QString &) {});
+        const startup::LoadedSettings loaded = startup::loadSettings(store);
+        commonPrint().setPrinter({});
+        QVERIFY(!loaded.keptAside.isEmpty());
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        start(withProfile(false));
+        AppController::Services s = fakes();
+        s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
+        m_controller = std::make_unique<AppController>(*m_core, s);
+        run(m_controller->init());
+        QCOMPARE(m_rec.notices.filter(loaded.keptAside).size(), 1);
+        QVERIFY(m_rec.notices.filter(loaded.keptAside).first().startsWith(QStringLiteral("The settings could not be read")));
+        QVERIFY(startup::takeSettingsKeptAside().isEmpty());
+    }
+
+    // No core beside the application: pressing start says where it belongs,
+    // in the user's language, and the core counts as disconnected.
+    void missingCoreSaysWhereItBelongs()
+    {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        start(withProfile(false));
+        const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
+        coreEnvironment().corePath = [missing] { return missing; };
+        AppController::Services s = fakes();
+        s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
+        m_controller = std::make_unique<AppController>(*m_core, s);
+        run(m_controller->updateStatus(true));
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QVERIFY(!m_rec.statuses.isEmpty());
+        QCOMPARE(m_rec.statuses.first(),
+                 QStringLiteral("The proxy core DovrinCore was not found. It must be installed next to the "
+                                "application, as ") + missing);
+        QVERIFY(m_box->logs.filter(QStringLiteral("DovrinCore is missing")).size() >= 1);
     }
 
     void cleanup()

@@ -78,6 +78,48 @@ private Q_SLOTS:
         QVERIFY(loaded.config.profiles.isEmpty());
     }
 
+    // A store that opens but holds a settings document that does not read
+    // (cut short, garbage, a wrong type): the defaults stand in, and the
+    // whole file is copied aside first, because the next save replaces the
+    // document. The user is told where, once.
+    void unreadableDocumentIsKeptAsideBeforeTheDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("cut short") << QByteArray("{\"profiles\":[{\"id\":\"data\",\"url\":\"https:/\x2fs") << true;
+        QTest::newRow("garbage") << QByteArray("\x01\xff garbage \x7f") << true;
+        QTest::newRow("wrong type") << QByteArray(R"({"currentProfileId": 3})") << true;
+        QTest::newRow("readable") << QByteArray(R"({"overrideDns": true})") << false;
+    }
+    void unreadableDocumentIsKeptAsideBeforeTheDefaults()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, keptAside);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        const QByteArray original =
+            QJsonDocument(QJsonObject{{QStringLiteral("config"), QString::fromUtf8(config)},
+                                      {QStringLiteral("hasLoggedInBefore"), true}})
+                .toJson();
+        writeStartupFile(file, original);
+        Preferences store(file);
+        commonPrint().setPrinter([](const QString &) {});
+        const startup::LoadedSettings loaded = startup::loadSettings(store);
+        commonPrint().setPrinter({});
+        QCOMPARE(loaded.unreadable, keptAside);
+        QCOMPARE(loaded.keptAside.isEmpty(), !keptAside);
+        QCOMPARE(startup::takeSettingsKeptAside(), loaded.keptAside);
+        QVERIFY(startup::takeSettingsKeptAside().isEmpty());
+        if (!keptAside) return;
+        QVERIFY2(loaded.keptAside.startsWith(file + QStringLiteral(".corrupt-")), qPrintable(loaded.keptAside));
+        QVERIFY(loaded.config.profiles.isEmpty());
+        // The defaults are saved over the document; the copy stays as it was.
+        QVERIFY(store.setString(QStringLiteral("config"), QString::fromUtf8(loaded.config.toJsonText())));
+        QFile copy(loaded.keptAside);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original);
+    }
+
     // The lock comes before anything that talks to the core: a second copy
     // must not start a core bridge (which binds a socket) to tidy the store.
     void tidyUpOnlyOnceTheLockIsHeld_data()

@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "common/file_write.h"
 
 namespace platform {
 
@@ -58,18 +59,17 @@ QCoro::Task<bool> AutoLaunch::enable()
 {
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) co_return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return false;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Version=1.0\n"
                                          "Name=%1\n"
                                          "Exec=%2\n"
+                                         "Icon=%3\n"
                                          "StartupNotify=false\n"
                                          "Terminal=false\n")
-                              .arg(appName, desktopEntryExecArgument(m_executablePath));
-    file.write(entry.toUtf8());
-    co_return file.commit();
+                              .arg(appName, desktopEntryExecArgument(m_executablePath),
+                                   QString::fromLatin1(appidentity::kDesktopId));
+    co_return writeFileAtomically(path, entry.toUtf8()).isEmpty();
 }
 
 QCoro::Task<bool> AutoLaunch::disable()

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -90,13 +91,25 @@ struct Codec<bool> {
     static QJsonValue write(bool b) { return b; }
 };
 
+// A number truncated toward zero and held to T's range: converting a
+// value past the range is undefined, and outside input may hold any.
+template <class T>
+T truncatedTo(double d)
+{
+    if (std::isnan(d)) return 0;
+    const double t = std::trunc(d);
+    if (t <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (t >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(t);
+}
+
 // Integers accept any number and truncate toward zero.
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static T read(const QJsonValue &v)
     {
         if (!v.isDouble()) typeMismatch(v, "int");
-        return static_cast<T>(std::trunc(v.toDouble()));
+        return truncatedTo<T>(v.toDouble());
     }
     static QJsonValue write(T n) { return static_cast<qint64>(n); }
 };

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "common/app_path.h"
+#include "common/file_write.h"
 
 namespace platform {
 
@@ -38,10 +38,7 @@ QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArra
     const auto path = co_await m_dialogs->saveFile(m_startDir(), fileName);
     if (!path || path->isEmpty()) co_return std::nullopt;
     if (!QDir().mkpath(QFileInfo(*path).absolutePath())) co_return std::nullopt;
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return std::nullopt;
-    file.write(bytes);
-    if (!file.commit()) co_return std::nullopt;
+    if (!writeFileAtomically(*path, bytes).isEmpty()) co_return std::nullopt;
     co_return *path;
 }
 

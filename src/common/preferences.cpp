@@ -5,13 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/file_write.h"
 #include "common/timer_source.h"
 
 Preferences::Preferences(QString filePath) : m_path(std::move(filePath)) {}
+
+QString Preferences::stampedAsidePath() const
+{
+    return m_path + QStringLiteral(".corrupt-") +
+           TimerSource::current().now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
 
 void Preferences::open()
 {
@@ -26,8 +32,7 @@ void Preferences::open()
     }
     if (!info.isFile()) return;
     // From here on a failure leaves a file the user may want to keep.
-    m_aside = m_path + QStringLiteral(".corrupt-") +
-              TimerSource::current().now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    m_aside = stampedAsidePath();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         commonPrint().log(QStringLiteral("preferences unreadable: ") + file.errorString(), LogLevel::warning);
@@ -48,10 +53,8 @@ void Preferences::open()
 
 bool Preferences::write(const QJsonObject &values)
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
-    if (!file.commit()) return false;
+    m_error = writeFileAtomically(m_path, QJsonDocument(values).toJson(QJsonDocument::Compact));
+    if (!m_error.isEmpty()) return false;
     m_values = values;
     return true;
 }
@@ -69,6 +72,20 @@ bool Preferences::keepAside()
     commonPrint().log(QStringLiteral("preferences kept aside: ") + target, LogLevel::warning);
     m_aside.clear();
     return true;
+}
+
+QString Preferences::copyAside()
+{
+    if (!isInit() || !QFileInfo::exists(m_path)) return QString();
+    QString target = stampedAsidePath();
+    // A second copy within the same second keeps the first.
+    for (int n = 2; QFileInfo::exists(target); ++n) target = stampedAsidePath() + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(m_path, target)) {
+        commonPrint().log(QStringLiteral("preferences could not be copied to ") + target, LogLevel::error);
+        return QString();
+    }
+    commonPrint().log(QStringLiteral("preferences copied aside: ") + target, LogLevel::warning);
+    return target;
 }
 
 bool Preferences::isInit()
@@ -95,7 +112,10 @@ std::optional<bool> Preferences::getBool(const QString &key)
 
 bool Preferences::setString(const QString &key, const QString &value)
 {
-    if (!isInit()) return false;
+    if (!isInit()) {
+        m_error = QStringLiteral("the preference store did not open");
+        return false;
+    }
     QJsonObject next = m_values;
     next.insert(key, value);
     return write(next);

@@ -22,21 +22,29 @@ public:
     bool clearPreferences();
 
     QString filePath() const { return m_path; }
+    // Why the last change was not stored; empty after one that was.
+    QString lastError() const { return m_error; }
     // For a store file that could not be read: the name keepAside moves it
     // to, beside it with a time stamp; empty when there is no such file.
     QString asidePath();
     // Moves the unreadable file to asidePath, so the next start begins with
     // an empty store and nothing of the old one is lost. True when moved.
     bool keepAside();
+    // For a store that opened but holds a value that cannot be read: a copy
+    // of the file beside it, named as asidePath names it, made before
+    // anything overwrites that value. The copy's path; empty when it failed.
+    QString copyAside();
 
 private:
     void open();
+    QString stampedAsidePath() const;
     bool write(const QJsonObject &values);
 
     QString m_path;
     bool m_opened = false;
     bool m_ok = false;
     QString m_aside;
+    QString m_error;
     QJsonObject m_values;
 };
 

@@ -3,9 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+
+#include "common/file_write.h"
 
 bool isValidProfileId(const QString &id)
 {
@@ -22,11 +23,7 @@ QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes
 {
     auto future = QtConcurrent::run([path, bytes]() -> QString {
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("cannot create the folder of ") + path;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-        if (file.write(bytes) != bytes.size()) return file.errorString();
-        if (!file.commit()) return file.errorString();
-        return QString();
+        return writeFileAtomically(path, bytes);
     });
     QString error = co_await future;
     co_return error;

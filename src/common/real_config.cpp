@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrentRun>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
 #include "common/config_scrambler.h"
 #include "common/extensions.h"
+#include "common/file_write.h"
 #include "common/on_demand.h"
 
 namespace {
@@ -251,12 +251,7 @@ QString writeRealConfig(const QString &path, const yaml::Map &config)
     const QString text = encryptConfig(yaml::encode(config));
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("cannot create the folder ") + info.absolutePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) return file.errorString();
-    if (!file.commit()) return file.errorString();
-    return QString();
+    return writeFileAtomically(path, text.toUtf8());
 }
 
 QCoro::Task<QString> writeRealConfigAsync(const QString &path, const yaml::Map &config)

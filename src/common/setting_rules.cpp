@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 namespace settingrules {
@@ -102,6 +103,38 @@ QList<int> gridLines(int extent, int cell)
     if (cell <= 0) return out;
     for (int p = 0; p < extent; p += cell) out.append(p);
     return out;
+}
+
+int swatchColumns(double width)
+{
+    return std::max(3, int(std::ceil(width / 96.0)));
+}
+
+double swatchSide(double width, int columns)
+{
+    if (columns <= 0) return 0;
+    return std::max(0.0, (width - 16.0 * (columns - 1)) / columns);
+}
+
+qint64 opaqueColor(qint64 argb)
+{
+    return (argb & 0x00FFFFFF) | 0xFF000000;
+}
+
+std::optional<qint64> primaryAfterDelete(const QList<qint64> &remaining, std::optional<qint64> primary,
+                                         qint64 removed, qint64 defaultColor)
+{
+    if (primary != removed) return primary;
+    if (remaining.contains(defaultColor)) return defaultColor;
+    return std::nullopt;
+}
+
+Message geoUrl(const QString &text)
+{
+    // Plain web addresses only: the core fetches them as they are.
+    static const QRegularExpression scheme(QStringLiteral("^(http|https)://"));
+    if (!scheme.match(text).hasMatch()) return QStringLiteral("Invalid url");
+    return std::nullopt;
 }
 
 } // namespace settingrules

@@ -73,4 +73,26 @@ Message ruleField(const QString &text, const QString &subject, bool commasAllowe
 // 0, cell, 2·cell, ... while below extent.
 QList<int> gridLines(int extent, int cell = 20);
 
+// ---- theme colours ----
+
+// Columns of the swatch grid for an available width: one per 96 pixels,
+// never fewer than three.
+int swatchColumns(double width);
+// The side of one square tile when `columns` share `width` with 16 between.
+double swatchSide(double width, int columns);
+// A colour as stored from the palette: always opaque (a seed without alpha
+// would give a transparent theme).
+qint64 opaqueColor(qint64 argb);
+// The chosen colour after `removed` left the list: unchanged unless it was
+// the removed one; then the default colour when the list still offers it,
+// else none (the system's colour).
+std::optional<qint64> primaryAfterDelete(const QList<qint64> &remaining, std::optional<qint64> primary,
+                                         qint64 removed, qint64 defaultColor);
+
+// ---- geo resources ----
+
+// An address a geo file may be downloaded from: "http://" or "https://"
+// exactly at its start. None when accepted, else the failure text.
+Message geoUrl(const QString &text);
+
 } // namespace settingrules

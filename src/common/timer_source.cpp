@@ -1,6 +1,7 @@
 #include "common/timer_source.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <qcoro/qcorosignal.h>
@@ -36,6 +37,16 @@ void TimerSource::install(TimerSource *source)
 qint64 SystemTimerSource::nowMs() const
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 SystemTimerSource::monotonicMs() const
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
 }
 
 std::shared_ptr<TimerHandle> SystemTimerSource::singleShot(qint64 ms, QObject *context, std::function<void()> fn)

@@ -17,6 +17,9 @@ public:
     virtual ~TimerSource() = default;
     // Milliseconds since the epoch.
     virtual qint64 nowMs() const = 0;
+    // Milliseconds on a clock that never goes back: guards between repeated
+    // actions measure on it, so a clock set back does not lock them out.
+    virtual qint64 monotonicMs() const { return nowMs(); }
     // Runs fn once after ms on the owning thread's loop, unless the handle
     // is cancelled or `context` is destroyed first.
     virtual std::shared_ptr<TimerHandle> singleShot(qint64 ms, QObject *context, std::function<void()> fn) = 0;
@@ -42,6 +45,7 @@ QCoro::Task<> sleepFor(qint64 ms);
 class SystemTimerSource final : public TimerSource {
 public:
     qint64 nowMs() const override;
+    qint64 monotonicMs() const override;
     std::shared_ptr<TimerHandle> singleShot(qint64 ms, QObject *context, std::function<void()> fn) override;
 };
 

@@ -33,6 +33,8 @@ public:
     // For good: drops the listeners and every event still on its way.
     void dispose();
     bool isDisposed() const { return m_disposed; }
+    // Events received and not yet delivered.
+    qsizetype queuedCount() const { return m_queue.size(); }
 
 private:
     void deliverNext();

@@ -1,6 +1,7 @@
 #include "core/core_service.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -344,26 +345,94 @@ void CoreService::sendMessage(const QByteArray &text)
     }(this, m_life, text + '\n');
 }
 
+namespace {
+
+// The clock of the call limits: one that never jumps under real time (the
+// wall clock can), the manual clock in tests.
+qint64 steadyNowMs()
+{
+    const TimerSource &source = TimerSource::current();
+    if (!dynamic_cast<const SystemTimerSource *>(&source)) return source.nowMs();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, QJsonValue data,
                                                              std::optional<qint64> timeLimitMs)
 {
     const QString id = makeRequestId(method);
-    Pending pending{method, {}};
+    const qint64 limit = timeLimitMs.value_or(kDefaultTimeLimitMs);
+    const qint64 now = steadyNowMs();
+    Pending pending{method, {}, now + limit, now + limit + kCleanUpDelayMs};
     const Completer<std::optional<ActionResult>> slot = pending.slot;
     m_pending.insert(id, pending);
     sendMessage(Action{method, data, id}.toJsonText());
 
-    const qint64 limit = timeLimitMs.value_or(kDefaultTimeLimitMs);
     // The entry outlives its limit a little so that a late answer still finds it.
-    TimerSource::current().singleShot(limit + kCleanUpDelayMs, this, [this, id] {
-        const auto it = m_pending.find(id);
-        if (it == m_pending.end()) return;
-        it->slot.complete(std::nullopt);
-        m_pending.erase(it);
-    });
-    const auto answer = co_await slot.wait(limit);
+    watchDeadline(pending.timesOutAt, id);
+    watchDeadline(pending.dropsAt, id);
+    const auto answer = co_await slot.wait();
     if (!answer) co_return std::nullopt;
     co_return *answer;
+}
+
+void CoreService::watchDeadline(qint64 at, const QString &id)
+{
+    m_deadlines.emplace(at, id);
+    armDeadlineTimer();
+}
+
+void CoreService::armDeadlineTimer()
+{
+    if (m_deadlines.empty()) {
+        if (m_deadlineTimer) m_deadlineTimer->cancel();
+        m_deadlineTimer.reset();
+        return;
+    }
+    const qint64 earliest = m_deadlines.begin()->first;
+    TimerSource &source = TimerSource::current();
+    // Tests swap the clock: a timer of another source may never fire.
+    if (m_deadlineTimer && m_deadlineSource == &source && m_deadlineTimerAt <= earliest) return;
+    if (m_deadlineTimer) m_deadlineTimer->cancel();
+    m_deadlineTimerAt = earliest;
+    m_deadlineSource = &source;
+    const qint64 wait = std::max<qint64>(0, earliest - steadyNowMs());
+    m_deadlineTimer = source.singleShot(wait, this, [this] {
+        m_deadlineTimer.reset();
+        passDeadlines();
+    });
+}
+
+void CoreService::passDeadlines()
+{
+    const qint64 now = steadyNowMs();
+    QList<QString> due;
+    while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+        due.append(m_deadlines.begin()->second);
+        m_deadlines.erase(m_deadlines.begin());
+    }
+    // Copies: waking a caller may start new calls, which change the table.
+    QList<Completer<std::optional<ActionResult>>> timedOut;
+    QList<Completer<std::optional<ActionResult>>> dropped;
+    for (const QString &id : std::as_const(due)) {
+        const auto it = m_pending.find(id);
+        if (it == m_pending.end()) continue;
+        if (it->dropsAt <= now) {
+            dropped.append(it->slot);
+            m_pending.erase(it);
+        } else if (it->timesOutAt <= now) {
+            timedOut.append(it->slot);
+        }
+    }
+    for (auto &slot : timedOut) slot.failWaiters();
+    for (auto &slot : dropped) slot.complete(std::nullopt);
+    armDeadlineTimer();
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreService::callCore(ActionMethod method, QJsonValue data,
@@ -410,8 +479,15 @@ QCoro::Task<QString> CoreService::start()
     if (!m_serverError.isEmpty()) co_return QString(m_serverError);
 
     m_processError.clear();
+    const QString corePath = coreEnvironment().corePath();
+    if (!QFileInfo::exists(corePath)) {
+        const QString why = QStringLiteral("The core DovrinCore is missing: nothing at ") + corePath;
+        log(why, LogLevel::error);
+        if (!m_connection.isCompleted()) m_connection.failWaiters();
+        co_return why;
+    }
     auto *process = new QProcess(this);
-    process->setProgram(coreEnvironment().corePath());
+    process->setProgram(corePath);
     process->setArguments({m_socketPath});
     connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAllStandardOutput(); });
     connect(process, &QProcess::readyReadStandardError, this, [this, process] {

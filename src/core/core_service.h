@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -119,6 +120,10 @@ private:
     struct Pending {
         ActionMethod method;
         Completer<std::optional<ActionResult>> slot;
+        // Steady-clock moments: the caller gets none at the first, the
+        // entry goes at the second (a late answer still finds it before).
+        qint64 timesOutAt = 0;
+        qint64 dropsAt = 0;
     };
 
     void initServer();
@@ -126,6 +131,9 @@ private:
     void destroySocket();
     void stopProcess();
     void log(const QString &text, LogLevel level) const;
+    void watchDeadline(qint64 at, const QString &id);
+    void armDeadlineTimer();
+    void passDeadlines();
 
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
     QString m_socketPath;
@@ -137,6 +145,13 @@ private:
     bool m_ownsConnection = false;
     QPointer<CoreLink> m_link;
     QHash<QString, Pending> m_pending;
+    // One timer for the limits of every pending call, armed for the
+    // earliest: a list test starts thousands of calls in one turn, and a
+    // timer each made the event loop's timer list the bottleneck.
+    std::multimap<qint64, QString> m_deadlines;
+    std::shared_ptr<TimerHandle> m_deadlineTimer;
+    qint64 m_deadlineTimerAt = 0;
+    const TimerSource *m_deadlineSource = nullptr;
     QPointer<QProcess> m_process;
     QString m_processError;
 };

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPalette>
 
+#include "widgets/first_frame.h"
 #include "common/common_print.h"
 #include "common/render.h"
 #include "common/tray.h"
@@ -229,11 +230,15 @@ bool AppStateManager::eventFilter(QObject *watched, QEvent *event)
 ConnectivityManager::ConnectivityManager(QWidget *child, Callback onConnectivityChanged, QWidget *parent)
     : ShellBox(child, parent), m_onChanged(std::move(onConnectivityChanged))
 {
-    if (!QNetworkInformation::instance()) QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
-    if (auto *info = QNetworkInformation::instance()) {
-        connect(info, &QNetworkInformation::reachabilityChanged, this, &ConnectivityManager::readPlatform);
-        connect(info, &QNetworkInformation::transportMediumChanged, this, &ConnectivityManager::readPlatform);
-    }
+    // Loading the platform's network backend scans plugin and GIO module
+    // folders: it waits for the first frame.
+    whenFirstFrameShown(this, [this] {
+        if (!QNetworkInformation::instance()) QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
+        if (auto *info = QNetworkInformation::instance()) {
+            connect(info, &QNetworkInformation::reachabilityChanged, this, &ConnectivityManager::readPlatform);
+            connect(info, &QNetworkInformation::transportMediumChanged, this, &ConnectivityManager::readPlatform);
+        }
+    });
 }
 
 void ConnectivityManager::readPlatform()

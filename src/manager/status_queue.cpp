@@ -18,6 +18,7 @@ CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAct
     CommonMessage m = CommonMessage::create(text, std::move(action));
     m_queue.push_back(m);
     commonPrint().log(QStringLiteral("message: ") + text);
+    Q_EMIT posted(m);
     processQueue();
     return m;
 }

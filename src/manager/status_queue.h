@@ -30,6 +30,8 @@ public:
 
 Q_SIGNALS:
     void messagesChanged();
+    // A notice was queued (it shows when its turn comes).
+    void posted(const CommonMessage &message);
 
 private:
     void processQueue();

@@ -4,10 +4,13 @@
 #include "manager/navigation.h"
 #include "pages/account/profile_fragment.h"
 #include "pages/home_page.h"
+#include "pages/support/support_routes.h"
 #include "state.h"
 #include "providers/payment.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/logs_view.h"
+#include "views/resources_view.h"
 
 namespace {
 
@@ -43,5 +46,9 @@ void registerHomePages()
     HomePage::setAfterFirstFrame(startSubscriptionCheck);
     Navigation::setPageBuilder(PageLabel::profile, [] { return new ProfileFragment; });
     Navigation::setPageBuilder(PageLabel::dashboard, [] { return new DashboardView; });
+    Navigation::setPageBuilder(PageLabel::resources, [] { return buildResourcesView(); });
+    Navigation::setPageBuilder(PageLabel::logs, [] { return new LogsView; });
     Navigation::setPageBuilder(PageLabel::plans, [] { return new PlansFragment; });
+    // The notice centre behind the dashboard's bell and the more-links page.
+    supportroutes::registerSupportPages();
 }

@@ -108,6 +108,12 @@ QWidget *build(const QString &route, const QVariantMap &args)
     return builder() ? builder()(route, args) : nullptr;
 }
 
+QWidget *buildOrPlaceholder(const QString &route)
+{
+    if (QWidget *page = build(route)) return page;
+    return new PlaceholderPage(route);
+}
+
 RouteResult openSheet(QWidget *context, const QString &route, const QVariantMap &args, SheetOptions options)
 {
     auto make = [route, args, options](QWidget *, SheetType) -> QWidget * {

@@ -7,7 +7,7 @@
 // pages plug into the home page as it is.
 //
 // Pages that come with their own issue are reached by name only: a page
-// opens "/orders" or "/tickets" and gets whatever the root view's route
+// opens "/orders" or "/settings" and gets whatever the root view's route
 // table builds for it, a placeholder while it builds nothing.
 
 #include <QString>
@@ -23,12 +23,9 @@ namespace pageroutes {
 
 // Routes the account page reaches, and the arguments they take.
 inline const QString kOrders = QStringLiteral("/orders");
-inline const QString kTrafficDetail = QStringLiteral("/traffic_detail");
-inline const QString kTickets = QStringLiteral("/tickets");
 inline const QString kInvite = QStringLiteral("/invite");
-inline const QString kKnowledge = QStringLiteral("/knowledge");
 inline const QString kChangePassword = QStringLiteral("/change_password");
-inline const QString kSettings = QStringLiteral("/settings");
+inline const QString kSettings = QStringLiteral("/tools");
 // The chat pages: "user" (UserInfo) and "subscribe" (SubscribeInfo) when
 // the caller has them; Chatwoot also "baseUrl" and "websiteToken",
 // SaleSmartly "address".
@@ -49,6 +46,9 @@ bool open(QWidget *context, const QString &route, const QVariantMap &args = {});
 using Builder = std::function<QWidget *(const QString &route, const QVariantMap &args)>;
 void setBuilder(Builder builder);
 QWidget *build(const QString &route, const QVariantMap &args = {});
+// The page of a route, or a placeholder titled with it while the route
+// builds nothing: for hubs that list pages of other issues.
+QWidget *buildOrPlaceholder(const QString &route);
 
 // A page that a sheet's refresh action can reload: the refresh completes
 // when the page has loaded again.

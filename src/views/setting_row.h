@@ -5,8 +5,11 @@
 // through the container with a function of its value at the moment of the
 // write, so an edit never undoes a change made meanwhile elsewhere.
 
+#include "widgets/icons.h"
 #include "widgets/input_pages.h"
 #include "widgets/list_item.h"
+
+#include <QIcon>
 
 #include <QPointer>
 #include <QWidget>
@@ -102,6 +105,23 @@ WatchedRow *switchRow(const H &handle, const char *name, TextFn title, std::opti
     return switchRow<H, R, bool>(handle, name, std::move(title), std::move(subtitle), std::move(field),
                                  [](const bool &v) { return v; }, [](bool v) { return v; });
 }
+
+// The leading icon of a row: a glyph drawn in the theme's colour, or an
+// icon as it comes.
+class RowIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit RowIcon(IconGlyph glyph, QWidget *parent = nullptr);
+    explicit RowIcon(QIcon icon, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {24, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<IconGlyph> m_glyph;
+    QIcon m_icon;
+};
 
 // The scrolling body of a settings page whose section headings follow the
 // language.

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "providers/config.h"
+#include "views/primary_color_item.h"
 #include "views/setting_row.h"
 #include "widgets/cards.h"
 #include "widgets/scaffold.h"
@@ -155,9 +156,19 @@ void TextScaleItem::show(double scale, bool enable)
 QWidget *buildThemeView()
 {
     auto *view = new SettingsListView([] { return appLocalizations().theme(); });
+    auto gap = [](int height) {
+        auto *w = new QWidget;
+        w->setFixedHeight(height);
+        return w;
+    };
     view->addWidget(new ThemeModeItem);
+    view->addWidget(gap(16));
+    view->addWidget(new PrimaryColorItem);
+    view->addWidget(gap(16));
     view->addWidget(buildPureBlackItem());
+    view->addWidget(gap(16));
     view->addWidget(new TextScaleItem);
+    view->addWidget(gap(32));
     view->finish();
     return new BaseScaffold([] { return appLocalizations().theme(); }, {}, view);
 }

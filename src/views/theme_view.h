@@ -47,6 +47,5 @@ private:
 };
 
 QWidget *buildPureBlackItem();
-// The page: theme mode, pure black, text scale (the primary-colour item
-// belongs to the colour views).
+// The page: theme mode, theme colour, pure black, text scale.
 QWidget *buildThemeView();

@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QFontMetricsF>
+#include <QPixmap>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -562,6 +564,12 @@ void CommonDialog::paintEvent(QPaintEvent *)
 
 // EmojiText ------------------------------------------------------------------------
 
+namespace {
+// Stands in for an emoji in the laid-out text: a letter, so lines break
+// around it as around a word's letters.
+constexpr QChar kEmojiStandIn = u'M';
+} // namespace
+
 EmojiText::EmojiText(const QString &text, const TextStyle &style, std::optional<int> maxLines, Overflow overflow,
                      QWidget *parent)
     : QWidget(parent), m_style(style), m_maxLines(maxLines), m_overflow(overflow)
@@ -574,29 +582,115 @@ void EmojiText::setText(const QString &text)
 {
     m_text = text;
     m_runs = emojiRuns(text);
+    m_laid.clear();
+    m_standIns.clear();
+    for (const EmojiRun &run : std::as_const(m_runs)) {
+        if (run.emoji) {
+            m_standIns.append({int(m_laid.size()), run.text});
+            m_laid += kEmojiStandIn;
+        } else {
+            m_laid += run.text;
+        }
+    }
+    m_cachedFor.clear();
     updateGeometry();
     update();
 }
 
 namespace {
 
-void prepareLayout(QTextLayout &layout, const QString &text, const QList<EmojiRun> &runs, const QFont &base)
+struct EmojiMetrics {
+    qreal advance = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+    // Room around the advance for ink that overhangs it.
+    qreal pad() const { return std::ceil((ascent + descent) / 4.0); }
+};
+
+QFont emojiFontFor(const QFont &base)
 {
-    layout.setText(text);
+    QFont f = base;
+    f.setFamilies({QString::fromLatin1(kEmojiFontFamily), QStringLiteral("Noto Color Emoji")});
+    return f;
+}
+
+QString emojiKey(const QString &sequence, const QFont &base)
+{
+    return sequence + QChar(0x1F) + base.key();
+}
+
+// Measuring or drawing text in a colour emoji font decodes its bitmap
+// glyphs every time, which made a scrolling list of flag names stutter:
+// each emoji is measured and drawn once per font (and colour and pixel
+// ratio) and kept. The tables stay small: a few hundred emoji at most.
+constexpr qsizetype kMostKeptEmoji = 2048;
+
+EmojiMetrics emojiMetrics(const QString &sequence, const QFont &base)
+{
+    static QHash<QString, EmojiMetrics> cache;
+    const QString key = emojiKey(sequence, base);
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    const QFontMetricsF fm(emojiFontFor(base));
+    const EmojiMetrics m{fm.horizontalAdvance(sequence), fm.ascent(), fm.descent()};
+    if (cache.size() >= kMostKeptEmoji) cache.clear();
+    cache.insert(key, m);
+    return m;
+}
+
+QPixmap emojiPixmap(const QString &sequence, const QFont &base, const QColor &color, qreal dpr)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = emojiKey(sequence, base) + QChar(0x1F) + QString::number(color.rgba(), 16) + QChar(0x1F) +
+                        QString::number(dpr);
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    const EmojiMetrics m = emojiMetrics(sequence, base);
+    const qreal pad = m.pad();
+    QPixmap pixmap(QSize(int(std::ceil((m.advance + 2 * pad) * dpr)), int(std::ceil((m.ascent + m.descent) * dpr))));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setFont(emojiFontFor(base));
+        // Colour glyphs ignore it; a monochrome fallback font follows the text.
+        p.setPen(color);
+        p.drawText(QPointF(pad, m.ascent), sequence);
+    }
+    if (cache.size() >= kMostKeptEmoji) cache.clear();
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
+struct EmojiText::LineBox {
+    QTextLine line;
+    qreal top = 0;
+    qreal ascent = 0;
+    qreal height = 0;
+};
+
+// The laid-out text from `from` to `to` and a suffix, in the base font; each
+// emoji's stand-in gets the emoji's width and is drawn transparent.
+void EmojiText::prepare(QTextLayout &layout, const QFont &base, int from, int to, const QString &suffix) const
+{
+    layout.setText(m_laid.mid(from, to - from) + suffix);
     layout.setFont(base);
+    QFont plain = base;
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const qreal standInWidth = QFontMetricsF(plain).horizontalAdvance(kEmojiStandIn);
     QList<QTextLayout::FormatRange> formats;
-    int pos = 0;
-    for (const EmojiRun &run : runs) {
-        if (run.emoji) {
-            QTextLayout::FormatRange f;
-            f.start = pos;
-            f.length = int(run.text.size());
-            QFont ef = base;
-            ef.setFamilies({QString::fromLatin1(kEmojiFontFamily), QStringLiteral("Noto Color Emoji")});
-            f.format.setFont(ef);
-            formats.append(f);
-        }
-        pos += int(run.text.size());
+    for (const StandIn &s : m_standIns) {
+        if (s.pos < from || s.pos >= to) continue;
+        QTextLayout::FormatRange f;
+        f.start = s.pos - from;
+        f.length = 1;
+        QFont wide = plain;
+        wide.setLetterSpacing(QFont::AbsoluteSpacing, emojiMetrics(s.sequence, base).advance - standInWidth);
+        f.format.setFont(wide);
+        f.format.setForeground(QColor(Qt::transparent));
+        formats.append(f);
     }
     layout.setFormats(formats);
     QTextOption opt;
@@ -604,82 +698,145 @@ void prepareLayout(QTextLayout &layout, const QString &text, const QList<EmojiRu
     layout.setTextOption(opt);
 }
 
-} // namespace
-
-int EmojiText::layoutLines(int width, QList<QPair<qreal, QString>> *) const
+// Lines up to the limit, each as tall as its text and its emoji together.
+QList<EmojiText::LineBox> EmojiText::layOut(QTextLayout &layout, const QFont &base, qreal width) const
 {
-    QTextLayout layout;
-    prepareLayout(layout, m_text, m_runs, m_style.font());
+    prepare(layout, base, 0, int(m_laid.size()), {});
     layout.beginLayout();
+    QList<LineBox> boxes;
     qreal y = 0;
-    int lines = 0;
     for (;;) {
-        if (m_maxLines && lines >= *m_maxLines) break;
+        if (m_maxLines && boxes.size() >= *m_maxLines) break;
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        ++lines;
+        qreal ascent = line.ascent();
+        qreal descent = line.descent();
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        for (const StandIn &s : m_standIns) {
+            if (s.pos < start || s.pos >= end) continue;
+            const EmojiMetrics m = emojiMetrics(s.sequence, base);
+            ascent = std::max(ascent, m.ascent);
+            descent = std::max(descent, m.descent);
+        }
+        line.setPosition(QPointF(0, y + ascent - line.ascent()));
+        boxes.append({line, y, ascent, ascent + descent});
+        y += ascent + descent;
     }
     layout.endLayout();
-    return int(std::ceil(y));
+    return boxes;
+}
+
+void EmojiText::checkCache(const QFont &base) const
+{
+    const QString key = base.key();
+    if (key == m_cachedFor) return;
+    m_cachedFor = key;
+    m_heights.clear();
+    m_natural.reset();
 }
 
 QSize EmojiText::sizeHint() const
 {
-    QTextLayout layout;
-    prepareLayout(layout, m_text, m_runs, m_style.font());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    int w = 0;
-    if (line.isValid()) {
-        line.setNumColumns(int(m_text.size()));
-        w = int(std::ceil(line.naturalTextWidth()));
+    const QFont base = m_style.font();
+    checkCache(base);
+    if (!m_natural) {
+        QTextLayout layout;
+        prepare(layout, base, 0, int(m_laid.size()), {});
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        int w = 0;
+        if (line.isValid()) {
+            line.setNumColumns(int(m_laid.size()));
+            w = int(std::ceil(line.naturalTextWidth()));
+        }
+        layout.endLayout();
+        m_natural = w;
     }
-    layout.endLayout();
-    return QSize(w, heightForWidth(std::max(w, 1)));
+    return QSize(*m_natural, heightForWidth(std::max(*m_natural, 1)));
 }
 
 int EmojiText::heightForWidth(int w) const
 {
     if (m_text.isEmpty()) return 0;
-    return layoutLines(w);
+    const QFont base = m_style.font();
+    checkCache(base);
+    const auto it = m_heights.constFind(w);
+    if (it != m_heights.constEnd()) return *it;
+    QTextLayout layout;
+    const QList<LineBox> boxes = layOut(layout, base, w);
+    const int h = boxes.isEmpty() ? 0 : int(std::ceil(boxes.last().top + boxes.last().height));
+    // A window being resized asks for every width on the way.
+    if (m_heights.size() >= 16) m_heights.clear();
+    m_heights.insert(w, h);
+    return h;
+}
+
+void EmojiText::drawEmoji(QPainter &p, const QTextLine &line, int offset, int end, qreal baseline, const QFont &base,
+                          const QColor &color) const
+{
+    const int start = line.textStart();
+    const int stop = std::min(start + line.textLength(), end - offset);
+    for (const StandIn &s : m_standIns) {
+        const int pos = s.pos - offset;
+        if (pos < start || pos >= stop) continue;
+        const EmojiMetrics m = emojiMetrics(s.sequence, base);
+        const QPixmap pixmap = emojiPixmap(s.sequence, base, color, p.device()->devicePixelRatioF());
+        p.drawPixmap(QPointF(line.cursorToX(pos) - m.pad(), baseline - m.ascent), pixmap);
+    }
+}
+
+// The last line shown of a text that goes on: as much as fits with "…".
+void EmojiText::drawElided(QPainter &p, const LineBox &box, const QFont &base, const QColor &color) const
+{
+    const int from = box.line.textStart();
+    const int total = int(m_laid.size());
+    QTextLayout rest;
+    prepare(rest, base, from, total, {});
+    rest.beginLayout();
+    QTextLine whole = rest.createLine();
+    whole.setNumColumns(total - from);
+    rest.endLayout();
+    int to = total;
+    QString suffix;
+    if (whole.naturalTextWidth() > width()) {
+        const QString ellipsis(QChar(0x2026));
+        const qreal room = width() - QFontMetricsF(base).horizontalAdvance(ellipsis);
+        to = from + (room > 0 ? whole.xToCursor(room, QTextLine::CursorOnCharacter) : 0);
+        suffix = ellipsis;
+    }
+    QTextLayout shown;
+    prepare(shown, base, from, to, suffix);
+    shown.beginLayout();
+    QTextLine line = shown.createLine();
+    line.setNumColumns(to - from + int(suffix.size()));
+    const qreal baseline = box.top + box.ascent;
+    line.setPosition(QPointF(0, baseline - line.ascent()));
+    shown.endLayout();
+    line.draw(&p, QPointF(0, 0));
+    drawEmoji(p, line, from, to, baseline, base, color);
 }
 
 void EmojiText::paintEvent(QPaintEvent *)
 {
     if (m_text.isEmpty()) return;
     QPainter p(this);
-    p.setPen(m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText));
+    const QColor color = m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText);
+    p.setPen(color);
+    const QFont base = m_style.font();
     QTextLayout layout;
-    prepareLayout(layout, m_text, m_runs, m_style.font());
-    layout.beginLayout();
-    qreal y = 0;
-    int lines = 0;
-    QList<QTextLine> laid;
-    for (;;) {
-        if (m_maxLines && lines >= *m_maxLines) break;
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width());
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        laid.append(line);
-        ++lines;
-    }
-    layout.endLayout();
+    const QList<LineBox> boxes = layOut(layout, base, width());
     p.setClipRect(rect());
-    const bool cut = !laid.isEmpty() && laid.last().textStart() + laid.last().textLength() < m_text.size();
-    for (int i = 0; i < laid.size(); ++i) {
-        const QTextLine &line = laid[i];
-        if (cut && m_overflow == Overflow::ellipsis && i == laid.size() - 1) {
-            const QString rest = m_text.mid(line.textStart());
-            const QString shown = QFontMetrics(m_style.font()).elidedText(rest, Qt::ElideRight, width());
-            p.setFont(m_style.font());
-            p.drawText(QRectF(0, line.y(), width(), line.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    const int total = int(m_laid.size());
+    const bool cut = !boxes.isEmpty() && boxes.last().line.textStart() + boxes.last().line.textLength() < total;
+    for (int i = 0; i < boxes.size(); ++i) {
+        const LineBox &box = boxes[i];
+        if (cut && m_overflow == Overflow::ellipsis && i == boxes.size() - 1) {
+            drawElided(p, box, base, color);
         } else {
-            line.draw(&p, QPointF(0, 0));
+            box.line.draw(&p, QPointF(0, 0));
+            drawEmoji(p, box.line, 0, total, box.top + box.ascent, base, color);
         }
     }
 }

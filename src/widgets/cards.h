@@ -7,13 +7,17 @@
 #include "widgets/theme.h"
 
 #include <QGraphicsEffect>
+#include <QHash>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QScrollArea;
+class QTextLayout;
+class QTextLine;
 class QVBoxLayout;
 class TimerHandle;
 
@@ -249,13 +253,32 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    struct Laid;
-    int layoutLines(int width, QList<QPair<qreal, QString>> *unused = nullptr) const;
+    // Where an emoji stands in the laid-out text.
+    struct StandIn {
+        int pos;
+        QString sequence;
+    };
+    struct LineBox;
+    void prepare(QTextLayout &layout, const QFont &base, int from, int to, const QString &suffix) const;
+    QList<LineBox> layOut(QTextLayout &layout, const QFont &base, qreal width) const;
+    void drawEmoji(QPainter &p, const QTextLine &line, int offset, int end, qreal baseline, const QFont &base,
+                   const QColor &color) const;
+    void drawElided(QPainter &p, const LineBox &box, const QFont &base, const QColor &color) const;
+    void checkCache(const QFont &base) const;
+
     QString m_text;
     TextStyle m_style;
     std::optional<int> m_maxLines;
     Overflow m_overflow;
     QList<EmojiRun> m_runs;
+    // The text as laid out: one stand-in character for each emoji.
+    QString m_laid;
+    QList<StandIn> m_standIns;
+    // Heights by width and the natural width, for the font they were
+    // measured in; layouts ask for them many times per text.
+    mutable QString m_cachedFor;
+    mutable QHash<int, int> m_heights;
+    mutable std::optional<int> m_natural;
 };
 
 // Keeps its child alive; there is no lazy list to ask here, so it only

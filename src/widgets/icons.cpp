@@ -286,6 +286,69 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
             p.drawPie(QRectF(7, 7, 10, 10), 90 * 16, 180 * 16);
         }
         break;
+    case IconGlyph::build:
+        p.drawLine(QPointF(5, 19), QPointF(13, 11));
+        p.drawArc(QRectF(11, 3, 10, 10), 200 * 16, 250 * 16);
+        break;
+    case IconGlyph::developerBoard:
+        p.drawRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
+        p.drawRect(QRectF(9, 9, 6, 6));
+        for (double x : {9.0, 12.0, 15.0}) {
+            p.drawLine(QPointF(x, 2.5), QPointF(x, 5));
+            p.drawLine(QPointF(x, 19), QPointF(x, 21.5));
+        }
+        break;
+    case IconGlyph::saveAs:
+        p.drawPolyline(QPolygonF({QPointF(13, 20), QPointF(4, 20), QPointF(4, 4), QPointF(16, 4), QPointF(20, 8),
+                                  QPointF(20, 11)}));
+        p.drawRect(QRectF(8, 4, 7, 4));
+        p.drawLine(QPointF(15, 20), QPointF(21, 14));
+        break;
+    case IconGlyph::block:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(5.6, 5.6), QPointF(18.4, 18.4));
+        break;
+    case IconGlyph::verticalAlignTop:
+        p.drawLine(QPointF(4, 4), QPointF(20, 4));
+        p.drawLine(QPointF(12, 8), QPointF(12, 20));
+        p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(12, 8), QPointF(16.5, 12.5)}));
+        break;
+    case IconGlyph::dns:
+    case IconGlyph::storage:
+        for (double y : {4.0, 10.0, 16.0}) {
+            if (glyph == IconGlyph::dns && y == 16.0) break;
+            p.drawRoundedRect(QRectF(4, y, 16, 4.5), 1, 1);
+        }
+        if (glyph == IconGlyph::dns) {
+            p.drawLine(QPointF(12, 14.5), QPointF(12, 18));
+            p.drawLine(QPointF(5, 20), QPointF(19, 20));
+        }
+        break;
+    case IconGlyph::vpnKey:
+        p.drawEllipse(QPointF(7.5, 12), 3.5, 3.5);
+        p.drawPolyline(QPolygonF({QPointF(11, 12), QPointF(21, 12), QPointF(21, 15.5)}));
+        p.drawLine(QPointF(17, 12), QPointF(17, 15));
+        break;
+    case IconGlyph::libraryBooks:
+        p.drawRect(QRectF(7, 3, 14, 14));
+        p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 21), QPointF(17, 21)}));
+        p.drawLine(QPointF(10, 7.5), QPointF(18, 7.5));
+        p.drawLine(QPointF(10, 11), QPointF(18, 11));
+        break;
+    case IconGlyph::rocket: {
+        QPainterPath body;
+        body.moveTo(12, 2.5);
+        body.cubicTo(16.5, 6, 16.5, 13, 15, 17);
+        body.lineTo(9, 17);
+        body.cubicTo(7.5, 13, 7.5, 6, 12, 2.5);
+        p.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(body);
+        p.drawEllipse(QPointF(12, 9.5), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(8.5, 13), QPointF(5.5, 16), QPointF(5.5, 19), QPointF(9, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(15.5, 13), QPointF(18.5, 16), QPointF(18.5, 19), QPointF(15, 17)}));
+        p.drawLine(QPointF(12, 19), QPointF(12, 21.5));
+        break;
+    }
     case IconGlyph::darkMode: {
         QPainterPath moon;
         moon.addEllipse(QPointF(12, 12), 8.5, 8.5);
@@ -468,6 +531,47 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawArc(QRectF(2.5, 14, 13, 12), 0, 180 * 16);
         p.drawEllipse(QPointF(17, 9), 2.5, 2.5);
         p.drawArc(QRectF(14, 15, 8, 9), 0, 180 * 16);
+    case IconGlyph::upload:
+        p.drawLine(QPointF(12, 16), QPointF(12, 4.5));
+        p.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 4.5), QPointF(17, 9.5)}));
+        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+        break;
+    case IconGlyph::download:
+        p.drawLine(QPointF(12, 4.5), QPointF(12, 16));
+        p.drawPolyline(QPolygonF({QPointF(7, 11), QPointF(12, 16), QPointF(17, 11)}));
+        p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+        break;
+    case IconGlyph::article:
+        p.drawRoundedRect(QRectF(5, 3.5, 14, 17), 2, 2);
+        p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 8.5));
+        p.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+        p.drawLine(QPointF(8.5, 15.5), QPointF(12.5, 15.5));
+        break;
+    case IconGlyph::folder:
+        p.drawPolygon(QPolygonF({QPointF(3.5, 6), QPointF(9.5, 6), QPointF(11.5, 8), QPointF(20.5, 8),
+                                 QPointF(20.5, 19), QPointF(3.5, 19)}));
+        break;
+    case IconGlyph::barChart:
+        p.drawLine(QPointF(6, 19), QPointF(6, 12));
+        p.drawLine(QPointF(12, 19), QPointF(12, 5));
+        p.drawLine(QPointF(18, 19), QPointF(18, 9));
+        break;
+    case IconGlyph::apps:
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) p.drawRect(QRectF(4.5 + c * 6, 4.5 + r * 6, 3, 3));
+        break;
+    case IconGlyph::campaign:
+        p.drawPolygon(QPolygonF({QPointF(4, 9.5), QPointF(8, 9.5), QPointF(15, 5), QPointF(15, 19), QPointF(8, 14.5),
+                                 QPointF(4, 14.5)}));
+        p.drawLine(QPointF(18.5, 12), QPointF(21, 12));
+        p.drawLine(QPointF(8, 14.5), QPointF(9.5, 19.5));
+        break;
+    case IconGlyph::notificationsOff:
+        p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(6, 11), QPointF(7.5, 7.5), QPointF(12, 5),
+                                  QPointF(16.5, 7.5), QPointF(18, 11), QPointF(18, 17)}));
+        p.drawLine(QPointF(4.5, 17), QPointF(19.5, 17));
+        p.drawLine(QPointF(10, 20), QPointF(14, 20));
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
         break;
     }
     p.restore();

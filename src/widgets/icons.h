@@ -33,6 +33,17 @@ enum class IconGlyph {
     logout,
     shoppingCart,
     autorenew,
+    // Settings and tool pages.
+    build,
+    developerBoard,
+    saveAs,
+    block,
+    verticalAlignTop,
+    dns,
+    vpnKey,
+    libraryBooks,
+    rocket,
+    storage,
     // Forms and the sign-in pages.
     email,
     lock,
@@ -77,6 +88,15 @@ enum class IconGlyph {
     save,
     warning,
     people,
+    // Support pages.
+    upload,
+    download,
+    article,
+    folder,
+    barChart,
+    apps,
+    campaign,
+    notificationsOff,
     // The editor, rules, scripts and about pages.
     arrowUpward,
     arrowDownward,

@@ -1,4 +1,5 @@
 #include "widgets/scaffold.h"
+#include "widgets/widget_texts.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -404,6 +405,8 @@ void CommonScaffold::rebuildBar()
     // The standard back button shows when the frame's route can be popped.
     if (OverlayRoute *route = OverlayRoute::of(this)) {
         auto *back = new IconButton(IconGlyph::arrowBack);
+        back->setToolTip(WidgetTexts::current().back);
+        back->setAccessibleName(WidgetTexts::current().back);
         QPointer<OverlayRoute> r = route;
         connect(back, &QAbstractButton::clicked, this, [r] {
             if (r) r->handleBack();
@@ -427,6 +430,9 @@ void CommonScaffold::rebuildBar()
     QList<QWidget *> actions;
     if (m_appBarState.searchState && m_appBarState.searchState->autoAddSearch) {
         auto *search = new IconButton(IconGlyph::search);
+        const AppLocalizations *texts = AppLocalizations::current();
+        search->setAccessibleName(texts ? texts->search() : QStringLiteral("search"));
+        search->setToolTip(search->accessibleName());
         connect(search, &QAbstractButton::clicked, this, [this] { enterSearch(); });
         m_searchButton = search;
         actions.append(search);

@@ -3,6 +3,7 @@
 #include "widgets/buttons.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/widget_texts.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -358,6 +359,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
     const bool implyBack = type == SheetType::page || !actions.isEmpty();
     if (implyBack) {
         auto *back = new IconButton(IconGlyph::arrowBack);
+        back->setToolTip(WidgetTexts::current().back);
+        back->setAccessibleName(WidgetTexts::current().back);
         connect(back, &QAbstractButton::clicked, this, [this] {
             if (OverlayRoute *r = OverlayRoute::of(this)) r->handleBack();
         });
@@ -365,6 +368,8 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
         m_bar->setLeading(back);
     } else {
         auto *close = new IconButton(IconGlyph::close);
+        close->setToolTip(WidgetTexts::current().close);
+        close->setAccessibleName(WidgetTexts::current().close);
         connect(close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
         m_close = close;
         barActions = {close};

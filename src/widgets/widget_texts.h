@@ -19,6 +19,7 @@ struct WidgetTexts {
     QString noData = QStringLiteral("No data");
     // No message key yet; the name screen readers give the close buttons.
     QString close = QStringLiteral("Close");
+    QString back = QStringLiteral("Back");
     QString resetPageChangesTip = QStringLiteral("The current page has changes, confirm reset?");
     std::function<QString(const QString &)> emptyTip = [](const QString &name) {
         return name + QStringLiteral(" cannot be empty");

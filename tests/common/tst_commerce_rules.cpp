@@ -6,7 +6,6 @@
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 

@@ -197,6 +197,93 @@ private Q_SLOTS:
         QFETCH(QList<int>, lines);
         QCOMPARE(settingrules::gridLines(extent), lines);
     }
+
+    void swatchColumns_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("narrow: never fewer than 3") << 200.0 << 3;
+        QTest::newRow("0") << 0.0 << 3;
+        QTest::newRow("288") << 288.0 << 3;
+        QTest::newRow("289") << 289.0 << 4;
+        QTest::newRow("960") << 960.0 << 10;
+        QTest::newRow("961") << 961.0 << 11;
+    }
+    void swatchColumns()
+    {
+        QFETCH(double, width);
+        QFETCH(int, columns);
+        QCOMPARE(settingrules::swatchColumns(width), columns);
+    }
+
+    void swatchSide()
+    {
+        QCOMPARE(settingrules::swatchSide(320, 4), (320 - 48) / 4.0);
+        QCOMPARE(settingrules::swatchSide(20, 3), 0.0);
+    }
+
+    void opaqueColor_data()
+    {
+        QTest::addColumn<qint64>("in");
+        QTest::addColumn<qint64>("out");
+        QTest::newRow("wheel colour without alpha") << qint64(0x00336699) << qint64(0xFF336699);
+        QTest::newRow("transparent black") << qint64(0) << qint64(0xFF000000);
+        QTest::newRow("half alpha") << qint64(0x80123456) << qint64(0xFF123456);
+        QTest::newRow("already opaque") << qint64(0xFF1976D2) << qint64(0xFF1976D2);
+    }
+    void opaqueColor()
+    {
+        QFETCH(qint64, in);
+        QFETCH(qint64, out);
+        QCOMPARE(settingrules::opaqueColor(in), out);
+    }
+
+    void primaryAfterDelete_data()
+    {
+        QTest::addColumn<QList<qint64>>("remaining");
+        QTest::addColumn<std::optional<qint64>>("primary");
+        QTest::addColumn<qint64>("removed");
+        QTest::addColumn<std::optional<qint64>>("result");
+        const qint64 blue = 0xFF1976D2, brown = 0xFF795548, yellow = 0xFFFFFF00;
+        QTest::newRow("chosen removed, default left") << QList<qint64>{blue, yellow} << std::optional<qint64>(brown) << brown
+                                                      << std::optional<qint64>(blue);
+        QTest::newRow("default itself removed") << QList<qint64>{brown} << std::optional<qint64>(blue) << blue
+                                                << std::optional<qint64>();
+        QTest::newRow("another removed") << QList<qint64>{blue} << std::optional<qint64>(brown) << yellow
+                                         << std::optional<qint64>(brown);
+        QTest::newRow("system colour stays") << QList<qint64>{blue} << std::optional<qint64>() << yellow
+                                             << std::optional<qint64>();
+    }
+    void primaryAfterDelete()
+    {
+        QFETCH(QList<qint64>, remaining);
+        QFETCH(std::optional<qint64>, primary);
+        QFETCH(qint64, removed);
+        QFETCH(std::optional<qint64>, result);
+        QCOMPARE(settingrules::primaryAfterDelete(remaining, primary, removed, 0xFF1976D2), result);
+    }
+
+    void geoUrl_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://example.org/geoip.dat" << true;
+        QTest::newRow("http") << "http://127.0.0.1:8080/geoip.dat" << true;
+        QTest::newRow("ftp refused") << "ftp://example.org/geoip.dat" << false;
+        QTest::newRow("file refused") << "file:///etc/passwd" << false;
+        QTest::newRow("capital scheme") << "HTTPS://example.org/a" << false;
+        QTest::newRow("leading blank") << " https://example.org/a" << false;
+        QTest::newRow("no scheme") << "example.org/a" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void geoUrl()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const settingrules::Message m = settingrules::geoUrl(text);
+        QCOMPARE(!m.has_value(), accepted);
+        if (m) QCOMPARE(*m, QStringLiteral("Invalid url"));
+    }
 };
 
 DOVRIN_TEST_CORE_MAIN(TestSettingRules)

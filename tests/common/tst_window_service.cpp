@@ -86,7 +86,6 @@ const DisplayArea kUnreported{std::nullopt, QSize(5000, 5000)};
 
 Q_DECLARE_METATYPE(platform::WindowPlacement)
 Q_DECLARE_METATYPE(QList<platform::DisplayArea>)
-Q_DECLARE_METATYPE(std::optional<int>)
 
 class TestWindowService : public QObject {
     Q_OBJECT

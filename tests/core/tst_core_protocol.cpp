@@ -251,6 +251,52 @@ private Q_SLOTS:
         QCOMPARE(service.pendingCount(), 0);
     }
 
+    // A list test starts thousands of calls in one turn: their limits share
+    // one timer (a timer each made the event loop's timer list the
+    // bottleneck), and each call still ends on its own limit.
+    void manyCallsShareOneTimer()
+    {
+        BridgeSandbox box;
+        ManualTimeScope time;
+        CoreService service;
+        FakeDevice device;
+        service.attachConnection(&device, false);
+        constexpr int kCalls = 1000;
+        std::vector<std::shared_ptr<std::optional<QString>>> early;
+        for (int i = 0; i < kCalls; ++i) early.push_back(track(service.validateConfig(QStringLiteral("/e%1").arg(i))));
+        QCOMPARE(time.source.pendingCount(), 1);
+        time.source.advance(1000);
+        auto late = track(service.validateConfig(QStringLiteral("/late")));
+        QCOMPARE(time.source.pendingCount(), 1);
+
+        // Every other early call is answered; the rest end with none at
+        // their limit, the late one 1 s after them.
+        const QList<QByteArray> lines = device.lines();
+        QCOMPARE(lines.size(), kCalls + 1);
+        for (int i = 0; i < kCalls; i += 2) {
+            const QString id = QJsonDocument::fromJson(lines[i]).object().value("id").toString();
+            device.push(answerLine("validateConfig", id, "ok"));
+        }
+        time.source.advance(CoreHandlerInterface::kDefaultTimeLimitMs - 1001);
+        QVERIFY(!early[1]->has_value());
+        time.source.advance(1);
+        for (int i = 0; i < kCalls; ++i) {
+            QVERIFY(early[size_t(i)]->has_value());
+            QCOMPARE(**early[size_t(i)], i % 2 ? kCoreNoAnswer : QStringLiteral("ok"));
+        }
+        QVERIFY(!late->has_value());
+        QCOMPARE(service.pendingCount(), kCalls + 1);
+        time.source.advance(CoreService::kCleanUpDelayMs);
+        QCOMPARE(service.pendingCount(), 1);
+        time.source.advance(1000 - CoreService::kCleanUpDelayMs - 1);
+        QVERIFY(!late->has_value());
+        time.source.advance(1);
+        QCOMPARE(**late, kCoreNoAnswer);
+        time.source.advance(CoreService::kCleanUpDelayMs);
+        QCOMPARE(service.pendingCount(), 0);
+        QCOMPARE(time.source.pendingCount(), 0);
+    }
+
     void eventsAndEndOfInputOverFakeTransport()
     {
         BridgeSandbox box;

@@ -17,7 +17,6 @@
 
 using Modes = QList<NavigationItemMode>;
 Q_DECLARE_METATYPE(Modes)
-Q_DECLARE_METATYPE(std::optional<BallisticSimulation>)
 
 namespace {
 using M = NavigationItemMode;

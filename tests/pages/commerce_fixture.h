@@ -16,6 +16,7 @@
 #include "common/qr_code.h"
 #include "common/safe_url.h"
 #include "l10n/app_localizations.h"
+#include "manager/shell_box.h"
 #include "providers/account.h"
 #include "providers/state_fixture.h"
 #include "widgets/commerce_ui.h"

@@ -125,7 +125,7 @@ private Q_SLOTS:
             for (const QJsonValue &e : log) order << e[QLatin1String("path")].toString();
             QCOMPARE(order, (QStringList{"/api/v1/user/info", "/api/v1/user/getSubscribe"}));
             auto *invite = page.entry("inviteCodeManagement");
-            QCOMPARE(invite->accessibleDescription(), QStringLiteral("Commission balance:¥8.00"));
+            QCOMPARE(invite->accessibleDescription(), QStringLiteral("Commission balance:¥15.00"));
             DOVRIN_VERIFY_ACCESSIBLE_NAMES(&page);
             page.giftCard()->setExpanded(true);
             // The support card (the user card shows the panel's plan name,

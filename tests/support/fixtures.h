@@ -8,7 +8,6 @@
 
 #include "common/json.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace testsupport {
 

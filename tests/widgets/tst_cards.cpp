@@ -3,6 +3,7 @@
 #include "widgets/cards.h"
 #include "widgets/theme.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -240,6 +241,50 @@ private Q_SLOTS:
         EmojiText empty(QString(), style);
         QCOMPARE(empty.heightForWidth(120), 0);
         QVERIFY(empty.runs().isEmpty());
+    }
+
+    // Emoji are drawn from pictures beside text laid out without the emoji
+    // font: the text keeps the width Qt's own fallback gives it, and the flag
+    // shows in colour on a full line and on a line cut with an ellipsis.
+    void emojiTextDrawsItsEmoji_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<int>("width");
+        QTest::newRow("whole") << QStringLiteral("\U0001F1EF\U0001F1F5 Tokyo node 12") << 0 << 0;
+        QTest::newRow("cut with an ellipsis")
+            << QStringLiteral("\U0001F1EF\U0001F1F5 ") + QStringLiteral("word ").repeated(40) << 1 << 160;
+        // -1: just wide enough for the words, so the flag starts line two.
+        QTest::newRow("second line") << QStringLiteral("Tokyo Tokyo Tokyo \U0001F1EF\U0001F1F5") << 2 << -1;
+    }
+    void emojiTextDrawsItsEmoji()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QFETCH(int, width);
+        if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"))) QSKIP("no colour emoji font");
+        TextStyle style = Theme::application().text.bodyMedium;
+        style.color = Qt::black;
+        EmojiText label(text, style, maxLines > 0 ? std::optional<int>(maxLines) : std::nullopt,
+                        EmojiText::Overflow::ellipsis);
+        if (width == 0) {
+            const qreal qtWidth = QFontMetricsF(style.font()).horizontalAdvance(text);
+            QVERIFY2(std::abs(label.sizeHint().width() - qtWidth) <= 1.5,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(label.sizeHint().width()).arg(qtWidth)));
+            width = label.sizeHint().width();
+        } else if (width < 0) {
+            width = int(std::ceil(QFontMetricsF(style.font()).horizontalAdvance(QStringLiteral("Tokyo Tokyo Tokyo ")))) + 2;
+        }
+        label.resize(width, label.heightForWidth(width));
+        QVERIFY(label.height() >= QFontMetrics(style.font()).height() * (maxLines > 1 ? 2 : 1));
+        const QImage image = label.grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && c.red() > 160 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+        QVERIFY2(red > 3, qPrintable(QString::number(red)));
     }
 
     void disabledMaskMatrix_data()

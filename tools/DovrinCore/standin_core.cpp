@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 #include <stdexcept>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
@@ -104,6 +108,77 @@ StandinCore::StandinCore(QString socketPath, QObject *parent) : QObject(parent),
         m_fixedDelays = QJsonDocument::fromJson(delays).object();
         m_hasFixedDelays = true;
     }
+    bool ok = false;
+    const int flood = qEnvironmentVariableIntValue("DOVRIN_CORE_STANDIN_LOG_FLOOD", &ok);
+    if (ok) setFlood(flood);
+}
+
+void StandinCore::setFlood(int linesPerSecond)
+{
+    m_floodRate = std::max(0, linesPerSecond);
+    if (!m_floodTimer) {
+        m_floodTimer = new QTimer(this);
+        m_floodTimer->setInterval(10);
+        connect(m_floodTimer, &QTimer::timeout, this, &StandinCore::floodTick);
+    }
+    m_floodDue = 0;
+    m_floodLastMs = QDateTime::currentMSecsSinceEpoch();
+    if (m_floodRate > 0) m_floodTimer->start();
+    else m_floodTimer->stop();
+}
+
+void StandinCore::floodTick()
+{
+    // As many lines as the time since the last tick asks for, in one write.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_floodDue += double(now - m_floodLastMs) * m_floodRate / 1000.0;
+    m_floodLastMs = now;
+    if (!m_logging || !m_socket) {
+        m_floodDue = 0;
+        return;
+    }
+    const int count = int(m_floodDue);
+    m_floodDue -= count;
+    static const char *const levels[] = {"info", "info", "debug", "info", "warning"};
+    const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
+    QByteArray batch;
+    for (int i = 0; i < count; ++i, ++m_floodSeq) {
+        QString text;
+        switch (m_floodSeq % 5) {
+        case 0: text = QStringLiteral("[TCP] 192.168.1.%1:5%2 --> 203.0.113.%3:443 match RuleSet(proxy) using Out[p1]").arg(m_floodSeq % 250).arg(m_floodSeq % 9999).arg(m_floodSeq % 250); break;
+        case 1: text = QStringLiteral("[DNS] resolve a%1b.node%2.top from cache").arg(m_floodSeq).arg(m_floodSeq % 97); break;
+        case 2: text = QStringLiteral("[Provider] pull https://panel.example/api/v1/client/subscribe?token=standin-token-%1 done").arg(m_floodSeq % 7); break;
+        case 3: text = QStringLiteral("[UDP] [2001:db8::%1]:53 --> dns.google:53 using DIRECT").arg(m_floodSeq % 9999, 0, 16); break;
+        default: text = QStringLiteral("[Auth] password=standin-secret-%1 rejected for line %2").arg(m_floodSeq % 3).arg(m_floodSeq); break;
+        }
+        const QJsonObject line{{"method", "message"},
+                               {"data", QJsonObject{{"type", enums::name(CoreEventType::log)},
+                                                    {"data", QJsonObject{{"LogLevel", levels[m_floodSeq % 5]},
+                                                                         {"Payload", text},
+                                                                         {"dateTime", time}}}}},
+                               {"id", ""}};
+        batch += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    }
+    if (!batch.isEmpty()) writeRaw(batch);
+}
+
+void StandinCore::downloadGeo(const QString &id, const QString &url, const QString &fileName)
+{
+    if (!m_network) m_network = new QNetworkAccessManager(this);
+    QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url)));
+    const QString path = QDir(m_homeDir).filePath(fileName);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id, path] {
+        reply->deleteLater();
+        QString failure;
+        if (reply->error() != QNetworkReply::NoError) {
+            failure = QStringLiteral("download failed: ") + reply->errorString();
+        } else {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(reply->readAll()) < 0 || !file.commit())
+                failure = QStringLiteral("cannot write ") + path;
+        }
+        answer(ActionMethod::updateGeoData, id, failure);
+    });
 }
 
 void StandinCore::connectToApp()
@@ -196,6 +271,27 @@ void StandinCore::log(const QString &text, const QString &level)
                           {"dateTime", QDateTime::currentDateTime().toString(Qt::ISODate)}});
 }
 
+// Log events numbered 1..lines at about perSecond, in bursts every 10 ms,
+// whether or not the log stream was asked for; the last one says "flood end".
+void StandinCore::flood(int lines, int perSecond)
+{
+    const int burst = qMax(1, perSecond / 100);
+    auto sent = std::make_shared<int>(0);
+    auto *timer = new QTimer(this);
+    timer->setInterval(10);
+    connect(timer, &QTimer::timeout, this, [this, timer, sent, lines, burst] {
+        for (int i = 0; i < burst && *sent < lines; ++i) {
+            ++*sent;
+            const QString text = *sent == lines ? QStringLiteral("flood end %1").arg(*sent)
+                                                : QStringLiteral("flood line %1").arg(*sent);
+            emitEvent(CoreEventType::log, QJsonObject{{"LogLevel", "info"}, {"Payload", text},
+                                                      {"dateTime", QDateTime::currentDateTime().toString(Qt::ISODate)}});
+        }
+        if (*sent >= lines) timer->deleteLater();
+    });
+    timer->start();
+}
+
 void StandinCore::handleRequest(const QJsonObject &request)
 {
     const QString name = request.value("method").toString();
@@ -241,11 +337,20 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
     } else if (cmd == QLatin1String("emit")) {
         const QJsonObject event = command.value("event").toObject();
         sendLine(QJsonObject{{"method", "message"}, {"data", event}, {"id", ""}});
+    } else if (cmd == QLatin1String("flood") && command.contains(QLatin1String("lines"))) {
+        flood(command.value("lines").toInt(), qMax(1, command.value("perSecond").toInt()));
     } else if (cmd == QLatin1String("raw")) {
         writeRaw(QByteArray::fromBase64(command.value("base64").toString().toLatin1()));
     } else if (cmd == QLatin1String("delays")) {
         m_fixedDelays = command.value("table").toObject();
         m_hasFixedDelays = true;
+    } else if (cmd == QLatin1String("flood")) {
+        setFlood(command.value("rate").toInt());
+    } else if (cmd == QLatin1String("config")) {
+        // What the core holds now: the configuration file's content with
+        // every later update merged in.
+        answer(ActionMethod::message, id, compact(m_config));
+        return;
     } else if (cmd == QLatin1String("crash")) {
         if (m_socket) m_socket->flush();
         ::_exit(134);
@@ -354,7 +459,22 @@ QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, Re
     }
     case ActionMethod::updateGeoData: {
         const QString file = params().value("geo-name").toString();
-        if (m_homeDir.isEmpty() || !QFileInfo::exists(QDir(m_homeDir).filePath(file)))
+        if (m_homeDir.isEmpty()) return QString(QStringLiteral("core is not initialised"));
+        // From the address the configuration names for this kind when it is
+        // on this machine (a stand-in reaches nothing else); otherwise the
+        // file must already be there.
+        const QString key = params().value("geo-type").toString().toLower();
+        const QUrl url(m_config.value("geox-url").toObject().value(key).toString());
+        const QString host = url.host();
+        const bool local = host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+                           host.startsWith(QLatin1String("127."));
+        if (local && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+            QFileInfo(file).fileName() == file) {
+            deferred = true;
+            downloadGeo(id, url.toString(), file);
+            return QJsonValue();
+        }
+        if (!QFileInfo::exists(QDir(m_homeDir).filePath(file)))
             return QString(QStringLiteral("geo file not found: ") + file);
         return QString();
     }

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QSet>
 
+class QNetworkAccessManager;
+class QTimer;
+
 #include "core/core_protocol.h"
 
 // A profile's YAML (plain or scrambled) as JSON; throws std::runtime_error.
@@ -33,6 +36,7 @@ private:
     void answer(ActionMethod method, const QString &id, const QJsonValue &data, ResultType code = ResultType::success);
     void sendLine(const QJsonObject &line);
     void writeRaw(const QByteArray &bytes);
+    void flood(int lines, int perSecond);
     void emitEvent(CoreEventType type, const QJsonValue &data);
     void log(const QString &text, const QString &level = QStringLiteral("info"));
 
@@ -44,6 +48,9 @@ private:
     void testDelay(const QString &id, const QJsonObject &request);
     std::optional<std::pair<QString, int>> serverOf(const QString &name, int depth = 0) const;
     QJsonObject providerJson(const QJsonObject &provider) const;
+    void setFlood(int linesPerSecond);
+    void floodTick();
+    void downloadGeo(const QString &id, const QString &url, const QString &fileName);
 
     QString m_socketPath;
     QPointer<QLocalSocket> m_socket;
@@ -70,4 +77,12 @@ private:
     QHash<QString, int> m_late;
     int m_holdCount = 0;
     QList<QJsonObject> m_held;
+
+    // Log flood: lines a second while logging is on.
+    int m_floodRate = 0;
+    double m_floodDue = 0;
+    qint64 m_floodSeq = 0;
+    qint64 m_floodLastMs = 0;
+    QTimer *m_floodTimer = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <cmath>
+#include <functional>
 
 #include "standin.h"
 
@@ -191,7 +192,7 @@ QJsonObject Standin::defaultPanelData() const
     };
     return QJsonObject{
         {"user", QJsonObject{{"email", "user@example.com"}, {"password", "password123"}, {"auth_data", token},
-                             {"balance", 1250}, {"commission_balance", 800}}},
+                             {"balance", 1250}, {"commission_balance", 1500}}},
         {"subscribe", QJsonObject{{"plan_id", 1}, {"token", "sub-token"}, {"expired_at", 1893456000},
                                   {"u", qint64(1073741824)}, {"d", qint64(2147483648)}, {"transfer_enable", qint64(107374182400)},
                                   {"email", "user@example.com"}, {"subscribe_url", o + "/sub/sub-token"},
@@ -331,14 +332,36 @@ void addPanelRoutes(Router &router)
 
     // Invitations, commissions and gift cards.
     router.add("GET", kApi + "/user/invite/fetch", value("invite"));
-    router.add("GET", kApi + "/user/invite/save", signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    // A new code: "newInviteCode" of the data set, else a numbered one.
+    router.add("GET", kApi + "/user/invite/save", signedIn([](const StandinRequest &, Standin &s) {
+        editPanel(s, [](QJsonObject &p) {
+            QJsonObject invite = p.value("invite").toObject();
+            QJsonArray codes = invite.value("codes").toArray();
+            const QString code = p.value("newInviteCode").toString(QStringLiteral("NEW%1").arg(codes.size() + 1));
+            codes.append(QJsonObject{{"id", codes.size() + 100}, {"user_id", 1}, {"code", code}, {"status", 0},
+                                     {"pv", 0}, {"created_at", nowSeconds()}, {"updated_at", nowSeconds()}});
+            invite.insert("codes", codes);
+            p.insert("invite", invite);
+        });
+        return ok(true);
+    }));
     router.add("GET", kApi + "/user/invite/details", signedIn([](const StandinRequest &, Standin &s) {
         return StandinReply::json(panel(s).value("commissions"));
     }));
     router.add("GET", kApi + "/user/comm/config", value("withdrawConfig"));
     router.add("POST", kApi + "/user/ticket/withdraw",
                signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
-    router.add("POST", kApi + "/user/transfer", signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    // Moves whole cents from the commission balance to the balance.
+    router.add("POST", kApi + "/user/transfer", signedIn([](const StandinRequest &req, Standin &s) {
+        const qint64 amount = field(req, "transfer_amount").toLongLong();
+        QJsonObject user = panel(s).value("user").toObject();
+        if (amount <= 0 || amount > user.value("commission_balance").toInteger())
+            return Standin::panelMessage(QStringLiteral("推广佣金余额不足"), 400);
+        user.insert("commission_balance", user.value("commission_balance").toInteger() - amount);
+        user.insert("balance", user.value("balance").toInteger() + amount);
+        editPanel(s, [&](QJsonObject &p) { p.insert("user", user); });
+        return ok(true);
+    }));
     router.add("POST", kApi + "/user/redeemgiftcard",
                signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
     router.add("POST", kApi + "/user/gift-card/redeem", signedIn([](const StandinRequest &, Standin &) {
@@ -361,8 +384,51 @@ void addPanelRoutes(Router &router)
         const QJsonValue ticket = findById(tickets, "id", id);
         return ticket.isNull() ? Standin::panelMessage(QStringLiteral("工单不存在"), 400) : ok(ticket);
     }));
-    for (const char *path : {"/user/ticket/save", "/user/ticket/reply", "/user/ticket/close"})
-        router.add("POST", kApi + path, signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    // The ticket actions change the data set, so a test can follow one
+    // ticket from creation through a reply to its close.
+    router.add("POST", kApi + "/user/ticket/save", signedIn([](const StandinRequest &req, Standin &s) {
+        QJsonObject p = panel(s);
+        QJsonArray tickets = p.value("tickets").toArray();
+        qint64 id = 1;
+        for (const QJsonValue &t : tickets) id = std::max(id, t["id"].toInteger() + 1);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QJsonObject first{{"id", 1}, {"user_id", 1}, {"ticket_id", id}, {"message", field(req, "message")},
+                                {"created_at", now}, {"updated_at", now}, {"is_me", true}};
+        tickets.append(QJsonObject{{"id", id}, {"user_id", 1}, {"subject", field(req, "subject")},
+                                   {"level", field(req, "level").toInt()}, {"status", 0}, {"reply_status", 0},
+                                   {"created_at", now}, {"updated_at", now}, {"message", QJsonArray{first}}});
+        p.insert("tickets", tickets);
+        s.data.insert("panel", p);
+        return ok(true);
+    }));
+    const auto changeTicket = [](const StandinRequest &req, Standin &s,
+                                 const std::function<void(QJsonObject &)> &change) {
+        QJsonObject p = panel(s);
+        QJsonArray tickets = p.value("tickets").toArray();
+        for (qsizetype i = 0; i < tickets.size(); ++i) {
+            QJsonObject t = tickets[i].toObject();
+            if (t["id"].toVariant().toString() != field(req, "id")) continue;
+            change(t);
+            tickets[i] = t;
+            p.insert("tickets", tickets);
+            s.data.insert("panel", p);
+            return ok(true);
+        }
+        return Standin::panelMessage(QStringLiteral("工单不存在"), 400);
+    };
+    router.add("POST", kApi + "/user/ticket/reply", signedIn([changeTicket](const StandinRequest &req, Standin &s) {
+        return changeTicket(req, s, [&](QJsonObject &t) {
+            QJsonArray messages = t.value("message").toArray();
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            messages.append(QJsonObject{{"id", messages.size() + 1}, {"user_id", 1}, {"ticket_id", t["id"]},
+                                        {"message", field(req, "message")}, {"created_at", now},
+                                        {"updated_at", now}, {"is_me", true}});
+            t.insert("message", messages);
+        });
+    }));
+    router.add("POST", kApi + "/user/ticket/close", signedIn([changeTicket](const StandinRequest &req, Standin &s) {
+        return changeTicket(req, s, [](QJsonObject &t) { t.insert("status", 1); });
+    }));
     router.add("GET", kApi + "/user/notice/fetch", value("notices"));
     router.add("GET", kApi + "/user/knowledge/fetch", signedIn([](const StandinRequest &req, Standin &s) {
         const QJsonObject p = panel(s);

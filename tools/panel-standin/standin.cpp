@@ -186,6 +186,8 @@ StandinReply Standin::control(const StandinRequest &request)
         return StandinReply::json(QJsonObject{{"ok", true}});
     }
     if (request.path == QLatin1String("/__standin/data")) {
+        // Without a body: the whole data, for a test that changes one field.
+        if (request.body.isEmpty()) return StandinReply::json(data);
         const QJsonObject patch = doc.object();
         for (auto it = patch.begin(); it != patch.end(); ++it) data.insert(it.key(), it.value());
         return StandinReply::json(QJsonObject{{"ok", true}});

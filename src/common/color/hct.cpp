@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <numbers>
 
 namespace color {
@@ -123,12 +125,14 @@ ViewingConditions makeStandard()
     return vc;
 }
 
+constexpr double kGamutTolerance = 0.01;
+
 bool linearInGamut(const std::array<double, 3> &xyz, std::array<double, 3> *linearOut = nullptr)
 {
     const auto lin = mul(xyzToSrgb().m, xyz[0], xyz[1], xyz[2]);
     if (linearOut) *linearOut = lin;
-    constexpr double tolerance = 0.01;
-    return std::all_of(lin.begin(), lin.end(), [](double v) { return v >= -tolerance && v <= 100.0 + tolerance; });
+    return std::all_of(lin.begin(), lin.end(),
+                       [](double v) { return v >= -kGamutTolerance && v <= 100.0 + kGamutTolerance; });
 }
 
 } // namespace
@@ -234,32 +238,70 @@ Cam16 Cam16::fromXyz(double x, double y, double z)
     return cam;
 }
 
+namespace {
+
+// The inverse model along one hue: the terms that do not depend on J or
+// chroma are worked out once. The arithmetic is the model's, step for step,
+// so a colour comes out the same to the last bit however it is reached.
+class JchLine {
+public:
+    explicit JchLine(double hue)
+    {
+        const auto &vc = ViewingConditions::standard();
+        const double hRad = hue * kPi / 180.0;
+        const double eHue = 0.25 * (std::cos(hRad + 2.0) + 3.8);
+        m_p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+        m_hSin = std::sin(hRad);
+        m_hCos = std::cos(hRad);
+    }
+
+    std::array<double, 3> xyz(double j, double chroma) const
+    {
+        const auto f = cam16Rgb(j, chroma);
+        return mul(cam16RgbToXyz().m, f[0], f[1], f[2]);
+    }
+
+    double y(double j, double chroma) const
+    {
+        const auto f = cam16Rgb(j, chroma);
+        const auto &m = cam16RgbToXyz().m;
+        return m[1][0] * f[0] + m[1][1] * f[1] + m[1][2] * f[2];
+    }
+
+private:
+    std::array<double, 3> cam16Rgb(double j, double chroma) const
+    {
+        const auto &vc = ViewingConditions::standard();
+        static const double chromaScale = std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+        static const double jExponent = 1.0 / vc.c / vc.z;
+        const double alpha = (chroma == 0.0 || j == 0.0) ? 0.0 : chroma / std::sqrt(j / 100.0);
+        const double t = std::pow(alpha / chromaScale, 1.0 / 0.9);
+        const double ac = vc.aw * std::pow(j / 100.0, jExponent);
+        const double p2 = ac / vc.nbb;
+        const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * m_p1 + 11.0 * t * m_hCos + 108.0 * t * m_hSin);
+        const double a = gamma * m_hCos;
+        const double b = gamma * m_hSin;
+        const double rgbA[3] = {
+            (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
+            (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
+            (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0,
+        };
+        std::array<double, 3> rgbF{};
+        for (int i = 0; i < 3; ++i) {
+            const double base = std::max(0.0, 27.13 * std::abs(rgbA[i]) / (400.0 - std::abs(rgbA[i])));
+            rgbF[i] = signum(rgbA[i]) * (100.0 / vc.fl) * std::pow(base, 1.0 / 0.42) / vc.rgbD[i];
+        }
+        return rgbF;
+    }
+
+    double m_p1 = 0, m_hSin = 0, m_hCos = 0;
+};
+
+} // namespace
+
 std::array<double, 3> Cam16::xyzFromJch(double j, double chroma, double hue)
 {
-    const auto &vc = ViewingConditions::standard();
-    const double alpha = (chroma == 0.0 || j == 0.0) ? 0.0 : chroma / std::sqrt(j / 100.0);
-    const double t = std::pow(alpha / std::pow(1.64 - std::pow(0.29, vc.n), 0.73), 1.0 / 0.9);
-    const double hRad = hue * kPi / 180.0;
-    const double eHue = 0.25 * (std::cos(hRad + 2.0) + 3.8);
-    const double ac = vc.aw * std::pow(j / 100.0, 1.0 / vc.c / vc.z);
-    const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
-    const double p2 = ac / vc.nbb;
-    const double hSin = std::sin(hRad);
-    const double hCos = std::cos(hRad);
-    const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
-    const double a = gamma * hCos;
-    const double b = gamma * hSin;
-    const double rgbA[3] = {
-        (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
-        (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
-        (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0,
-    };
-    double rgbF[3];
-    for (int i = 0; i < 3; ++i) {
-        const double base = std::max(0.0, 27.13 * std::abs(rgbA[i]) / (400.0 - std::abs(rgbA[i])));
-        rgbF[i] = signum(rgbA[i]) * (100.0 / vc.fl) * std::pow(base, 1.0 / 0.42) / vc.rgbD[i];
-    }
-    return mul(cam16RgbToXyz().m, rgbF[0], rgbF[1], rgbF[2]);
+    return JchLine(hue).xyz(j, chroma);
 }
 
 Hct Hct::fromArgb(Argb argb)
@@ -280,20 +322,155 @@ Hct Hct::from(double hue, double chroma, double tone)
 
 namespace {
 
-// Lightness J of the colour with this chroma and hue whose Y is `targetY`;
-// Y grows with J at fixed chroma and hue, so a bisection finds it.
-double solveJ(double chroma, double hue, double targetY)
+constexpr double kNoHint = std::numeric_limits<double>::quiet_NaN();
+
+struct Bisected {
+    double lo, hi;
+    bool movedLo;
+};
+
+// `steps` halvings of [lo, hi] towards the point where `below` turns from
+// true to false. A step further than `margin` from `hint` is decided by the
+// hint alone, and the two ends it finishes with are then checked with
+// `below`: for a `below` that turns once (which the bisection relies on
+// anyway) that proves every skipped step, so the ends are the plain
+// bisection's to the last bit. Empty when the check fails; a NaN hint
+// evaluates every step.
+template <class Below>
+std::optional<Bisected> bisect(double lo, double hi, int steps, double hint, double margin, const Below &below)
 {
-    double lo = 0.0;
-    double hi = 150.0;
-    for (int i = 0; i < 48; ++i) {
+    bool movedLo = false, movedHi = false, loChecked = false, hiChecked = false;
+    for (int i = 0; i < steps; ++i) {
         const double mid = (lo + hi) / 2.0;
-        if (Cam16::xyzFromJch(mid, chroma, hue)[1] < targetY)
+        bool isBelow = false;
+        bool checked = false;
+        if (mid < hint - margin) {
+            isBelow = true;
+        } else if (mid > hint + margin) {
+            isBelow = false;
+        } else {
+            isBelow = below(mid);
+            checked = true;
+        }
+        if (isBelow) {
             lo = mid;
-        else
+            movedLo = true;
+            loChecked = checked;
+        } else {
             hi = mid;
+            movedHi = true;
+            hiChecked = checked;
+        }
+    }
+    if (movedLo && !loChecked && !below(lo)) return std::nullopt;
+    if (movedHi && !hiChecked && below(hi)) return std::nullopt;
+    return Bisected{lo, hi, movedLo};
+}
+
+template <class Below>
+Bisected bisectWithHint(double lo, double hi, int steps, double hint, double margin, const Below &below)
+{
+    if (auto r = bisect(lo, hi, steps, hint, margin, below)) return *r;
+    return *bisect(lo, hi, steps, kNoHint, 0.0, below);
+}
+
+// Where f crosses zero in [lo, hi] (f(lo) < 0 <= f(hi)), by false-position
+// steps that halve the weight of an end kept twice (the Illinois rule);
+// NaN when the ends do not bracket a crossing.
+template <class F>
+double crossing(double lo, double hi, double fLo, double fHi, double tolerance, const F &f)
+{
+    if (!(fLo < 0.0 && fHi >= 0.0)) return kNoHint;
+    int side = 0;
+    double x = lo;
+    for (int i = 0; i < 60 && hi - lo > tolerance; ++i) {
+        double next = (lo * fHi - hi * fLo) / (fHi - fLo);
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2.0;
+        const double fx = f(next);
+        const bool converged = std::abs(next - x) < tolerance;
+        x = next;
+        if (fx == 0.0 || converged) return x;
+        if (fx < 0.0) {
+            lo = x;
+            fLo = fx;
+            if (side == -1) fHi /= 2.0;
+            side = -1;
+        } else {
+            hi = x;
+            fHi = fx;
+            if (side == 1) fLo /= 2.0;
+            side = 1;
+        }
     }
     return (lo + hi) / 2.0;
+}
+
+constexpr double kMaxJ = 150.0;
+constexpr int kJSteps = 48;
+constexpr int kChromaSteps = 28;
+// How far from a crossing found by root search a bisection step still asks
+// the model itself: far wider than the search's rounding.
+constexpr double kJMargin = 1e-10;
+constexpr double kChromaMargin = 1e-9;
+// Below this Y (tone 9) the searches take no hints: near black, Y does
+// not grow steadily with J at high chroma.
+constexpr double kLeastYForHints = 1.0;
+// The grey of the tone must be this far inside the gamut (linear 0..100).
+constexpr double kLeastGreySlack = 0.5;
+
+// Where f crosses zero, by secant steps from `guess`; NaN when they leave
+// (lo, hi) or do not settle.
+template <class F>
+double secantCrossing(double guess, double lo, double hi, double tolerance, const F &f)
+{
+    double x0 = guess;
+    double x1 = guess + std::max(1e-3, guess * 1e-3);
+    double f0 = f(x0);
+    double f1 = f(x1);
+    for (int i = 0; i < 12; ++i) {
+        if (f1 == 0.0) return x1;
+        if (f1 == f0) return kNoHint;
+        const double x2 = x1 - f1 * (x1 - x0) / (f1 - f0);
+        if (!(x2 > lo && x2 < hi)) return kNoHint;
+        if (std::abs(x2 - x1) < tolerance) return x2;
+        x0 = x1;
+        f0 = f1;
+        x1 = x2;
+        f1 = f(x1);
+    }
+    return kNoHint;
+}
+
+// The J at which the colour of this chroma reaches `targetY`, found
+// directly from a guess; only a hint for the bisection below.
+double jCrossing(const JchLine &line, double chroma, double targetY, double guess)
+{
+    // Y is close to a cube of J, so its cube root is nearly straight.
+    const double root = std::cbrt(targetY);
+    const auto f = [&](double j) { return std::cbrt(line.y(j, chroma)) - root; };
+    const double j = secantCrossing(guess, 0.0, kMaxJ, 1e-12, f);
+    return std::isnan(j) ? crossing(0.0, kMaxJ, f(0.0), f(kMaxJ), 1e-12, f) : j;
+}
+
+// Lightness J of the colour with this chroma and hue whose Y is `targetY`;
+// Y grows with J at fixed chroma and hue, so a bisection finds it.
+double solveJ(const JchLine &line, double chroma, double targetY, double guess)
+{
+    const auto below = [&](double j) { return line.y(j, chroma) < targetY; };
+    const double hint = targetY >= kLeastYForHints ? jCrossing(line, chroma, targetY, guess) : kNoHint;
+    const Bisected r = bisectWithHint(0.0, kMaxJ, kJSteps, hint, kJMargin, below);
+    return (r.lo + r.hi) / 2.0;
+}
+
+// How far the linear sRGB channels are inside the gamut (with its
+// tolerance); negative outside.
+double gamutSlack(const std::array<double, 3> &xyz)
+{
+    std::array<double, 3> lin{};
+    linearInGamut(xyz, &lin);
+    double slack = std::numeric_limits<double>::infinity();
+    for (double v : lin) slack = std::min({slack, v + kGamutTolerance, 100.0 + kGamutTolerance - v});
+    return slack;
 }
 
 } // namespace
@@ -303,33 +480,37 @@ Argb solveToArgb(double hue, double chroma, double tone)
     if (chroma < 0.0001 || tone < 0.0001 || tone > 99.9999) return argbFromLstar(tone);
     hue = sanitizeDegrees(hue);
     const double targetY = yFromLstar(tone);
-
-    auto attempt = [&](double c, std::array<double, 3> *xyzOut) {
-        const auto xyz = Cam16::xyzFromJch(solveJ(c, hue, targetY), c, hue);
-        if (xyzOut) *xyzOut = xyz;
-        return linearInGamut(xyz);
+    const JchLine line(hue);
+    // Each J found is the guess for the next: the chromas tried are close.
+    double lastJ = tone;
+    const auto xyzAt = [&](double c) {
+        lastJ = solveJ(line, c, targetY, lastJ);
+        return line.xyz(lastJ, c);
     };
 
-    std::array<double, 3> xyz{};
-    if (attempt(chroma, &xyz)) return argbFromXyz(xyz[0], xyz[1], xyz[2]);
+    const auto first = xyzAt(chroma);
+    if (linearInGamut(first)) return argbFromXyz(first[0], first[1], first[2]);
 
-    // Largest chroma that still fits the gamut at this hue and tone.
-    double lo = 0.0;
-    double hi = chroma;
-    std::array<double, 3> best{};
-    bool found = false;
-    for (int i = 0; i < 28; ++i) {
-        const double mid = (lo + hi) / 2.0;
-        std::array<double, 3> candidate{};
-        if (attempt(mid, &candidate)) {
-            lo = mid;
-            best = candidate;
-            found = true;
-        } else {
-            hi = mid;
-        }
+    // Largest chroma that still fits the gamut at this hue and tone, by
+    // bisection; the edge found directly saves nearly all of its steps.
+    const auto edgeF = [&](double c) {
+        const double j = jCrossing(line, c, targetY, lastJ);
+        if (std::isnan(j)) return kNoHint;
+        lastJ = j;
+        return -gamutSlack(line.xyz(j, c));
+    };
+    // Near black and white the grey itself sits close to the gamut's edge,
+    // and the hue line can leave and re-enter the gamut along it: there
+    // every step is asked.
+    double edge = kNoHint;
+    if (targetY >= kLeastYForHints) {
+        const double greyF = edgeF(0.0);
+        if (greyF <= -kLeastGreySlack) edge = crossing(0.0, chroma, greyF, edgeF(chroma), 1e-11, edgeF);
     }
-    if (!found) return argbFromLstar(tone);
+    const auto fits = [&](double c) { return linearInGamut(xyzAt(c)); };
+    const Bisected r = bisectWithHint(0.0, chroma, kChromaSteps, edge, kChromaMargin, fits);
+    if (!r.movedLo) return argbFromLstar(tone);
+    const auto best = xyzAt(r.lo);
     return argbFromXyz(best[0], best[1], best[2]);
 }
 

@@ -18,7 +18,7 @@ bool isWholeLiteral(const QJsonValue &v)
 qint64 truncated(const QJsonValue &v)
 {
     if (isWholeLiteral(v)) return v.toVariant().toLongLong();
-    return qint64(std::trunc(v.toDouble()));
+    return json::truncatedTo<qint64>(v.toDouble());
 }
 
 std::optional<qint64> safeInt(const QJsonValue &v, bool boolsCount)

@@ -25,6 +25,7 @@
 #include "pages/account/auth_layout.h"
 #include "pages/account/form_parts.h"
 #include "pages/account/login_controls.h"
+#include "pages/support/support_routes.h"
 #include "providers/account.h"
 #include "providers/payment.h"
 #include "state.h"
@@ -426,17 +427,17 @@ QWidget *ProfileFragment::buildSupportCard()
             pageroutes::openSheet(this, route, {}, options);
         };
     };
-    addEntry(column, QStringLiteral("orders"), IconGlyph::receipt, sheet(pageroutes::kOrders, "orders", 450, true));
-    addEntry(column, QStringLiteral("trafficDetail"), IconGlyph::dataUsage,
-             sheet(pageroutes::kTrafficDetail, "trafficDetail"));
-    addEntry(column, QStringLiteral("myTickets"), IconGlyph::ticket, sheet(pageroutes::kTickets, "myTickets"));
+    // The support pages choose their own presentation and frame.
+    auto support = [this](const QString &route) { return [this, route] { pageroutes::open(this, route); }; };
+    addEntry(column, QStringLiteral("orders"), IconGlyph::receipt, sheet(pageroutes::kOrders, "orders"));
+    addEntry(column, QStringLiteral("trafficDetail"), IconGlyph::dataUsage, support(supportroutes::kTrafficDetail));
+    addEntry(column, QStringLiteral("myTickets"), IconGlyph::ticket, support(supportroutes::kTicketList));
     addEntry(column, QStringLiteral("onlineCustomerService"), IconGlyph::headset, [this] { handleCustomerServiceTap(); });
     addEntry(column, QStringLiteral("officialWebsite"), IconGlyph::globe, [this] { launchUrl(QStringLiteral("website")); });
     addEntry(column, QStringLiteral("joinGroup"), IconGlyph::send, [this] { launchUrl(QStringLiteral("group")); });
     addEntry(column, QStringLiteral("inviteCodeManagement"), IconGlyph::people,
              sheet(pageroutes::kInvite, "inviteCodeManagement"));
-    addEntry(column, QStringLiteral("knowledgeCenter"), IconGlyph::book,
-             sheet(pageroutes::kKnowledge, "knowledgeCenter", 450, true));
+    addEntry(column, QStringLiteral("knowledgeCenter"), IconGlyph::book, support(supportroutes::kKnowledgeCenter));
     m_gift = new GiftCardManager(&m_hooks);
     m_gift->setObjectName(QStringLiteral("gift_card_manager"));
     column->addWidget(m_gift);

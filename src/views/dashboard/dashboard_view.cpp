@@ -50,9 +50,9 @@ bool &noticeFlag()
     return settled;
 }
 
-std::function<QWidget *()> &noticePage()
+std::function<QWidget *(SheetType)> &noticePage()
 {
-    static std::function<QWidget *()> page;
+    static std::function<QWidget *(SheetType)> page;
     return page;
 }
 
@@ -697,11 +697,11 @@ void DashboardView::resizeEvent(QResizeEvent *e)
 
 void DashboardView::openNotices()
 {
-    const std::function<QWidget *()> page = noticePage();
-    if (page) showExtend(this, [page](QWidget *, SheetType) { return page(); }, ExtendProps{400, true});
+    const std::function<QWidget *(SheetType)> page = noticePage();
+    if (page) showExtend(this, [page](QWidget *, SheetType type) { return page(type); }, ExtendProps{400, true});
 }
 
-void DashboardView::setNoticePage(std::function<QWidget *()> page)
+void DashboardView::setNoticePage(std::function<QWidget *(SheetType)> page)
 {
     noticePage() = std::move(page);
 }

@@ -160,8 +160,9 @@ public:
         std::function<void(QWidget *page, NoticeChoice)> show;
     };
     static void setNoticeHooks(NoticeHooks hooks);
-    // The notice centre page the bell opens; the bell shows once it is set.
-    static void setNoticePage(std::function<QWidget *()> page);
+    // The notice centre page the bell opens, built for the presentation it
+    // opens in; the bell shows once it is set.
+    static void setNoticePage(std::function<QWidget *(SheetType)> page);
     // The cards of the core section; the panel and controller by default.
     static void setCardHooks(std::optional<SubscriptionCardHooks> hooks);
     UserSubscriptionCard *subscriptionCard() const { return m_card; }

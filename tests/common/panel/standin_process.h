@@ -64,6 +64,7 @@ public:
     void script(const QJsonObject &spec) { control("/__standin/script", spec); }
     void script(const QJsonArray &specs) { control("/__standin/script", specs); }
     void setData(const QJsonObject &patch) { control("/__standin/data", patch); }
+    QJsonObject data() { return control("/__standin/data", QJsonValue()).object(); }
     void setPanel(const QJsonObject &patch) { control("/__standin/panel", patch); }
     QJsonArray log() { return control("/__standin/log", QJsonValue()).array(); }
     // The log entries whose path is this one.

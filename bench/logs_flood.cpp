@@ -1,0 +1,126 @@
+// The logs page under a flood: the application (root view, managers,
+// controller) runs against the stand-in core, the logs page is open on top,
+// and the core sends RATE log lines a second. Reports resident memory of the
+// whole process at each checkpoint and the largest stall of the event loop
+// (the lateness of a 5 ms probe timer).
+//
+//   logs-flood [SECONDS=600] [RATE=10000]
+// The stand-in core is taken from beside this program (build/bin). Run it
+// offscreen: QT_QPA_PLATFORM=offscreen.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <qcoro/qcorotask.h>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_environment.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "state.h"
+#include "views/logs_view.h"
+#include "widgets/page_stack.h"
+
+namespace {
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication qapp(argc, argv);
+    const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 600;
+    const int rate = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
+    QTemporaryDir home;
+    const QString coreDir = QCoreApplication::applicationDirPath();
+    CoreEnvironment env = defaultCoreEnvironment();
+    env.corePath = [coreDir] { return coreDir + QStringLiteral("/DovrinCore"); };
+    env.homeDirPath = [root = home.path()] { return root; };
+    coreEnvironment() = env;
+    appPath().setHomeDirOverride(home.path());
+
+    Config config;
+    config.appSetting.locale = QStringLiteral("en");
+    config.appSetting.autoCheckUpdate = false;
+    config.appSetting.openLogs = true;
+    config.networkProps.systemProxy = false;
+    globalState().setConfig(config);
+    globalState().setAppState(AppState{});
+
+    qint64 lines = 0;
+    Application app;
+    app.resize(1200, 800);
+    app.show();
+    logsProvider.listen(&app, [&lines](const auto &) { ++lines; });
+
+    QElapsedTimer clock;
+    qint64 lastProbe = 0;
+    qint64 maxStall = 0;
+    qint64 maxStallAfterStart = 0;
+    LogsView *view = nullptr;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 late = now - lastProbe - 5;
+        lastProbe = now;
+        maxStall = std::max(maxStall, late);
+        maxStallAfterStart = std::max(maxStallAfterStart, late);
+    });
+
+    QObject::connect(&app, &Application::initialized, &app, [&] {
+        view = new LogsView;
+        BaseNavigator::push(app.navigator(), view);
+        coreController().startLog();
+        const QString command = QStringLiteral("{\"cmd\":\"flood\",\"rate\":%1}").arg(rate);
+        QCoro::waitFor(coreService().invoke(ActionMethod::message, command, 5000));
+        clock.start();
+        lastProbe = 0;
+        maxStall = 0;
+        probe.start();
+        std::printf("flood: %d lines/s for %d s, logs page open\n", rate, seconds);
+        std::fflush(stdout);
+    });
+
+    // Checkpoints: every minute, with the stall of that minute.
+    QTimer minute;
+    minute.setInterval(60 * 1000);
+    int elapsedMin = 0;
+    qint64 linesAtLast = 0;
+    QObject::connect(&minute, &QTimer::timeout, [&] {
+        ++elapsedMin;
+        std::printf("t=%3d min  rss=%7.1f MB  stall(max this minute)=%4lld ms  lines/s=%lld  rows=%d  page updates=%d\n",
+                    elapsedMin, residentMb(), (long long)maxStall, (long long)((lines - linesAtLast) / 60),
+                    view ? view->model()->rowCount() : -1, view ? view->updates() : -1);
+        std::fflush(stdout);
+        linesAtLast = lines;
+        maxStall = 0;
+    });
+    QObject::connect(&app, &Application::initialized, &minute, [&minute] { minute.start(); });
+
+    QTimer::singleShot((seconds + 30) * 1000, &qapp, [&] {
+        std::printf("done: largest stall %lld ms, rss %.1f MB, lines %lld\n", (long long)maxStallAfterStart, residentMb(),
+                    (long long)lines);
+        std::fflush(stdout);
+        coreController().destroy();
+        std::_Exit(0);
+    });
+    return qapp.exec();
+}

@@ -1,0 +1,174 @@
+#include "pages/commission_dialogs.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "common/commerce_rules.h"
+#include "common/invite_rules.h"
+#include "common/money.h"
+#include "common/panel/api_service.h"
+#include "l10n/app_localizations.h"
+#include "manager/shell_box.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/commerce_ui.h"
+#include "widgets/form_field.h"
+#include "widgets/overlay.h"
+
+namespace {
+
+constexpr int kCommissionDialogWidth = 320;
+
+// The frame both dialogs share: title, balance line, the body, actions.
+QVBoxLayout *commissionFrame(QWidget *dialog, const QString &title, qint64 balance)
+{
+    dialog->setFixedWidth(kCommissionDialogWidth);
+    auto *root = new QVBoxLayout(dialog);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainerHigh; }, 24);
+    root->addWidget(frame);
+    auto *col = new QVBoxLayout(frame);
+    col->setContentsMargins(24, 20, 24, 16);
+    col->setSpacing(12);
+    col->addWidget(new ThemedLabel(title, [](const TextTheme &t) { return t.headlineSmall; }));
+    col->addWidget(new ThemedLabel(appLocalizations().currentCommissionBalance() + QStringLiteral(":")
+                                       + money::format(balance),
+                                   [](const TextTheme &t) { return t.bodyMedium; },
+                                   [](const color::ColorScheme &c) { return c.onSurfaceVariant; }));
+    return col;
+}
+
+} // namespace
+
+// --- WithdrawDialog ---------------------------------------------------------------
+
+WithdrawDialog::WithdrawDialog(QStringList methods, qint64 commissionBalance, std::function<void()> onSubmitted,
+                               QWidget *parent)
+    : QWidget(parent), m_onSubmitted(std::move(onSubmitted))
+{
+    QVBoxLayout *col = commissionFrame(this, appLocalizations().withdraw(), commissionBalance);
+    col->addWidget(new ThemedLabel(appLocalizations().collectionMethod(), [](const TextTheme &t) { return t.labelMedium; },
+                                   [](const color::ColorScheme &c) { return c.primary; }));
+    m_methods = new QComboBox;
+    m_methods->addItems(methods);
+    m_methods->setAccessibleName(appLocalizations().collectionMethod());
+    col->addWidget(m_methods);
+    m_account = new FormField(IconGlyph::wallet, appLocalizations().collectionAccount(),
+                              appLocalizations().collectionAccount());
+    m_account->setAccessibleLabel(appLocalizations().collectionAccount());
+    col->addWidget(m_account);
+    m_spinner = new CommonCircleLoading;
+    m_spinner->hide();
+    col->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
+    m_confirm = new MaterialButton(appLocalizations().confirmWithdraw(), MaterialButton::Kind::filled);
+    m_cancel->setAccessibleName(m_cancel->text());
+    m_confirm->setAccessibleName(m_confirm->text());
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_confirm);
+    col->addLayout(actions);
+    connect(m_methods, &QComboBox::currentIndexChanged, this, [this] { m_account->clearError(); });
+    connect(m_account, &FormField::textChanged, this, [this] { m_account->clearError(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
+}
+
+void WithdrawDialog::setSubmitting(bool on)
+{
+    m_submitting = on;
+    m_spinner->setVisible(on);
+    m_cancel->setEnabled(!on);
+    m_confirm->setEnabled(!on);
+}
+
+QCoro::Task<> WithdrawDialog::submit()
+{
+    if (m_submitting) co_return;
+    const QString account = m_account->text().trimmed();
+    if (account.isEmpty()) {
+        m_account->setError(appLocalizations().pleaseInputCollectionAccount());
+        co_return;
+    }
+    QPointer<WithdrawDialog> self(this);
+    setSubmitting(true);
+    m_account->clearError();
+    const Result<bool> reply = co_await apiService().submitWithdraw(account, m_methods->currentText());
+    if (!self) co_return;
+    if (reply.isSuccess() && reply.data && *reply.data) {
+        const std::function<void()> done = m_onSubmitted;
+        commerceui::notify(this, appLocalizations().withdrawSubmit());
+        OverlayRoute::closeFrom(this);
+        if (done) done();
+        co_return;
+    }
+    setSubmitting(false);
+    commerceui::notify(this, reply.isError() ? commerce::failureText(appLocalizations().withdrawFailed(), reply.message)
+                                             : appLocalizations().withdrawFailed());
+}
+
+// --- TransferDialog ---------------------------------------------------------------
+
+TransferDialog::TransferDialog(qint64 commissionBalance, std::function<void()> onTransferred, QWidget *parent)
+    : QWidget(parent), m_balance(commissionBalance), m_onTransferred(std::move(onTransferred))
+{
+    QVBoxLayout *col = commissionFrame(this, appLocalizations().transferToBalance(), commissionBalance);
+    m_amount = new FormField(IconGlyph::swap, QStringLiteral("¥"), appLocalizations().amountToTransfer());
+    m_amount->setAccessibleLabel(appLocalizations().amountToTransfer());
+    m_amount->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    col->addWidget(m_amount);
+    m_spinner = new CommonCircleLoading;
+    m_spinner->hide();
+    col->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
+    m_confirm = new MaterialButton(appLocalizations().confirmTransfer(), MaterialButton::Kind::filled);
+    m_cancel->setAccessibleName(m_cancel->text());
+    m_confirm->setAccessibleName(m_confirm->text());
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_confirm);
+    col->addLayout(actions);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
+    connect(m_amount, &FormField::submitted, this, [this] { detachTask(submit()); });
+}
+
+void TransferDialog::setSubmitting(bool on)
+{
+    m_submitting = on;
+    m_spinner->setVisible(on);
+    m_cancel->setEnabled(!on);
+    m_confirm->setEnabled(!on);
+}
+
+QCoro::Task<> TransferDialog::submit()
+{
+    if (m_submitting) co_return;
+    const std::optional<qint64> cents = invite::transferCents(m_amount->text());
+    if (!cents) {
+        commerceui::notify(this, appLocalizations().pleaseInputAmount());
+        co_return;
+    }
+    if (!invite::withinBalance(*cents, m_balance)) {
+        commerceui::notify(this, appLocalizations().amountMoreThanBalance());
+        co_return;
+    }
+    QPointer<TransferDialog> self(this);
+    setSubmitting(true);
+    const Result<bool> reply = co_await apiService().transferCommission(*cents);
+    if (!self) co_return;
+    if (reply.isSuccess() && reply.data && *reply.data) {
+        const std::function<void()> done = m_onTransferred;
+        commerceui::notify(this, appLocalizations().transferSuccess());
+        OverlayRoute::closeFrom(this);
+        if (done) done();
+        co_return;
+    }
+    setSubmitting(false);
+    commerceui::notify(this, reply.isError() ? commerce::failureText(appLocalizations().transferFailed(), reply.message)
+                                             : appLocalizations().transferFailed());
+}

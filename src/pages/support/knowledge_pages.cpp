@@ -1,0 +1,359 @@
+#include "pages/support/knowledge_pages.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/panel/api_service.h"
+#include "common/support_rules.h"
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "manager/shell_box.h"
+#include "pages/support/support_widgets.h"
+#include "providers/config.h"
+#include "widgets/buttons.h"
+#include "widgets/panel_page_state.h"
+#include "widgets/rich_content.h"
+#include "widgets/scaffold.h"
+#include "widgets/sheets.h"
+
+using supportui::BusyIconButton;
+using supportui::ClickableBox;
+using supportui::GlyphView;
+using supportui::SupportLabel;
+using supportui::TintedBox;
+
+namespace {
+
+// Read once per fetch, not watched: a language change shows at the next fetch.
+QString knowledgeLanguageNow()
+{
+    return support::articleLanguage(appSettingProvider.read().locale);
+}
+
+QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, QLabel *title, QWidget *action)
+{
+    auto *bar = new AppBar;
+    bar->setTitle(title);
+    bar->setActions(genActions({action}));
+    auto *box = new QWidget(page);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(bar);
+    l->addWidget(body, 1);
+    return box;
+}
+
+// A sheet frame whose refresh action is busy until the page's refresh ends.
+template <class Page>
+QWidget *knowledgeSheet(Page *page, SheetType type, const QString &title)
+{
+    auto *action = new BusyIconButton(IconGlyph::refresh, appLocalizations().refresh());
+    QPointer<Page> target(page);
+    QObject::connect(action, &BusyIconButton::clicked, action, [action, target] {
+        if (!target) return;
+        action->setBusy(true);
+        QPointer<BusyIconButton> guard(action);
+        QCoro::connect(target->refresh(), action, [guard] {
+            if (guard) guard->setBusy(false);
+        });
+    });
+    return supportui::pageFrame(type, page, title, {action});
+}
+
+} // namespace
+
+// ---- KnowledgeCenterPage ------------------------------------------------------------
+
+KnowledgeCenterPage::KnowledgeCenterPage(bool ownFrame, QWidget *parent) : QWidget(parent)
+{
+    const AppLocalizations &l = appLocalizations();
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(16, 16, 16, 16);
+    m_listLayout->setSpacing(12);
+    m_listLayout->addStretch(1);
+    m_state = new PanelPageState(supportui::scrollArea(m_list, l.knowledgeCenter()), l.noKnowledge(), EmptyIllustration::Kind::data);
+    m_state->setRetry([this] { detachTask(refresh()); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (ownFrame) {
+        auto *refresh = new IconButton(IconGlyph::refresh);
+        refresh->setToolTip(l.refresh());
+        refresh->setAccessibleName(l.refresh());
+        connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
+        m_refreshAction = refresh;
+        auto *title = new SupportLabel(l.knowledgeCenter(), [](const ThemeData &t) { return t.text.titleLarge; });
+        layout->addWidget(knowledgeOwnFrame(this, m_state, title, refresh));
+    } else {
+        layout->addWidget(m_state);
+    }
+    supportui::addRefreshShortcut(this, [this] { detachTask(refresh()); });
+    render();
+    detachTask(refresh());
+}
+
+KnowledgeCenterPage::~KnowledgeCenterPage() = default;
+
+QStringList KnowledgeCenterPage::shownCategories() const
+{
+    QStringList out;
+    for (QWidget *w : m_list->findChildren<QWidget *>(QStringLiteral("knowledgeCategory"), Qt::FindDirectChildrenOnly))
+        out << w->property("category").toString();
+    return out;
+}
+
+QList<ClickableBox *> KnowledgeCenterPage::rows() const
+{
+    return m_list->findChildren<ClickableBox *>(QStringLiteral("knowledgeRow"));
+}
+
+QCoro::Task<> KnowledgeCenterPage::refresh()
+{
+    QPointer<KnowledgeCenterPage> self(this);
+    // Fetches may overlap (the sheet's refresh during a load); the one that
+    // ends last is what shows.
+    const quint64 mine = ++m_fetches;
+    m_loading = true;
+    m_error.reset();
+    render();
+    m_language = knowledgeLanguageNow();
+    const Result<KnowledgeListResponse> result = co_await apiService().fetchKnowledgeList(m_language);
+    if (!self) co_return;
+    if (result.isSuccess() && result.data)
+        m_data = *result.data;
+    else
+        m_error = support::withoutException(result.message);
+    if (mine == m_fetches) m_loading = false;
+    render();
+}
+
+void KnowledgeCenterPage::render()
+{
+    if (m_refreshAction) m_refreshAction->setEnabled(!m_loading);
+    if (m_loading) {
+        m_state->showLoading();
+        return;
+    }
+    if (m_error) {
+        m_state->showFailed(*m_error);
+        return;
+    }
+    while (m_listLayout->count() > 1) {
+        QLayoutItem *item = m_listLayout->takeAt(0);
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    if (!m_data || m_data->data.isEmpty()) {
+        m_state->showEmpty();
+        return;
+    }
+    int at = 0;
+    for (const auto &[name, items] : m_data->data) m_listLayout->insertWidget(at++, buildCategory(name, items));
+    m_state->showData();
+}
+
+QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<KnowledgeItem> &items)
+{
+    auto *card = new TintedBox([](const ThemeData &t) { return t.colors.surfaceContainerLow; }, 12);
+    card->setObjectName(QStringLiteral("knowledgeCategory"));
+    card->setProperty("category", name);
+    card->setBorder([](const ThemeData &t) { return t.colors.outlineVariant; });
+    card->contentLayout()->setContentsMargins(0, 0, 0, 4);
+    card->contentLayout()->setSpacing(0);
+
+    auto *header = new TintedBox(
+        [](const ThemeData &t) {
+            QColor c = t.colors.primaryContainer;
+            c.setAlphaF(0.5);
+            return c;
+        },
+        12, TintedBox::Corners::top);
+    auto *row = new QHBoxLayout;
+    header->contentLayout()->addLayout(row);
+    row->addWidget(new GlyphView(IconGlyph::folder, 20, [](const ThemeData &t) { return t.colors.primary; }));
+    auto *title = new SupportLabel(name, [](const ThemeData &t) {
+        TextStyle s = t.text.titleMedium;
+        s.weight = 600;
+        return s;
+    });
+    title->setWordWrap(true);
+    row->addWidget(title, 1);
+    row->addWidget(supportui::chip(
+        QString::number(items.size()),
+        [](const ThemeData &t) {
+            QColor c = t.colors.primary;
+            c.setAlphaF(0.12);
+            return c;
+        },
+        [](const ThemeData &t) { return t.colors.primary; }));
+    card->contentLayout()->addWidget(header);
+
+    const qint64 now = TimerSource::current().nowMs() / 1000;
+    for (const KnowledgeItem &item : items) {
+        auto *entry = new ClickableBox([](const ThemeData &) { return QColor(Qt::transparent); }, 12);
+        entry->setObjectName(QStringLiteral("knowledgeRow"));
+        entry->setAccessibleName(item.title);
+        auto *line = new QHBoxLayout;
+        entry->contentLayout()->setContentsMargins(12, 10, 12, 10);
+        entry->contentLayout()->addLayout(line);
+        line->addWidget(new GlyphView(IconGlyph::article, 18, [](const ThemeData &t) { return t.colors.primary; }));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *itemTitle = new SupportLabel(item.title, [](const ThemeData &t) {
+            TextStyle s = t.text.bodyLarge;
+            s.weight = 500;
+            return s;
+        });
+        itemTitle->setWordWrap(true);
+        texts->addWidget(itemTitle);
+        if (item.updatedAt) {
+            auto *when = new QHBoxLayout;
+            when->setSpacing(4);
+            const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
+            when->addWidget(new GlyphView(IconGlyph::schedule, 12, secondary));
+            when->addWidget(new SupportLabel(support::knowledgeAgeText(*item.updatedAt, now), [secondary](const ThemeData &t) {
+                return t.text.bodySmall.withSize(11).withColor(secondary(t));
+            }));
+            when->addStretch(1);
+            texts->addLayout(when);
+        }
+        line->addLayout(texts, 1);
+        line->addWidget(
+            new GlyphView(IconGlyph::chevronRight, 18, [](const ThemeData &t) { return t.colors.onSurfaceVariant; }));
+        const KnowledgeItem copy = item;
+        connect(entry, &ClickableBox::activated, this, [this, copy] { openArticle(copy); });
+        card->contentLayout()->addWidget(entry);
+    }
+    return card;
+}
+
+void KnowledgeCenterPage::openArticle(const KnowledgeItem &item)
+{
+    showExtend(
+        this, [item](QWidget *, SheetType type) { return knowledgeArticleSheet(item, type); }, ExtendProps{600, true});
+}
+
+// ---- KnowledgeArticlePage -----------------------------------------------------------
+
+KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWidget *parent)
+    : QWidget(parent), m_articleId(articleId)
+{
+    const AppLocalizations &l = appLocalizations();
+    auto *data = new QWidget;
+    auto *column = new QVBoxLayout(data);
+    column->setContentsMargins(16, 16, 16, 0);
+    column->setSpacing(12);
+    m_title = new SupportLabel(QString(), [](const ThemeData &t) {
+        TextStyle s = t.text.headlineSmall;
+        s.weight = 700;
+        return s.withColor(t.colors.onSurface);
+    });
+    m_title->setWordWrap(true);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_title);
+    m_meta = new QWidget;
+    new QHBoxLayout(m_meta);
+    m_meta->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_meta);
+    m_content = new RichContentView;
+    m_content->setAccessibleName(l.knowledgeDetail());
+    column->addWidget(m_content, 1);
+    m_state = new PanelPageState(data, l.noKnowledge(), EmptyIllustration::Kind::data);
+    m_state->setRetry([this] { detachTask(refresh()); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (ownFrame) {
+        auto *refresh = new IconButton(IconGlyph::refresh);
+        refresh->setToolTip(l.refresh());
+        refresh->setAccessibleName(l.refresh());
+        connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
+        m_refreshAction = refresh;
+        m_barTitle = new SupportLabel(l.knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
+        layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, refresh));
+    } else {
+        layout->addWidget(m_state);
+    }
+    supportui::addRefreshShortcut(this, [this] { detachTask(refresh()); });
+    render();
+    detachTask(refresh());
+}
+
+KnowledgeArticlePage::~KnowledgeArticlePage() = default;
+
+QCoro::Task<> KnowledgeArticlePage::refresh()
+{
+    QPointer<KnowledgeArticlePage> self(this);
+    m_loading = true;
+    m_error.reset();
+    render();
+    const QString language = knowledgeLanguageNow();
+    const Result<KnowledgeDetailResponse> result = co_await apiService().fetchKnowledgeDetail(m_articleId, language);
+    if (!self) co_return;
+    if (result.isSuccess() && result.data) {
+        m_article = result.data->data;
+        m_content->setHtmlContent(support::articleHtml(m_article->body));
+    } else {
+        m_error = support::withoutException(result.message);
+    }
+    m_loading = false;
+    render();
+}
+
+void KnowledgeArticlePage::render()
+{
+    if (m_refreshAction) m_refreshAction->setEnabled(!m_loading);
+    if (m_barTitle) m_barTitle->setText(m_article ? m_article->title : appLocalizations().knowledgeDetail());
+    if (m_loading) {
+        m_state->showLoading();
+        return;
+    }
+    if (m_error) {
+        m_state->showFailed(*m_error);
+        return;
+    }
+    if (!m_article) {
+        m_state->showEmpty();
+        return;
+    }
+    m_title->setText(m_article->title);
+    QLayout *meta = m_meta->layout();
+    while (QLayoutItem *item = meta->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    // The category chip shows even when the category is empty.
+    meta->addWidget(supportui::chip(
+        m_article->category,
+        [](const ThemeData &t) {
+            QColor c = t.colors.primaryContainer;
+            c.setAlphaF(0.6);
+            return c;
+        },
+        [](const ThemeData &t) { return t.colors.onPrimaryContainer; }));
+    if (m_article->updatedAt) {
+        const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
+        meta->addWidget(new GlyphView(IconGlyph::schedule, 14, secondary));
+        meta->addWidget(new SupportLabel(support::ticketCardTime(*m_article->updatedAt), [secondary](const ThemeData &t) {
+            return t.text.bodySmall.withColor(secondary(t));
+        }));
+    }
+    static_cast<QHBoxLayout *>(meta)->addStretch(1);
+    m_state->showData();
+}
+
+QWidget *knowledgeCenterSheet(SheetType type)
+{
+    return knowledgeSheet(new KnowledgeCenterPage(false), type, appLocalizations().knowledgeCenter());
+}
+
+QWidget *knowledgeArticleSheet(const KnowledgeItem &item, SheetType type)
+{
+    return knowledgeSheet(new KnowledgeArticlePage(item.id, false), type, item.title);
+}

@@ -1,0 +1,176 @@
+#pragma once
+// Small pieces the support pages share: labels and boxes that take their
+// colours from the theme in force (and follow it when it changes), a bar
+// action that turns into a spinner while busy, and the page frame.
+
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+
+#include "enum/enums.h"
+#include "widgets/icons.h"
+#include "widgets/theme.h"
+
+class IconButton;
+class CommonCircleLoading;
+class QScrollArea;
+class QStackedLayout;
+class QTextBrowser;
+class QVBoxLayout;
+class AdaptiveSheetScaffold;
+
+namespace supportui {
+
+using StyleOf = std::function<TextStyle(const ThemeData &)>;
+using ColorOf = std::function<QColor(const ThemeData &)>;
+
+// A plain-text label in a text style of the theme; restyled on a theme change.
+class SupportLabel : public QLabel {
+    Q_OBJECT
+public:
+    SupportLabel(const QString &text, StyleOf style, QWidget *parent = nullptr);
+    void restyle();
+
+private:
+    StyleOf m_style;
+};
+
+// A box painted in a colour of the theme with rounded corners; lay its
+// contents out with contentLayout().
+class TintedBox : public QWidget {
+    Q_OBJECT
+public:
+    enum class Corners { all, top, bottom, none };
+    TintedBox(ColorOf fill, double radius, Corners corners = Corners::all, QWidget *parent = nullptr);
+    QVBoxLayout *contentLayout() const { return m_layout; }
+    void setFill(ColorOf fill);
+    // A thin border in this colour; none by default.
+    void setBorder(ColorOf border);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ColorOf m_fill;
+    ColorOf m_border;
+    double m_radius;
+    Corners m_corners;
+    QVBoxLayout *m_layout;
+};
+
+// A box that acts as one button: a click, Enter or Space activates it; it
+// takes keyboard focus and shows it with a ring.
+class ClickableBox : public TintedBox {
+    Q_OBJECT
+public:
+    ClickableBox(ColorOf fill, double radius, QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void activated();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    bool m_pressed = false;
+};
+
+// A picture from an outside address through the token-free image cache,
+// scaled to cover its box and clipped to rounded corners. While it loads
+// the box stays empty or shows a small spinner; when it fails, a glyph.
+class NetworkPicture : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, loaded, failed };
+    NetworkPicture(const QString &address, double radius, int failGlyphSize, bool spinner, QWidget *parent = nullptr);
+    State state() const { return m_state; }
+    QString address() const { return m_address; }
+    // The colour the failure glyph is drawn in (onSurfaceVariant by default).
+    void setFailColor(ColorOf color) { m_failColor = std::move(color); }
+    // The failure box's fill (surfaceContainer by default; none: nothing).
+    void setFailFill(ColorOf fill) { m_failFill = std::move(fill); }
+
+Q_SIGNALS:
+    void settled();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_address;
+    double m_radius;
+    int m_failGlyph;
+    State m_state = State::loading;
+    QImage m_image;
+    QWidget *m_spinner = nullptr;
+    ColorOf m_failColor;
+    ColorOf m_failFill;
+};
+
+// A glyph drawn at a size in a colour of the theme.
+class GlyphView : public QWidget {
+    Q_OBJECT
+public:
+    GlyphView(IconGlyph glyph, int size, ColorOf color, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+    // Drawn upside down (an expand chevron pointing up).
+    void setFlipped(bool flipped);
+    bool isFlipped() const { return m_flipped; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_flipped = false;
+    IconGlyph m_glyph;
+    int m_size;
+    ColorOf m_color;
+};
+
+// A bar action: an icon button with a tooltip that, while busy, shows a
+// 20 × 20 spinner in its place and takes no clicks.
+class BusyIconButton : public QWidget {
+    Q_OBJECT
+public:
+    BusyIconButton(IconGlyph glyph, const QString &tooltip, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    IconButton *button() const { return m_button; }
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void clicked();
+
+private:
+    IconButton *m_button;
+    QWidget *m_spinnerBox;
+    QStackedLayout *m_stack;
+    bool m_busy = false;
+};
+
+// The frame of a support page in the presentation it was opened in.
+AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions);
+
+// A notice at the top of the window (the status manager's card).
+void notify(const QWidget *context, const QString &text);
+
+// Runs `refresh` on F5 / Ctrl+R inside `page` (what pulling a list down
+// does on a touch screen).
+void addRefreshShortcut(QWidget *page, std::function<void()> refresh);
+
+// A vertical scroll area around a page's content; `name` is what a screen
+// reader says for it.
+QScrollArea *scrollArea(QWidget *content, const QString &name);
+
+// Makes a text browser as tall as its document (it sits in a scrolling list).
+void fitToContent(QTextBrowser *view);
+
+// A rounded chip of a text on a tinted box.
+QWidget *chip(const QString &text, ColorOf fill, ColorOf textColor, std::optional<IconGlyph> glyph = std::nullopt);
+
+} // namespace supportui

@@ -1,0 +1,592 @@
+#include "pages/support/ticket_pages.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "common/panel/api_service.h"
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "manager/shell_box.h"
+#include "pages/support/support_widgets.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/buttons.h"
+#include "widgets/message_dialog.h"
+#include "widgets/overlay.h"
+#include "widgets/panel_page_state.h"
+#include "widgets/sheets.h"
+
+using supportui::BusyIconButton;
+using supportui::ClickableBox;
+using supportui::GlyphView;
+using supportui::SupportLabel;
+using supportui::TintedBox;
+
+namespace {
+
+// The band colour of a ticket's priority and the text colour on it.
+QColor ticketBandColor(const ThemeData &t, qint64 level)
+{
+    QColor c = level == 2 ? t.colors.errorContainer : level == 1 ? t.colors.secondaryContainer : t.colors.primaryContainer;
+    c.setAlphaF(0.5);
+    return c;
+}
+
+QColor ticketOnBandColor(const ThemeData &t, qint64 level)
+{
+    return level == 2 ? t.colors.onErrorContainer
+                      : level == 1 ? t.colors.onSecondaryContainer : t.colors.onPrimaryContainer;
+}
+
+// Holds the list and keeps the floating button at its bottom-right corner.
+class TicketFabHost : public QWidget {
+public:
+    TicketFabHost(QWidget *body, QWidget *fab) : m_body(body), m_fab(fab)
+    {
+        body->setParent(this);
+        fab->setParent(this);
+        fab->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_body->setGeometry(rect());
+        const QSize s = m_fab->sizeHint();
+        m_fab->setGeometry(width() - s.width() - 16, height() - s.height() - 16, s.width(), s.height());
+    }
+
+private:
+    QWidget *m_body;
+    QWidget *m_fab;
+};
+
+} // namespace
+
+// ---- CreateTicketDialog -------------------------------------------------------------
+
+CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *parent)
+    : DialogFrame(appLocalizations().createTicket(), parent), m_draft(std::move(draft))
+{
+    const AppLocalizations &l = appLocalizations();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    m_title = new TextField(l.ticketTitle(), QString(), 1);
+    m_title->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketTitle();
+        return std::nullopt;
+    });
+    m_level = new QComboBox;
+    m_level->addItem(l.low(), 0);
+    m_level->addItem(l.medium(), 1);
+    m_level->addItem(l.high(), 2);
+    m_level->setCurrentIndex(0);
+    m_level->setAccessibleName(l.priority());
+    auto *levelLabel = new SupportLabel(l.priority(), [](const ThemeData &t) { return t.text.bodySmall; });
+    m_content = new TextField(l.ticketContent(), QString(), 3);
+    m_content->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketContent();
+        return std::nullopt;
+    });
+    // Three lines high from the start.
+    m_content->editor()->setMinimumHeight(QFontMetrics(m_content->editor()->font()).lineSpacing() * 3 + 16);
+
+    column->addWidget(m_title);
+    column->addWidget(levelLabel);
+    column->addWidget(m_level);
+    column->addWidget(m_content);
+    setContent(content);
+
+    m_cancel = new MaterialButton(l.cancel(), MaterialButton::Kind::text);
+    m_cancel->setAccessibleName(l.cancel());
+    m_create = new MaterialButton(l.create(), MaterialButton::Kind::filled);
+    m_create->setAccessibleName(l.create());
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this, QVariant(false)); });
+    connect(m_create, &QAbstractButton::clicked, this, &CreateTicketDialog::submit);
+    addAction(m_cancel);
+    addAction(m_create);
+    build();
+    setFocusProxy(m_title->input());
+}
+
+void CreateTicketDialog::submit()
+{
+    const bool titleOk = m_title->validate();
+    const bool contentOk = m_content->validate();
+    if (!titleOk || !contentOk) return;
+    m_draft->subject = m_title->text().trimmed();
+    m_draft->level = m_level->currentData().toLongLong();
+    m_draft->message = m_content->text().trimmed();
+    OverlayRoute::closeFrom(this, QVariant(true));
+}
+
+// ---- TicketListPage -----------------------------------------------------------------
+
+TicketListPage::TicketListPage(SheetType type, QWidget *parent) : QWidget(parent)
+{
+    const AppLocalizations &l = appLocalizations();
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(16, 16, 16, 88); // room for the floating button
+    m_listLayout->setSpacing(12);
+    m_listLayout->addStretch(1);
+    m_state = new PanelPageState(supportui::scrollArea(m_list, l.myTickets()), l.noTicket(), EmptyIllustration::Kind::data);
+    m_state->setRetry([this] { detachTask(fetchTickets()); });
+
+    m_fab = new MaterialButton(l.createTicket(), MaterialButton::Kind::filled);
+    m_fab->setIconGlyph(IconGlyph::add);
+    m_fab->setAccessibleName(l.createTicket());
+    connect(m_fab, &QAbstractButton::clicked, this, [this] { detachTask(createTicket()); });
+
+    m_refresh = new BusyIconButton(IconGlyph::refresh, l.refresh());
+    connect(m_refresh, &BusyIconButton::clicked, this, [this] { detachTask(fetchTickets()); });
+
+    auto *body = new TicketFabHost(m_state, m_fab);
+    auto *frame = supportui::pageFrame(type, body, l.myTickets(), {m_refresh});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    supportui::addRefreshShortcut(this, [this] { detachTask(fetchTickets()); });
+
+    render();
+    detachTask(fetchTickets());
+}
+
+TicketListPage::~TicketListPage() = default;
+
+QList<ClickableBox *> TicketListPage::cards() const
+{
+    return m_list->findChildren<ClickableBox *>(QStringLiteral("ticketCard"));
+}
+
+QList<MaterialButton *> TicketListPage::closeButtons() const
+{
+    return m_list->findChildren<MaterialButton *>(QStringLiteral("closeTicket"));
+}
+
+void TicketListPage::render()
+{
+    m_refresh->setBusy(m_refreshing);
+    m_fab->setEnabled(!m_creating);
+    if (m_loading) {
+        m_state->showLoading();
+        return;
+    }
+    if (m_error) {
+        m_state->showFailed(*m_error);
+        return;
+    }
+    // The cards are built again from the current tickets.
+    while (m_listLayout->count() > 1) {
+        QLayoutItem *item = m_listLayout->takeAt(0);
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    for (int i = 0; i < m_tickets.size(); ++i) m_listLayout->insertWidget(i, buildCard(m_tickets[i]));
+    if (m_tickets.isEmpty())
+        m_state->showEmpty();
+    else
+        m_state->showData();
+}
+
+QWidget *TicketListPage::buildCard(const Ticket &ticket)
+{
+    const qint64 level = ticket.level;
+    auto *card = new ClickableBox([](const ThemeData &t) { return t.colors.surfaceContainerLow; }, 12);
+    card->setObjectName(QStringLiteral("ticketCard"));
+    card->setBorder([](const ThemeData &t) { return t.colors.outlineVariant; });
+    card->setAccessibleName(ticket.subject + QStringLiteral(", ") + support::priorityLabel(level));
+    card->contentLayout()->setContentsMargins(0, 0, 0, 12);
+
+    auto *band = new TintedBox([level](const ThemeData &t) { return ticketBandColor(t, level); }, 12,
+                               TintedBox::Corners::top);
+    auto *bandRow = new QHBoxLayout;
+    band->contentLayout()->setContentsMargins(12, 8, 12, 8);
+    band->contentLayout()->addLayout(bandRow);
+    const auto onBand = [level](const ThemeData &t) { return ticketOnBandColor(t, level); };
+    bandRow->addWidget(new GlyphView(IconGlyph::headset, 18, onBand));
+    bandRow->addWidget(new SupportLabel(support::priorityLabel(level), [onBand](const ThemeData &t) {
+        return t.text.labelLarge.withColor(onBand(t));
+    }));
+    bandRow->addStretch(1);
+    bandRow->addWidget(new SupportLabel(support::ticketCardTime(ticket.createdAt), [onBand](const ThemeData &t) {
+        QColor c = onBand(t);
+        c.setAlphaF(0.8);
+        return t.text.bodySmall.withColor(c);
+    }));
+    card->contentLayout()->addWidget(band);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 4, 12, 0);
+    auto *subject = new SupportLabel(ticket.subject, [](const ThemeData &t) { return t.text.titleMedium.toBold(); });
+    subject->setWordWrap(true);
+    row->addWidget(subject, 1);
+    if (ticket.status != 0) {
+        row->addWidget(supportui::chip(
+            support::ticketStatusText(ticket.status), [](const ThemeData &t) { return t.colors.surfaceContainerHighest; },
+            [](const ThemeData &t) { return t.colors.onSurfaceVariant; }, IconGlyph::check));
+    } else if (m_closing) {
+        auto *ring = new CommonCircleLoading;
+        ring->setFixedSize(20, 20);
+        row->addWidget(ring);
+    } else {
+        auto *close = new MaterialButton(appLocalizations().closeTicket(), MaterialButton::Kind::outlined);
+        close->setObjectName(QStringLiteral("closeTicket"));
+        close->setIconGlyph(IconGlyph::check);
+        close->setAccessibleName(appLocalizations().closeTicket() + QStringLiteral(": ") + ticket.subject);
+        const Ticket copy = ticket;
+        connect(close, &QAbstractButton::clicked, this, [this, copy] { detachTask(closeTicket(copy)); });
+        row->addWidget(close);
+    }
+    card->contentLayout()->addLayout(row);
+
+    if (ticket.messages && !ticket.messages->isEmpty()) {
+        auto *last = new SupportLabel(ticket.messages->last().message, [](const ThemeData &t) {
+            return t.text.bodyMedium.withColor(t.colors.onSurfaceVariant);
+        });
+        last->setWordWrap(true);
+        last->setContentsMargins(12, 0, 12, 0);
+        // Two lines at most.
+        last->setMaximumHeight(QFontMetrics(last->font()).lineSpacing() * 2 + 2);
+        card->contentLayout()->addWidget(last);
+    }
+    const qint64 id = ticket.id;
+    connect(card, &ClickableBox::activated, this, [this, id] { openTicket(id); });
+    return card;
+}
+
+QCoro::Task<> TicketListPage::fetchTickets()
+{
+    if (m_refreshing) co_return;
+    QPointer<TicketListPage> self(this);
+    if (!m_loading) m_refreshing = true;
+    m_error.reset();
+    render();
+    const Result<QList<Ticket>> result = co_await apiService().fetchTickets();
+    if (!self) co_return;
+    if (result.isSuccess() && result.data)
+        m_tickets = *result.data;
+    else
+        m_error = result.message;
+    m_loading = false;
+    m_refreshing = false;
+    render();
+}
+
+QCoro::Task<> TicketListPage::createTicket()
+{
+    if (m_creating) co_return;
+    QPointer<TicketListPage> self(this);
+    m_creating = true;
+    render();
+    if (!m_guard.tryAccept()) {
+        m_creating = false;
+        render();
+        co_return;
+    }
+    auto draft = std::make_shared<CreateTicketDialog::Draft>();
+    const RouteResult dialog = showCommonDialog(this, new CreateTicketDialog(draft));
+    const std::optional<bool> confirmed = co_await resultAs<bool>(dialog);
+    if (!self) co_return;
+    if (!confirmed.value_or(false)) {
+        m_creating = false;
+        render();
+        co_return;
+    }
+    const Result<bool> created = co_await apiService().createTicket(draft->subject, draft->level, draft->message);
+    if (!self) co_return;
+    if (!created.isSuccess()) {
+        supportui::notify(this, created.message);
+    } else if (!created.data.value_or(false)) {
+        // The panel said no without a reason: still a failure, not silence.
+        supportui::notify(this, QStringLiteral("创建工单失败"));
+    } else {
+        co_await fetchTickets();
+        if (!self) co_return;
+        supportui::notify(this, appLocalizations().ticketCreatedSuccessfully());
+    }
+    m_creating = false;
+    render();
+}
+
+QCoro::Task<> TicketListPage::closeTicket(Ticket ticket)
+{
+    QPointer<TicketListPage> self(this);
+    if (!m_guard.tryAccept()) co_return;
+    if (m_closing) co_return;
+    const QString title = appLocalizations().closeTicket();
+    const QString question = appLocalizations().confirmCloseTicket();
+    const QString confirmKey = QStringLiteral("confirm");
+    // Named: GCC 12 destroys a converted temporary argument of co_await twice.
+    const QPointer<QWidget> context(this);
+    const std::optional<bool> confirmed = co_await askDialog(context, title, question, confirmKey);
+    if (!self || !confirmed.value_or(false)) co_return;
+    m_closing = true;
+    render();
+    const Result<bool> closed = co_await apiService().closeTicket(ticket.id);
+    if (!self) co_return;
+    if (!closed.isSuccess()) {
+        supportui::notify(this, closed.message);
+    } else if (!closed.data.value_or(false)) {
+        supportui::notify(this, appLocalizations().failedToCloseTicket());
+    } else {
+        co_await fetchTickets();
+        if (!self) co_return;
+        supportui::notify(this, appLocalizations().ticketClosed());
+    }
+    m_closing = false;
+    render();
+}
+
+void TicketListPage::openTicket(qint64 id)
+{
+    const RouteResult shown = showExtend(
+        this, [id](QWidget *, SheetType type) { return new TicketDetailPage(id, type); }, ExtendProps{600, true});
+    // Whatever the detail did, the list is fetched again when it closes.
+    shown.then(this, [this](RouteValue) { detachTask(fetchTickets()); });
+}
+
+// ---- TicketDetailPage ---------------------------------------------------------------
+
+TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *parent)
+    : QWidget(parent), m_ticketId(ticketId)
+{
+    const AppLocalizations &l = appLocalizations();
+    m_data = new QWidget;
+    auto *dataLayout = new QVBoxLayout(m_data);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->setSpacing(0);
+
+    m_threadBox = new QWidget;
+    m_threadLayout = new QVBoxLayout(m_threadBox);
+    m_threadLayout->setContentsMargins(16, 16, 16, 16);
+    m_threadLayout->setSpacing(8);
+    dataLayout->addWidget(supportui::scrollArea(m_threadBox, l.ticketDetail()), 1);
+
+    m_replyBar = new TintedBox([](const ThemeData &t) { return t.colors.surface; }, 0, TintedBox::Corners::none);
+    auto *replyRow = new QHBoxLayout;
+    static_cast<TintedBox *>(m_replyBar)->contentLayout()->addLayout(replyRow);
+    m_input = new QPlainTextEdit;
+    m_input->setPlaceholderText(l.inputReplyContent());
+    m_input->setAccessibleName(l.inputReplyContent());
+    m_input->setTabChangesFocus(true);
+    m_input->setFixedHeight(QFontMetrics(m_input->font()).lineSpacing() * 3 + 16);
+    m_input->installEventFilter(this);
+    m_send = new MaterialButton(l.send(), MaterialButton::Kind::filled);
+    m_send->setAccessibleName(l.send());
+    replyRow->addWidget(m_input, 1);
+    replyRow->addWidget(m_send, 0, Qt::AlignBottom);
+    dataLayout->addWidget(m_replyBar);
+    connect(m_send, &QAbstractButton::clicked, this, [this] { detachTask(submitReply()); });
+
+    m_state = new PanelPageState(m_data, l.noTicket());
+    m_state->setRetry([this] { detachTask(fetchTicketDetail()); });
+
+    auto *close = new IconButton(IconGlyph::close);
+    close->setToolTip(l.closeTicket());
+    close->setAccessibleName(l.closeTicket());
+    connect(close, &QAbstractButton::clicked, this, [this] { detachTask(closeTicket()); });
+    auto *refresh = new IconButton(IconGlyph::refresh);
+    refresh->setToolTip(l.refresh());
+    refresh->setAccessibleName(l.refresh());
+    connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(fetchTicketDetail()); });
+    m_closeAction = close;
+    m_refreshAction = refresh;
+
+    m_frame = supportui::pageFrame(type, m_state, l.ticketDetail(), {close, refresh});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    supportui::addRefreshShortcut(this, [this] { detachTask(fetchTicketDetail()); });
+
+    render();
+    detachTask(fetchTicketDetail());
+}
+
+TicketDetailPage::~TicketDetailPage() = default;
+
+QWidget *TicketDetailPage::closeAction() const
+{
+    return m_closeAction;
+}
+
+QWidget *TicketDetailPage::refreshAction() const
+{
+    return m_refreshAction;
+}
+
+bool TicketDetailPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Enter sends; Enter alone starts a new line.
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            detachTask(submitReply());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TicketDetailPage::render()
+{
+    const bool pending = m_ticket && m_ticket->status == 0;
+    if (m_closeAction) m_closeAction->setVisible(pending);
+    m_send->setEnabled(!m_sending);
+    if (m_loading) {
+        m_state->showLoading();
+        return;
+    }
+    if (m_error) {
+        m_state->showFailed(*m_error);
+        return;
+    }
+    m_replyBar->setVisible(pending);
+    m_state->showData();
+}
+
+void TicketDetailPage::buildThread()
+{
+    while (QLayoutItem *item = m_threadLayout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    if (!m_ticket) return;
+    const Ticket &t = *m_ticket;
+
+    auto *header = new TintedBox([](const ThemeData &th) { return th.colors.surfaceContainerLow; }, 12);
+    header->setBorder([](const ThemeData &th) { return th.colors.outlineVariant; });
+    auto *first = new QHBoxLayout;
+    auto *subject = new SupportLabel(t.subject, [](const ThemeData &th) { return th.text.titleLarge.toBold(); });
+    subject->setWordWrap(true);
+    first->addWidget(subject, 1);
+    const bool pending = t.status == 0;
+    first->addWidget(supportui::chip(
+        support::ticketStatusText(t.status),
+        [pending](const ThemeData &th) { return pending ? th.colors.primaryContainer : th.colors.surfaceContainer; },
+        [pending](const ThemeData &th) { return pending ? th.colors.onPrimaryContainer : th.colors.onSurfaceVariant; }),
+        0, Qt::AlignTop);
+    header->contentLayout()->addLayout(first);
+    auto *second = new QHBoxLayout;
+    const qint64 level = t.level;
+    second->addWidget(supportui::chip(
+        support::priorityLabel(level),
+        [level](const ThemeData &th) {
+            return level == 2 ? th.colors.errorContainer
+                              : level == 1 ? th.colors.secondaryContainer : th.colors.surfaceContainer;
+        },
+        [level](const ThemeData &th) {
+            return level == 2 ? th.colors.onErrorContainer
+                              : level == 1 ? th.colors.onSecondaryContainer : th.colors.onSurfaceVariant;
+        }));
+    second->addStretch(1);
+    second->addWidget(new SupportLabel(support::ticketMessageTime(t.createdAt), [](const ThemeData &th) {
+        return th.text.bodySmall.withColor(th.colors.onSurfaceVariant);
+    }));
+    header->contentLayout()->addLayout(second);
+    m_threadLayout->addWidget(header);
+
+    if (!t.messages || t.messages->isEmpty()) {
+        auto *none = new SupportLabel(appLocalizations().noTicket(), [](const ThemeData &th) {
+            return th.text.bodyMedium.withColor(th.colors.onSurfaceVariant);
+        });
+        none->setAlignment(Qt::AlignCenter);
+        m_threadLayout->addWidget(none);
+    } else {
+        for (const TicketMessage &m : *t.messages) {
+            const bool mine = m.isMe;
+            const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
+            auto *bubble = new TintedBox(
+                [mine](const ThemeData &th) { return mine ? th.colors.primaryContainer : th.colors.surfaceContainer; },
+                12);
+            auto *text = new SupportLabel(m.message, [mine](const ThemeData &th) {
+                return th.text.bodyMedium.withColor(mine ? th.colors.onPrimaryContainer : th.colors.onSurfaceVariant);
+            });
+            text->setWordWrap(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            bubble->contentLayout()->addWidget(text);
+            bubble->setMaximumWidth(480);
+            bubble->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+            auto *time = new SupportLabel(support::ticketMessageTime(m.createdAt), [](const ThemeData &th) {
+                return th.text.bodySmall.withColor(th.colors.onSurfaceVariant);
+            });
+            m_threadLayout->addWidget(bubble, 0, side);
+            m_threadLayout->addWidget(time, 0, side);
+        }
+    }
+    m_threadLayout->addStretch(1);
+}
+
+QCoro::Task<> TicketDetailPage::fetchTicketDetail()
+{
+    QPointer<TicketDetailPage> self(this);
+    m_loading = true;
+    m_error.reset();
+    render();
+    for (int attempt = 1;; ++attempt) {
+        const Result<Ticket> result = co_await apiService().fetchTicketDetail(m_ticketId);
+        if (!self) co_return;
+        if (result.isSuccess() && result.data) {
+            m_ticket = *result.data;
+            m_loading = false;
+            buildThread();
+            render();
+            co_return;
+        }
+        if (attempt >= 3) {
+            m_error = support::withoutException(result.message);
+            m_loading = false;
+            render();
+            co_return;
+        }
+        co_await sleepFor(1000);
+        if (!self) co_return;
+    }
+}
+
+QCoro::Task<> TicketDetailPage::submitReply()
+{
+    QPointer<TicketDetailPage> self(this);
+    if (!m_guard.tryAccept()) co_return;
+    const QString text = m_input->toPlainText().trimmed();
+    if (text.isEmpty()) co_return;
+    m_sending = true;
+    render();
+    const Result<bool> sent = co_await apiService().replyTicket(m_ticketId, text);
+    if (!self) co_return;
+    if (sent.isSuccess() && sent.data.value_or(false)) {
+        m_input->clear();
+        co_await fetchTicketDetail();
+        if (!self) co_return;
+    } else {
+        // A refusal keeps the typed text too, so it can be sent again.
+        const QString why = sent.isSuccess() ? QString() : support::withoutException(sent.message);
+        supportui::notify(this, why.isEmpty() ? appLocalizations().replyFailed()
+                                              : appLocalizations().replyFailed() + QLatin1Char(':') + why);
+    }
+    m_sending = false;
+    render();
+}
+
+QCoro::Task<> TicketDetailPage::closeTicket()
+{
+    QPointer<TicketDetailPage> self(this);
+    if (!m_guard.tryAccept()) co_return;
+    const Result<bool> closed = co_await apiService().closeTicket(m_ticketId);
+    if (!self) co_return;
+    if (closed.isSuccess() && closed.data.value_or(false)) {
+        supportui::notify(this, appLocalizations().ticketClosed());
+        OverlayRoute::closeFrom(this, QVariant(true));
+        co_return;
+    }
+    const QString why = closed.isSuccess() ? QString() : support::withoutException(closed.message);
+    supportui::notify(this, why.isEmpty() ? appLocalizations().failedToCloseTicket()
+                                          : appLocalizations().failedToCloseTicket() + QLatin1Char(':') + why);
+}

@@ -1,0 +1,357 @@
+#include "readers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/config_scrambler.h"
+#include "common/panel/http_client.h"
+#include "common/panel/txt_document.h"
+#include "common/preferences.h"
+#include "common/rich_text.h"
+#include "common/utils.h"
+#include "common/yaml_writer.h"
+#include "core/core_groups.h"
+#include "core/core_protocol.h"
+#include "models/config.h"
+#include "models/panel/plan_order.h"
+#include "models/panel/remote_config.h"
+#include "models/panel/subscription.h"
+#include "models/panel/support_records.h"
+#include "models/profile.h"
+#include "models/runtime.h"
+#include "startup_settings.h"
+
+namespace fuzzreaders {
+
+namespace {
+
+[[noreturn]] void broken(const char *rule)
+{
+    std::fprintf(stderr, "reader rule broken: %s\n", rule);
+    std::abort();
+}
+
+void expect(bool holds, const char *rule)
+{
+    if (!holds) broken(rule);
+}
+
+QByteArray bytesOf(QByteArrayView input)
+{
+    return input.first(qMin(input.size(), kMaxInput)).toByteArray();
+}
+
+std::optional<QJsonDocument> parsedJson(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) return std::nullopt;
+    return doc;
+}
+
+// A reader may refuse a value with json::JsonError; nothing else may escape.
+template <class F>
+void tolerant(F &&read)
+{
+    try {
+        read();
+    } catch (const json::JsonError &) {
+    }
+}
+
+// ---- The core's socket ----------------------------------------------------
+
+// The payload of an event, read the way the event manager delivers it.
+void readEventPayload(const CoreEvent &event)
+{
+    tolerant([&] {
+        switch (event.type) {
+        case CoreEventType::log: Log::fromJson(json::read<QJsonObject>(event.data)); break;
+        case CoreEventType::delay: Delay::fromJson(json::read<QJsonObject>(event.data)); break;
+        case CoreEventType::request: TrackerInfo::fromJson(json::read<QJsonObject>(event.data)); break;
+        case CoreEventType::loaded:
+        case CoreEventType::crash: json::read<QString>(event.data); break;
+        }
+    });
+}
+
+// An answer's data, read as the controller reads a "getProxies" answer.
+void readAnswerData(const ActionResult &answer)
+{
+    QJsonValue data = answer.data;
+    if (data.isString()) {
+        const auto doc = parsedJson(data.toString().toUtf8());
+        if (!doc || !doc->isObject()) return;
+        data = doc->object();
+    }
+    if (!data.isObject()) return;
+    tolerant([&] {
+        const QList<Group> groups =
+            buildGroups(data.toObject(), QStringLiteral("https://t.example/204"), {}, {}, ProxiesSortType::delay);
+        for (const Group &g : groups) computeRealSelectedProxyState(g.name, groups, {});
+    });
+}
+
+void coreLine(QByteArrayView input)
+{
+    const QByteArray bytes = bytesOf(input);
+    // The first byte sets how the stream is cut into reads: the lines must
+    // not depend on it.
+    const qsizetype step = bytes.isEmpty() ? 1 : 1 + uchar(bytes.front()) % 17;
+    LineSplitter whole;
+    QList<QByteArray> lines = whole.feed(bytes);
+    if (const auto rest = whole.finish()) lines.append(*rest);
+
+    LineSplitter chunked;
+    QList<QByteArray> cut;
+    for (qsizetype at = 0; at < bytes.size(); at += step) cut.append(chunked.feed(bytes.mid(at, step)));
+    if (const auto rest = chunked.finish()) cut.append(*rest);
+    expect(lines == cut, "lines do not depend on how the stream was read");
+
+    for (const QByteArray &line : std::as_const(lines)) {
+        expect(!line.contains('\n') && !line.contains('\r'), "a line holds no line break");
+        const DecodedLine decoded = decodeLine(line);
+        const auto *answer = std::get_if<ActionResult>(&decoded);
+        if (!answer) continue;
+        answer->toString();
+        if (answer->isEvent()) {
+            readEventPayload(CoreEvent::fromJson(answer->data.toObject()));
+        } else {
+            readAnswerData(*answer);
+            answer->toResult();
+        }
+    }
+}
+
+// ---- The settings document ------------------------------------------------
+
+QString scratchStorePath()
+{
+    static const QString path = [] {
+        QString base = QStringLiteral("/dev/shm");
+        if (!QFileInfo(base).isWritable()) base = QDir::tempPath();
+        const QString dir = base + QStringLiteral("/dovrin-fuzz-") + QString::number(QCoreApplication::applicationPid());
+        QDir().mkpath(dir);
+        return dir + QStringLiteral("/shared_preferences.json");
+    }();
+    return path;
+}
+
+// The first byte chooses what the rest is: the whole store file, the
+// "config" document inside a store, or a legacy "clash_config" document
+// beside a good one.
+void settingsDocument(QByteArrayView input)
+{
+    const QByteArray bytes = bytesOf(input);
+    const int mode = bytes.isEmpty() ? 0 : uchar(bytes.front()) % 3;
+    const QByteArray rest = bytes.mid(1);
+    QByteArray file;
+    switch (mode) {
+    case 0: file = rest; break;
+    case 1: file = QJsonDocument(QJsonObject{{QStringLiteral("config"), QString::fromUtf8(rest)}}).toJson(); break;
+    default:
+        file = QJsonDocument(QJsonObject{{QStringLiteral("config"), QStringLiteral("{}")},
+                                         {QStringLiteral("clash_config"), QString::fromUtf8(rest)}})
+                   .toJson();
+        break;
+    }
+    const QString path = scratchStorePath();
+    {
+        QFile out(path);
+        expect(out.open(QIODevice::WriteOnly | QIODevice::Truncate), "the scratch store can be written");
+        out.write(file);
+    }
+    Preferences store(path);
+    const startup::LoadedSettings loaded = startup::loadSettings(store);
+    startup::takeSettingsKeptAside();
+    if (!loaded.keptAside.isEmpty()) {
+        QFile kept(loaded.keptAside);
+        expect(kept.open(QIODevice::ReadOnly) && kept.readAll() == file, "an unreadable document is kept as it was");
+        kept.close();
+        QFile::remove(loaded.keptAside);
+    }
+
+    // What the application saves it must read back as the same settings.
+    const QByteArray saved = loaded.config.toJsonText();
+    const auto doc = parsedJson(saved);
+    expect(doc && doc->isObject(), "the saved settings are a JSON object");
+    Config again;
+    try {
+        again = Config::compatibleFromJson(doc->object());
+    } catch (const json::JsonError &) {
+        broken("the saved settings read back");
+    }
+    if (const auto written = yaml::Node::fromJsonText(saved)) again = again.withOrderFrom(*written);
+    expect(again == loaded.config, "the saved settings read back unchanged");
+    QFile::remove(path);
+}
+
+// ---- Profiles and the subscription download's headers ----------------------
+
+void profileHeaders(QByteArrayView input)
+{
+    const QByteArray bytes = bytesOf(input);
+    const QString text = QString::fromUtf8(bytes);
+    const SubscriptionInfo info = SubscriptionInfo::formHString(text);
+    expect(SubscriptionInfo::formHString(std::nullopt) == SubscriptionInfo(), "no header, no figures");
+    Q_UNUSED(info);
+    const std::optional<QString> fileName = utils::getFileNameForDisposition(text);
+    Profile profile;
+    profile.id = QStringLiteral("data");
+    const QString label = profileLabelFor(profile, text);
+    expect(fileName ? label == *fileName : label == profile.id, "the label is the file name, else the id");
+
+    // The same bytes as a stored profile record.
+    if (const auto doc = parsedJson(bytes); doc && doc->isObject()) {
+        tolerant([&] {
+            const Profile read = Profile::fromJson(doc->object());
+            const auto back = parsedJson(yaml::fromRecord(read).toJsonText());
+            expect(back && back->isObject(), "a profile writes as a JSON object");
+            try {
+                expect(Profile::fromJson(back->object()) == read, "a written profile reads back unchanged");
+            } catch (const json::JsonError &) {
+                broken("a written profile reads back");
+            }
+        });
+    }
+}
+
+// ---- The configuration file's scrambling -----------------------------------
+
+void configScrambler(QByteArrayView input)
+{
+    const QString text = QString::fromUtf8(bytesOf(input));
+    const std::optional<QString> plain = decryptConfig(text);
+    if (plain) expect(decryptConfig(encryptConfig(*plain)) == plain, "what unscrambles scrambles back");
+    expect(decryptConfig(encryptConfig(text)) == text, "scrambled text unscrambles to itself");
+}
+
+// ---- The remote configuration -----------------------------------------------
+
+void readRemoteDocument(const std::optional<QJsonObject> &document)
+{
+    if (!document) return;
+    tolerant([&] { RemoteConfig::fromJson(*document); });
+    tolerant([&] { MoreLinkConfig::fromJson(*document); });
+}
+
+void remoteConfig(QByteArrayView input)
+{
+    const QByteArray bytes = bytesOf(input);
+    const QString text = QString::fromUtf8(bytes);
+    if (const auto decoded = txtdoc::tryBase64Decode(text))
+        expect(txtdoc::tryBase64Decode(QString::fromLatin1(decoded->toUtf8().toBase64())) == decoded,
+               "Base64 of a decoded document decodes to it");
+    // Fetched from an address: the body as text.
+    readRemoteDocument(txtdoc::decodeDocument(text));
+
+    // A DNS-over-HTTPS answer: its TXT strings joined, then decoded.
+    HttpResponse reply;
+    reply.status = 200;
+    reply.body = bytes;
+    const std::optional<QJsonObject> body = txtdoc::replyObject(reply);
+    if (!body) return;
+    for (const bool lowerCaseKeys : {false, true}) {
+        const std::optional<QString> joined = txtdoc::joinTxtAnswers(*body, lowerCaseKeys);
+        if (!joined) continue;
+        expect(!joined->isEmpty() && !joined->contains(QLatin1Char('"')) && !joined->contains(QLatin1Char(' ')),
+               "joined TXT strings hold no quote or space");
+        readRemoteDocument(txtdoc::decodeDocument(*joined));
+    }
+}
+
+// ---- The panel's records ----------------------------------------------------
+
+template <class T>
+void readRecord(const QJsonValue &body)
+{
+    tolerant([&] { json::read<T>(body); });
+    if (body.isObject()) tolerant([&] { json::read<T>(body.toObject().value(QLatin1String("data"))); });
+}
+
+template <class T>
+void readList(const QJsonValue &body)
+{
+    tolerant([&] { json::read<QList<T>>(body); });
+    if (body.isObject()) tolerant([&] { json::read<QList<T>>(body.toObject().value(QLatin1String("data"))); });
+}
+
+void panelRecords(QByteArrayView input)
+{
+    const QByteArray bytes = bytesOf(input);
+    HttpResponse reply;
+    reply.status = 200;
+    reply.headers = {{"content-type", "application/json"}};
+    reply.body = bytes;
+    const QJsonValue body = reply.data();
+    readRecord<Plan>(body);
+    readRecord<PlanResponse>(body);
+    readList<Plan>(body);
+    readRecord<Order>(body);
+    readRecord<OrderResponse>(body);
+    readList<Order>(body);
+    readRecord<SubscribeInfo>(body);
+    readRecord<UserInfo>(body);
+    readRecord<UserInfoResponse>(body);
+    readList<TrafficLog>(body);
+    readRecord<InviteCodeResponse>(body);
+    readRecord<CommissionRecordsResponse>(body);
+    readRecord<Ticket>(body);
+    readList<Ticket>(body);
+    readRecord<KnowledgeDetailResponse>(body);
+    readRecord<RemoteConfig>(body);
+    readRecord<MoreLinkConfig>(body);
+    if (body.isObject()) {
+        tolerant([&] { SubscribeResponse::fromJson(body.toObject()); });
+        const QJsonObject wrapped{{QStringLiteral("data"), body.toObject().value(QLatin1String("data"))}};
+        tolerant([&] { KnowledgeListResponse::fromJson(wrapped, jsonKeyOrder(bytes, {QStringLiteral("data")})); });
+    }
+}
+
+// ---- Panel content: Markdown, HTML or text ----------------------------------
+
+void markdown(QByteArrayView input)
+{
+    const QString text = QString::fromUtf8(bytesOf(input).left(16 * 1024));
+    richtext::isMarkdownContent(text);
+    const QString html = richtext::contentToHtml(text);
+    richtext::markdownToHtml(text);
+    const richtext::PreparedHtml prepared = richtext::prepareImages(html);
+    for (qsizetype n : {qsizetype(0), qsizetype(1), text.size() / 2, html.size()}) {
+        const qsizetype end = richtext::firstBlocksEnd(prepared.html, n);
+        expect(end >= 0 && end <= prepared.html.size(), "a cut lies inside the HTML");
+    }
+    richtext::decodeEntities(text);
+}
+
+constexpr Entry kEntries[] = {
+    {"core_line", coreLine},
+    {"settings", settingsDocument},
+    {"profile_headers", profileHeaders},
+    {"config_scrambler", configScrambler},
+    {"remote_config", remoteConfig},
+    {"panel_records", panelRecords},
+    {"markdown", markdown},
+};
+
+} // namespace
+
+std::span<const Entry> all()
+{
+    return kEntries;
+}
+
+const Entry *find(QByteArrayView name)
+{
+    for (const Entry &e : kEntries)
+        if (name == QByteArrayView(e.name)) return &e;
+    return nullptr;
+}
+
+} // namespace fuzzreaders

@@ -1,0 +1,308 @@
+// The orders list, invite codes and commissions against the stand-in
+// panel: every order state, cancel only after confirming, paying an open
+// order, a code created and its QR code saved and decoded, the statistics
+// of a short list, and a withdrawal and a transfer with their failures.
+#include "commerce_fixture.h"
+#include "support/test_support.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "common/picker.h"
+#include "fragments/orders_fragment.h"
+#include "pages/commission_dialogs.h"
+#include "pages/invite_code_page.h"
+#include "pages/payment_page.h"
+#include "widgets/form_field.h"
+
+namespace {
+
+QJsonObject listOrder(const QString &tradeNo, int status, qint64 total, QJsonValue discount = QJsonValue::Null)
+{
+    return QJsonObject{{"trade_no", tradeNo}, {"plan_id", 1}, {"period", status == 4 ? "reset_price" : "month_price"},
+                       {"total_amount", total}, {"discount_amount", discount}, {"status", status},
+                       {"created_at", 1704081000}, {"paid_at", status == 3 ? QJsonValue(1704081600) : QJsonValue::Null},
+                       {"plan", QJsonObject{{"id", 1}, {"name", "Standard"}}}};
+}
+
+QAbstractButton *overlayButton(QWidget *window, const QString &text)
+{
+    OverlayRoute *top = OverlayHost::of(window)->topRoute();
+    if (!top) return nullptr;
+    for (auto *b : top->findChildren<QAbstractButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Save dialogs that answer with a path in the test's folder, or cancel.
+class ScriptedSaveDialogs : public platform::FileDialogs {
+public:
+    QString answer;
+    QStringList suggested;
+    QCoro::Task<std::optional<QString>> openFile(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFile(QString startDir, QString name) override
+    {
+        Q_UNUSED(startDir);
+        suggested << name;
+        if (answer.isEmpty()) co_return std::nullopt;
+        // A copy: co_return of a member moves from it.
+        const QString path = answer;
+        co_return path;
+    }
+};
+
+} // namespace
+
+class TestOrdersInvite : public QObject {
+    Q_OBJECT
+    StandinProcess m_standin;
+    ScriptedSaveDialogs m_dialogs;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        signInAtStandin(m_standin);
+        platform::picker().setDialogs(&m_dialogs);
+    }
+    void init()
+    {
+        resetCommerce(m_standin);
+        m_dialogs.answer.clear();
+        m_dialogs.suggested.clear();
+    }
+    void cleanup() { QTest::qWait(1); }
+
+    void ordersEveryState()
+    {
+        m_standin.setPanel({{"orders", QJsonArray{listOrder("T0", 0, 1490, 500), listOrder("T1", 1, 1500),
+                                                  listOrder("T2", 2, 1500), listOrder("T3", 3, 1500),
+                                                  listOrder("T4", 4, 500), listOrder("T5", 5, 1500),
+                                                  listOrder("T-1", -1, 1500)}}});
+        CommerceWindow w(OrdersFragment::buildPage());
+        auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
+        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::list, 10000);
+        QCOMPARE(orders->orders().size(), 7);
+        for (const QString &t : {"T0", "T1", "T2", "T3", "T4", "T5", "T-1"}) {
+            QWidget *card = orders->card(t);
+            QVERIFY2(card, qPrintable(t));
+            const bool open = t == QLatin1String("T0");
+            QCOMPARE(card->findChild<QAbstractButton *>("pay") != nullptr, open);
+            QCOMPARE(card->findChild<QAbstractButton *>("cancel") != nullptr, open);
+        }
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage());
+        shoot(w, "orders-1200-light");
+
+        // A tap on the trade number copies it alone.
+        orders->card("T3")->findChild<QAbstractButton *>("tradeNo")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("T3"));
+        QVERIFY(commerceRecord().hasNotice("Order number copied to clipboard"));
+
+        // Paying an open order: its total plus discount is the price before the coupon.
+        orders->card("T0")->findChild<QAbstractButton *>("pay")->click();
+        PaymentPage *payment = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
+        QCOMPARE(payment->tradeNo(), QStringLiteral("T0"));
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QVERIFY(payment->summaryRows().contains("Original price ¥19.90"));
+    }
+
+    void cancelAsksFirst()
+    {
+        m_standin.setPanel({{"orders", QJsonArray{listOrder("T0", 0, 1490), listOrder("T9", 0, 900)}}});
+        CommerceWindow w(OrdersFragment::buildPage());
+        auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
+        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::list, 10000);
+        auto *cancel = orders->card("T0")->findChild<QAbstractButton *>("cancel");
+        cancel->click();
+        QTRY_VERIFY(overlayButton(&w, "Return"));
+        QVERIFY(orders->isCancelling("T0"));
+        QVERIFY(!orders->isCancelling("T9"));
+        shoot(w, "orders-cancel-question-1200-light");
+        overlayButton(&w, "Return")->click();
+        QTRY_VERIFY(!orders->isCancelling("T0"));
+        QTest::qWait(100);
+        QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
+
+        orders->card("T0")->findChild<QAbstractButton *>("cancel")->click();
+        QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
+        overlayButton(&w, "Continue cancel")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Order canceled successfully"), 10000);
+        QCOMPARE(m_standin.log("/api/v1/user/order/cancel").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::list, 10000);
+        QTRY_COMPARE(orders->orders().first().status, qint64(2));
+        QVERIFY(!orders->card("T0")->findChild<QAbstractButton *>("cancel"));
+
+        // A refusal and a failure leave the order as it was.
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/order/cancel"}, {"body", QJsonObject{{"data", false}}},
+                                     {"times", 1}});
+        orders->card("T9")->findChild<QAbstractButton *>("cancel")->click();
+        QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
+        overlayButton(&w, "Continue cancel")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Order cancel failed, please try again later"), 10000);
+        QTRY_VERIFY(!orders->isCancelling("T9"));
+    }
+
+    void ordersFailure()
+    {
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/order/fetch"}, {"status", 500},
+                                     {"body", QJsonObject{{"message", "维护中"}}}});
+        CommerceWindow w(OrdersFragment::buildPage());
+        auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
+        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::error, 10000);
+        QCOMPARE(orders->errorText(), QStringLiteral("Failed to get order info: 维护中"));
+        m_standin.reset();
+        m_standin.setPanel({{"orders", QJsonArray{}}});
+        detachTask(orders->handleRefresh());
+        QVERIFY(orders->isRefreshing());
+        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::empty, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!orders->isRefreshing(), 5000);
+    }
+
+    // A code created, its QR code saved as a PNG and decoded back to the link.
+    void inviteCodeSavedAndDecoded()
+    {
+        m_standin.setPanel({{"invite", QJsonObject{{"codes", QJsonArray{}}, {"stat", QJsonArray{2}}}}});
+        CommerceWindow w(new InviteCodePage);
+        auto *page = w.top<InviteCodePage>();
+        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        // A short statistics list: the missing entries read 0.
+        QCOMPARE(page->statTexts().mid(page->user() ? 2 : 0),
+                 (QStringList{"2", "0%", "¥0.00", "¥0.00"}));
+        // Refresh works before the records tab was ever visited.
+        QVERIFY(page->refreshAction()->button()->isEnabled());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
+
+        m_standin.setPanel({{"newInviteCode", "../../ev il"}});
+        page->createButton()->click();
+        // Within 3 s of the last accepted press nothing is sent.
+        detachTask(page->createInviteCode());
+        QVERIFY(commerceRecord().hasNotice("Do not create invitation codes frequently"));
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Invitation code created successfully"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        QCOMPARE(page->inviteData()->codes.size(), 1);
+        const QString code = page->inviteData()->codes.first().code;
+        QCOMPARE(code, QStringLiteral("../../ev il"));
+        QCOMPARE(m_standin.log("/api/v1/user/invite/save").size(), 1);
+        shoot(w, "invite-1200-light");
+
+        InviteQrDialog *dialog = page->showQrCode(code);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->link(), m_standin.origin() + "/#/register?code=" + code);
+        QTemporaryDir dir;
+        m_dialogs.answer = dir.path() + "/saved.png";
+        shoot(w, "invite-qr-1200-light");
+        dialog->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().save() + "成功"), 10000);
+        QCOMPARE(m_dialogs.suggested, QStringList{"invite_code_evil.png"});
+        const QImage saved(m_dialogs.answer);
+        QCOMPARE(saved.size(), QSize(696, 696));
+        QProcess zbar;
+        zbar.start("zbarimg", {"--raw", "-q", m_dialogs.answer});
+        QVERIFY(zbar.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), dialog->link());
+
+        // Cancelled: the save reads as failed.
+        m_dialogs.answer.clear();
+        InviteQrDialog *again = page->showQrCode(code);
+        QTRY_VERIFY(again->isVisible());
+        again->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().save() + "失败"), 10000);
+
+        // The records load on the first visit of their tab.
+        QVERIFY(!page->records());
+        page->tabs()->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(page->records().has_value(), 10000);
+        QCOMPARE(page->records()->data.size(), 1);
+    }
+
+    void withdrawal()
+    {
+        CommerceWindow w(new InviteCodePage);
+        auto *page = w.top<InviteCodePage>();
+        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        QVERIFY(page->withdrawButton()->isEnabled());
+        page->withdrawButton()->click();
+        // A second press within 2 s of the accepted one is refused.
+        detachTask(page->handleWithdraw());
+        QVERIFY(commerceRecord().hasNotice(appLocalizations().operationTooFrequent()));
+        WithdrawDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<WithdrawDialog>(&w)) != nullptr, 10000);
+        QVERIFY(page->withdrawButton()->isBusy());
+        QCOMPARE(dialog->methodBox()->count(), 2);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+        shoot(w, "withdraw-1200-light");
+        dialog->accountField()->setText("   ");
+        dialog->confirmButton()->click();
+        QCOMPARE(dialog->accountField()->error(), QStringLiteral("Please input the collection account"));
+        QVERIFY(m_standin.log("/api/v1/user/ticket/withdraw").isEmpty());
+
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/withdraw"}, {"status", 500}, {"times", 1}});
+        dialog->methodBox()->setCurrentIndex(1);
+        dialog->accountField()->setText("T-address");
+        dialog->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSubmitting(), 10000);
+        const QString failed = commerceRecord().notices.last();
+        QVERIFY2(failed.startsWith("The withdrawal application failed: ") && !failed.contains(": :"), qPrintable(failed));
+        // The dialog stays with what was chosen and typed.
+        QCOMPARE(openOverlay<WithdrawDialog>(&w), dialog);
+        QCOMPARE(dialog->methodBox()->currentText(), QStringLiteral("USDT"));
+
+        dialog->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().withdrawSubmit()), 10000);
+        const QJsonArray sent = m_standin.log("/api/v1/user/ticket/withdraw");
+        QCOMPARE(sent.last()["form"].toArray(), (QJsonArray{QJsonArray{"withdraw_account", "T-address"},
+                                                            QJsonArray{"withdraw_method", "USDT"}}));
+        QTRY_VERIFY(!page->withdrawButton()->isBusy());
+
+        // No method offered: no dialog.
+        m_standin.setPanel({{"withdrawConfig", QJsonObject{{"withdraw_methods", QJsonArray{}}}}});
+        QTest::qWait(2100);
+        detachTask(page->handleWithdraw());
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().disableWithdraw()), 10000);
+    }
+
+    void transfer()
+    {
+        CommerceWindow w(new InviteCodePage);
+        auto *page = w.top<InviteCodePage>();
+        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        QCOMPARE(page->user()->commissionBalance, qint64(1500));
+        page->transferButton()->click();
+        TransferDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<TransferDialog>(&w)) != nullptr, 10000);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+        for (const char *typed : {"0", "-5", "abc"}) {
+            dialog->amountField()->setText(typed);
+            dialog->confirmButton()->click();
+            QCOMPARE(commerceRecord().notices.last(), appLocalizations().pleaseInputAmount());
+        }
+        dialog->amountField()->setText("16");
+        dialog->confirmButton()->click();
+        QCOMPARE(commerceRecord().notices.last(), appLocalizations().amountMoreThanBalance());
+        QVERIFY(m_standin.log("/api/v1/user/transfer").isEmpty());
+
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/transfer"}, {"status", 400},
+                                     {"body", QJsonObject{{"message", "余额不足"}}}, {"times", 1}});
+        dialog->amountField()->setText(" 5 ");
+        dialog->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSubmitting(), 10000);
+        const QString failed = commerceRecord().notices.last();
+        QVERIFY2(failed.startsWith("Transfer failed: ") && failed.endsWith("余额不足") && !failed.contains(": :"),
+                 qPrintable(failed));
+        QCOMPARE(openOverlay<TransferDialog>(&w), dialog);
+
+        dialog->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().transferSuccess()), 10000);
+        QCOMPARE(m_standin.log("/api/v1/user/transfer").last()["form"].toArray(),
+                 (QJsonArray{QJsonArray{"transfer_amount", "500"}}));
+        // The page loads again: the balances moved.
+        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, qint64(1000), 10000);
+        QCOMPARE(page->user()->balance, qint64(1750));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestOrdersInvite)
+#include "tst_orders_invite.moc"

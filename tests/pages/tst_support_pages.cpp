@@ -1,0 +1,464 @@
+#include "support/test_support.h"
+
+#include <QDir>
+
+#include "common/safe_url.h"
+#include "common/support_rules.h"
+#include "pages/support/knowledge_pages.h"
+#include "pages/support/more_page.h"
+#include "pages/support/notice_page.h"
+#include "pages/support/support_routes.h"
+#include "pages/support/support_widgets.h"
+#include "pages/support/ticket_pages.h"
+#include "pages/support/traffic_detail_page.h"
+#include "providers/config.h"
+#include "support_fixture.h"
+#include "widgets/buttons.h"
+#include "widgets/carousel_banner.h"
+#include "widgets/rich_content.h"
+
+using supporttest::PageWindow;
+using supporttest::signInToStandin;
+using supporttest::SupportPhase;
+
+namespace {
+
+// Each page that loads from the panel, by route, with the endpoint it asks.
+struct SupportPageKind {
+    QString route;
+    QString path;
+    // Data that leaves the page with nothing to show.
+    QJsonObject emptyPanel;
+    // What the page says when the panel answers 500 with a message.
+    QString failure = QStringLiteral("面板维护中");
+};
+
+QList<SupportPageKind> supportPageKinds()
+{
+    const QJsonObject user{{"auth_data", supporttest::kToken}};
+    return {
+        {supportroutes::kTicketList, "/api/v1/user/ticket/fetch", {{"user", user}, {"tickets", QJsonArray{}}}},
+        {supportroutes::kKnowledgeCenter, "/api/v1/user/knowledge/fetch",
+         {{"user", user}, {"knowledge", QJsonObject{}}, {"knowledgeOrder", QJsonArray{}}},
+         QStringLiteral("获取文档列表失败: HTTP 500")},
+        {supportroutes::kTrafficDetail, "/api/v1/user/stat/getTrafficLog", {{"user", user}, {"trafficLogs", QJsonArray{}}}},
+        {supportroutes::kNoticeCenter, "/api/v1/user/notice/fetch", {{"user", user}, {"notices", QJsonArray{}}}},
+    };
+}
+
+PanelPageState *pageState(QWidget *page)
+{
+    return page->findChild<PanelPageState *>();
+}
+
+QJsonObject panelWith(const QString &key, const QJsonValue &value)
+{
+    return QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}}, {key, value}};
+}
+
+} // namespace
+
+// The knowledge centre and article, the notice centre, the traffic detail
+// and the more-links page against the stand-in panel, and the states every
+// support page shares.
+class TestSupportPages : public QObject {
+    Q_OBJECT
+    StandinProcess m_standin;
+
+    // The remote configuration held, as start-up would have fetched it.
+    void holdConfig(const QJsonObject &changes)
+    {
+        QJsonObject config = m_standin.configDocument({m_standin.origin()});
+        for (auto it = changes.begin(); it != changes.end(); ++it) config.insert(it.key(), it.value());
+        m_standin.setData(QJsonObject{{"config", config}});
+        const Result<RemoteConfig> fetched = QCoro::waitFor(configService().fetchConfig());
+        QVERIFY2(fetched.isSuccess(), qPrintable(fetched.message));
+        ConfigService::setApiBaseUrl(m_standin.url(QStringLiteral("/api/v1")));
+        apiService().updateBaseUrl();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(signInToStandin(m_standin)); }
+    void init()
+    {
+        m_standin.reset();
+        setOutsideUrlOpener([](const QUrl &) { return true; });
+    }
+    void cleanup()
+    {
+        setOutsideUrlOpener({});
+        QTest::qWait(1);
+    }
+
+    // Loading, failed with Retry, empty and data for every page.
+    void sharedStates_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int i = 0; i < supportPageKinds().size(); ++i)
+            QTest::newRow(qPrintable(supportPageKinds()[i].route)) << i;
+    }
+    void sharedStates()
+    {
+        QFETCH(int, kind);
+        ManualTimeScope time;
+        const SupportPageKind k = supportPageKinds()[kind];
+        m_standin.script(QJsonObject{{"path", k.path}, {"status", 500}, {"times", 1},
+                                     {"body", QJsonObject{{"message", "面板维护中"}}}});
+        QWidget *page = supportroutes::build(k.route, SheetType::page);
+        QVERIFY(page);
+        PageWindow w(page);
+        PanelPageState *state = pageState(page);
+        QCOMPARE(state->phase(), SupportPhase::loading);
+        QTRY_COMPARE(state->phase(), SupportPhase::failed);
+        QVERIFY2(state->failureMessage().contains(k.failure), qPrintable(state->failureMessage()));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+        // The notice centre spaces every fetch, Retry included.
+        time.source.advance(2000);
+        state->retryButton()->click();
+        QTRY_COMPARE(state->phase(), SupportPhase::data);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+
+        m_standin.setData(QJsonObject{{"panel", k.emptyPanel}});
+        time.source.advance(2000);
+        state->retryButton()->click(); // Retry runs the page's own fetch
+        QTRY_COMPARE(state->phase(), SupportPhase::empty);
+    }
+
+    // Open, close before the answer, the answer arrives: nothing happens.
+    void answerAfterCloseIsDropped_data() { sharedStates_data(); }
+    void answerAfterCloseIsDropped()
+    {
+        QFETCH(int, kind);
+        const SupportPageKind k = supportPageKinds()[kind];
+        m_standin.script(QJsonObject{{"path", k.path}, {"delayMs", 300}, {"body", QJsonObject{{"data", QJsonArray{}}}}});
+        {
+            PageWindow w(supportroutes::build(k.route, SheetType::sideSheet));
+            QTRY_COMPARE(m_standin.log(k.path).size(), 1);
+        }
+        QTest::qWait(600);
+        QCOMPARE(m_standin.log(k.path).size(), 1);
+    }
+
+    void routesOpenAsSheetsOrPages_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("wide") << 1200 << true;
+        QTest::newRow("narrow") << 380 << false;
+    }
+    void routesOpenAsSheetsOrPages()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sheet);
+        auto *base = new QWidget;
+        PageWindow w(base, QSize(width, 700));
+        QVERIFY(supportroutes::open(base, supportroutes::kTrafficDetail));
+        QTRY_VERIFY(w.find<TrafficDetailPage>());
+        QCOMPARE(w.find<AdaptiveSheetScaffold>()->type(), sheet ? SheetType::sideSheet : SheetType::page);
+        QVERIFY(!supportroutes::open(base, QStringLiteral("/nowhere")));
+    }
+
+    void knowledgeKeepsThePanelsOrder()
+    {
+        auto *page = new KnowledgeCenterPage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        // Sent in this order, which is not the sorted one.
+        QCOMPARE(page->shownCategories(), (QStringList{"使用教程", "Apps", "FAQ"}));
+        QCOMPARE(page->rows().size(), 3);
+        const QJsonArray asked = m_standin.log(QStringLiteral("/api/v1/user/knowledge/fetch"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0]["query"].toString(),
+                 QStringLiteral("language=") + support::articleLanguage(appSettingProvider.read().locale));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+    }
+
+    void knowledgeArticleOpensInItsSheet()
+    {
+        auto *page = new KnowledgeCenterPage;
+        PageWindow w(page, QSize(1200, 760));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        page->rows().first()->activated();
+        KnowledgeArticlePage *article = nullptr;
+        QTRY_VERIFY((article = w.find<KnowledgeArticlePage>()));
+        QTRY_COMPARE(article->state()->phase(), SupportPhase::data);
+        QCOMPARE(article->titleLabel()->text(), QStringLiteral("Getting started"));
+        QVERIFY(article->content()->toHtml().contains(QStringLiteral("Import the subscription")));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(article);
+
+        // The sheet's refresh shows its spinner until the article is fetched again.
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"}, {"delayMs", 200}, {"times", 1},
+                                     {"body", QJsonObject{{"data", QJsonObject{{"id", 11}, {"title", "Again"},
+                                                                               {"body", "x"}}}}}});
+        supportui::BusyIconButton *action = nullptr;
+        for (auto *frame : w.window()->findChildren<AdaptiveSheetScaffold *>())
+            if (frame->isAncestorOf(article)) action = frame->findChild<supportui::BusyIconButton *>();
+        QVERIFY(action);
+        action->button()->click();
+        QVERIFY(action->isBusy());
+        QTRY_COMPARE(article->titleLabel()->text(), QStringLiteral("Again"));
+        QTRY_VERIFY(!action->isBusy());
+    }
+
+    void noticesListOnlyShownOnes()
+    {
+        QJsonArray notices;
+        int n = 0;
+        for (const QJsonValue show : {QJsonValue(true), QJsonValue(1), QJsonValue(false), QJsonValue(0), QJsonValue(2),
+                                      QJsonValue(QJsonValue::Undefined)}) {
+            QJsonObject notice{{"title", QStringLiteral("N%1").arg(n++)}, {"content", "**Body**"}};
+            if (!show.isUndefined()) notice.insert("show", show);
+            notices.append(notice);
+        }
+        m_standin.setData(QJsonObject{{"panel", panelWith("notices", notices)}});
+        auto *page = new NoticePage(SheetType::sideSheet);
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QCOMPARE(page->notices().size(), 2);
+        QCOMPARE(page->notices()[0]["title"].toString(), QStringLiteral("N0"));
+        QCOMPARE(page->notices()[1]["title"].toString(), QStringLiteral("N1"));
+
+        // A card expands to its rendered body and collapses again.
+        QVERIFY(!page->card(0)->findChild<RichContentView *>());
+        page->headers().first()->activated();
+        QVERIFY(page->isExpanded(0));
+        QTRY_VERIFY(page->card(0)->findChild<RichContentView *>());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+    }
+
+    void noticeFetchesAreSpaced()
+    {
+        ManualTimeScope time;
+        auto *page = new NoticePage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        const QString path = QStringLiteral("/api/v1/user/notice/fetch");
+        time.source.advance(1900);
+        page->refreshAction()->button()->click();
+        QTRY_VERIFY(w.notices.contains(QStringLiteral("Do not refresh frequently")));
+        QCOMPARE(page->state()->phase(), SupportPhase::data);
+        QCOMPARE(m_standin.log(path).size(), 1);
+        time.source.advance(100);
+        page->refreshAction()->button()->click();
+        QTRY_COMPARE(m_standin.log(path).size(), 2);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+    }
+
+    // Thirty days of records: thirty cards in the panel's order, the chart
+    // oldest first, scaled to the largest day.
+    void trafficChartOfThirtyDays()
+    {
+        QJsonArray logs;
+        const qint64 day0 = 1'704'067'200;
+        for (int i = 29; i >= 0; --i) // newest first, as the panel sends them
+            logs.append(QJsonObject{{"u", qint64(i) * 1024 * 1024}, {"d", qint64(i) * 3 * 1024 * 1024},
+                                    {"record_at", day0 + i * 86400}, {"server_rate", i == 0 ? "1.50" : "1"}});
+        m_standin.setData(QJsonObject{{"panel", panelWith("trafficLogs", logs)}});
+        auto *page = new TrafficDetailPage(SheetType::sideSheet);
+        PageWindow w(page, QSize(450, 760));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QCOMPARE(page->records().size(), 30);
+        QCOMPARE(page->cards().size(), 30);
+        QCOMPARE(page->records().first().recordAt, day0 + 29 * 86400);
+        TrafficChart *chart = page->chart();
+        QCOMPARE(chart->days().size(), 30);
+        QCOMPARE(chart->days().first().recordAt, day0);
+        QCOMPARE(chart->days().last().recordAt, day0 + 29 * 86400);
+        QCOMPARE(chart->maxTotal(), qint64(29) * 4 * 1024 * 1024);
+        // Every day has its own bar across the plot.
+        const QRectF plot = chart->plotRect();
+        QCOMPARE(chart->barAt(int(plot.left()) + 1), 0);
+        QCOMPARE(chart->barAt(int(plot.right()) - 1), 29);
+        // The rate as the panel wrote it, not reformatted.
+        QStringList texts;
+        for (QLabel *l : page->cards().last()->findChildren<QLabel *>()) texts << l->text();
+        QVERIFY(texts.contains(QStringLiteral("Magnification:1.50x")));
+        QVERIFY(texts.contains(QStringLiteral("0 B")));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+    }
+
+    void trafficRefreshStaysBusyHalfASecond()
+    {
+        ManualTimeScope time;
+        auto *page = new TrafficDetailPage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        page->refreshAction()->button()->click();
+        QVERIFY(page->refreshAction()->isBusy());
+        QTRY_COMPARE(m_standin.log(QStringLiteral("/api/v1/user/stat/getTrafficLog")).size(), 2);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        time.source.advance(499);
+        QVERIFY(page->refreshAction()->isBusy());
+        time.source.advance(1);
+        QTRY_VERIFY(!page->refreshAction()->isBusy());
+    }
+
+    // The more-links page opens on the configuration held and fetches it
+    // again only when asked to, at most once a second from the buttons.
+    void moreLinksFromTheHeldConfiguration()
+    {
+        ManualTimeScope time;
+        holdConfig(QJsonObject{
+            {"More", m_standin.url(QStringLiteral("/more/links.json"))},
+            {"Carousel", QJsonArray{QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/slide.png"))},
+                                                {"Carouseladdress", "https://example.com"}}}}});
+        const int configFetches = int(m_standin.log(QStringLiteral("/ConFigOss.json")).size());
+        auto *page = new MorePage;
+        PageWindow w(page, QSize(1200, 760));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QVERIFY(page->banner());
+        QCOMPARE(page->tiles().size(), 1);
+        QVERIFY(!page->hintCard());
+        QCOMPARE(m_standin.log(QStringLiteral("/ConFigOss.json")).size(), configFetches);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+
+        static_cast<QAbstractButton *>(page->refreshAction())->click();
+        QTRY_COMPARE(page->configFetches(), 1);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        time.source.advance(999);
+        static_cast<QAbstractButton *>(page->refreshAction())->click();
+        QTRY_VERIFY(w.notices.contains(QStringLiteral("Refresh too frequent, please try again later")));
+        QCOMPARE(page->configFetches(), 1);
+        time.source.advance(1);
+        static_cast<QAbstractButton *>(page->refreshAction())->click();
+        QTRY_COMPARE(page->configFetches(), 2);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+    }
+
+    void moreLinksViews_data()
+    {
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<bool>("slides");
+        QTest::addColumn<bool>("linksFail");
+        QTest::addColumn<SupportPhase>("phase");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("nothing: the empty view") << false << false << false << SupportPhase::empty << false;
+        QTest::newRow("slides only: the hint card") << false << true << false << SupportPhase::data << true;
+        QTest::newRow("links fail beside slides: the error") << true << true << true << SupportPhase::failed << false;
+    }
+    void moreLinksViews()
+    {
+        QFETCH(bool, links);
+        QFETCH(bool, slides);
+        QFETCH(bool, linksFail);
+        QFETCH(SupportPhase, phase);
+        QFETCH(bool, hint);
+        QJsonArray carousel;
+        if (slides)
+            carousel.append(QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/s.png"))},
+                                        {"Carouseladdress", ""}});
+        holdConfig(QJsonObject{{"More", links ? m_standin.url(QStringLiteral("/more/links.json")) : QString()},
+                               {"Carousel", carousel}});
+        if (linksFail) m_standin.script(QJsonObject{{"path", "/more/links.json"}, {"status", 500}});
+        auto *page = new MorePage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), phase);
+        QCOMPARE(page->hintCard() != nullptr, hint);
+        if (phase == SupportPhase::failed)
+            QCOMPARE(page->state()->failureMessage(), QStringLiteral("Cannot get config, please try again later"));
+    }
+
+    void moreLinkTilesOpenThroughTheSafeOpener()
+    {
+        QList<QUrl> opened;
+        setOutsideUrlOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        holdConfig(QJsonObject{{"More", m_standin.url(QStringLiteral("/more/links.json"))}});
+        auto *page = new MorePage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        page->tiles().first()->activated();
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://status.example.com"))});
+        // Another scheme is refused and told.
+        MoreLink file;
+        file.link = QStringLiteral("file:///etc/passwd");
+        page->openLink(file);
+        QCOMPARE(opened.size(), 1);
+        QTRY_VERIFY(w.notices.contains(QStringLiteral("Unable to open link")));
+    }
+
+    void moreLinkGridColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1200") << 1200 << 6;
+        QTest::newRow("600") << 600 << 3;
+        QTest::newRow("380") << 380 << 2;
+    }
+    void moreLinkGridColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        MoreLinkGrid grid;
+        for (int i = 0; i < 7; ++i) {
+            auto *tile = new QWidget;
+            tile->setMinimumHeight(80);
+            grid.addTile(tile);
+        }
+        grid.resize(width, grid.heightForWidth(width));
+        grid.show();
+        QCOMPARE(grid.columns(), columns);
+        const int tileWidth = (width - (columns - 1) * 10) / columns;
+        QVERIFY(qAbs(grid.tiles()[0]->width() - tileWidth) <= 1);
+        QCOMPARE(grid.tiles()[columns]->y(), grid.tiles()[0]->height() + 10);
+    }
+
+    // Screenshots for looking at: DOVRIN_SHOT_DIR=/tmp/shots ctest -R tst_support_pages
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (dir.isEmpty()) QSKIP("DOVRIN_SHOT_DIR not set");
+        QDir().mkpath(dir);
+        QJsonArray logs;
+        for (int i = 29; i >= 0; --i)
+            logs.append(QJsonObject{{"u", qint64((i * 37) % 11 + 1) * 50 * 1024 * 1024},
+                                    {"d", qint64((i * 53) % 13 + 2) * 120 * 1024 * 1024},
+                                    {"record_at", 1'704'067'200 + i * 86400}, {"server_rate", "1.0"}});
+        holdConfig(QJsonObject{
+            {"More", m_standin.url(QStringLiteral("/more/links.json"))},
+            {"Carousel", QJsonArray{QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/slide.png?w=900&h=300"))},
+                                                {"Carouseladdress", ""}}}}});
+        const QStringList pages{supportroutes::kTicketList, supportroutes::kKnowledgeCenter, supportroutes::kTrafficDetail,
+                                supportroutes::kNoticeCenter, QStringLiteral("/more")};
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+            AppLocalizations::loadForSetting(lang);
+            for (bool dark : {false, true}) {
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
+                for (int width : {1200, 380}) {
+                    for (const QString &route : pages) {
+                        m_standin.reset();
+                        if (route == supportroutes::kTrafficDetail)
+                            m_standin.setData(QJsonObject{{"panel", panelWith("trafficLogs", logs)}});
+                        if (route == supportroutes::kNoticeCenter)
+                            m_standin.setData(QJsonObject{{"panel", panelWith("notices", QJsonArray{
+                                QJsonObject{{"title", "Maintenance tonight"}, {"show", 1}, {"created_at", 1704000000},
+                                            {"content", "## Window\n\nFrom **22:00** to 23:00.\n\n- Nodes in Tokyo\n- [Status](https://status.example.com)"}},
+                                QJsonObject{{"title", "New nodes"}, {"show", true}, {"created_at", 1703000000},
+                                            {"img_url", m_standin.url(QStringLiteral("/img/nodes.png?w=800&h=300"))},
+                                            {"content", "<p>Three new regions.</p>"}}})}});
+                        QWidget *page = route == QLatin1String("/more") ? static_cast<QWidget *>(new MorePage)
+                                                                       : supportroutes::build(route, SheetType::page);
+                        PageWindow w(page, QSize(width, 760));
+                        PanelPageState *state = pageState(page);
+                        QTRY_VERIFY(state->phase() != SupportPhase::loading);
+                        if (auto *notices = qobject_cast<NoticePage *>(page)) {
+                            if (!notices->headers().isEmpty()) notices->headers().first()->activated();
+                        }
+                        QTest::qWait(400);
+                        const QString name = QStringLiteral("%1/%2-%3-%4-%5.png")
+                                                 .arg(dir, route.mid(1), lang, dark ? "dark" : "light")
+                                                 .arg(width);
+                        QVERIFY(w.window()->grab().save(name));
+                    }
+                }
+            }
+        }
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestSupportPages)
+#include "tst_support_pages.moc"

@@ -1,0 +1,278 @@
+#include "support/test_support.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include "pages/support/support_widgets.h"
+#include "pages/support/ticket_pages.h"
+#include "support_fixture.h"
+#include "widgets/buttons.h"
+
+using supporttest::PageWindow;
+using supporttest::signInToStandin;
+using supporttest::SupportPhase;
+
+namespace {
+
+// A scripted answer of the ticket operations.
+QJsonObject ticketAnswer(const char *path, const QJsonObject &body, int status = 200, int times = -1)
+{
+    return QJsonObject{{"path", QStringLiteral("/api/v1") + QLatin1String(path)},
+                       {"status", status},
+                       {"body", body},
+                       {"times", times}};
+}
+
+} // namespace
+
+// The ticket list and the ticket detail against the stand-in panel: the
+// road of one ticket (created, replied to, closed), the panel's refusals,
+// the detail's retries and the action guard.
+class TestTicketPages : public QObject {
+    Q_OBJECT
+    StandinProcess m_standin;
+
+    TicketDetailPage *openDetail(PageWindow &w, TicketListPage *list, qint64 id)
+    {
+        list->openTicket(id);
+        TicketDetailPage *detail = nullptr;
+        [&] { QTRY_VERIFY((detail = w.find<TicketDetailPage>())); }();
+        return detail;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(signInToStandin(m_standin)); }
+    void init() { m_standin.reset(); }
+    void cleanup() { QTest::qWait(1); }
+
+    void listShowsTheTickets()
+    {
+        auto *page = new TicketListPage;
+        PageWindow w(page);
+        QCOMPARE(page->state()->phase(), SupportPhase::loading);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QCOMPARE(page->tickets().size(), 1);
+        QCOMPARE(page->cards().size(), 1);
+        // Pending: a close button, no status chip.
+        QCOMPARE(page->closeButtons().size(), 1);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
+    }
+
+    void listFailsThenRetries()
+    {
+        m_standin.script(ticketAnswer("/user/ticket/fetch", QJsonObject{{"message", "工单服务维护中"}}, 500, 1));
+        auto *page = new TicketListPage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::failed);
+        QCOMPARE(page->state()->failureMessage(), QStringLiteral("工单服务维护中"));
+        page->state()->retryButton()->click();
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+    }
+
+    void listWithoutTicketsIsEmpty()
+    {
+        m_standin.setData(QJsonObject{{"panel", QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}},
+                                                            {"tickets", QJsonArray{}}}}});
+        auto *page = new TicketListPage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::empty);
+        QCOMPARE(page->state()->emptyView()->message(), QStringLiteral("No ticket"));
+    }
+
+    // Created, replied to and closed; each step as the panel sees it.
+    void ticketRoad()
+    {
+        ManualTimeScope time;
+        auto *page = new TicketListPage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+
+        // Create: blanks are refused in the dialog; the trimmed text is sent.
+        page->createButton()->click();
+        CreateTicketDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.find<CreateTicketDialog>()));
+        QVERIFY(!page->createButton()->isEnabled());
+        dialog->titleField()->setText(QStringLiteral("   "));
+        dialog->contentField()->setText(QStringLiteral("Nothing prints"));
+        dialog->createButton()->click();
+        QCOMPARE(dialog->titleField()->error(), QStringLiteral("Please input the ticket title"));
+        dialog->titleField()->setText(QStringLiteral("  Printer  "));
+        dialog->priorityBox()->setCurrentIndex(2);
+        dialog->createButton()->click();
+        QTRY_VERIFY(w.notices.contains(QStringLiteral("Ticket created successfully")));
+        QTRY_VERIFY(page->createButton()->isEnabled());
+        const QJsonArray saves = m_standin.log(QStringLiteral("/api/v1/user/ticket/save"));
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves[0]["form"].toArray(),
+                 (QJsonArray{QJsonArray{"subject", "Printer"}, QJsonArray{"level", "2"},
+                             QJsonArray{"message", "Nothing prints"}}));
+        QCOMPARE(page->tickets().size(), 2);
+        const qint64 id = page->tickets().last().id;
+
+        // Reply from the detail.
+        TicketDetailPage *detail = openDetail(w, page, id);
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QVERIFY(detail->replyBar()->isVisible());
+        QVERIFY(detail->closeAction()->isVisible());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(detail);
+        detail->replyInput()->setPlainText(QStringLiteral("  Still broken  "));
+        detail->sendButton()->click();
+        QTRY_COMPARE(detail->ticket()->messages->size(), 2);
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QCOMPARE(detail->ticket()->messages->last().message, QStringLiteral("Still broken"));
+        QVERIFY(detail->replyInput()->toPlainText().isEmpty());
+
+        // Close: within two seconds of the reply the guard refuses silently.
+        const int closesBefore = int(m_standin.log(QStringLiteral("/api/v1/user/ticket/close")).size());
+        static_cast<QAbstractButton *>(detail->closeAction())->click();
+        QTest::qWait(50);
+        QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/close")).size(), closesBefore);
+        time.source.advance(2000);
+        static_cast<QAbstractButton *>(detail->closeAction())->click();
+        QTRY_VERIFY(w.notices.contains(QStringLiteral("Ticket closed")));
+        // The detail's view closes and the list fetches again.
+        QTRY_VERIFY(w.routes().isEmpty());
+        QTRY_COMPARE(page->tickets().size(), 2);
+        QTRY_COMPARE(page->tickets().last().status, qint64(1));
+        QCOMPARE(page->closeButtons().size(), 1); // only the stand-in's first ticket is pending
+    }
+
+    // The panel answering false is a failure the user hears about.
+    void panelRefusals_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("close from the detail") << "detailClose" << QStringLiteral("Failed to close ticket");
+        QTest::newRow("close from the list") << "listClose" << QStringLiteral("Failed to close ticket");
+        QTest::newRow("create") << "create" << QStringLiteral("创建工单失败");
+        QTest::newRow("reply keeps the text") << "reply" << QStringLiteral("Failed to reply");
+    }
+    void panelRefusals()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, notice);
+        const QJsonObject no{{"data", false}};
+        m_standin.script(QJsonArray{ticketAnswer("/user/ticket/close", no), ticketAnswer("/user/ticket/save", no),
+                                    ticketAnswer("/user/ticket/reply", no)});
+        auto *page = new TicketListPage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        const int fetches = int(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size());
+        if (action == QLatin1String("create")) {
+            page->createButton()->click();
+            CreateTicketDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = w.find<CreateTicketDialog>()));
+            dialog->titleField()->setText(QStringLiteral("t"));
+            dialog->contentField()->setText(QStringLiteral("c"));
+            dialog->createButton()->click();
+        } else if (action == QLatin1String("listClose")) {
+            page->closeButtons().first()->click();
+            // Confirm the question.
+            MaterialButton *confirm = nullptr;
+            QTRY_VERIFY([&] {
+                for (MaterialButton *b : w.window()->findChildren<MaterialButton *>())
+                    if (b->text() == QLatin1String("Confirm") && b->isVisible()) confirm = b;
+                return confirm != nullptr;
+            }());
+            confirm->click();
+        } else {
+            TicketDetailPage *detail = openDetail(w, page, 7);
+            QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+            if (action == QLatin1String("reply")) {
+                detail->replyInput()->setPlainText(QStringLiteral("keep me"));
+                detail->sendButton()->click();
+            } else {
+                static_cast<QAbstractButton *>(detail->closeAction())->click();
+            }
+            QTRY_VERIFY(w.notices.contains(notice));
+            // Nothing lost: the view stays, the typed text too.
+            QVERIFY(w.find<TicketDetailPage>() == detail);
+            if (action == QLatin1String("reply")) QCOMPARE(detail->replyInput()->toPlainText(), QStringLiteral("keep me"));
+            return;
+        }
+        QTRY_VERIFY(w.notices.contains(notice));
+        QTRY_VERIFY(!page->isClosing() && !page->isCreating());
+        // A refusal fetches nothing again.
+        QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size(), fetches);
+    }
+
+    // Two failures then an answer: the thread shows after the two pauses,
+    // without an error in between; three failures show the last one.
+    void detailRetriesTwice_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::newRow("third attempt answers") << 2;
+        QTest::newRow("three failures") << 3;
+    }
+    void detailRetriesTwice()
+    {
+        QFETCH(int, failures);
+        ManualTimeScope time;
+        m_standin.script(
+            ticketAnswer("/user/ticket/fetch", QJsonObject{{"message", "Exception: 服务器繁忙"}}, 500, failures));
+        auto *detail = new TicketDetailPage(7);
+        PageWindow w(detail);
+        const QString path = QStringLiteral("/api/v1/user/ticket/fetch");
+        for (int attempt = 1; attempt < 3; ++attempt) {
+            QTRY_COMPARE(m_standin.log(path).size(), attempt);
+            QTest::qWait(50);
+            QCOMPARE(detail->state()->phase(), SupportPhase::loading);
+            // The pause is a second; nothing is asked before it has passed.
+            time.source.advance(999);
+            QTest::qWait(30);
+            QCOMPARE(m_standin.log(path).size(), attempt);
+            time.source.advance(1);
+        }
+        QTRY_COMPARE(m_standin.log(path).size(), 3);
+        if (failures == 2) {
+            QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        } else {
+            QTRY_COMPARE(detail->state()->phase(), SupportPhase::failed);
+            QCOMPARE(detail->state()->failureMessage(), QStringLiteral("服务器繁忙"));
+        }
+    }
+
+    void closedTicketIsReadOnly()
+    {
+        QJsonObject closed{{"id", 9}, {"subject", "Old"}, {"level", 9}, {"status", 2}, {"created_at", 0},
+                           {"message", QJsonArray{}}};
+        m_standin.setData(QJsonObject{{"panel", QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}},
+                                                            {"tickets", QJsonArray{closed}}}}});
+        auto *detail = new TicketDetailPage(9);
+        PageWindow w(detail);
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QVERIFY(!detail->replyBar()->isVisible());
+        QVERIFY(!detail->closeAction()->isVisible());
+        // No messages: "No ticket" under the header; time 0 is unknown.
+        QStringList texts;
+        for (QLabel *l : detail->thread()->findChildren<QLabel *>()) texts << l->text();
+        QVERIFY(texts.contains(QStringLiteral("No ticket")));
+        QVERIFY(texts.contains(QStringLiteral("Unknown time")));
+        QVERIFY(texts.contains(QStringLiteral("Priority:未知")));
+        QVERIFY(texts.contains(QStringLiteral("已处理")));
+    }
+
+    // The detail closed while its answer is on its way: nothing happens
+    // when it arrives (the sanitizers watch for a touch of the freed page).
+    void answerAfterCloseIsDropped_data()
+    {
+        QTest::addColumn<bool>("detail");
+        QTest::newRow("list") << false;
+        QTest::newRow("detail") << true;
+    }
+    void answerAfterCloseIsDropped()
+    {
+        QFETCH(bool, detail);
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"}, {"delayMs", 300}});
+        {
+            QWidget *page = detail ? static_cast<QWidget *>(new TicketDetailPage(7)) : new TicketListPage;
+            PageWindow w(page);
+            QTRY_COMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size(), 1);
+        }
+        QTest::qWait(600);
+        QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size(), 1);
+    }
+};
+
+DOVRIN_TEST_MAIN(TestTicketPages)
+#include "tst_ticket_pages.moc"

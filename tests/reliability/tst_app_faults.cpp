@@ -1,0 +1,338 @@
+// The whole window against a misbehaving stand-in core and a failing disk,
+// in a sandboxed home: the core killed or stopped while the proxy runs, a
+// flood of log lines, writes that fail, and a settings save cut off by a
+// kill.
+#include "providers/state_fixture.h"
+#include "support/fixtures.h"
+#include "support/test_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/standin_process.h"
+#include "common/preferences.h"
+#include "common/timer_source.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_event_manager.h"
+#include "core/core_service.h"
+#include "core/core_test_helpers.h"
+#include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
+#include "manager/status_queue.h"
+#include "views/dashboard/dashboard_view.h"
+
+namespace {
+
+QByteArray readAllOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+
+// The event loop still turns: a queued call runs while the test waits.
+bool eventLoopTurns()
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTest::qWait(50);
+    return ran;
+}
+
+// Writes of this process fail past a few bytes, as on a full disk (as
+// root a read-only folder does not stop a write).
+class FullDisk {
+public:
+    FullDisk()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit small = m_saved;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+} // namespace
+
+class TestAppFaults : public QObject {
+    Q_OBJECT
+
+    StandinProcess m_panel;
+    std::unique_ptr<BridgeSandbox> m_box;
+    std::unique_ptr<testsupport::ScopedXdgDirs> m_xdg;
+    std::unique_ptr<Application> m_app;
+    // Every notice the window has shown.
+    QStringList m_notices;
+
+    static Config settings()
+    {
+        Config config;
+        Profile profile;
+        profile.id = QStringLiteral("data");
+        profile.label = QStringLiteral("data");
+        config.profiles = {profile};
+        config.currentProfileId = profile.id;
+        config.appSetting.locale = QStringLiteral("en");
+        config.appSetting.autoCheckUpdate = false;
+        config.networkProps.systemProxy = false;
+        config.patchClashConfig.mixedPort = 7345;
+        return config;
+    }
+
+    // The window up, its start-up done, with these settings in place.
+    void launch(const Config &config)
+    {
+        resetState(config);
+        globalState().isPreRelease = false;
+        AppLocalizations::loadForSetting(config.appSetting.locale);
+        m_app = std::make_unique<Application>();
+        QSignalSpy initialized(m_app.get(), &Application::initialized);
+        m_app->resize(900, 700);
+        m_app->show();
+        QVERIFY(initialized.wait(30000));
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        auto *status = m_app->findChild<StatusManager *>();
+        QVERIFY(status);
+        connect(status->queue(), &StatusQueue::messagesChanged, this, [this, queue = status->queue()] {
+            for (const CommonMessage &m : queue->messages()) m_notices.append(m.text);
+        });
+    }
+
+    bool noticeShown(const QString &text) const { return !m_notices.filter(text).isEmpty(); }
+
+    void startProxy()
+    {
+        QCoro::waitFor(m_app->controller()->updateStatus(true));
+        QVERIFY(isStartProvider.read());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(appPath().configFilePath()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!groupsProvider.read().isEmpty(), 15000);
+    }
+
+    void script(const QJsonObject &command)
+    {
+        const auto r = QCoro::waitFor(coreService().invoke(
+            ActionMethod::message, QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)), 5000));
+        QVERIFY(r && r->data.toString() == QLatin1String("ok"));
+    }
+
+    static QString storedSettings()
+    {
+        const auto doc = QJsonDocument::fromJson(readAllOf(preferences().filePath()));
+        return doc.object().value(QStringLiteral("config")).toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_panel.start());
+        m_panel.pointSettingsHere();
+        ConfigService::setApiBaseUrl(m_panel.url(QStringLiteral("/api/v1")));
+        apiService().updateBaseUrl();
+        // One sandbox for the class: the preference store keeps the path it
+        // first opened.
+        m_box = std::make_unique<BridgeSandbox>();
+        appPath().setHomeDirOverride(m_box->home());
+        m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), testsupport::coreFixture(QStringLiteral("profile.yaml")));
+        m_xdg = std::make_unique<testsupport::ScopedXdgDirs>(m_box->dir.path());
+        // One window for the class: the core bridge is made once a process.
+        launch(settings());
+    }
+
+    // Each case starts from a connected core with the proxy running.
+    void init()
+    {
+        if (coreStatusProvider.read() != CoreStatus::connected || !coreController().isCompleted())
+            QCoro::waitFor(m_app->controller()->restartCore());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        startProxy();
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        coreController().destroy();
+        store::Store::instance().flush();
+        m_xdg.reset();
+        m_box.reset();
+    }
+
+    // Killed outright while the proxy runs: the window marks the core
+    // disconnected, a start brings a new core up, and no setting is lost.
+    void coreKilledWhileTheProxyRuns()
+    {
+        QCoro::waitFor(m_app->controller()->savePreferences());
+        const Config before = globalState().config();
+        const QString saved = storedSettings();
+        const qint64 pid = coreService().corePid();
+        QVERIFY(pid > 0);
+
+        QVERIFY(m_app->pushNamed(QStringLiteral("/home")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->findChild<DashboardView *>(), 10000);
+        CoreStatusButton *status = m_app->findChild<DashboardView *>()->coreStatus();
+
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(coreStatusProvider.read(), CoreStatus::disconnected, 10000);
+        QTRY_COMPARE(status->status(), CoreStatus::disconnected);
+        QVERIFY(eventLoopTurns());
+
+        QCoro::waitFor(m_app->controller()->updateStatus(true));
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(coreService().corePid() != pid);
+        QVERIFY(isStartProvider.read());
+        // The new core answers.
+        QVERIFY(!QCoro::waitFor(coreService().getProxies()).isEmpty());
+        QCOMPARE(globalState().config(), before);
+        QCOMPARE(storedSettings(), saved);
+    }
+
+    // Stopped (SIGSTOP) while the proxy runs: no call waits past its time
+    // limit, the window keeps turning, and the core answers again once it
+    // goes on. The clock is the test's, so the limits pass at once.
+    void coreStoppedCallsEndByTheirLimits()
+    {
+        const pid_t pid = pid_t(coreService().corePid());
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+
+        ManualTimeScope time;
+        auto traffic = track(coreService().getTraffic(true));
+        auto delay = track(coreService().asyncTestDelay(QStringLiteral("https://t.example/204"),
+                                                        QStringLiteral("standin-a")));
+        auto proxies = track(coreService().getProxies());
+        QTest::qWait(200);
+        QVERIFY(!traffic->has_value() && !delay->has_value() && !proxies->has_value());
+        QVERIFY(eventLoopTurns());
+
+        // 30 s of the core standing still: the delay test has given up.
+        time.source.advance(30'000);
+        QTRY_VERIFY(delay->has_value());
+        QVERIFY(eventLoopTurns());
+        // Past the longest limit every call has ended.
+        time.source.advance(CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs);
+        QTRY_VERIFY(traffic->has_value() && proxies->has_value());
+        QVERIFY(traffic->value().isEmpty());
+        QVERIFY(proxies->value().isEmpty());
+        QVERIFY(eventLoopTurns());
+
+        // Going on, the core's late answers find nobody waiting; it is
+        // still the connected core, and answers new calls.
+        ::kill(pid, SIGCONT);
+        QTest::qWait(300);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QCOMPARE(pid_t(coreService().corePid()), pid);
+        auto again = track(coreService().getProxies());
+        QTRY_VERIFY_WITH_TIMEOUT(again->has_value(), 10000);
+        QVERIFY(!again->value().isEmpty());
+    }
+
+    // Ten thousand log lines a second: the log list stays at its bound, the
+    // event queue drains, and the window turns in between.
+    void logFloodStaysBounded()
+    {
+        constexpr int kLines = 20'000;
+        script({{"cmd", "flood"}, {"lines", kLines}, {"perSecond", 10'000}});
+        int turnsDuringFlood = 0;
+        qsizetype longest = 0;
+        qsizetype mostQueued = 0;
+        while (true) {
+            const QList<Log> logs = globalState().appState().logs.list();
+            longest = std::max(longest, logs.size());
+            mostQueued = std::max(mostQueued, coreEventManager().queuedCount());
+            if (!logs.isEmpty() && logs.last().payload == QStringLiteral("flood end %1").arg(kLines)) break;
+            QVERIFY2(turnsDuringFlood < 3000, "the flood did not arrive");
+            if (eventLoopTurns()) ++turnsDuringFlood;
+        }
+        QVERIFY(longest <= qsizetype(kMaxLogs));
+        QCOMPARE(globalState().appState().logs.list().size(), qsizetype(kMaxLogs));
+        QVERIFY(turnsDuringFlood > 1);
+        QTRY_COMPARE(coreEventManager().queuedCount(), qsizetype(0));
+        qInfo("flood: at most %lld events waiting, %d turns of the loop", qlonglong(mostQueued), turnsDuringFlood);
+    }
+
+    // Nothing can be written (a full disk): the configuration file and the
+    // settings stay as they were and the user reads why.
+    void fullDiskKeepsThePreviousFiles()
+    {
+        QCoro::waitFor(m_app->controller()->savePreferences());
+        const QByteArray configFile = readAllOf(appPath().configFilePath());
+        const QByteArray settingsFile = readAllOf(preferences().filePath());
+        QVERIFY(!configFile.isEmpty() && !settingsFile.isEmpty());
+
+        patchClashConfigProvider.update([](const ClashConfig &c) { return c.with(&ClashConfig::mixedPort, 7346); });
+        {
+            const FullDisk full;
+            QCoro::waitFor(m_app->controller()->applyProfile());
+            QCoro::waitFor(m_app->controller()->savePreferences());
+        }
+        QVERIFY(!preferences().lastError().isEmpty());
+        QCOMPARE(readAllOf(appPath().configFilePath()), configFile);
+        QCOMPARE(readAllOf(preferences().filePath()), settingsFile);
+        // Shown in turn after the failed set-up's own notice.
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(QStringLiteral("The settings could not be saved: File too large")), 30000);
+        // The configuration file's failure is told too.
+        QVERIFY2(m_notices.filter(QStringLiteral("File too large")).size() >= 2, qPrintable(m_notices.join(QLatin1Char('|'))));
+
+        // Room again: the next save goes through.
+        QCoro::waitFor(m_app->controller()->savePreferences());
+        QVERIFY(preferences().lastError().isEmpty());
+        QVERIFY(storedSettings().contains(QStringLiteral("7346")));
+    }
+
+    // Killed in the middle of saving: the file is the old document or the
+    // new one, never a mix. A child saves two large documents in turn
+    // until it is killed at an arbitrary moment.
+    void killDuringSaveLeavesOldOrNew()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared_preferences.json"));
+        QString first, second;
+        for (int i = 0; i < 4000; ++i) {
+            first += QStringLiteral("first %1 ").arg(i);
+            second += QStringLiteral("second %1 ").arg(i);
+        }
+        QVERIFY(Preferences(path).setString(QStringLiteral("config"), first));
+        int seenSecond = 0;
+        for (int round = 0; round < 12; ++round) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                Preferences store(path);
+                for (int i = 0;; ++i) store.setString(QStringLiteral("config"), i % 2 ? first : second);
+            }
+            ::usleep(useconds_t(2000 + 3000 * round));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            QVERIFY(WIFSIGNALED(status));
+            Preferences store(path);
+            QVERIFY2(store.isInit(), "the file reads after the kill");
+            const std::optional<QString> kept = store.getString(QStringLiteral("config"));
+            QVERIFY(kept == first || kept == second);
+            if (kept == second) ++seenSecond;
+        }
+        QVERIFY2(seenSecond > 0, "the child got to save at all");
+    }
+};
+
+DOVRIN_TEST_MAIN(TestAppFaults)
+#include "tst_app_faults.moc"

@@ -1,0 +1,239 @@
+#include "settings_fixture.h"
+#include "support/test_support.h"
+
+#include "controller.h"
+#include "core/core_controller.h"
+#include "l10n/app_localizations.h"
+#include "providers/app.h"
+#include "views/logs_view.h"
+#include "widgets/buttons.h"
+#include "widgets/null_status.h"
+#include "widgets/scaffold.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+namespace {
+
+Log logsLine(LogLevel level, const QString &payload)
+{
+    Log l;
+    l.logLevel = level;
+    l.payload = payload;
+    l.dateTime = QStringLiteral("2026-12-14 10:00:00");
+    return l;
+}
+
+void logsAdd(const Log &l)
+{
+    logsProvider.notifier().addLog(l);
+}
+
+// Lets the throttle fire and the copy made after the frame land.
+void logsSettle(SettingsWindow &w)
+{
+    w.time.source.advance(300);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// The logs page: throttled copies, filters, following the end, the detail
+// dialog and the export.
+class TestLogsView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AppController> m_controller;
+    QByteArray m_saved;
+    bool m_cancelSave = false;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        AppController::Services s;
+        s.saveFile = [this](QString, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
+            if (m_cancelSave) co_return std::nullopt;
+            m_saved = bytes;
+            co_return QStringLiteral("/tmp/exported.log");
+        };
+        m_controller = std::make_unique<AppController>(coreController(), s);
+        globalState().setAppController(m_controller.get());
+    }
+    void cleanupTestCase()
+    {
+        globalState().setAppController(nullptr);
+        m_controller.reset();
+    }
+
+    void emptyThenBurstIsOneUpdate()
+    {
+        SettingsWindow w;
+        auto *view = w.show(new LogsView);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        QVERIFY(view->emptyState()->isVisible());
+        QCOMPARE(view->emptyState()->message(), QStringLiteral("No Logs at the moment"));
+        for (int i = 0; i < 50; ++i) logsAdd(logsLine(LogLevel::info, QStringLiteral("line %1").arg(i)));
+        QCoreApplication::processEvents();
+        QCOMPARE(view->model()->rowCount(), 0);
+        logsSettle(w);
+        QCOMPARE(view->updates(), 1);
+        QCOMPARE(view->model()->rowCount(), 50);
+        QCOMPARE(view->model()->logs().last().payload, QStringLiteral("line 49"));
+        QVERIFY(!view->emptyState()->isVisible());
+        // Nothing new: no update.
+        logsSettle(w);
+        QCOMPARE(view->updates(), 1);
+    }
+
+    // A flood never grows the page beyond the bounded list.
+    void floodStaysBounded()
+    {
+        SettingsWindow w;
+        auto *view = w.show(new LogsView);
+        const int capacity = logsProvider.read().maxLength();
+        for (int i = 0; i < capacity * 3; ++i) logsAdd(logsLine(LogLevel::debug, QStringLiteral("flood %1").arg(i)));
+        logsSettle(w);
+        QCOMPARE(view->updates(), 1);
+        QCOMPARE(view->model()->rowCount(), capacity);
+        QCOMPARE(view->model()->logs().last().payload, QStringLiteral("flood %1").arg(capacity * 3 - 1));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QStringList>("keywords");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("all") << QStringList{} << QString() << QStringList{"dns a", "tcp b", "DNS c"};
+        QTest::newRow("level") << QStringList{"warning"} << QString() << QStringList{"tcp b"};
+        QTest::newRow("query any case") << QStringList{} << "dns" << QStringList{"dns a", "DNS c"};
+        QTest::newRow("query matches level name") << QStringList{} << "warn" << QStringList{"tcp b"};
+        QTest::newRow("level and query") << QStringList{"info"} << "DNS" << QStringList{"dns a", "DNS c"};
+        QTest::newRow("nothing matches") << QStringList{} << "zzz" << QStringList{};
+    }
+    void filters()
+    {
+        QFETCH(QStringList, keywords);
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        SettingsWindow w;
+        logsAdd(logsLine(LogLevel::info, QStringLiteral("dns a")));
+        logsAdd(logsLine(LogLevel::warning, QStringLiteral("tcp b")));
+        logsAdd(logsLine(LogLevel::info, QStringLiteral("DNS c")));
+        auto *view = w.show(new LogsView);
+        for (const QString &k : keywords) view->addKeyword(k);
+        QCoreApplication::processEvents();
+        view->onSearch(query);
+        QStringList rows;
+        for (const Log &l : view->model()->logs()) rows << l.payload;
+        QCOMPARE(rows, shown);
+        QCOMPARE(view->emptyState()->isVisible(), shown.isEmpty());
+    }
+
+    void levelChipTwiceIsOneKeyword()
+    {
+        SettingsWindow w;
+        logsAdd(logsLine(LogLevel::info, QStringLiteral("a")));
+        logsAdd(logsLine(LogLevel::warning, QStringLiteral("b")));
+        auto *view = w.show(new LogsView);
+        view->addKeyword(QStringLiteral("warning"));
+        view->addKeyword(QStringLiteral("warning"));
+        QCoreApplication::processEvents();
+        QCOMPARE(view->scaffold()->keywords(), QStringList{"warning"});
+        QCOMPARE(view->state().keywords, QStringList{"warning"});
+        QCOMPARE(view->model()->rowCount(), 1);
+    }
+
+    void scrollingAwayStopsFollowing()
+    {
+        SettingsWindow w;
+        for (int i = 0; i < 200; ++i) logsAdd(logsLine(LogLevel::info, QStringLiteral("line %1").arg(i)));
+        auto *view = w.show(new LogsView);
+        QVERIFY(view->state().autoScrollToEnd);
+        QCOMPARE(view->followButton()->glyph(), IconGlyph::block);
+        QScrollBar *bar = view->list()->verticalScrollBar();
+        // It opens at the newest line.
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        view->list()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCoreApplication::processEvents();
+        QVERIFY(!view->state().autoScrollToEnd);
+        QCOMPARE(view->followButton()->glyph(), IconGlyph::verticalAlignTop);
+        // New lines keep coming; the list stays where the user left it.
+        const int at = view->list()->verticalScrollBar()->value();
+        for (int i = 0; i < 20; ++i) logsAdd(logsLine(LogLevel::info, QStringLiteral("more %1").arg(i)));
+        logsSettle(w);
+        QCOMPARE(view->list()->verticalScrollBar()->value(), at);
+        QVERIFY(at < bar->maximum());
+        view->followButton()->click();
+        QVERIFY(view->state().autoScrollToEnd);
+        // The jump to the end runs on the window's clock.
+        for (int i = 0; i < 20 && bar->value() != bar->maximum(); ++i) {
+            w.time.source.advance(50);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void detailShowsTheMaskedLine()
+    {
+        SettingsWindow w;
+        auto *view = w.show(new LogsView);
+        view->openDetail(logsLine(LogLevel::error, QStringLiteral("[TCP] 10.0.0.2:5 --> 93.184.216.34:443 failed")));
+        auto *dialog = w.dialog<LogDetailDialog>();
+        QVERIFY(dialog);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+        QStringList texts;
+        for (QLabel *l : dialog->findChildren<QLabel *>()) texts << l->text();
+        QVERIFY(texts.contains(QStringLiteral("Log details")));
+        QVERIFY(texts.contains(QStringLiteral("2026-12-14 10:00:00")));
+        const QString shown = texts.filter(QStringLiteral("[TCP]")).value(0);
+        QVERIFY2(!shown.contains(QStringLiteral("93.184.216.34")), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("10.0.0.2")));
+    }
+
+    // Every line goes out, the filter notwithstanding, masked as the log
+    // printer masks.
+    void exportIsWholeAndMasked()
+    {
+        SettingsWindow w;
+        m_saved.clear();
+        m_cancelSave = false;
+        const QString sub = QStringLiteral("https://panel.example/api/v1/client/subscribe?token=SESSIONTOKEN123");
+        logsAdd(logsLine(LogLevel::info, QStringLiteral("[Provider] pull ") + sub));
+        logsAdd(logsLine(LogLevel::warning, QStringLiteral("login with password=hunter2word")));
+        logsAdd(logsLine(LogLevel::debug, QStringLiteral("header Authorization: Bearer abc.TOKENXYZ.def")));
+        logsAdd(logsLine(LogLevel::info, QStringLiteral("{\"auth_data\":\"AUTHDATA77\"}")));
+        auto *view = w.show(new LogsView);
+        view->addKeyword(QStringLiteral("warning"));
+        QCoreApplication::processEvents();
+        view->handleExport();
+        QTRY_VERIFY(!m_saved.isEmpty());
+        const QString text = QString::fromUtf8(m_saved);
+        QCOMPARE(text.split(QLatin1Char('\n')).size(), 4);
+        for (const char *secret : {"SESSIONTOKEN123", "hunter2word", "TOKENXYZ", "AUTHDATA77", "panel.example"})
+            QVERIFY2(!text.contains(QLatin1String(secret)), secret);
+        QVERIFY(text.startsWith(QStringLiteral("Log(logLevel: LogLevel.info, payload: [Provider] pull ****")));
+        // Success is told.
+        QTRY_VERIFY(w.top());
+        QStringList texts;
+        for (QLabel *l : w.top()->findChildren<QLabel *>()) texts << l->text();
+        QVERIFY(texts.contains(QStringLiteral("Export Success")));
+    }
+
+    void cancelledExportSaysNothing()
+    {
+        SettingsWindow w;
+        m_cancelSave = true;
+        logsAdd(logsLine(LogLevel::info, QStringLiteral("x")));
+        auto *view = w.show(new LogsView);
+        view->handleExport();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        w.settle();
+        QVERIFY(!w.top());
+        m_cancelSave = false;
+    }
+};
+
+DOVRIN_TEST_MAIN(TestLogsView)
+#include "tst_logs_view.moc"

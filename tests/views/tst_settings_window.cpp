@@ -1,0 +1,316 @@
+// The real window against the stand-in core: a setting changed on the
+// basic configuration page reaches the core and is still set after the
+// application starts again; a geo file is downloaded from an address on
+// this machine; the logs page shows the core's lines. With DOVRIN_SHOT_DIR
+// set, every settings page is drawn wide and narrow, light and dark, and in
+// Russian and Japanese.
+#include "providers/state_fixture.h"
+#include "support/fixtures.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QVBoxLayout>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "common/preferences.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_test_helpers.h"
+#include "l10n/app_localizations.h"
+#include "pages/page_routes.h"
+#include "startup.h"
+#include "views/advanced_config_view.h"
+#include "views/application_setting_view.h"
+#include "views/config_view.h"
+#include "views/dns_view.h"
+#include "views/logs_view.h"
+#include "views/resources_view.h"
+#include "views/setting_row.h"
+#include "views/theme_view.h"
+#include "views/tools_view.h"
+#include "widgets/cards.h"
+#include "widgets/list_item.h"
+#include "widgets/overlay.h"
+#include "widgets/page_stack.h"
+#include "widgets/theme.h"
+
+namespace {
+
+// What the stand-in core holds now.
+QJsonObject swCoreConfig()
+{
+    const QJsonObject command{{"cmd", "config"}};
+    const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
+    const std::optional<ActionResult> r = QCoro::waitFor(coreService().invoke(ActionMethod::message, text, 5000));
+    if (!r) return {};
+    return QJsonDocument::fromJson(r->data.toString().toUtf8()).object();
+}
+
+// Serves one file at /geoip.dat on loopback; anything else is 404.
+class SwGeoServer : public QTcpServer {
+public:
+    explicit SwGeoServer(QByteArray body) : m_body(std::move(body))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray request = s->readAll();
+                    const bool found = request.startsWith("GET /geoip.dat ");
+                    const QByteArray body = found ? m_body : QByteArray("missing");
+                    s->write((found ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n")) +
+                             "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path); }
+
+private:
+    QByteArray m_body;
+};
+
+Config swConfig()
+{
+    Config config;
+    Profile profile;
+    profile.id = QStringLiteral("data");
+    profile.label = QStringLiteral("data");
+    config.profiles = {profile};
+    config.currentProfileId = profile.id;
+    config.appSetting.locale = QStringLiteral("en");
+    config.appSetting.autoCheckUpdate = false;
+    config.appSetting.openLogs = true;
+    config.networkProps.systemProxy = false;
+    return config;
+}
+
+std::unique_ptr<Application> swStart()
+{
+    auto app = std::make_unique<Application>();
+    QSignalSpy initialized(app.get(), &Application::initialized);
+    app->resize(1200, 800);
+    app->show();
+    if (!initialized.wait(30000)) return nullptr;
+    return app;
+}
+
+// Opens a page the way the hub opens it, in the window's side sheet.
+QWidget *swOpen(Application *app, ListItem *entry)
+{
+    entry->tap();
+    QTest::qWait(400);
+    OverlayRoute *top = OverlayHost::of(app)->topRoute();
+    return top ? top->content() : nullptr;
+}
+
+void swShoot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QVERIFY(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+    // One sandbox for the process: the bridge keeps its socket path, and the
+    // preference store its file, for the life of the process.
+    std::unique_ptr<BridgeSandbox> m_box;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_box = std::make_unique<BridgeSandbox>();
+        appPath().setHomeDirOverride(m_box->home());
+        m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), testsupport::coreFixture(QStringLiteral("profile.yaml")));
+    }
+    void cleanupTestCase()
+    {
+        coreController().destroy();
+        m_box.reset();
+    }
+    void cleanup() { store::Store::instance().flush(); }
+
+    void settingReachesTheCoreAndSurvivesARestart()
+    {
+        resetState(swConfig());
+        globalState().isPreRelease = false;
+        const testsupport::ScopedXdgDirs xdgDirs(m_box->dir.path());
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+
+        auto app = swStart();
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(!swCoreConfig().isEmpty(), 15000);
+        QCOMPARE(swCoreConfig().value("allow-lan").toBool(), false);
+
+        // The hub, then the basic configuration in its side sheet.
+        QVERIFY(app->pushNamed(QStringLiteral("/tools")));
+        auto *hub = qobject_cast<ToolsView *>(app->navigator()->topPage());
+        QVERIFY(hub);
+        QWidget *config = swOpen(app.get(), hub->entries()[2]);
+        QVERIFY(config);
+        auto *allowLan = config->findChild<WatchedRow *>(QStringLiteral("AllowLanItem"));
+        QVERIFY(allowLan && allowLan->item());
+        QTest::mouseClick(allowLan->item()->switchWidget(), Qt::LeftButton);
+        QVERIFY(patchClashConfigProvider.read().allowLan);
+        // After the debounce the core is told with "updateConfig".
+        QTRY_VERIFY_WITH_TIMEOUT(swCoreConfig().value("allow-lan").toBool(), 10000);
+        // And the settings are saved after theirs.
+        const QString prefs = appPath().sharedPreferencesPath();
+        auto savedAllowLan = [&prefs] {
+            Preferences onDisk(prefs);
+            return startup::loadSettings(onDisk).config.patchClashConfig.allowLan;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(savedAllowLan(), 15000);
+
+        app.reset();
+        // The core process lives on (the bridge serves one per process):
+        // make it forget, so only the new start can tell it again.
+        QCoro::waitFor(coreService().invoke(ActionMethod::updateConfig, QStringLiteral("{\"allow-lan\":false}"), 5000));
+        QVERIFY(!swCoreConfig().value("allow-lan").toBool());
+
+        // A new start reads the saved settings and hands them to a new core.
+        resetState(Config{});
+        QVERIFY(!patchClashConfigProvider.read().allowLan);
+        Preferences onDisk(prefs);
+        resetState(startup::loadSettings(onDisk).config);
+        QVERIFY(patchClashConfigProvider.read().allowLan);
+        app = swStart();
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(swCoreConfig().value("allow-lan").toBool(), 15000);
+        app.reset();
+    }
+
+    void geoFileFromThisMachineAndLogs()
+    {
+        resetState(swConfig());
+        globalState().isPreRelease = false;
+        const testsupport::ScopedXdgDirs xdgDirs(m_box->dir.path());
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        const QByteArray body(40 * 1024, 'g');
+        SwGeoServer server(body);
+        QVERIFY(server.isListening());
+
+        auto app = swStart();
+        QVERIFY(app);
+        QVERIFY(app->pushNamed(QStringLiteral("/tools")));
+        auto *hub = qobject_cast<ToolsView *>(app->navigator()->topPage());
+        QVERIFY(hub && !hub->moreBlock()->entries().isEmpty());
+        QWidget *resources = swOpen(app.get(), hub->moreBlock()->entries().first());
+        QVERIFY(resources);
+        auto *geoip = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"));
+        QVERIFY(geoip);
+
+        // A new address reaches the core with a new configuration, and the
+        // download comes from it.
+        geoip->applyUrl(server.url(QStringLiteral("geoip.dat")));
+        QTRY_COMPARE_WITH_TIMEOUT(swCoreConfig().value("geox-url").toObject().value("geoip").toString(),
+                                  server.url(QStringLiteral("geoip.dat")), 15000);
+        geoip = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"));
+        geoip->handleUpdateGeoDataItem();
+        QVERIFY(geoip->isUpdating());
+        QTRY_VERIFY_WITH_TIMEOUT(!geoip->isUpdating(), 15000);
+        QCOMPARE(QFileInfo(QDir(appPath().homeDirPath()).filePath(QStringLiteral("GEOIP.dat"))).size(), body.size());
+        QCOMPARE(geoip->infoLabel()->text(), QStringLiteral("40KB  ·  Just now"));
+        swShoot(app.get(), QStringLiteral("resources-1200-light"));
+
+        // A failed download: the core's text is shown and Sync is back.
+        auto *geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
+        geosite->applyUrl(server.url(QStringLiteral("nothing.dat")));
+        QTRY_COMPARE_WITH_TIMEOUT(swCoreConfig().value("geox-url").toObject().value("geosite").toString(),
+                                  server.url(QStringLiteral("nothing.dat")), 15000);
+        geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
+        geosite->handleUpdateGeoDataItem();
+        QTRY_VERIFY_WITH_TIMEOUT(!geosite->isUpdating(), 15000);
+        QVERIFY(geosite->syncChip());
+        QTRY_VERIFY(OverlayHost::of(app.get())->topRoute() &&
+                    OverlayHost::of(app.get())->topRoute()->content() != resources);
+        QStringList texts;
+        for (QLabel *l : OverlayHost::of(app.get())->topRoute()->findChildren<QLabel *>()) texts << l->text();
+        QVERIFY2(texts.join(' ').contains(QStringLiteral("download failed")), qPrintable(texts.join(" | ")));
+        OverlayHost::of(app.get())->popTop();
+        QTest::qWait(300);
+        OverlayHost::of(app.get())->popTop();
+        QTest::qWait(300);
+
+        // The logs page shows what the core says.
+        auto *logs = new LogsView;
+        BaseNavigator::push(app->navigator(), logs);
+        coreController().startLog();
+        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":2000}"), 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(logs->model()->rowCount() > 100, 15000);
+        QVERIFY(logs->model()->rowCount() <= logsProvider.read().maxLength());
+        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":0}"), 5000));
+        QTest::qWait(400);
+        swShoot(app.get(), QStringLiteral("logs-1200-light"));
+
+        app.reset();
+    }
+
+    // Every settings page, for a look: wide and narrow, light and dark,
+    // and in a long-word and a CJK language.
+    void screenshots()
+    {
+        if (qEnvironmentVariable("DOVRIN_SHOT_DIR").isEmpty()) QSKIP("DOVRIN_SHOT_DIR not set");
+        resetState(swConfig());
+        Config c = swConfig();
+        c.appSetting.developerMode = true;
+        resetState(c);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.show();
+        for (int i = 0; i < 30; ++i) {
+            Log l;
+            l.logLevel = i % 5 == 0 ? LogLevel::warning : (i % 7 == 0 ? LogLevel::error : LogLevel::info);
+            l.payload = QStringLiteral("[TCP] 192.168.1.%1:5%1 --> 203.0.113.%1:443 match RuleSet(proxy) using Out[p1]").arg(i);
+            l.dateTime = QStringLiteral("2026-12-14 10:00:%1").arg(i, 2, 10, QLatin1Char('0'));
+            logsProvider.notifier().addLog(l);
+        }
+        const QList<QPair<QString, std::function<QWidget *()>>> pages{
+            {QStringLiteral("hub"), [] { return new ToolsView; }},
+            {QStringLiteral("theme"), buildThemeView},
+            {QStringLiteral("config"), buildConfigPage},
+            {QStringLiteral("advanced"), buildAdvancedConfigView},
+            {QStringLiteral("network"), buildNetworkPage},
+            {QStringLiteral("dns"), buildDnsPage},
+            {QStringLiteral("application"), buildApplicationSettingView},
+            {QStringLiteral("resources"), buildResourcesView},
+            {QStringLiteral("logs"), [] { return new LogsView; }},
+        };
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+            AppLocalizations::loadForSetting(lang);
+            for (const auto &[name, build] : pages) {
+                for (const int width : {1200, 380}) {
+                    if (lang != QLatin1String("en") && width == 1200) continue;
+                    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                        if (lang != QLatin1String("en") && mode == ThemeMode::dark) continue;
+                        themeSettingProvider.update(
+                            [mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
+                        Theme::setApplication(Application::themeFor(themeSettingProvider.read(), Brightness::light));
+                        QWidget *page = build();
+                        layout->addWidget(page);
+                        window.resize(width, 860);
+                        QTest::qWait(450);
+                        swShoot(&window, QStringLiteral("%1-%2-%3-%4").arg(name, lang).arg(width).arg(enums::name(mode)));
+                        delete page;
+                    }
+                }
+            }
+        }
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+    }
+};
+
+DOVRIN_TEST_MAIN(TestSettingsWindow)
+#include "tst_settings_window.moc"
