@@ -1,10 +1,10 @@
 #include "common/chat_rules.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "common/support_rules.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 
@@ -27,11 +27,6 @@ QString jsonLiteral(const QJsonObject &values)
     return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
 }
 
-QString chatTwoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 // Tells the bridge, from the page's own world, what happened.
 const char *const kTellFunction =
     "  var tell = function (detail) {\n"
@@ -48,10 +43,7 @@ QString formatTraffic(qint64 bytes)
 QString formatExpiredAt(std::optional<qint64> seconds)
 {
     if (!seconds) return appLocalizations().noExpired();
-    const QDate d = QDateTime::fromSecsSinceEpoch(*seconds).date();
-    if (!d.isValid()) return QString();
-    return QString::number(d.year()) + QLatin1Char('-') + chatTwoDigits(d.month()) + QLatin1Char('-')
-           + chatTwoDigits(d.day());
+    return support::localYearMonthDay(*seconds);
 }
 
 VisitorData visitorData(const std::optional<SubscribeInfo> &subscription)
@@ -149,6 +141,15 @@ QString loadedSetupScript()
     const QJsonObject cfg{{"event", QString::fromLatin1(kBridgeEvent)}};
     return QStringLiteral("(function (cfg) {\n") + QString::fromLatin1(kTellFunction)
            + QStringLiteral("  tell({type: 'loaded'});\n})(") + jsonLiteral(cfg) + QStringLiteral(");\n");
+}
+
+std::optional<QString> webEngineRefusal(bool root, bool sandboxDisabledByEnvironment, const QByteArray &chromiumFlags)
+{
+    if (!root || sandboxDisabledByEnvironment) return std::nullopt;
+    for (const QByteArray &flag : chromiumFlags.split(' ')) {
+        if (flag == "--no-sandbox") return std::nullopt;
+    }
+    return QStringLiteral("the web engine does not run as root (set QTWEBENGINE_DISABLE_SANDBOX=1)");
 }
 
 // ---- ChatRetry -------------------------------------------------------------------------

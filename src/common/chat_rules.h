@@ -52,6 +52,12 @@ QString chatwootSetupScript(const QString &baseUrl, const QString &websiteToken,
 // For a page that brings nothing of its own: reports that it loaded.
 QString loadedSetupScript();
 
+// Why the web engine cannot start here, or none. Run as root it refuses
+// to start its sandboxed renderers and ends the whole process, unless the
+// sandbox is switched off (QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox
+// in QTWEBENGINE_CHROMIUM_FLAGS).
+std::optional<QString> webEngineRefusal(bool root, bool sandboxDisabledByEnvironment, const QByteArray &chromiumFlags);
+
 // The state of a chat view across failed loads. With automatic retries
 // (Crisp), a failure arms a retry after 2, 4 and 6 s for the first three
 // failures; the user's retry starts the count again, also after the

@@ -1,5 +1,8 @@
 #include "widgets/chat_surface.h"
 
+#include <unistd.h>
+
+#include "common/chat_rules.h"
 #include "common/on_demand.h"
 
 namespace {
@@ -15,6 +18,13 @@ ChatSurfaceMaker &chatSurfaceMaker()
 ChatSurface *createChatSurface(const ChatSurface::Options &options, QString *error)
 {
     if (chatSurfaceMaker()) return chatSurfaceMaker()(options);
+    // Loading the engine as root would end the application; say why instead.
+    const auto refusal = chat::webEngineRefusal(::geteuid() == 0, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                                                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (refusal) {
+        if (error) *error = *refusal;
+        return nullptr;
+    }
     using Create = ChatSurface *(*)(const ChatSurface::Options &);
     QString loadError;
     const auto create = reinterpret_cast<Create>(ondemand::resolve(QStringLiteral("web"), "dovrinCreateChatSurface", &loadError));

@@ -187,6 +187,27 @@ private Q_SLOTS:
         QCOMPARE(chat::webAddress(text).has_value(), accepted);
     }
 
+    void webEngineAsRoot_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<bool>("disabledByEnvironment");
+        QTest::addColumn<QByteArray>("flags");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a user") << false << false << QByteArray() << false;
+        QTest::newRow("root") << true << false << QByteArray() << true;
+        QTest::newRow("root, sandbox off") << true << true << QByteArray() << false;
+        QTest::newRow("root, --no-sandbox among flags") << true << false << QByteArray("--disable-gpu --no-sandbox") << false;
+        QTest::newRow("root, a look-alike flag") << true << false << QByteArray("--no-sandboxing") << true;
+    }
+    void webEngineAsRoot()
+    {
+        QFETCH(bool, root);
+        QFETCH(bool, disabledByEnvironment);
+        QFETCH(QByteArray, flags);
+        QFETCH(bool, refused);
+        QCOMPARE(chat::webEngineRefusal(root, disabledByEnvironment, flags).has_value(), refused);
+    }
+
     // Steps: "start", "fail", "retry", "loaded", "+N" (advance the clock by
     // N ms); one observation after each.
     void retryMachine_data()
