@@ -15,6 +15,7 @@ dbus dbus-x11 gnome-keyring
 gsettings-desktop-schemas dconf-service dconf-gsettings-backend libglib2.0-bin
 libkf5config-bin
 xvfb xauth fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
+desktop-file-utils appstream file dpkg-dev
 "
 
 SUDO=""

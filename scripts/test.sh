@@ -16,5 +16,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The readers of outside input, each fuzzed briefly from its corpus (clang).
 "$root/scripts/fuzz.sh" "${DOVRIN_FUZZ_SECONDS:-15}"
 
-"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+# Tests and benchmarks named: scripts/run.sh configures the same folder without them.
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DDOVRIN_BUILD_TESTS=ON -DDOVRIN_BUILD_BENCH=ON
 (cd "$root/build/release" && ctest --output-on-failure --parallel "$jobs" "$@")

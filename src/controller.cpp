@@ -24,6 +24,7 @@
 #include "common/timer_source.h"
 #include "common/utils.h"
 #include "core/core_controller.h"
+#include "core/core_environment.h"
 #include "core/core_event_manager.h"
 #include "providers/account.h"
 #include "providers/app.h"
@@ -150,7 +151,11 @@ QCoro::Task<> AppController::connectCore()
     if (!self) co_return;
     if (!message.isEmpty()) {
         coreStatusProvider.set(CoreStatus::disconnected);
-        if (m_services.showStatus) m_services.showStatus(message);
+        // A core that is not there at all: say where it belongs, in the
+        // user's language, rather than the process error.
+        const QString corePath = coreEnvironment().corePath();
+        const QString shown = QFileInfo::exists(corePath) ? message : tr(QStringLiteral("coreMissing"), {corePath});
+        if (m_services.showStatus) m_services.showStatus(shown);
     } else {
         coreStatusProvider.set(CoreStatus::connected);
     }

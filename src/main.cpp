@@ -8,12 +8,14 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstring>
 #include <qcoro/qcorotask.h>
 
 #include "application.h"
+#include "common/app_identity.h"
+#include "common/command_line.h"
 #include "common/common_print.h"
 #include "common/http_overrides.h"
+#include "common/panel/panel_settings.h"
 #include "common/window.h"
 #include "core/core_controller.h"
 #include "manager/shell_managers.h"
@@ -83,19 +85,35 @@ QCoro::Task<> boot(QPointer<QWidget> window)
 
 int main(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            QTextStream(stdout) << "DovrinVPN " << DOVRIN_VERSION << Qt::endl;
-            return 0;
-        }
+    // Read before QApplication: --help and --version need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = parseCommandLine(arguments);
+    if (!commandLine.error.isEmpty()) {
+        QTextStream(stderr) << "dovrinvpn: " << commandLine.error << "\n\n" << commandLineUsage();
+        return 2;
+    }
+    if (commandLine.help) {
+        QTextStream(stdout) << commandLineUsage();
+        return 0;
+    }
+    if (commandLine.version) {
+        QTextStream(stdout) << appidentity::kName << ' ' << DOVRIN_VERSION << Qt::endl;
+        return 0;
     }
     QElapsedTimer clock;
     clock.start();
 
     QApplication app(argc, argv);
     installQtMessageHandler();
-    QApplication::setApplicationName(QStringLiteral("DovrinVPN"));
+    // Also the window class, which the installed desktop entry names.
+    QApplication::setApplicationName(QString::fromLatin1(appidentity::kName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(appidentity::kDesktopId));
     QApplication::setApplicationVersion(QStringLiteral(DOVRIN_VERSION));
+    if (!commandLine.configSources.isEmpty()) {
+        panelSettings().configSources = commandLine.configSources;
+        commonPrint().log(QStringLiteral("remote configuration from ") + commandLine.configSources.join(QStringLiteral(", ")));
+    }
     // Read as PNG without probing: probing loads every image plugin before
     // the first frame.
     QImageReader iconReader(QStringLiteral(":/assets/images/icon.png"), "png");

@@ -214,6 +214,26 @@ private Q_SLOTS:
         QVERIFY(startup::takeSettingsKeptAside().isEmpty());
     }
 
+    // No core beside the application: pressing start says where it belongs,
+    // in the user's language, and the core counts as disconnected.
+    void missingCoreSaysWhereItBelongs()
+    {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        start(withProfile(false));
+        const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
+        coreEnvironment().corePath = [missing] { return missing; };
+        AppController::Services s = fakes();
+        s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
+        m_controller = std::make_unique<AppController>(*m_core, s);
+        run(m_controller->updateStatus(true));
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QVERIFY(!m_rec.statuses.isEmpty());
+        QCOMPARE(m_rec.statuses.first(),
+                 QStringLiteral("The proxy core DovrinCore was not found. It must be installed next to the "
+                                "application, as ") + missing);
+        QVERIFY(m_box->logs.filter(QStringLiteral("DovrinCore is missing")).size() >= 1);
+    }
+
     void cleanup()
     {
         m_controller.reset();

@@ -64,9 +64,11 @@ QCoro::Task<bool> AutoLaunch::enable()
                                          "Version=1.0\n"
                                          "Name=%1\n"
                                          "Exec=%2\n"
+                                         "Icon=%3\n"
                                          "StartupNotify=false\n"
                                          "Terminal=false\n")
-                              .arg(appName, desktopEntryExecArgument(m_executablePath));
+                              .arg(appName, desktopEntryExecArgument(m_executablePath),
+                                   QString::fromLatin1(appidentity::kDesktopId));
     co_return writeFileAtomically(path, entry.toUtf8()).isEmpty();
 }
 

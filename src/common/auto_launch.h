@@ -7,6 +7,8 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+#include "common/app_identity.h"
+
 namespace platform {
 
 // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when it is unset or
@@ -19,7 +21,7 @@ QString desktopEntryExecArgument(const QString &argument);
 
 class AutoLaunch {
 public:
-    static inline const QString appName = QStringLiteral("DovrinVPN");
+    static inline const QString appName = QString::fromLatin1(appidentity::kName);
 
     // `executablePath`: the program to start at login; the running
     // executable (links resolved) when empty.

@@ -479,8 +479,15 @@ QCoro::Task<QString> CoreService::start()
     if (!m_serverError.isEmpty()) co_return QString(m_serverError);
 
     m_processError.clear();
+    const QString corePath = coreEnvironment().corePath();
+    if (!QFileInfo::exists(corePath)) {
+        const QString why = QStringLiteral("The core DovrinCore is missing: nothing at ") + corePath;
+        log(why, LogLevel::error);
+        if (!m_connection.isCompleted()) m_connection.failWaiters();
+        co_return why;
+    }
     auto *process = new QProcess(this);
-    process->setProgram(coreEnvironment().corePath());
+    process->setProgram(corePath);
     process->setArguments({m_socketPath});
     connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAllStandardOutput(); });
     connect(process, &QProcess::readyReadStandardError, this, [this, process] {

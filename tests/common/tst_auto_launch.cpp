@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "common/auto_launch.h"
@@ -38,6 +39,30 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(entry));
         QVERIFY(!QCoro::waitFor(launch.isEnable()));
         QVERIFY(QCoro::waitFor(launch.disable()));  // nothing to remove is fine
+    }
+
+    // The desktop's own checker (desktop-file-utils) reads the entry as the
+    // session will: keys, quoting of the program path, the icon name.
+    void entryPassesTheDesktopValidator_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("installed") << QStringLiteral("/usr/lib/dovrinvpn/DovrinVPN");
+        QTest::newRow("blank") << QStringLiteral("/opt/Dovrin VPN/DovrinVPN");
+        QTest::newRow("reserved") << QStringLiteral("/home/a\"b/$x`y`/50%/Dovrin\\VPN");
+    }
+    void entryPassesTheDesktopValidator()
+    {
+        QFETCH(QString, path);
+        AutoLaunch launch(path);
+        QVERIFY(QCoro::waitFor(launch.enable()));
+        QFile file(launch.entryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).split('\n').contains("Icon=com.dovrinvpn.DovrinVPN"));
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {launch.entryPath()});
+        QVERIFY2(validate.waitForFinished(30000), "desktop-file-validate (desktop-file-utils) did not run");
+        const QByteArray report = validate.readAllStandardOutput() + validate.readAllStandardError();
+        QVERIFY2(validate.exitCode() == 0 && report.isEmpty(), report.constData());
     }
 
     void updateStatusOnlyActsOnADifference()

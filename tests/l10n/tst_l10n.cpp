@@ -52,7 +52,7 @@ private Q_SLOTS:
         const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
         const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
-        QCOMPARE(t.keys().size(), 808);
+        QCOMPARE(t.keys().size(), 809);
         QCOMPARE(t.keys(), en.keys());
         QCOMPARE(t.keys().first(), QStringLiteral("HistoryDoc"));
         QCOMPARE(t.keys().at(1), QStringLiteral("PleasebuyPlan"));
@@ -82,10 +82,11 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 30);
-        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 0);
+        QCOMPARE(templates, 31);
+        QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 0);
+        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 1);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 29);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 30);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 

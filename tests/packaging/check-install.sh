@@ -1,0 +1,43 @@
+#!/bin/sh
+# Installs the build into a scratch prefix and checks what a desktop needs
+# of it. Usage: check-install.sh BUILD_DIR CMAKE
+set -eu
+build=$1
+cmake=$2
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/dovrin-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; exit 1; }
+rm -f "$prefix.log"
+
+id=com.dovrinvpn.DovrinVPN
+fail() { echo "FAIL: $*"; status=1; }
+status=0
+for f in lib/dovrinvpn/DovrinVPN lib/dovrinvpn/libdovrin.so lib/dovrinvpn/libdovrin_script.so \
+    share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+    share/icons/hicolor/scalable/apps/$id.svg share/doc/dovrinvpn/copyright; do
+  [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+for size in 16 22 24 32 48 64 128 256 512; do
+  png="$prefix/share/icons/hicolor/${size}x$size/apps/$id.png"
+  [ -s "$png" ] || { fail "no ${size}px icon"; continue; }
+  # Width and height from the PNG header (bytes 16-23).
+  dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+  [ "$dims" = "${size}x$size" ] || fail "the ${size}px icon is $dims"
+done
+# The stand-ins stay in the build folder.
+for f in DovrinCore panel-standin; do
+  [ -e "$prefix/lib/dovrinvpn/$f" ] && fail "the stand-in $f is installed"
+done
+[ "$(readlink "$prefix/bin/dovrinvpn")" = "../lib/dovrinvpn/DovrinVPN" ] || fail "bin/dovrinvpn does not link to the application"
+
+# The installed program finds its libraries by itself (no build paths).
+version=$(env -u LD_LIBRARY_PATH "$prefix/bin/dovrinvpn" --version) || fail "the installed program does not start"
+if ldd "$prefix/lib/dovrinvpn/DovrinVPN" | grep -q "$build"; then fail "the installed program loads libraries from the build folder"; fi
+# The metadata's newest release is this version; the entry names the icon and the window class.
+newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$prefix/share/metainfo/$id.metainfo.xml" | head -1)
+[ "$version" = "DovrinVPN $newest" ] || fail "the program says '$version', the metadata's newest release is '$newest'"
+grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "the entry names another icon"
+grep -qx "StartupWMClass=DovrinVPN" "$prefix/share/applications/$id.desktop" || fail "the entry names another window class"
+grep -qx "Exec=dovrinvpn" "$prefix/share/applications/$id.desktop" || fail "the entry starts another program"
+[ "$status" -eq 0 ] && echo "install into a scratch prefix: all files in place"
+exit "$status"
