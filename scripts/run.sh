@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs what is needed, builds, and starts DovrinVPN. Without a display it
-# starts under Xvfb. Where no real DovrinCore lies beside the application, the
-# stand-in core is used.
+# Installs what is needed, builds, and starts DovrinVPN against the service's
+# own addresses. Without a display it starts under Xvfb. The build folder holds
+# the stand-in core beside the application; scripts/demo.sh adds the stand-in
+# panel for a demonstration.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,20 +71,28 @@ void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int eleva
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (elevation > 0 && rect.isValid()) {
-        // A blurred dark copy of the card, dropped a little.
+        // A blurred dark copy of the card, dropped a little. The blur is
+        // kept: cards repaint on every frame of their slide and beside busy
+        // pages, and it depends only on the card's shape.
         const double sigma = elevation * 0.4;
         const int pad = int(std::ceil(sigma * 3));
-        QImage shadow(rect.size().toSize() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
-        shadow.fill(Qt::transparent);
-        {
-            QPainter sp(&shadow);
-            sp.setRenderHint(QPainter::Antialiasing);
-            sp.setPen(Qt::NoPen);
-            sp.setBrush(QColor(0, 0, 0, 70));
-            sp.drawRoundedRect(QRectF(pad, pad, rect.width(), rect.height()), radius, radius);
+        const QSize size = rect.size().toSize();
+        const QString key = QStringLiteral("elevated-card:%1x%2:%3:%4").arg(size.width()).arg(size.height()).arg(radius).arg(elevation);
+        QPixmap shadow;
+        if (!QPixmapCache::find(key, &shadow)) {
+            QImage image(size + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter sp(&image);
+                sp.setRenderHint(QPainter::Antialiasing);
+                sp.setPen(Qt::NoPen);
+                sp.setBrush(QColor(0, 0, 0, 70));
+                sp.drawRoundedRect(QRectF(pad, pad, rect.width(), rect.height()), radius, radius);
+            }
+            shadow = QPixmap::fromImage(blur::gaussian(image, sigma));
+            QPixmapCache::insert(key, shadow);
         }
-        shadow = blur::gaussian(shadow, sigma);
-        p.drawImage(rect.topLeft() + QPointF(-pad, -pad + elevation * 0.3), shadow);
+        p.drawPixmap(rect.topLeft() + QPointF(-pad, -pad + elevation * 0.3), shadow);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(fill);

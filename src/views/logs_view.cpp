@@ -223,6 +223,10 @@ public:
         setFrameShape(QFrame::NoFrame);
         setMouseTracking(true);
         setResizeMode(QListView::Adjust);
+        // Rows are measured a batch per event-loop turn: a flood replaces up
+        // to the whole list at each update, and measuring it at once stalls.
+        setLayoutMode(QListView::Batched);
+        setBatchSize(50);
         viewport()->setAutoFillBackground(false);
         // Room under the last line for the floating button.
         setViewportMargins(0, 0, 0, 88);

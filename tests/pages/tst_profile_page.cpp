@@ -17,6 +17,8 @@
 #include "providers/payment.h"
 #include "providers/subscription_status.h"
 #include "signin_fixture.h"
+#include "application.h"
+#include "pages/support/support_routes.h"
 #include "widgets/buttons.h"
 #include "widgets/overlay.h"
 #include "widgets/theme.h"
@@ -327,6 +329,27 @@ private Q_SLOTS:
     }
 
     // The customer-service entry picks the chat page by route.
+    // The support entries open the support pages by their own routes
+    // (each page chooses its sheet or page), not a framed placeholder.
+    void supportEntriesOpenTheSupportPages()
+    {
+        m_config = config();
+        QWidget window;
+        window.resize(1000, 800);
+        auto *page = new ProfileFragment(hooks(), &window);
+        page->resize(1000, 800);
+        window.show();
+        QTRY_COMPARE(page->body(), ProfileFragment::Body::content);
+        for (const char *key : {"trafficDetail", "myTickets", "knowledgeCenter"}) {
+            QAbstractButton *entry = page->entry(QLatin1String(key));
+            QVERIFY2(entry, key);
+            entry->click();
+        }
+        QCOMPARE(m_routes.routes, (QStringList{supportroutes::kTrafficDetail, supportroutes::kTicketList,
+                                               supportroutes::kKnowledgeCenter}));
+        QVERIFY(Application::routes().contains(supportroutes::kTicketList));
+    }
+
     void customerService_data()
     {
         QTest::addColumn<QString>("crisp");

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "common/panel/credential_store.h"
 #include "common/timer_source.h"
@@ -21,6 +22,8 @@
 #include "signin_fixture.h"
 #include "widgets/buttons.h"
 #include "widgets/form_field.h"
+#include "widgets/overlay.h"
+#include "widgets/popup.h"
 #include "widgets/theme.h"
 
 class TestSignInPages : public QObject {
@@ -239,6 +242,38 @@ private Q_SLOTS:
     }
 
     // A CJK and a long-word language, wide and narrow.
+    // The language and theme buttons open their menus as overlays of the
+    // window (the host lies beside the page, not above the button).
+    void cornerMenusOpen()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *page = new LoginPage;
+        layout->addWidget(page);
+        window.resize(1200, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *controls = page->findChild<LoginControls *>();
+        QVERIFY(controls);
+        const QList<QAbstractButton *> buttons = controls->findChildren<QAbstractButton *>();
+        QVERIFY(buttons.size() >= 2);
+        for (int i : {0, 1}) {
+            QTest::mouseClick(buttons[i], Qt::LeftButton);
+            OverlayHost *host = OverlayHost::of(&window);
+            QTRY_VERIFY(host->topRoute());
+            // Opened under its button.
+            auto *shown = host->topRoute()->findChild<CommonPopupMenu *>();
+            QVERIFY(shown);
+            const QRect menu(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+            const QPoint under = buttons[i]->mapTo(&window, QPoint(0, buttons[i]->height()));
+            QVERIFY2(menu.top() >= under.y() && host->rect().contains(menu.topLeft()),
+                     qPrintable(QStringLiteral("menu %1 at %2,%3, button bottom %4")
+                                    .arg(i).arg(menu.left()).arg(menu.top()).arg(under.y())));
+            host->popTop();
+            QTRY_VERIFY(!host->topRoute());
+        }
+    }
+
     void languages()
     {
         m_standin.setData({{"guestConfig", QJsonObject{{"is_email_verify", 1}, {"is_invite_force", 1},

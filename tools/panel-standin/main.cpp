@@ -1,7 +1,11 @@
-// panel-standin [--port N]: serves the stand-in panel on 127.0.0.1 and
-// prints the port it listens on as the first line of standard output.
+// panel-standin [--port N] [--data JSON]: serves the stand-in panel on
+// 127.0.0.1 and prints the port it listens on as the first line of standard
+// output. --data replaces top-level entries of its data, as a POST to
+// /__standin/data does.
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <signal.h>
@@ -27,6 +31,17 @@ int main(int argc, char *argv[])
     }
     standin.port = server.port();
     standin.data = standin.defaultData();
+    const qsizetype dataAt = args.indexOf(QStringLiteral("--data"));
+    if (dataAt >= 0 && dataAt + 1 < args.size()) {
+        QJsonParseError error;
+        const QJsonDocument patch = QJsonDocument::fromJson(args[dataAt + 1].toUtf8(), &error);
+        if (!patch.isObject()) {
+            QTextStream(stderr) << "panel-standin: --data is not a JSON object: " << error.errorString() << '\n';
+            return 1;
+        }
+        const QJsonObject entries = patch.object();
+        for (auto it = entries.begin(); it != entries.end(); ++it) standin.data.insert(it.key(), it.value());
+    }
     QTextStream out(stdout);
     out << server.port() << Qt::endl;
     return app.exec();

@@ -51,7 +51,10 @@ void openMenu(QWidget *anchor, std::vector<PopupMenuItemData> items)
     OverlayHost *host = OverlayHost::of(anchor);
     if (!host) return;
     auto *route = new CommonPopupRoute(new CommonPopupMenu(std::move(items)));
-    const QPoint below = anchor->mapTo(host, QPoint(0, anchor->height() + 10));
+    // The host is a child of the window, beside the page, not an ancestor
+    // of the button: map through the window they share.
+    QWidget *window = host->parentWidget();
+    const QPoint below = host->mapFrom(window, anchor->mapTo(window, QPoint(0, anchor->height() + 10)));
     route->setAnchor(below + QPoint(popupsize::kMinItemWidth + 2 * popupsize::kItemPadding, 0));
     host->push(route);
 }
