@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config
 clang-14 libclang-rt-14-dev
-qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev qt6-webengine-dev
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
 libqt6svg6 qt6-qpa-plugins libgl-dev
 qcoro-qt6-dev qtkeychain-qt6-dev
 libyaml-cpp-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libqrencode-dev zbar-tools

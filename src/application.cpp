@@ -31,6 +31,7 @@
 #include "pages/account/login_page.h"
 #include "pages/account/register_page.h"
 #include "pages/account/reset_password_page.h"
+#include "pages/chat/chat_pages.h"
 #include "pages/home_page.h"
 #include "pages/invite_code_page.h"
 #include "pages/home_pages.h"
@@ -169,9 +170,9 @@ const QList<RouteEntry> &routeTable()
         {QStringLiteral("/added_rules"), false, [](Args) { return new AddedRulesView; }},
         {pageroutes::kOrders, false, [](Args) { return OrdersFragment::buildPage(); }},
         {pageroutes::kInvite, false, [](Args) { return new InviteCodePage; }},
-        {pageroutes::kChatCrisp, false, nullptr},
-        {pageroutes::kChatChatwoot, false, nullptr},
-        {pageroutes::kChatSalesmartly, false, nullptr},
+        {pageroutes::kChatCrisp, false, [](Args a) { return buildChatPage(pageroutes::kChatCrisp, a); }},
+        {pageroutes::kChatChatwoot, false, [](Args a) { return buildChatPage(pageroutes::kChatChatwoot, a); }},
+        {pageroutes::kChatSalesmartly, false, [](Args a) { return buildChatPage(pageroutes::kChatSalesmartly, a); }},
         {pageroutes::kSettings, false, [](Args) { return new ToolsView; }},
     };
     return table;

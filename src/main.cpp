@@ -104,6 +104,9 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
 
+    // The web engine (chat pages) is loaded later, on first use; it needs
+    // this set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     installQtMessageHandler();
     // Also the window class, which the installed desktop entry names.

@@ -176,7 +176,9 @@ private Q_SLOTS:
         QTest::newRow("salesmartly javascript") << "salesmartly://javascript:alert(1)"
                                                 << "error:salesmartlyConfigFormatError";
         QTest::newRow("salesmartly http") << "salesmartly://http://chat.example.com"
-                                          << "error:salesmartlyConfigFormatError";
+                                          << "salesmartly:http://chat.example.com";
+        QTest::newRow("salesmartly no host") << "salesmartly://https:///chat" << "error:salesmartlyConfigFormatError";
+        QTest::newRow("salesmartly file") << "salesmartly://file:///etc/passwd" << "error:salesmartlyConfigFormatError";
     }
     void chatTargets()
     {

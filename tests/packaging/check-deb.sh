@@ -16,11 +16,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture $(field Architecture)"
 # dpkg-shlibdeps read the libraries off the programs.
 depends=$(field Depends)
-for lib in libqt6widgets6 libqt6network6 libqt6svg6 libqt6keychain1 libqrencode4 libcmark-gfm; do
+for lib in libqt6widgets6 libqt6network6 libqt6svg6 libqt6keychain1 libqrencode4 libcmark-gfm libqt6webenginewidgets6; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/dovrinvpn ./usr/lib/dovrinvpn/DovrinVPN ./usr/lib/dovrinvpn/libdovrin.so \
+for f in ./usr/bin/dovrinvpn ./usr/lib/dovrinvpn/DovrinVPN ./usr/lib/dovrinvpn/libdovrin.so ./usr/lib/dovrinvpn/libdovrin_web.so \
     ./usr/share/applications/com.dovrinvpn.DovrinVPN.desktop \
     ./usr/share/metainfo/com.dovrinvpn.DovrinVPN.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/com.dovrinvpn.DovrinVPN.svg ./usr/share/doc/dovrinvpn/copyright; do

@@ -12,9 +12,9 @@ rm -f "$prefix.log"
 id=com.dovrinvpn.DovrinVPN
 fail() { echo "FAIL: $*"; status=1; }
 status=0
-for f in lib/dovrinvpn/DovrinVPN lib/dovrinvpn/libdovrin.so lib/dovrinvpn/libdovrin_script.so \
+for f in lib/dovrinvpn/DovrinVPN lib/dovrinvpn/libdovrin.so lib/dovrinvpn/libdovrin_script.so lib/dovrinvpn/libdovrin_web.so \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-    share/icons/hicolor/scalable/apps/$id.svg share/doc/dovrinvpn/copyright; do
+    share/icons/hicolor/scalable/apps/$id.svg share/doc/dovrinvpn/copyright share/doc/dovrinvpn/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 for size in 16 22 24 32 48 64 128 256 512; do
@@ -33,9 +33,12 @@ done
 # The installed program finds its libraries by itself (no build paths).
 version=$(env -u LD_LIBRARY_PATH "$prefix/bin/dovrinvpn" --version) || fail "the installed program does not start"
 if ldd "$prefix/lib/dovrinvpn/DovrinVPN" | grep -q "$build"; then fail "the installed program loads libraries from the build folder"; fi
-# The metadata's newest release is this version; the entry names the icon and the window class.
+# The metadata's newest release and the changelog's are this version; the
+# entry names the icon and the window class.
 newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$prefix/share/metainfo/$id.metainfo.xml" | head -1)
 [ "$version" = "DovrinVPN $newest" ] || fail "the program says '$version', the metadata's newest release is '$newest'"
+changelog=$(gzip -dc "$prefix/share/doc/dovrinvpn/changelog.gz" | head -1)
+case "$changelog" in "dovrinvpn ($newest) "*) ;; *) fail "the changelog starts with '$changelog'" ;; esac
 grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "the entry names another icon"
 grep -qx "StartupWMClass=DovrinVPN" "$prefix/share/applications/$id.desktop" || fail "the entry names another window class"
 grep -qx "Exec=dovrinvpn" "$prefix/share/applications/$id.desktop" || fail "the entry starts another program"

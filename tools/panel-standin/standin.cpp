@@ -28,6 +28,7 @@ Standin::Standin()
     addDiscoveryRoutes(m_router);
     addPanelRoutes(m_router);
     addMediaRoutes(m_router);
+    addChatRoutes(m_router);
 }
 
 QJsonObject Standin::defaultData() const

@@ -74,3 +74,4 @@ private:
 void addDiscoveryRoutes(Router &router);
 void addPanelRoutes(Router &router);
 void addMediaRoutes(Router &router);
+void addChatRoutes(Router &router);

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "common/chat_rules.h"
+
 namespace account {
 
 FormStart formStart(const Remembered &stored)
@@ -122,13 +124,6 @@ bool startsWithNoCase(const QString &s, const QString &prefix)
     return s.startsWith(prefix, Qt::CaseInsensitive);
 }
 
-// An https address with a host, else none.
-std::optional<QString> httpsAddress(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
-    return text;
-}
 } // namespace
 
 std::variant<ChatTarget, QString> parseChatTarget(const QString &crisp)
@@ -143,14 +138,15 @@ std::variant<ChatTarget, QString> parseChatTarget(const QString &crisp)
         if (!base.startsWith(QLatin1String("http"))) base.prepend(QStringLiteral("https://"));
         const QString token = parts.join(QLatin1Char('/'));
         static const QRegularExpression tokenChars(QStringLiteral("^[A-Za-z0-9_/-]+$"));
-        const auto address = httpsAddress(base);
+        const auto address = chat::webAddress(base);
         if (!address || !tokenChars.match(token).hasMatch()) return error;
-        return ChatTarget(ChatwootChat{*address, token});
+        return ChatTarget(ChatwootChat{base, token});
     }
     if (startsWithNoCase(crisp, salesmartly)) {
-        const auto address = httpsAddress(crisp.mid(salesmartly.size()));
+        const QString chatAddress = crisp.mid(salesmartly.size());
+        const auto address = chat::webAddress(chatAddress);
         if (!address) return QStringLiteral("salesmartlyConfigFormatError");
-        return ChatTarget(SalesmartlyChat{*address});
+        return ChatTarget(SalesmartlyChat{chatAddress});
     }
     return ChatTarget(CrispChat{crisp});
 }

@@ -80,7 +80,7 @@ struct SalesmartlyChat {
 };
 using ChatTarget = std::variant<CrispChat, ChatwootChat, SalesmartlyChat>;
 // The chat, or the message key of the format error. Addresses are taken
-// only over https with a host, and a Chatwoot token only of letters,
+// only over http(s) with a host, and a Chatwoot token only of letters,
 // digits, "_", "-" and "/".
 std::variant<ChatTarget, QString> parseChatTarget(const QString &crisp);
 

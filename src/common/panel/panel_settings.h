@@ -29,6 +29,8 @@ struct PanelSettings {
     // Where the update manifest is looked up when no remote configuration
     // names one.
     QString updateSource = QStringLiteral(DOVRIN_UPDATE_DNS_NAME);
+    // The Crisp chat's embed page; the website id goes in its query.
+    QString crispEmbedBase = QStringLiteral("https://go.crisp.chat/chat/embed/");
     // The service name under which the credential store keeps our entries.
     QString credentialService = QStringLiteral("DovrinVPN");
 };
