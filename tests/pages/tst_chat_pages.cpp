@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "application.h"
+#include "common/completer.h"
 #include "common/panel/panel_settings.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
@@ -139,6 +140,24 @@ private Q_SLOTS:
         QCOMPARE(page.errorText(), std::nullopt);
         QCOMPARE(page.websiteId(), QStringLiteral("site-1"));
         QVERIFY(page.chatView()->isVisible());
+    }
+
+    // Closed before the configuration arrives: the late answer is dropped.
+    void crispClosedBeforeTheAnswer()
+    {
+        Completer<Result<RemoteConfig>> answer;
+        CustomerServiceHooks hooks;
+        hooks.remoteConfig = [] { return std::optional<RemoteConfig>(); };
+        hooks.fetchConfig = [answer]() -> QCoro::Task<Result<RemoteConfig>> {
+            const std::optional<Result<RemoteConfig>> r = co_await answer.wait();
+            co_return r.value_or(Result<RemoteConfig>::error(QStringLiteral("none")));
+        };
+        auto *page = new CustomerServicePage(std::nullopt, std::nullopt, hooks);
+        QVERIFY(page->isBusy());
+        delete page;
+        answer.complete(Result<RemoteConfig>::success(configWithCrisp(QStringLiteral("site-1"))));
+        QCoreApplication::processEvents();
+        QVERIFY(m_surfaces.made.isEmpty());
     }
 
     // Failed loads of the Crisp chat: its own error view, retries after 2,

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -21,7 +22,10 @@
 #include "common/safe_url.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "application.h"
+#include "pages/account/login_controls.h"
 #include "pages/chat/chat_pages.h"
+#include "pages/page_routes.h"
 #include "support/test_support.h"
 #include "web/web_chat_surface.h"
 #include "widgets/buttons.h"
@@ -258,6 +262,39 @@ private Q_SLOTS:
         shoot(page, QStringLiteral("salesmartly"));
     }
 
+    // The road from the account page: the route opens the chat in a sheet
+    // framed "Online customer service", and the chat loads there.
+    void fromTheAccountPage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en, wide") << "en" << 1200 << "Online customer service";
+        QTest::newRow("ru, narrow") << "ru" << 380 << "Поддержка";
+        QTest::newRow("ja, narrow") << "ja" << 380 << "オンラインカスタマーサービス";
+    }
+    void fromTheAccountPage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        QFETCH(QString, title);
+        const testsupport::ScopedLanguage language(locale);
+        pageroutes::setBuilder([](const QString &route, const QVariantMap &args) { return Application::buildPage(route, args); });
+        QWidget window;
+        window.resize(width, 760);
+        window.show();
+        openChatPage(&window, account::SalesmartlyChat{m_standin.url(QStringLiteral("/salesmartly/chat"))});
+        SalesmartlyCustomerServicePage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<SalesmartlyCustomerServicePage *>()));
+        QSignalSpy loaded(page->chatView(), &ChatView::loaded);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWebWaitMs);
+        pageroutes::setBuilder({});
+        QStringList titles;
+        for (QLabel *label : window.findChildren<QLabel *>()) titles << label->text();
+        QVERIFY2(titles.contains(title), qPrintable(titles.join(QStringLiteral(" | "))));
+        shoot(window, QStringLiteral("sheet-%1").arg(locale), {width});
+    }
+
     // Escape in the chat still reaches the window (it closes the sheet);
     // Ctrl+wheel zooms only a chat that keeps zoom (not Chatwoot's).
     void keysAndZoom()
@@ -324,7 +361,7 @@ private Q_SLOTS:
     }
 
 private:
-    void shoot(QWidget &page, const QString &name)
+    void shoot(QWidget &page, const QString &name, const QList<int> &widths = {1200, 380})
     {
         const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
         if (dir.isEmpty()) return;
@@ -332,7 +369,7 @@ private:
         QTest::qWait(300);
         for (bool dark : {false, true}) {
             Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
-            for (int width : {1200, 380}) {
+            for (int width : widths) {
                 page.resize(width, 700);
                 QTest::qWait(300);
                 page.grab().save(QStringLiteral("%1/web-%2-%3-%4.png").arg(dir, name).arg(width).arg(dark ? "dark" : "light"));
