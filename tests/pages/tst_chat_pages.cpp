@@ -100,9 +100,14 @@ private Q_SLOTS:
         QCOMPARE(s->options.allowedHosts, QStringList{QUrl(panelSettings().crispEmbedBase).host()});
         QCOMPARE(s->options.setupScript, chat::crispSetupScript(QStringLiteral("me@example.com"),
                                                                 QStringLiteral("me@example.com"), chat::visitorData(std::nullopt)));
+        page.resize(450, 700);
+        page.show();
         QVERIFY(page.chatView()->isSpinning());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&page);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&page, "ru");
         s->report("shown");
         QVERIFY(!page.chatView()->isSpinning());
+        QCOMPARE(s->accessibleName(), QStringLiteral("Online customer service"));
     }
 
     // Without a held value the page fetches; an empty value and a failed
