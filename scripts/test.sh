@@ -10,7 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-"$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DDOVRIN_SANITIZE=ON -DDOVRIN_BUILD_BENCH=OFF
+# Line tables only (-g1): sanitizer reports keep file and line, and the
+# build skips a tenth of its time writing full debug information.
+"$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DDOVRIN_SANITIZE=ON -DDOVRIN_BUILD_BENCH=OFF
 (cd "$root/build/asan" && ctest --output-on-failure --parallel "$jobs" "$@")
 
 # The readers of outside input, each fuzzed briefly from its corpus (clang).

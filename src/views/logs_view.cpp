@@ -223,8 +223,9 @@ public:
         setFrameShape(QFrame::NoFrame);
         setMouseTracking(true);
         setResizeMode(QListView::Adjust);
-        // Rows are measured a batch per event-loop turn: a flood replaces up
-        // to the whole list at each update, and measuring it at once stalls.
+        // Rows are measured a batch per event-loop turn while the list
+        // follows its end: a flood replaces up to the whole list at each
+        // update, and measuring it at once stalls.
         setLayoutMode(QListView::Batched);
         setBatchSize(50);
         viewport()->setAutoFillBackground(false);
@@ -338,9 +339,16 @@ void LogsView::showEvent(QShowEvent *event)
     QPointer<LogsView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || !self->m_state.autoScrollToEnd) return;
-        self->m_list->doItemsLayout();
+        self->layoutAllRows();
         self->m_list->scrollToBottom();
     });
+}
+
+void LogsView::layoutAllRows()
+{
+    m_list->setLayoutMode(QListView::SinglePass);
+    m_list->doItemsLayout();
+    m_list->setLayoutMode(QListView::Batched);
 }
 
 void LogsView::applyTexts()
@@ -399,7 +407,8 @@ void LogsView::refresh()
         const int at = bar->value();
         m_model->setLogs(filtered);
         if (!m_state.autoScrollToEnd) {
-            m_list->doItemsLayout();
+            // Keeping the reader's place needs every row measured at once.
+            layoutAllRows();
             bar->setValue(at);
         }
     }

@@ -98,6 +98,8 @@ protected:
 private:
     void setState(const LogsState &next);
     void updateLogsThrottler();
+    // Every row measured now (the list measures a batch per turn otherwise).
+    void layoutAllRows();
     void refresh();
     void applyTexts();
 

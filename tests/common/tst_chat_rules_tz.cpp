@@ -9,7 +9,6 @@
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"
 
-Q_DECLARE_METATYPE(std::optional<SubscribeInfo>)
 Q_DECLARE_METATYPE(chat::VisitorData)
 
 namespace {

@@ -3,8 +3,6 @@
 #include "common/invite_rules.h"
 #include "support/test_support.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class TestInviteRules : public QObject {
     Q_OBJECT
