@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "common/commerce_rules.h"
@@ -21,7 +21,9 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/page_stack.h"
+#include "widgets/panel_page_state.h"
 #include "widgets/scaffold.h"
+#include "widgets/refresh_action.h"
 
 namespace {
 
@@ -141,6 +143,11 @@ protected:
     }
 };
 
+QCoro::Task<> refreshOrdersPage(QPointer<OrdersFragment> page)
+{
+    if (page) co_await page->handleRefresh();
+}
+
 QHBoxLayout *iconLine(IconGlyph glyph, const QString &text)
 {
     auto *row = new QHBoxLayout;
@@ -156,50 +163,21 @@ QHBoxLayout *iconLine(IconGlyph glyph, const QString &text)
 
 OrdersFragment::OrdersFragment(QWidget *parent) : QWidget(parent)
 {
-    m_stack = new QStackedLayout(this);
-    auto *loading = new QWidget;
-    auto *lcol = new QVBoxLayout(loading);
-    lcol->addStretch(1);
-    lcol->addWidget(new CommonCircleLoading, 0, Qt::AlignHCenter);
-    lcol->addStretch(1);
-    m_stack->addWidget(loading);
-
-    auto *error = new QWidget;
-    auto *ecol = new QVBoxLayout(error);
-    ecol->setContentsMargins(24, 24, 24, 24);
-    ecol->addStretch(1);
-    m_errorLabel = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
-                                   [](const color::ColorScheme &c) { return c.error; });
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    ecol->addWidget(m_errorLabel);
-    m_retry = new MaterialButton(QString(), MaterialButton::Kind::filled);
-    ecol->addWidget(m_retry, 0, Qt::AlignHCenter);
-    ecol->addStretch(1);
-    m_stack->addWidget(error);
-    connect(m_retry, &QAbstractButton::clicked, this, [this] { detachTask(fetchOrders()); });
-
-    auto *empty = new QWidget;
-    auto *ncol = new QVBoxLayout(empty);
-    auto *none = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
-                                 [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
-    none->setAlignment(Qt::AlignCenter);
-    ncol->addWidget(none);
-    m_stack->addWidget(empty);
-
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_stack->addWidget(m_scroll);
+    m_state = new PanelPageState(m_scroll, l10n::textOf(&AppLocalizations::noOrderRecord));
+    m_state->setRetry([this] { detachTask(fetchOrders()); });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_state);
 
-    l10n::applyTexts(this, [this, none] {
-        m_retry->setText(appLocalizations().retry());
-        m_retry->setAccessibleName(m_retry->text());
-        none->setText(appLocalizations().noOrderRecord());
+    l10n::applyTexts(this, [this] {
         m_scroll->setAccessibleName(appLocalizations().orders());
         // The cards' labels, periods and times.
         if (m_list) rebuildList();
-        refreshView();
     });
+    refreshView();
     detachTask(fetchOrders());
 }
 
@@ -211,17 +189,8 @@ OrdersFragment::~OrdersFragment()
 QWidget *OrdersFragment::buildPage()
 {
     auto *orders = new OrdersFragment;
-    auto *refresh = new RefreshAction(appLocalizations().refresh());
-    l10n::onLanguageChange(refresh, [refresh] { refresh->setTooltipText(appLocalizations().refresh()); });
     QPointer<OrdersFragment> page(orders);
-    QObject::connect(refresh, &RefreshAction::triggered, orders, [page, refresh] {
-        if (!page) return;
-        refresh->setBusy(true);
-        detachTask([](QPointer<OrdersFragment> p, QPointer<RefreshAction> r) -> QCoro::Task<> {
-            if (p) co_await p->handleRefresh();
-            if (r) r->setBusy(false);
-        }(page, QPointer<RefreshAction>(refresh)));
-    });
+    auto *refresh = new RefreshAction([page] { return refreshOrdersPage(page); });
     CommonScaffold::Config config;
     config.title = appLocalizations().orders();
     config.actions = {refresh};
@@ -244,8 +213,10 @@ QString OrdersFragment::errorText() const
 
 void OrdersFragment::refreshView()
 {
-    m_errorLabel->setText(errorText());
-    m_stack->setCurrentIndex(int(view()));
+    if (m_error && !m_loading)
+        m_state->showFailed([this] { return errorText(); });
+    else
+        m_state->showFor(m_loading, std::nullopt, !m_orders.isEmpty());
 }
 
 QCoro::Task<> OrdersFragment::fetchOrders()

@@ -11,10 +11,8 @@
 #include "models/panel/plan_order.h"
 
 class QScrollArea;
-class QStackedLayout;
 class QVBoxLayout;
-class ThemedLabel;
-class MaterialButton;
+class PanelPageState;
 
 class OrdersFragment : public QWidget {
     Q_OBJECT
@@ -56,9 +54,7 @@ private:
     QHash<QString, bool> m_cancelBusy;
     bool m_refreshing = false;
 
-    QStackedLayout *m_stack;
-    ThemedLabel *m_errorLabel;
-    MaterialButton *m_retry;
+    PanelPageState *m_state;
     QScrollArea *m_scroll;
     QWidget *m_list = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "widgets/panel_page_state.h"
 #include "widgets/rich_content.h"
 #include "widgets/scaffold.h"
+#include "widgets/refresh_action.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ PlansFragment::PlansFragment(QWidget *parent) : QWidget(parent)
     m_state = new PanelPageState(data, appLocalizations().noPlanUse(), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchPlans()); });
 
-    m_refresh = new RefreshAction(appLocalizations().refresh());
+    m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(handleRefresh()); });
 
     CommonScaffold::Config config;
@@ -326,7 +327,6 @@ void PlansFragment::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         m_scaffold->setTitle(appLocalizations().plans());
         m_tabs->setLabels({appLocalizations().all(), appLocalizations().periodic(), appLocalizations().oneTimePrice()});
-        m_refresh->setTooltipText(appLocalizations().refresh());
         m_state->setEmptyMessage(appLocalizations().noPlanUse());
         if (!m_plans.isEmpty()) showPlans();
     }

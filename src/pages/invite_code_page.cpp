@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -25,8 +24,10 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/overlay.h"
+#include "widgets/panel_page_state.h"
 #include "widgets/qr_code_view.h"
 #include "widgets/scaffold.h"
+#include "widgets/refresh_action.h"
 
 namespace {
 
@@ -176,41 +177,13 @@ QWidget *centredNote(IconGlyph glyph, const QString &text)
 
 InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
 {
-    auto *body = new QWidget;
-    m_stack = new QStackedLayout(body);
-    auto *loading = new QWidget;
-    auto *lcol = new QVBoxLayout(loading);
-    lcol->addStretch(1);
-    lcol->addWidget(new CommonCircleLoading, 0, Qt::AlignHCenter);
-    lcol->addStretch(1);
-    m_stack->addWidget(loading);
-
-    auto *error = new QWidget;
-    auto *ecol = new QVBoxLayout(error);
-    ecol->setContentsMargins(24, 24, 24, 24);
-    ecol->addStretch(1);
-    m_errorLabel = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
-                                   [](const color::ColorScheme &c) { return c.error; });
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    ecol->addWidget(m_errorLabel);
-    m_retry = new MaterialButton(QString(), MaterialButton::Kind::filled);
-    m_retry->setIconGlyph(IconGlyph::refresh);
-    ecol->addWidget(m_retry, 0, Qt::AlignHCenter);
-    ecol->addStretch(1);
-    m_stack->addWidget(error);
-    connect(m_retry, &QAbstractButton::clicked, this, [this] { detachTask(fetchData()); });
-
-    auto *none = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
-                                 [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
-    none->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(none);
-
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_stack->addWidget(m_scroll);
+    m_state = new PanelPageState(m_scroll, l10n::textOf(&AppLocalizations::noMessage));
+    m_state->setRetry([this] { detachTask(fetchData()); });
 
-    m_refresh = new RefreshAction(appLocalizations().refresh());
+    m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] {
         detachTask(fetchData());
         if (m_records) detachTask(fetchCommissionRecords());
@@ -218,18 +191,14 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
     CommonScaffold::Config config;
     config.title = appLocalizations().inviteCodeManagement();
     config.actions = {m_refresh};
-    auto *scaffold = new CommonScaffold(body, config, this);
+    auto *scaffold = new CommonScaffold(m_state, config, this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scaffold);
 
-    l10n::applyTexts(this, [this, none, scaffold] {
+    l10n::applyTexts(this, [this, scaffold] {
         const AppLocalizations &l = appLocalizations();
-        m_retry->setText(l.retry());
-        m_retry->setAccessibleName(l.retry());
-        none->setText(l.noMessage());
         m_scroll->setAccessibleName(l.inviteCodeManagement());
-        m_refresh->setTooltipText(l.refresh());
         scaffold->setTitle(l.inviteCodeManagement());
         if (m_content) rebuildContent();
         refreshView();
@@ -249,8 +218,7 @@ InviteCodePage::View InviteCodePage::view() const
 
 void InviteCodePage::refreshView()
 {
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_stack->setCurrentIndex(int(view()));
+    m_state->showFor(m_loading, m_error, bool(m_invite));
     // Not held back until the records tab was visited: only a load that
     // actually runs disables it.
     m_refresh->button()->setEnabled(!m_loading && m_recordsInFlight == 0);

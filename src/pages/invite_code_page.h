@@ -11,7 +11,6 @@
 #include "models/panel/subscription.h"
 #include "models/panel/support_records.h"
 
-class QStackedLayout;
 class QStackedWidget;
 class QVBoxLayout;
 class QScrollArea;
@@ -21,6 +20,7 @@ class ThemedLabel;
 class MaterialButton;
 class BusyButton;
 class InviteQrDialog;
+class PanelPageState;
 
 class InviteCodePage : public QWidget {
     Q_OBJECT
@@ -80,9 +80,7 @@ private:
     quint64 m_loads = 0;
 
     RefreshAction *m_refresh;
-    QStackedLayout *m_stack;
-    ThemedLabel *m_errorLabel;
-    MaterialButton *m_retry;
+    PanelPageState *m_state;
     QScrollArea *m_scroll;
     QWidget *m_content = nullptr;
     TabStrip *m_tabs = nullptr;

@@ -2,15 +2,13 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QTimer>
 
 #include "common/common_print.h"
 #include "manager/navigation.h"
 #include "manager/shell_box.h"
 #include "providers/account.h"
-#include "widgets/animated_boxes.h"
-#include "widgets/buttons.h"
+#include "widgets/refresh_action.h"
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
 #include "l10n/app_localizations.h"
@@ -30,47 +28,11 @@ Builder &builder()
     return b;
 }
 
-// The refresh action of a sheet: an icon, or a spinner (and disabled)
-// while the page reloads, so a second press finds it disabled.
-class SheetRefreshAction : public QWidget {
-public:
-    SheetRefreshAction(Refreshable *page, QWidget *pageWidget) : m_page(page), m_pageWidget(pageWidget)
-    {
-        auto *stack = new QStackedLayout(this);
-        stack->setContentsMargins(0, 0, 0, 0);
-        m_button = new IconButton(IconGlyph::refresh);
-        m_button->setAccessibleName(appLocalizations().refresh());
-        m_button->setToolTip(appLocalizations().refresh());
-        auto *busy = new QWidget;
-        auto *spinner = new CommonCircleLoading(busy);
-        spinner->setFixedSize(20, 20);
-        spinner->move(10, 10);
-        stack->addWidget(m_button);
-        stack->addWidget(busy);
-        m_stack = stack;
-        setFixedSize(m_button->sizeHint());
-        connect(m_button, &QAbstractButton::clicked, this, [this] { detachTask(run()); });
-    }
-    IconButton *button() const { return m_button; }
-
-private:
-    QCoro::Task<> run()
-    {
-        if (!m_button->isEnabled()) co_return;
-        QPointer<SheetRefreshAction> self(this);
-        m_button->setEnabled(false);
-        m_stack->setCurrentIndex(1);
-        if (m_pageWidget) co_await m_page->refresh();
-        if (!self) co_return;
-        m_stack->setCurrentIndex(0);
-        m_button->setEnabled(true);
-    }
-
-    Refreshable *m_page;
-    QPointer<QWidget> m_pageWidget;
-    IconButton *m_button;
-    QStackedLayout *m_stack;
-};
+// What a sheet's refresh action runs: the page's own reload, while the page lives.
+QCoro::Task<> refreshSheetPage(QPointer<QWidget> page, Refreshable *refreshable)
+{
+    if (page) co_await refreshable->refresh();
+}
 } // namespace
 
 void setOpener(Opener o)
@@ -125,7 +87,8 @@ RouteResult openSheet(QWidget *context, const QString &route, const QVariantMap 
         config.title = options.title;
         if (options.refreshAction) {
             if (auto *refreshable = dynamic_cast<Refreshable *>(page))
-                config.actions << new SheetRefreshAction(refreshable, page);
+                config.actions << new RefreshAction(
+                    [guard = QPointer<QWidget>(page), refreshable] { return refreshSheetPage(guard, refreshable); });
         }
         return new CommonScaffold(page, config);
     };

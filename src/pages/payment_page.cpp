@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -27,8 +26,10 @@
 #include "widgets/back_guards.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/overlay.h"
+#include "widgets/panel_page_state.h"
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
+#include "widgets/refresh_action.h"
 
 namespace {
 
@@ -141,35 +142,6 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     : QWidget(parent), m_tradeNo(std::move(tradeNo)), m_couponCode(std::move(couponCode)),
       m_originalPrice(originalPrice), m_finalPrice(finalPrice)
 {
-    auto *body = new QWidget;
-    m_stack = new QStackedLayout(body);
-
-    auto *loading = new QWidget;
-    auto *lcol = new QVBoxLayout(loading);
-    lcol->addStretch(1);
-    lcol->addWidget(new CommonCircleLoading, 0, Qt::AlignHCenter);
-    lcol->addStretch(1);
-    m_stack->addWidget(loading);
-
-    auto *error = new QWidget;
-    auto *ecol = new QVBoxLayout(error);
-    ecol->setContentsMargins(24, 24, 24, 24);
-    ecol->addStretch(1);
-    m_errorLabel = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
-                                   [](const color::ColorScheme &c) { return c.error; });
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    ecol->addWidget(m_errorLabel);
-    m_retry = new MaterialButton(QString(), MaterialButton::Kind::filled);
-    ecol->addWidget(m_retry, 0, Qt::AlignHCenter);
-    ecol->addStretch(1);
-    m_stack->addWidget(error);
-    connect(m_retry, &QAbstractButton::clicked, this, [this] {
-        m_loading = true;
-        m_error.reset();
-        refreshView();
-        detachTask(loadInitialData());
-    });
-
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -186,22 +158,27 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
         co_return leave;
     });
     guard->setChild(scroll);
-    m_stack->addWidget(guard);
+    // No empty state: the content always shows something.
+    m_state = new PanelPageState(guard, QString());
+    m_state->setRetry([this] {
+        m_loading = true;
+        m_error.reset();
+        refreshView();
+        detachTask(loadInitialData());
+    });
 
-    m_refresh = new RefreshAction(appLocalizations().refresh());
+    m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(refreshData()); });
     CommonScaffold::Config config;
     config.title = appLocalizations().orderPayment();
     config.actions = {m_refresh};
-    m_scaffold = new CommonScaffold(body, config, this);
+    m_scaffold = new CommonScaffold(m_state, config, this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
 
     l10n::applyTexts(this, [this, scroll] {
         const AppLocalizations &l = appLocalizations();
-        m_retry->setText(l.retry());
-        m_retry->setAccessibleName(l.retry());
         scroll->setAccessibleName(l.orderPayment());
         m_scaffold->setTitle(l.orderPayment());
         if (m_error && m_errorOf) m_error = m_errorOf();
@@ -211,6 +188,11 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
 }
 
 PaymentPage::~PaymentPage() = default;
+
+MaterialButton *PaymentPage::retryButton() const
+{
+    return m_state->retryButton();
+}
 
 PaymentPage::View PaymentPage::view() const
 {
@@ -222,8 +204,7 @@ PaymentPage::View PaymentPage::view() const
 void PaymentPage::refreshView()
 {
     const View v = view();
-    m_stack->setCurrentIndex(int(v));
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_state->showFor(m_loading, m_error, true);
     m_refresh->setTooltipText(v == View::loading ? appLocalizations().refresh() : QStringLiteral("刷新"));
     m_refresh->setBusy(m_refreshing);
     if (v == View::content) rebuildContent();

@@ -14,7 +14,7 @@
 
 #include "models/panel/commerce.h"
 
-class QStackedLayout;
+class PanelPageState;
 class QVBoxLayout;
 class BusyButton;
 class RefreshAction;
@@ -53,7 +53,7 @@ public:
 
     BusyButton *payButton() const { return m_payButton; }
     RefreshAction *refreshAction() const { return m_refresh; }
-    MaterialButton *retryButton() const { return m_retry; }
+    MaterialButton *retryButton() const;
     // The rows of the summary as "label value", in order.
     QStringList summaryRows() const;
     QString feeLine(qint64 methodId) const;
@@ -90,9 +90,7 @@ private:
 
     CommonScaffold *m_scaffold;
     RefreshAction *m_refresh;
-    QStackedLayout *m_stack;
-    ThemedLabel *m_errorLabel;
-    MaterialButton *m_retry;
+    PanelPageState *m_state;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
     BusyButton *m_payButton = nullptr;

@@ -20,6 +20,7 @@
 #include "widgets/form_field.h"
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
+#include "widgets/refresh_action.h"
 
 namespace {
 
@@ -523,7 +524,7 @@ void PlanDetailPage::resizeEvent(QResizeEvent *event)
 PlanDetailScaffold::PlanDetailScaffold(const PlanDetail &plan, bool preselectReset, QWidget *parent)
     : QWidget(parent), m_page(new PlanDetailPage(plan, preselectReset))
 {
-    m_refresh = new RefreshAction(appLocalizations().refresh());
+    m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] {
         m_refresh->setBusy(true);
         PlanDetailPage::refresh();
@@ -536,10 +537,7 @@ PlanDetailScaffold::PlanDetailScaffold(const PlanDetail &plan, bool preselectRes
     config.title = appLocalizations().planDetail();
     config.actions = {m_refresh};
     auto *scaffold = new CommonScaffold(m_page, config, this);
-    l10n::onLanguageChange(this, [this, scaffold] {
-        scaffold->setTitle(appLocalizations().planDetail());
-        m_refresh->setTooltipText(appLocalizations().refresh());
-    });
+    l10n::onLanguageChange(this, [scaffold] { scaffold->setTitle(appLocalizations().planDetail()); });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scaffold);

@@ -135,93 +135,6 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
 
 } // namespace commerceui
 
-// --- ThemedLabel ------------------------------------------------------------------
-
-ThemedLabel::ThemedLabel(const QString &text, commerceui::StyleRole style, commerceui::ColorRole color, QWidget *parent)
-    : QLabel(parent), m_style(std::move(style)), m_color(std::move(color))
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setText(text);
-    restyle();
-    connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
-}
-
-void ThemedLabel::setColorRole(commerceui::ColorRole color)
-{
-    m_color = std::move(color);
-    restyle();
-}
-
-void ThemedLabel::setStyleRole(commerceui::StyleRole style)
-{
-    m_style = std::move(style);
-    restyle();
-}
-
-void ThemedLabel::setStruck(bool struck)
-{
-    m_struck = struck;
-    restyle();
-}
-
-void ThemedLabel::setBold(bool bold)
-{
-    m_bold = bold;
-    restyle();
-}
-
-void ThemedLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::ParentChange) restyle();
-}
-
-void ThemedLabel::restyle()
-{
-    if (m_restyling) return;
-    m_restyling = true;
-    const ThemeData &theme = Theme::of(this);
-    TextStyle style = m_style ? m_style(theme.text) : theme.text.bodyMedium;
-    if (m_bold) style = style.toBold();
-    QFont f = style.font();
-    f.setStrikeOut(m_struck);
-    setFont(f);
-    QPalette pal = palette();
-    const QColor c = m_color ? m_color(theme.colors) : theme.colors.onSurface;
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Text, c);
-    setPalette(pal);
-    m_restyling = false;
-}
-
-// --- GlyphLabel -------------------------------------------------------------------
-
-GlyphLabel::GlyphLabel(IconGlyph glyph, int size, commerceui::ColorRole color, QWidget *parent)
-    : QWidget(parent), m_glyph(glyph), m_size(size), m_color(std::move(color))
-{
-    setFixedSize(size, size);
-}
-
-void GlyphLabel::setGlyph(IconGlyph glyph)
-{
-    m_glyph = glyph;
-    update();
-}
-
-void GlyphLabel::setColorRole(commerceui::ColorRole color)
-{
-    m_color = std::move(color);
-    update();
-}
-
-void GlyphLabel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const color::ColorScheme &c = Theme::colors(this);
-    icons::paint(p, m_glyph, QRectF(0, 0, m_size, m_size), m_color ? m_color(c) : c.onSurfaceVariant);
-}
-
 // --- TintBox ----------------------------------------------------------------------
 
 TintBox::TintBox(commerceui::ColorRole fill, double radius, QWidget *parent)
@@ -287,39 +200,6 @@ void BusyButton::resizeEvent(QResizeEvent *e)
 {
     MaterialButton::resizeEvent(e);
     m_spinner->move(10, (height() - m_spinner->height()) / 2);
-}
-
-// --- RefreshAction ----------------------------------------------------------------
-
-RefreshAction::RefreshAction(const QString &tooltip, QWidget *parent)
-    : QWidget(parent), m_button(new IconButton(IconGlyph::refresh, this)), m_spinner(new CommonCircleLoading(this))
-{
-    setFixedSize(40, 40);
-    m_spinner->setFixedSize(20, 20);
-    m_spinner->hide();
-    setTooltipText(tooltip);
-    connect(m_button, &QAbstractButton::clicked, this, [this] {
-        if (!m_busy) Q_EMIT triggered();
-    });
-}
-
-void RefreshAction::setTooltipText(const QString &tooltip)
-{
-    m_button->setToolTip(tooltip);
-    m_button->setAccessibleName(tooltip);
-}
-
-void RefreshAction::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_button->setVisible(!busy);
-    m_spinner->setVisible(busy);
-}
-
-void RefreshAction::resizeEvent(QResizeEvent *)
-{
-    m_button->setGeometry(rect());
-    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
 // --- TabStrip ---------------------------------------------------------------------

@@ -13,13 +13,14 @@
 #include "widgets/buttons.h"
 #include "widgets/overlay.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 class CommonCircleLoading;
 
 namespace commerceui {
 
-using ColorRole = std::function<QColor(const color::ColorScheme &)>;
-using StyleRole = std::function<TextStyle(const TextTheme &)>;
+using ColorRole = SchemeColor;
+using StyleRole = TextRole;
 
 // The text of a message key in the current language.
 QString text(const char *key);
@@ -48,47 +49,6 @@ QColor warningColor();
 QColor successColor(bool dark);
 
 } // namespace commerceui
-
-// Plain text in a style and colour of the theme, kept in step with it.
-class ThemedLabel : public QLabel {
-    Q_OBJECT
-public:
-    ThemedLabel(const QString &text, commerceui::StyleRole style, commerceui::ColorRole color = {},
-                QWidget *parent = nullptr);
-    void setColorRole(commerceui::ColorRole color);
-    void setStyleRole(commerceui::StyleRole style);
-    void setStruck(bool struck);
-    void setBold(bool bold);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void restyle();
-    commerceui::StyleRole m_style;
-    commerceui::ColorRole m_color;
-    bool m_struck = false;
-    bool m_bold = false;
-    bool m_restyling = false;
-};
-
-// A glyph of the icon set in a colour of the theme.
-class GlyphLabel : public QWidget {
-    Q_OBJECT
-public:
-    GlyphLabel(IconGlyph glyph, int size, commerceui::ColorRole color, QWidget *parent = nullptr);
-    void setGlyph(IconGlyph glyph);
-    void setColorRole(commerceui::ColorRole color);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    IconGlyph m_glyph;
-    int m_size;
-    commerceui::ColorRole m_color;
-};
 
 // A rounded box filled (and optionally outlined) in theme colours.
 class TintBox : public QWidget {
@@ -126,29 +86,6 @@ private:
     CommonCircleLoading *m_spinner;
     bool m_busy = false;
     bool m_allowed = true;
-};
-
-// The refresh action of a title bar: the icon, or a small spinner while busy.
-class RefreshAction : public QWidget {
-    Q_OBJECT
-public:
-    RefreshAction(const QString &tooltip, QWidget *parent = nullptr);
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-    void setTooltipText(const QString &tooltip);
-    IconButton *button() const { return m_button; }
-    QSize sizeHint() const override { return {40, 40}; }
-
-Q_SIGNALS:
-    void triggered();
-
-protected:
-    void resizeEvent(QResizeEvent *) override;
-
-private:
-    IconButton *m_button;
-    CommonCircleLoading *m_spinner;
-    bool m_busy = false;
 };
 
 class AnimationController;

@@ -86,6 +86,18 @@ void PanelPageState::showFailed(std::function<QString()> message)
     setPhase(Phase::failed);
 }
 
+void PanelPageState::showFor(bool loading, const std::optional<QString> &failure, bool hasData)
+{
+    if (loading)
+        showLoading();
+    else if (failure)
+        showFailed(*failure);
+    else if (hasData)
+        showData();
+    else
+        showEmpty();
+}
+
 void PanelPageState::showEmpty()
 {
     setPhase(Phase::empty);

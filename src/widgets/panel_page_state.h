@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "manager/shell_box.h"
@@ -68,6 +69,9 @@ public:
     void showFailed(std::function<QString()> message);
     void showEmpty();
     void showData();
+    // For a page that keeps its own flags: the spinner while loading, else
+    // the failure when there is one, else the data or the empty state.
+    void showFor(bool loading, const std::optional<QString> &failure, bool hasData);
     void setEmptyMessage(const QString &message);
     void setEmptyMessage(std::function<QString()> message);
     // What Retry does when the page drives the states itself.

@@ -15,6 +15,7 @@
 #include "support_fixture.h"
 #include "widgets/buttons.h"
 #include "widgets/carousel_banner.h"
+#include "widgets/refresh_action.h"
 #include "widgets/rich_content.h"
 
 using supporttest::PageWindow;
@@ -194,9 +195,9 @@ private Q_SLOTS:
         m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"}, {"delayMs", 200}, {"times", 1},
                                      {"body", QJsonObject{{"data", QJsonObject{{"id", 11}, {"title", "Again"},
                                                                                {"body", "x"}}}}}});
-        supportui::BusyIconButton *action = nullptr;
+        RefreshAction *action = nullptr;
         for (auto *frame : w.window()->findChildren<AdaptiveSheetScaffold *>())
-            if (frame->isAncestorOf(article)) action = frame->findChild<supportui::BusyIconButton *>();
+            if (frame->isAncestorOf(article)) action = frame->findChild<RefreshAction *>();
         QVERIFY(action);
         action->button()->click();
         QVERIFY(action->isBusy());

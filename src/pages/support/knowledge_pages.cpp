@@ -17,14 +17,12 @@
 #include "providers/config.h"
 #include "widgets/buttons.h"
 #include "widgets/panel_page_state.h"
+#include "widgets/refresh_action.h"
 #include "widgets/rich_content.h"
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
 
-using supportui::BusyIconButton;
 using supportui::ClickableBox;
-using supportui::GlyphView;
-using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -49,20 +47,17 @@ QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, QLabel *title, QWidget 
     return box;
 }
 
+template <class Page>
+QCoro::Task<> refreshKnowledgePage(QPointer<Page> page)
+{
+    if (page) co_await page->refresh();
+}
+
 // A sheet frame whose refresh action is busy until the page's refresh ends.
 template <class Page>
 QWidget *knowledgeSheet(Page *page, SheetType type, std::function<QString()> title)
 {
-    auto *action = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
-    QPointer<Page> target(page);
-    QObject::connect(action, &BusyIconButton::clicked, action, [action, target] {
-        if (!target) return;
-        action->setBusy(true);
-        QPointer<BusyIconButton> guard(action);
-        QCoro::connect(target->refresh(), action, [guard] {
-            if (guard) guard->setBusy(false);
-        });
-    });
+    auto *action = new RefreshAction([target = QPointer<Page>(page)] { return refreshKnowledgePage(target); });
     return supportui::pageFrame(type, page, std::move(title), {action});
 }
 
@@ -87,7 +82,7 @@ KnowledgeCenterPage::KnowledgeCenterPage(bool ownFrame, QWidget *parent) : QWidg
         auto *refresh = new IconButton(IconGlyph::refresh);
         connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
         m_refreshAction = refresh;
-        auto *title = new SupportLabel(QString(), [](const ThemeData &t) { return t.text.titleLarge; });
+        auto *title = new ThemedLabel(QString(), [](const ThemeData &t) { return t.text.titleLarge; });
         l10n::applyTexts(title, [refresh, title] {
             refresh->setToolTip(appLocalizations().refresh());
             refresh->setAccessibleName(appLocalizations().refresh());
@@ -142,29 +137,14 @@ QCoro::Task<> KnowledgeCenterPage::refresh()
 void KnowledgeCenterPage::render()
 {
     if (m_refreshAction) m_refreshAction->setEnabled(!m_loading);
-    if (m_loading) {
-        m_state->showLoading();
-        return;
+    const bool hasData = m_data && !m_data->data.isEmpty();
+    if (!m_loading && !m_error) {
+        supportui::clearItems(m_listLayout, 0, 1);
+        int at = 0;
+        if (hasData)
+            for (const auto &[name, items] : m_data->data) m_listLayout->insertWidget(at++, buildCategory(name, items));
     }
-    if (m_error) {
-        m_state->showFailed(*m_error);
-        return;
-    }
-    while (m_listLayout->count() > 1) {
-        QLayoutItem *item = m_listLayout->takeAt(0);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (!m_data || m_data->data.isEmpty()) {
-        m_state->showEmpty();
-        return;
-    }
-    int at = 0;
-    for (const auto &[name, items] : m_data->data) m_listLayout->insertWidget(at++, buildCategory(name, items));
-    m_state->showData();
+    m_state->showFor(m_loading, m_error, hasData);
 }
 
 QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<KnowledgeItem> &items)
@@ -185,8 +165,8 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
         12, TintedBox::Corners::top);
     auto *row = new QHBoxLayout;
     header->contentLayout()->addLayout(row);
-    row->addWidget(new GlyphView(IconGlyph::folder, 20, [](const ThemeData &t) { return t.colors.primary; }));
-    auto *title = new SupportLabel(name, [](const ThemeData &t) {
+    row->addWidget(new GlyphLabel(IconGlyph::folder, 20, [](const ThemeData &t) { return t.colors.primary; }));
+    auto *title = new ThemedLabel(name, [](const ThemeData &t) {
         TextStyle s = t.text.titleMedium;
         s.weight = 600;
         return s;
@@ -211,10 +191,10 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
         auto *line = new QHBoxLayout;
         entry->contentLayout()->setContentsMargins(12, 10, 12, 10);
         entry->contentLayout()->addLayout(line);
-        line->addWidget(new GlyphView(IconGlyph::article, 18, [](const ThemeData &t) { return t.colors.primary; }));
+        line->addWidget(new GlyphLabel(IconGlyph::article, 18, [](const ThemeData &t) { return t.colors.primary; }));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *itemTitle = new SupportLabel(item.title, [](const ThemeData &t) {
+        auto *itemTitle = new ThemedLabel(item.title, [](const ThemeData &t) {
             TextStyle s = t.text.bodyLarge;
             s.weight = 500;
             return s;
@@ -225,8 +205,8 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
             auto *when = new QHBoxLayout;
             when->setSpacing(4);
             const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
-            when->addWidget(new GlyphView(IconGlyph::schedule, 12, secondary));
-            when->addWidget(new SupportLabel(support::knowledgeAgeText(*item.updatedAt, now), [secondary](const ThemeData &t) {
+            when->addWidget(new GlyphLabel(IconGlyph::schedule, 12, secondary));
+            when->addWidget(new ThemedLabel(support::knowledgeAgeText(*item.updatedAt, now), [secondary](const ThemeData &t) {
                 return t.text.bodySmall.withSize(11).withColor(secondary(t));
             }));
             when->addStretch(1);
@@ -234,7 +214,7 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
         }
         line->addLayout(texts, 1);
         line->addWidget(
-            new GlyphView(IconGlyph::chevronRight, 18, [](const ThemeData &t) { return t.colors.onSurfaceVariant; }));
+            new GlyphLabel(IconGlyph::chevronRight, 18, [](const ThemeData &t) { return t.colors.onSurfaceVariant; }));
         const KnowledgeItem copy = item;
         connect(entry, &ClickableBox::activated, this, [this, copy] { openArticle(copy); });
         card->contentLayout()->addWidget(entry);
@@ -257,7 +237,7 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
     auto *column = new QVBoxLayout(data);
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(12);
-    m_title = new SupportLabel(QString(), [](const ThemeData &t) {
+    m_title = new ThemedLabel(QString(), [](const ThemeData &t) {
         TextStyle s = t.text.headlineSmall;
         s.weight = 700;
         return s.withColor(t.colors.onSurface);
@@ -284,7 +264,7 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
         });
         connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
         m_refreshAction = refresh;
-        m_barTitle = new SupportLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
+        m_barTitle = new ThemedLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
         layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, refresh));
     } else {
         layout->addWidget(m_state);
@@ -322,27 +302,13 @@ void KnowledgeArticlePage::render()
 {
     if (m_refreshAction) m_refreshAction->setEnabled(!m_loading);
     if (m_barTitle) m_barTitle->setText(m_article ? m_article->title : appLocalizations().knowledgeDetail());
-    if (m_loading) {
-        m_state->showLoading();
-        return;
-    }
-    if (m_error) {
-        m_state->showFailed(*m_error);
-        return;
-    }
-    if (!m_article) {
-        m_state->showEmpty();
+    if (m_loading || m_error || !m_article) {
+        m_state->showFor(m_loading, m_error, false);
         return;
     }
     m_title->setText(m_article->title);
     QLayout *meta = m_meta->layout();
-    while (QLayoutItem *item = meta->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    supportui::clearItems(meta);
     // The category chip shows even when the category is empty.
     meta->addWidget(supportui::chip(
         m_article->category,
@@ -354,8 +320,8 @@ void KnowledgeArticlePage::render()
         [](const ThemeData &t) { return t.colors.onPrimaryContainer; }));
     if (m_article->updatedAt) {
         const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
-        meta->addWidget(new GlyphView(IconGlyph::schedule, 14, secondary));
-        meta->addWidget(new SupportLabel(support::ticketCardTime(*m_article->updatedAt), [secondary](const ThemeData &t) {
+        meta->addWidget(new GlyphLabel(IconGlyph::schedule, 14, secondary));
+        meta->addWidget(new ThemedLabel(support::ticketCardTime(*m_article->updatedAt), [secondary](const ThemeData &t) {
             return t.text.bodySmall.withColor(secondary(t));
         }));
     }

@@ -17,7 +17,6 @@ class QLabel;
 class RichContentView;
 
 namespace supportui {
-class BusyIconButton;
 class ClickableBox;
 } // namespace supportui
 

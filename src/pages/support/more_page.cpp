@@ -21,8 +21,6 @@
 #include "widgets/scaffold.h"
 
 using supportui::ClickableBox;
-using supportui::GlyphView;
-using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -221,28 +219,18 @@ QCoro::Task<> MorePage::loadCarouselData(bool fresh)
 
 void MorePage::render()
 {
-    if (m_loading || m_carouselLoading) {
-        m_state->showLoading();
-        return;
-    }
-    if (m_error) {
+    const bool loading = m_loading || m_carouselLoading;
+    if (m_error && !loading) {
         // The one failure here is the page's own text.
         m_state->showFailed(l10n::textOf(&AppLocalizations::cannotGetConfigError));
         return;
     }
     const bool hasGroups = m_links && !m_links->groups.isEmpty();
-    if (m_slides.isEmpty() && !hasGroups) {
-        m_state->showEmpty();
+    if (loading || (m_slides.isEmpty() && !hasGroups)) {
+        m_state->showFor(loading, std::nullopt, false);
         return;
     }
-    while (m_contentLayout->count() > 1) {
-        QLayoutItem *item = m_contentLayout->takeAt(0);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    supportui::clearItems(m_contentLayout, 0, 1);
     int at = 0;
     if (!m_slides.isEmpty()) {
         auto *banner = new CarouselBanner(m_slides);
@@ -259,9 +247,9 @@ void MorePage::render()
         hint->setBorder([](const ThemeData &t) { return t.colors.outlineVariant; });
         hint->contentLayout()->setContentsMargins(16, 24, 16, 24);
         hint->contentLayout()->addWidget(
-            new GlyphView(IconGlyph::info, 48, [](const ThemeData &t) { return t.colors.onSurfaceVariant; }), 0,
+            new GlyphLabel(IconGlyph::info, 48, [](const ThemeData &t) { return t.colors.onSurfaceVariant; }), 0,
             Qt::AlignHCenter);
-        auto *text = new SupportLabel(QStringLiteral("未配置更多链接"), [](const ThemeData &t) {
+        auto *text = new ThemedLabel(QStringLiteral("未配置更多链接"), [](const ThemeData &t) {
             TextStyle s = t.text.titleMedium;
             s.weight = 600;
             return s;
@@ -286,7 +274,7 @@ QWidget *MorePage::buildGroup(const MoreLinkGroup &group)
     auto *bar = new TintedBox([](const ThemeData &t) { return t.colors.primary; }, 2);
     bar->setFixedSize(4, 18);
     heading->addWidget(bar);
-    heading->addWidget(new SupportLabel(group.name, [](const ThemeData &t) {
+    heading->addWidget(new ThemedLabel(group.name, [](const ThemeData &t) {
         return t.text.titleMedium.withSize(16).toBold();
     }));
     heading->addWidget(supportui::chip(
@@ -330,10 +318,10 @@ QWidget *MorePage::buildTile(const MoreLink &link)
         square->setFixedSize(kTileIcon, kTileIcon);
         square->contentLayout()->setContentsMargins(14, 14, 14, 14);
         square->contentLayout()->addWidget(
-            new GlyphView(IconGlyph::link, 24, [](const ThemeData &t) { return t.colors.primary; }));
+            new GlyphLabel(IconGlyph::link, 24, [](const ThemeData &t) { return t.colors.primary; }));
         tile->contentLayout()->addWidget(square, 0, Qt::AlignHCenter);
     }
-    auto *text = new SupportLabel(link.text, [](const ThemeData &t) { return t.text.bodySmall; });
+    auto *text = new ThemedLabel(link.text, [](const ThemeData &t) { return t.text.bodySmall; });
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setWordWrap(true);
     text->setFixedHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);

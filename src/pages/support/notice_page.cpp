@@ -11,13 +11,11 @@
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/panel_page_state.h"
+#include "widgets/refresh_action.h"
 #include "widgets/sheets.h"
 #include "widgets/rich_content.h"
 
-using supportui::BusyIconButton;
 using supportui::ClickableBox;
-using supportui::GlyphView;
-using supportui::SupportLabel;
 using supportui::TintedBox;
 
 NoticePage::NoticePage(SheetType type, QWidget *parent) : QWidget(parent)
@@ -33,8 +31,8 @@ NoticePage::NoticePage(SheetType type, QWidget *parent) : QWidget(parent)
         EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchNotices()); });
 
-    m_refresh = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
-    connect(m_refresh, &BusyIconButton::clicked, this, [this] { detachTask(fetchNotices()); });
+    m_refresh = new RefreshAction;
+    connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(fetchNotices()); });
     auto *frame = supportui::pageFrame(type, m_state, l10n::textOf(&AppLocalizations::noticeCenter), {m_refresh});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,30 +104,16 @@ void NoticePage::toggleExpanded(int index)
 void NoticePage::render()
 {
     m_refresh->setBusy(m_refreshing);
-    if (m_loading) {
-        m_state->showLoading();
-        return;
-    }
-    if (m_error) {
+    if (m_error && !m_loading) {
         m_state->showFailed([error = *m_error] { return appLocalizations().loadingFailed() + QLatin1Char('\n') + error; });
         return;
     }
-    if (m_notices.isEmpty())
-        m_state->showEmpty();
-    else
-        m_state->showData();
+    m_state->showFor(m_loading, std::nullopt, !m_notices.isEmpty());
 }
 
 void NoticePage::rebuildCards()
 {
-    while (m_listLayout->count() > 1) {
-        QLayoutItem *item = m_listLayout->takeAt(0);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    supportui::clearItems(m_listLayout, 0, 1);
     for (int i = 0; i < m_notices.size(); ++i) m_listLayout->insertWidget(i, buildCard(i, m_notices[i]));
 }
 
@@ -160,8 +144,8 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
     header->contentLayout()->setContentsMargins(12, 10, 12, 10);
     header->contentLayout()->addLayout(row);
     const auto onTint = [](const ThemeData &t) { return t.colors.onPrimaryContainer; };
-    row->addWidget(new GlyphView(IconGlyph::campaign, 20, onTint));
-    auto *titleLabel = new SupportLabel(title, [onTint](const ThemeData &t) {
+    row->addWidget(new GlyphLabel(IconGlyph::campaign, 20, onTint));
+    auto *titleLabel = new ThemedLabel(title, [onTint](const ThemeData &t) {
         TextStyle s = t.text.titleSmall;
         s.weight = 600;
         return s.withColor(onTint(t));
@@ -175,7 +159,7 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
             support::localYearMonthDay(at), [](const ThemeData &t) { return t.colors.surface; },
             [](const ThemeData &t) { return t.colors.onSurfaceVariant; }, IconGlyph::calendar));
     }
-    auto *chevron = new GlyphView(IconGlyph::expandMore, 20, onTint);
+    auto *chevron = new GlyphLabel(IconGlyph::expandMore, 20, onTint);
     // Up when expanded.
     chevron->setFlipped(expanded);
     row->addWidget(chevron);
@@ -196,8 +180,8 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
         hint->contentLayout()->setContentsMargins(12, 8, 12, 8);
         hint->contentLayout()->addLayout(hintRow);
         const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
-        hintRow->addWidget(new GlyphView(IconGlyph::info, 16, secondary));
-        hintRow->addWidget(new SupportLabel(QStringLiteral("点击查看详情"), [secondary](const ThemeData &t) {
+        hintRow->addWidget(new GlyphLabel(IconGlyph::info, 16, secondary));
+        hintRow->addWidget(new ThemedLabel(QStringLiteral("点击查看详情"), [secondary](const ThemeData &t) {
             return t.text.bodySmall.withColor(secondary(t));
         }));
         hintRow->addStretch(1);

@@ -14,8 +14,8 @@
 class PanelPageState;
 class QVBoxLayout;
 
+class RefreshAction;
 namespace supportui {
-class BusyIconButton;
 class ClickableBox;
 } // namespace supportui
 
@@ -31,7 +31,7 @@ public:
     void toggleExpanded(int index);
 
     PanelPageState *state() const { return m_state; }
-    supportui::BusyIconButton *refreshAction() const { return m_refresh; }
+    RefreshAction *refreshAction() const { return m_refresh; }
     const QList<QJsonObject> &notices() const { return m_notices; }
     bool isExpanded(int index) const { return m_expanded.value(index, false); }
     // The card headers, in list order.
@@ -46,7 +46,7 @@ private:
     PanelPageState *m_state;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
-    supportui::BusyIconButton *m_refresh;
+    RefreshAction *m_refresh;
     QList<QJsonObject> m_notices;
     QHash<int, bool> m_expanded;
     bool m_loading = true;

@@ -25,25 +25,6 @@
 
 namespace supportui {
 
-SupportLabel::SupportLabel(const QString &text, StyleOf style, QWidget *parent)
-    : QLabel(parent), m_style(std::move(style))
-{
-    // Panel text is shown as it is, never as markup.
-    setTextFormat(Qt::PlainText);
-    setText(text);
-    restyle();
-    connect(&Theme::instance(), &Theme::changed, this, &SupportLabel::restyle);
-}
-
-void SupportLabel::restyle()
-{
-    const TextStyle style = m_style(Theme::of(parentWidget() ? parentWidget() : this));
-    setFont(style.font());
-    QPalette p = palette();
-    if (style.color.isValid()) p.setColor(QPalette::WindowText, style.color);
-    setPalette(p);
-}
-
 TintedBox::TintedBox(ColorOf fill, double radius, Corners corners, QWidget *parent)
     : QWidget(parent), m_fill(std::move(fill)), m_radius(radius), m_corners(corners), m_layout(new QVBoxLayout(this))
 {
@@ -188,70 +169,6 @@ void NetworkPicture::paintEvent(QPaintEvent *)
     }
 }
 
-GlyphView::GlyphView(IconGlyph glyph, int size, ColorOf color, QWidget *parent)
-    : QWidget(parent), m_glyph(glyph), m_size(size), m_color(std::move(color))
-{
-    setFixedSize(size, size);
-    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-}
-
-void GlyphView::setFlipped(bool flipped)
-{
-    m_flipped = flipped;
-    update();
-}
-
-void GlyphView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    if (m_flipped) {
-        p.translate(width(), height());
-        p.rotate(180);
-    }
-    icons::paint(p, m_glyph, QRectF(rect()), m_color(Theme::of(this)));
-}
-
-BusyIconButton::BusyIconButton(IconGlyph glyph, const QString &tooltip, QWidget *parent)
-    : QWidget(parent), m_button(new IconButton(glyph)), m_spinnerBox(new QWidget), m_stack(new QStackedLayout(this))
-{
-    m_spinner = new CommonCircleLoading;
-    m_spinner->setFixedSize(20, 20);
-    setToolTipText(tooltip);
-    auto *box = new QHBoxLayout(m_spinnerBox);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(m_spinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(m_button);
-    m_stack->addWidget(m_spinnerBox);
-    connect(m_button, &QAbstractButton::clicked, this, [this] {
-        if (!m_busy) Q_EMIT clicked();
-    });
-}
-
-BusyIconButton::BusyIconButton(IconGlyph glyph, std::function<QString()> tooltip, QWidget *parent)
-    : BusyIconButton(glyph, tooltip(), parent)
-{
-    l10n::onLanguageChange(this, [this, tooltip = std::move(tooltip)] { setToolTipText(tooltip()); });
-}
-
-void BusyIconButton::setToolTipText(const QString &tooltip)
-{
-    m_button->setToolTip(tooltip);
-    m_button->setAccessibleName(tooltip);
-    m_spinner->setAccessibleName(tooltip);
-}
-
-void BusyIconButton::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_button->setEnabled(!busy);
-    m_stack->setCurrentWidget(busy ? m_spinnerBox : static_cast<QWidget *>(m_button));
-}
-
-QSize BusyIconButton::sizeHint() const
-{
-    return m_button->sizeHint();
-}
-
 AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions)
 {
     return new AdaptiveSheetScaffold(type, body, title, std::move(actions));
@@ -320,6 +237,18 @@ QScrollArea *scrollArea(QWidget *content, std::function<QString()> name)
     return scroll;
 }
 
+void clearItems(QLayout *layout, int keepFirst, int keepLast)
+{
+    while (layout->count() > keepFirst + keepLast) {
+        QLayoutItem *item = layout->takeAt(keepFirst);
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 void fitToContent(QTextBrowser *view)
 {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -338,8 +267,8 @@ QWidget *chip(const QString &text, ColorOf fill, ColorOf textColor, std::optiona
     row->setSpacing(4);
     box->contentLayout()->setContentsMargins(10, 4, 10, 4);
     box->contentLayout()->addLayout(row);
-    if (glyph) row->addWidget(new GlyphView(*glyph, 14, textColor));
-    row->addWidget(new SupportLabel(text, [textColor](const ThemeData &t) {
+    if (glyph) row->addWidget(new GlyphLabel(*glyph, 14, textColor));
+    row->addWidget(new ThemedLabel(text, [textColor](const ThemeData &t) {
         return t.text.labelMedium.withColor(textColor(t));
     }));
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -1,7 +1,7 @@
 #pragma once
-// Small pieces the support pages share: labels and boxes that take their
-// colours from the theme in force (and follow it when it changes), a bar
-// action that turns into a spinner while busy, and the page frame.
+// Small pieces the support pages share: boxes that take their colours from
+// the theme in force (and follow it when it changes) and the page frame.
+// Their labels are ThemedLabels.
 
 #include <QLabel>
 #include <QWidget>
@@ -10,6 +10,7 @@
 #include "enum/enums.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 class IconButton;
 class CommonCircleLoading;
@@ -21,19 +22,8 @@ class AdaptiveSheetScaffold;
 
 namespace supportui {
 
-using StyleOf = std::function<TextStyle(const ThemeData &)>;
-using ColorOf = std::function<QColor(const ThemeData &)>;
-
-// A plain-text label in a text style of the theme; restyled on a theme change.
-class SupportLabel : public QLabel {
-    Q_OBJECT
-public:
-    SupportLabel(const QString &text, StyleOf style, QWidget *parent = nullptr);
-    void restyle();
-
-private:
-    StyleOf m_style;
-};
+using StyleOf = ThemeStyle;
+using ColorOf = ThemeColor;
 
 // A box painted in a colour of the theme with rounded corners; lay its
 // contents out with contentLayout().
@@ -112,51 +102,6 @@ private:
     ColorOf m_failFill;
 };
 
-// A glyph drawn at a size in a colour of the theme.
-class GlyphView : public QWidget {
-    Q_OBJECT
-public:
-    GlyphView(IconGlyph glyph, int size, ColorOf color, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-    // Drawn upside down (an expand chevron pointing up).
-    void setFlipped(bool flipped);
-    bool isFlipped() const { return m_flipped; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    bool m_flipped = false;
-    IconGlyph m_glyph;
-    int m_size;
-    ColorOf m_color;
-};
-
-// A bar action: an icon button with a tooltip that, while busy, shows a
-// 20 × 20 spinner in its place and takes no clicks.
-class BusyIconButton : public QWidget {
-    Q_OBJECT
-public:
-    BusyIconButton(IconGlyph glyph, const QString &tooltip, QWidget *parent = nullptr);
-    // A tooltip read again after every language change.
-    BusyIconButton(IconGlyph glyph, std::function<QString()> tooltip, QWidget *parent = nullptr);
-    void setToolTipText(const QString &tooltip);
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-    IconButton *button() const { return m_button; }
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    void clicked();
-
-private:
-    IconButton *m_button;
-    CommonCircleLoading *m_spinner;
-    QWidget *m_spinnerBox;
-    QStackedLayout *m_stack;
-    bool m_busy = false;
-};
-
 // The frame of a support page in the presentation it was opened in.
 AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions);
 // A title read again after every language change.
@@ -174,6 +119,10 @@ void addRefreshShortcut(QWidget *page, std::function<void()> refresh);
 QScrollArea *scrollArea(QWidget *content, const QString &name);
 // A name read again after every language change.
 QScrollArea *scrollArea(QWidget *content, std::function<QString()> name);
+
+// Takes the items of a layout out, but for the first keepFirst and the last
+// keepLast; their widgets go too.
+void clearItems(QLayout *layout, int keepFirst = 0, int keepLast = 0);
 
 // Makes a text browser as tall as its document (it sits in a scrolling list).
 void fitToContent(QTextBrowser *view);

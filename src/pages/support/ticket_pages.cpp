@@ -19,12 +19,10 @@
 #include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
 #include "widgets/panel_page_state.h"
+#include "widgets/refresh_action.h"
 #include "widgets/sheets.h"
 
-using supportui::BusyIconButton;
 using supportui::ClickableBox;
-using supportui::GlyphView;
-using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -90,7 +88,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
     m_level->addItem(l.high(), 2);
     m_level->setCurrentIndex(0);
     m_level->setAccessibleName(l.priority());
-    auto *levelLabel = new SupportLabel(l.priority(), [](const ThemeData &t) { return t.text.bodySmall; });
+    auto *levelLabel = new ThemedLabel(l.priority(), [](const ThemeData &t) { return t.text.bodySmall; });
     m_content = new TextField(l.ticketContent(), QString(), 3);
     m_content->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketContent();
@@ -145,8 +143,8 @@ TicketListPage::TicketListPage(SheetType type, QWidget *parent) : QWidget(parent
     m_fab->setIconGlyph(IconGlyph::add);
     connect(m_fab, &QAbstractButton::clicked, this, [this] { detachTask(createTicket()); });
 
-    m_refresh = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
-    connect(m_refresh, &BusyIconButton::clicked, this, [this] { detachTask(fetchTickets()); });
+    m_refresh = new RefreshAction;
+    connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(fetchTickets()); });
 
     auto *body = new TicketFabHost(m_state, m_fab);
     auto *frame = supportui::pageFrame(type, body, l10n::textOf(&AppLocalizations::myTickets), {m_refresh});
@@ -180,28 +178,12 @@ void TicketListPage::render()
 {
     m_refresh->setBusy(m_refreshing);
     m_fab->setEnabled(!m_creating);
-    if (m_loading) {
-        m_state->showLoading();
-        return;
+    if (!m_loading && !m_error) {
+        // The cards are built again from the current tickets.
+        supportui::clearItems(m_listLayout, 0, 1);
+        for (int i = 0; i < m_tickets.size(); ++i) m_listLayout->insertWidget(i, buildCard(m_tickets[i]));
     }
-    if (m_error) {
-        m_state->showFailed(*m_error);
-        return;
-    }
-    // The cards are built again from the current tickets.
-    while (m_listLayout->count() > 1) {
-        QLayoutItem *item = m_listLayout->takeAt(0);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    for (int i = 0; i < m_tickets.size(); ++i) m_listLayout->insertWidget(i, buildCard(m_tickets[i]));
-    if (m_tickets.isEmpty())
-        m_state->showEmpty();
-    else
-        m_state->showData();
+    m_state->showFor(m_loading, m_error, !m_tickets.isEmpty());
 }
 
 QWidget *TicketListPage::buildCard(const Ticket &ticket)
@@ -219,12 +201,12 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
     band->contentLayout()->setContentsMargins(12, 8, 12, 8);
     band->contentLayout()->addLayout(bandRow);
     const auto onBand = [level](const ThemeData &t) { return ticketOnBandColor(t, level); };
-    bandRow->addWidget(new GlyphView(IconGlyph::headset, 18, onBand));
-    bandRow->addWidget(new SupportLabel(support::priorityLabel(level), [onBand](const ThemeData &t) {
+    bandRow->addWidget(new GlyphLabel(IconGlyph::headset, 18, onBand));
+    bandRow->addWidget(new ThemedLabel(support::priorityLabel(level), [onBand](const ThemeData &t) {
         return t.text.labelLarge.withColor(onBand(t));
     }));
     bandRow->addStretch(1);
-    bandRow->addWidget(new SupportLabel(support::ticketCardTime(ticket.createdAt), [onBand](const ThemeData &t) {
+    bandRow->addWidget(new ThemedLabel(support::ticketCardTime(ticket.createdAt), [onBand](const ThemeData &t) {
         QColor c = onBand(t);
         c.setAlphaF(0.8);
         return t.text.bodySmall.withColor(c);
@@ -233,7 +215,7 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(12, 4, 12, 0);
-    auto *subject = new SupportLabel(ticket.subject, [](const ThemeData &t) { return t.text.titleMedium.toBold(); });
+    auto *subject = new ThemedLabel(ticket.subject, [](const ThemeData &t) { return t.text.titleMedium.toBold(); });
     subject->setWordWrap(true);
     row->addWidget(subject, 1);
     if (ticket.status != 0) {
@@ -256,7 +238,7 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
     card->contentLayout()->addLayout(row);
 
     if (ticket.messages && !ticket.messages->isEmpty()) {
-        auto *last = new SupportLabel(ticket.messages->last().message, [](const ThemeData &t) {
+        auto *last = new ThemedLabel(ticket.messages->last().message, [](const ThemeData &t) {
             return t.text.bodyMedium.withColor(t.colors.onSurfaceVariant);
         });
         last->setWordWrap(true);
@@ -453,34 +435,20 @@ void TicketDetailPage::render()
     const bool pending = m_ticket && m_ticket->status == 0;
     if (m_closeAction) m_closeAction->setVisible(pending);
     m_send->setEnabled(!m_sending);
-    if (m_loading) {
-        m_state->showLoading();
-        return;
-    }
-    if (m_error) {
-        m_state->showFailed(*m_error);
-        return;
-    }
-    m_replyBar->setVisible(pending);
-    m_state->showData();
+    if (!m_loading && !m_error) m_replyBar->setVisible(pending);
+    m_state->showFor(m_loading, m_error, true);
 }
 
 void TicketDetailPage::buildThread()
 {
-    while (QLayoutItem *item = m_threadLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    supportui::clearItems(m_threadLayout);
     if (!m_ticket) return;
     const Ticket &t = *m_ticket;
 
     auto *header = new TintedBox([](const ThemeData &th) { return th.colors.surfaceContainerLow; }, 12);
     header->setBorder([](const ThemeData &th) { return th.colors.outlineVariant; });
     auto *first = new QHBoxLayout;
-    auto *subject = new SupportLabel(t.subject, [](const ThemeData &th) { return th.text.titleLarge.toBold(); });
+    auto *subject = new ThemedLabel(t.subject, [](const ThemeData &th) { return th.text.titleLarge.toBold(); });
     subject->setWordWrap(true);
     first->addWidget(subject, 1);
     const bool pending = t.status == 0;
@@ -503,14 +471,14 @@ void TicketDetailPage::buildThread()
                               : level == 1 ? th.colors.onSecondaryContainer : th.colors.onSurfaceVariant;
         }));
     second->addStretch(1);
-    second->addWidget(new SupportLabel(support::ticketMessageTime(t.createdAt), [](const ThemeData &th) {
+    second->addWidget(new ThemedLabel(support::ticketMessageTime(t.createdAt), [](const ThemeData &th) {
         return th.text.bodySmall.withColor(th.colors.onSurfaceVariant);
     }));
     header->contentLayout()->addLayout(second);
     m_threadLayout->addWidget(header);
 
     if (!t.messages || t.messages->isEmpty()) {
-        auto *none = new SupportLabel(appLocalizations().noTicket(), [](const ThemeData &th) {
+        auto *none = new ThemedLabel(appLocalizations().noTicket(), [](const ThemeData &th) {
             return th.text.bodyMedium.withColor(th.colors.onSurfaceVariant);
         });
         none->setAlignment(Qt::AlignCenter);
@@ -522,7 +490,7 @@ void TicketDetailPage::buildThread()
             auto *bubble = new TintedBox(
                 [mine](const ThemeData &th) { return mine ? th.colors.primaryContainer : th.colors.surfaceContainer; },
                 12);
-            auto *text = new SupportLabel(m.message, [mine](const ThemeData &th) {
+            auto *text = new ThemedLabel(m.message, [mine](const ThemeData &th) {
                 return th.text.bodyMedium.withColor(mine ? th.colors.onPrimaryContainer : th.colors.onSurfaceVariant);
             });
             text->setWordWrap(true);
@@ -530,7 +498,7 @@ void TicketDetailPage::buildThread()
             bubble->contentLayout()->addWidget(text);
             bubble->setMaximumWidth(480);
             bubble->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-            auto *time = new SupportLabel(support::ticketMessageTime(m.createdAt), [](const ThemeData &th) {
+            auto *time = new ThemedLabel(support::ticketMessageTime(m.createdAt), [](const ThemeData &th) {
                 return th.text.bodySmall.withColor(th.colors.onSurfaceVariant);
             });
             m_threadLayout->addWidget(bubble, 0, side);

@@ -19,8 +19,8 @@ class QComboBox;
 class QPlainTextEdit;
 class QVBoxLayout;
 
+class RefreshAction;
 namespace supportui {
-class BusyIconButton;
 class ClickableBox;
 } // namespace supportui
 
@@ -58,7 +58,7 @@ public:
     ~TicketListPage() override;
 
     PanelPageState *state() const { return m_state; }
-    supportui::BusyIconButton *refreshAction() const { return m_refresh; }
+    RefreshAction *refreshAction() const { return m_refresh; }
     MaterialButton *createButton() const { return m_fab; }
     QList<supportui::ClickableBox *> cards() const;
     // The close button of each pending ticket's card, in list order.
@@ -81,7 +81,7 @@ private:
     PanelPageState *m_state;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
-    supportui::BusyIconButton *m_refresh;
+    RefreshAction *m_refresh;
     MaterialButton *m_fab;
     QList<Ticket> m_tickets;
     bool m_loading = true;

@@ -18,11 +18,9 @@
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/panel_page_state.h"
+#include "widgets/refresh_action.h"
 #include "widgets/sheets.h"
 
-using supportui::BusyIconButton;
-using supportui::GlyphView;
-using supportui::SupportLabel;
 using supportui::TintedBox;
 
 namespace {
@@ -200,8 +198,8 @@ TrafficDetailPage::TrafficDetailPage(SheetType type, QWidget *parent) : QWidget(
     m_state = new PanelPageState(scroll, l10n::textOf(&AppLocalizations::noTrafficRecord), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchTrafficLogs()); });
 
-    m_refresh = new BusyIconButton(IconGlyph::refresh, l10n::textOf(&AppLocalizations::refresh));
-    connect(m_refresh, &BusyIconButton::clicked, this, [this] { detachTask(handleRefresh()); });
+    m_refresh = new RefreshAction;
+    connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(handleRefresh()); });
     auto *frame = supportui::pageFrame(type, m_state, l10n::textOf(&AppLocalizations::trafficDetail), {m_refresh});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -258,32 +256,14 @@ QCoro::Task<> TrafficDetailPage::handleRefresh()
 void TrafficDetailPage::rebuildCards()
 {
     // Old cards go, the new ones come in the panel's order.
-    while (m_listLayout->count() > 2) {
-        QLayoutItem *item = m_listLayout->takeAt(1);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    supportui::clearItems(m_listLayout, 1, 1);
     for (int i = 0; i < m_records.size(); ++i) m_listLayout->insertWidget(1 + i, buildCard(m_records[i]));
 }
 
 void TrafficDetailPage::render()
 {
     m_refresh->setBusy(m_refreshing);
-    if (m_loading) {
-        m_state->showLoading();
-        return;
-    }
-    if (m_error) {
-        m_state->showFailed(*m_error);
-        return;
-    }
-    if (m_records.isEmpty())
-        m_state->showEmpty();
-    else
-        m_state->showData();
+    m_state->showFor(m_loading, m_error, !m_records.isEmpty());
 }
 
 QWidget *TrafficDetailPage::buildCard(const TrafficLog &record)
@@ -305,8 +285,8 @@ QWidget *TrafficDetailPage::buildCard(const TrafficLog &record)
     header->contentLayout()->setContentsMargins(12, 8, 12, 8);
     header->contentLayout()->addLayout(row);
     const auto onTint = [](const ThemeData &t) { return t.colors.onPrimaryContainer; };
-    row->addWidget(new GlyphView(IconGlyph::calendar, 18, onTint));
-    row->addWidget(new SupportLabel(support::trafficDate(record.recordAt), [onTint](const ThemeData &t) {
+    row->addWidget(new GlyphLabel(IconGlyph::calendar, 18, onTint));
+    row->addWidget(new ThemedLabel(support::trafficDate(record.recordAt), [onTint](const ThemeData &t) {
         TextStyle s = t.text.titleSmall;
         s.weight = 600;
         return s.withColor(onTint(t));
@@ -328,13 +308,13 @@ QWidget *TrafficDetailPage::buildCard(const TrafficLog &record)
         auto *top = new QHBoxLayout;
         top->setSpacing(4);
         top->addStretch(1);
-        top->addWidget(new GlyphView(glyph, 18, color));
-        top->addWidget(new SupportLabel(label, [](const ThemeData &t) {
+        top->addWidget(new GlyphLabel(glyph, 18, color));
+        top->addWidget(new ThemedLabel(label, [](const ThemeData &t) {
             return t.text.bodySmall.withColor(t.colors.onSurfaceVariant);
         }));
         top->addStretch(1);
         v->addLayout(top);
-        auto *figure = new SupportLabel(value, [color](const ThemeData &t) {
+        auto *figure = new ThemedLabel(value, [color](const ThemeData &t) {
             TextStyle s = t.text.bodyLarge.withSize(15);
             s.weight = 600;
             return s.withColor(color(t));

@@ -13,9 +13,7 @@
 class PanelPageState;
 class QVBoxLayout;
 
-namespace supportui {
-class BusyIconButton;
-} // namespace supportui
+class RefreshAction;
 
 // Upload and download stacked per day, oldest on the left; hovering a bar
 // tells its day's figures.
@@ -55,7 +53,7 @@ public:
     QCoro::Task<> handleRefresh();
 
     PanelPageState *state() const { return m_state; }
-    supportui::BusyIconButton *refreshAction() const { return m_refresh; }
+    RefreshAction *refreshAction() const { return m_refresh; }
     TrafficChart *chart() const { return m_chart; }
     const QList<TrafficLog> &records() const { return m_records; }
     // The record cards, in list order.
@@ -70,7 +68,7 @@ private:
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
     TrafficChart *m_chart;
-    supportui::BusyIconButton *m_refresh;
+    RefreshAction *m_refresh;
     QList<TrafficLog> m_records;
     bool m_loading = true;
     bool m_refreshing = false;

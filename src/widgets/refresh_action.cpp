@@ -1,0 +1,56 @@
+#include "widgets/refresh_action.h"
+
+#include <QPointer>
+
+#include "l10n/locale_notifier.h"
+#include "manager/shell_box.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/buttons.h"
+
+RefreshAction::RefreshAction(QWidget *parent)
+    : QWidget(parent), m_button(new IconButton(IconGlyph::refresh, this)), m_spinner(new CommonCircleLoading(this))
+{
+    setFixedSize(40, 40);
+    m_spinner->setFixedSize(20, 20);
+    m_spinner->hide();
+    l10n::applyTexts(this, [this] { setTooltipText(appLocalizations().refresh()); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        if (m_busy) return;
+        Q_EMIT triggered();
+        if (m_task) detachTask(run());
+    });
+}
+
+RefreshAction::RefreshAction(Task task, QWidget *parent) : RefreshAction(parent)
+{
+    m_task = std::move(task);
+}
+
+QCoro::Task<> RefreshAction::run()
+{
+    QPointer<RefreshAction> self(this);
+    setBusy(true);
+    co_await m_task();
+    if (!self) co_return;
+    setBusy(false);
+}
+
+void RefreshAction::setTooltipText(const QString &tooltip)
+{
+    m_button->setToolTip(tooltip);
+    m_button->setAccessibleName(tooltip);
+    m_spinner->setAccessibleName(tooltip);
+}
+
+void RefreshAction::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_button->setVisible(!busy);
+    m_spinner->setVisible(busy);
+}
+
+void RefreshAction::resizeEvent(QResizeEvent *)
+{
+    m_button->setGeometry(rect());
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}

@@ -1,0 +1,134 @@
+#include "widgets/themed_label.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+ThemeColor glyphLabelColor(SchemeColor color)
+{
+    return [color = std::move(color)](const ThemeData &t) { return color ? color(t.colors) : t.colors.onSurfaceVariant; };
+}
+
+ThemeStyle themedLabelStyle(TextRole style)
+{
+    return [style = std::move(style)](const ThemeData &t) { return style ? style(t.text) : t.text.bodyMedium; };
+}
+
+} // namespace
+
+ThemedLabel::ThemedLabel(const QString &text, TextRole style, SchemeColor color, QWidget *parent)
+    : QLabel(parent), m_style(themedLabelStyle(std::move(style))), m_color(std::move(color))
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+    restyle();
+    connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
+}
+
+ThemedLabel::ThemedLabel(const QString &text, ThemeStyle style, QWidget *parent)
+    : QLabel(parent), m_style(std::move(style)), m_styleColour(true)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    restyle();
+    connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
+}
+
+void ThemedLabel::setColorRole(SchemeColor color)
+{
+    m_color = std::move(color);
+    m_styleColour = false;
+    restyle();
+}
+
+void ThemedLabel::setStyleRole(TextRole style)
+{
+    m_style = themedLabelStyle(std::move(style));
+    restyle();
+}
+
+void ThemedLabel::setStruck(bool struck)
+{
+    m_struck = struck;
+    restyle();
+}
+
+void ThemedLabel::setBold(bool bold)
+{
+    m_bold = bold;
+    restyle();
+}
+
+void ThemedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) restyle();
+}
+
+void ThemedLabel::restyle()
+{
+    if (m_restyling) return;
+    m_restyling = true;
+    const ThemeData &theme = Theme::of(this);
+    TextStyle style = m_style(theme);
+    if (m_bold) style = style.toBold();
+    QFont f = style.font();
+    f.setStrikeOut(m_struck);
+    setFont(f);
+    QColor c;
+    if (m_styleColour)
+        c = style.color;
+    else
+        c = m_color ? m_color(theme.colors) : theme.colors.onSurface;
+    if (c.isValid()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::Text, c);
+        setPalette(pal);
+    }
+    m_restyling = false;
+}
+
+// --- GlyphLabel -------------------------------------------------------------------
+
+GlyphLabel::GlyphLabel(IconGlyph glyph, int size, SchemeColor color, QWidget *parent)
+    : GlyphLabel(glyph, size, glyphLabelColor(std::move(color)), parent)
+{
+}
+
+GlyphLabel::GlyphLabel(IconGlyph glyph, int size, ThemeColor color, QWidget *parent)
+    : QWidget(parent), m_glyph(glyph), m_size(size), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void GlyphLabel::setGlyph(IconGlyph glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
+void GlyphLabel::setColorRole(SchemeColor color)
+{
+    m_color = glyphLabelColor(std::move(color));
+    update();
+}
+
+void GlyphLabel::setFlipped(bool flipped)
+{
+    m_flipped = flipped;
+    update();
+}
+
+void GlyphLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_flipped) {
+        p.translate(width(), height());
+        p.rotate(180);
+    }
+    icons::paint(p, m_glyph, QRectF(0, 0, m_size, m_size), m_color(Theme::of(this)));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Plain text, or a glyph of the icon set, in a style and colour of the theme
+// in force, kept in step with it: the labels of the pages that draw their
+// own cards.
+
+#include <QLabel>
+#include <functional>
+
+#include "widgets/icons.h"
+#include "widgets/theme.h"
+
+// A colour or text style picked from the theme in force.
+using SchemeColor = std::function<QColor(const color::ColorScheme &)>;
+using TextRole = std::function<TextStyle(const TextTheme &)>;
+using ThemeStyle = std::function<TextStyle(const ThemeData &)>;
+using ThemeColor = std::function<QColor(const ThemeData &)>;
+
+class ThemedLabel : public QLabel {
+    Q_OBJECT
+public:
+    // A style of the text theme in a colour of the scheme (onSurface when
+    // none is given); the text wraps.
+    ThemedLabel(const QString &text, TextRole style, SchemeColor color = {}, QWidget *parent = nullptr);
+    // A style picked from the whole theme, its colour included (none: the
+    // surrounding text colour); the text does not wrap unless told to.
+    ThemedLabel(const QString &text, ThemeStyle style, QWidget *parent = nullptr);
+    void setColorRole(SchemeColor color);
+    void setStyleRole(TextRole style);
+    void setStruck(bool struck);
+    void setBold(bool bold);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    ThemeStyle m_style;
+    SchemeColor m_color;
+    // The colour comes from the style, not from the scheme.
+    bool m_styleColour = false;
+    bool m_struck = false;
+    bool m_bold = false;
+    bool m_restyling = false;
+};
+
+// A glyph of the icon set at a size, in a colour of the theme.
+class GlyphLabel : public QWidget {
+    Q_OBJECT
+public:
+    // No colour: onSurfaceVariant.
+    GlyphLabel(IconGlyph glyph, int size, SchemeColor color, QWidget *parent = nullptr);
+    GlyphLabel(IconGlyph glyph, int size, ThemeColor color, QWidget *parent = nullptr);
+    void setGlyph(IconGlyph glyph);
+    void setColorRole(SchemeColor color);
+    // Drawn upside down (an expand chevron pointing up).
+    void setFlipped(bool flipped);
+    bool isFlipped() const { return m_flipped; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    IconGlyph m_glyph;
+    int m_size;
+    ThemeColor m_color;
+    bool m_flipped = false;
+};
