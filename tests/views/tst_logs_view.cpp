@@ -1,4 +1,5 @@
 #include "settings_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/test_support.h"
 
 #include "controller.h"
@@ -43,27 +44,24 @@ void logsSettle(SettingsWindow &w)
 // dialog and the export.
 class TestLogsView : public QObject {
     Q_OBJECT
-    std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<testsupport::InstalledController> m_app;
     QByteArray m_saved;
     bool m_cancelSave = false;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        AppLocalizations::loadForSetting(QStringLiteral("en"));
         AppController::Services s;
         s.saveFile = [this](QString, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
             if (m_cancelSave) co_return std::nullopt;
             m_saved = bytes;
             co_return QStringLiteral("/tmp/exported.log");
         };
-        m_controller = std::make_unique<AppController>(coreController(), s);
-        globalState().setAppController(m_controller.get());
+        m_app = std::make_unique<testsupport::InstalledController>(s);
     }
     void cleanupTestCase()
     {
-        globalState().setAppController(nullptr);
-        m_controller.reset();
+        m_app.reset();
     }
 
     void emptyThenBurstIsOneUpdate()

@@ -1,5 +1,6 @@
 #include "../providers/state_fixture.h"
 #include "support/fixtures.h"
+#include "support/controller_fixture.h"
 #include "support/test_support.h"
 
 #include <QScrollBar>
@@ -84,22 +85,19 @@ class TestProxies : public QObject {
 
     // Debounced sends to the core never fire: no core runs here.
     ManualTimeScope m_time;
-    std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<testsupport::InstalledController> m_app;
     PxNotices m_notices;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        AppLocalizations::loadForSetting(QStringLiteral("en"));
         AppController::Services s;
         s.showNotifier = [this](QString text) { m_notices.texts << text; };
-        m_controller = std::make_unique<AppController>(coreController(), s);
-        globalState().setAppController(m_controller.get());
+        m_app = std::make_unique<testsupport::InstalledController>(s);
     }
     void cleanupTestCase()
     {
-        globalState().setAppController(nullptr);
-        m_controller.reset();
+        m_app.reset();
     }
     void init()
     {
@@ -310,7 +308,7 @@ private Q_SLOTS:
         QPointer<ProxyTabController> first = view.tabController();
         QVERIFY(first);
         QCOMPARE(first->index(), 1);
-        m_controller->updateCurrentGroupName(QStringLiteral("A"));
+        m_app->controller().updateCurrentGroupName(QStringLiteral("A"));
         QCOMPARE(view.tabController(), first.data());
 
         // New names: a new controller.

@@ -1,4 +1,5 @@
 #include "settings_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/test_support.h"
 
 #include "controller.h"
@@ -19,19 +20,16 @@
 // The application, theme and developer pages.
 class TestSettingsPages : public QObject {
     Q_OBJECT
-    std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<testsupport::InstalledController> m_app;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        AppLocalizations::loadForSetting(QStringLiteral("en"));
-        m_controller = std::make_unique<AppController>(coreController(), AppController::Services{});
-        globalState().setAppController(m_controller.get());
+        m_app = std::make_unique<testsupport::InstalledController>();
     }
     void cleanupTestCase()
     {
-        globalState().setAppController(nullptr);
-        m_controller.reset();
+        m_app.reset();
     }
 
     void applicationSwitchKeepsTheOthers_data()

@@ -1,4 +1,5 @@
 #include "settings_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/test_support.h"
 
 #include "controller.h"
@@ -43,19 +44,16 @@ QStringList ruleIds()
 // The added rules with the rule dialog, the about page and the language row.
 class TestToolPages : public QObject {
     Q_OBJECT
-    std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<testsupport::InstalledController> m_app;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        AppLocalizations::loadForSetting(QStringLiteral("en"));
-        m_controller = std::make_unique<AppController>(coreController(), AppController::Services{});
-        globalState().setAppController(m_controller.get());
+        m_app = std::make_unique<testsupport::InstalledController>();
     }
     void cleanupTestCase()
     {
-        globalState().setAppController(nullptr);
-        m_controller.reset();
+        m_app.reset();
     }
 
     // --- added rules ---
