@@ -17,6 +17,7 @@
 #include "pages/invite_code_page.h"
 #include "pages/payment_page.h"
 #include "widgets/form_field.h"
+#include "widgets/refresh_action.h"
 
 namespace {
 

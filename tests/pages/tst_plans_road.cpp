@@ -20,6 +20,7 @@
 #include "widgets/form_field.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/qr_code_view.h"
+#include "widgets/refresh_action.h"
 
 namespace {
 
