@@ -605,12 +605,7 @@ QCoro::Task<bool> PaymentPage::cancelOrderSilently()
 QCoro::Task<> PaymentPage::refreshData()
 {
     if (m_refreshing || m_submitting) co_return;
-    const qint64 now = TimerSource::current().nowMs();
-    if (m_lastRefreshMs && now - *m_lastRefreshMs < kPaymentRefreshGuardMs) {
-        commerceui::notify(this, appLocalizations().pleaseWaitSeconds(commerce::waitSeconds(now - *m_lastRefreshMs,
-                                                                                            kPaymentRefreshGuardMs)));
-        co_return;
-    }
+    if (commerceui::refreshTooSoon(this, m_lastRefreshMs, kPaymentRefreshGuardMs)) co_return;
     QPointer<PaymentPage> self(this);
     m_refreshing = true;
     m_error.reset();

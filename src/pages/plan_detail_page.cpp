@@ -485,12 +485,7 @@ QCoro::Task<> PlanDetailPage::buyNow()
 QCoro::Task<> PlanDetailPage::refreshData()
 {
     if (m_refreshing || m_buying || m_checking) co_return;
-    const qint64 now = TimerSource::current().nowMs();
-    if (m_lastRefreshMs && now - *m_lastRefreshMs < kDetailRefreshGuardMs) {
-        commerceui::notify(this, appLocalizations().pleaseWaitSeconds(commerce::waitSeconds(now - *m_lastRefreshMs,
-                                                                                            kDetailRefreshGuardMs)));
-        co_return;
-    }
+    if (commerceui::refreshTooSoon(this, m_lastRefreshMs, kDetailRefreshGuardMs)) co_return;
     QPointer<PlanDetailPage> self(this);
     m_refreshing = true;
     m_coupon.reset();

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "common/commerce_rules.h"
+#include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
@@ -38,6 +40,14 @@ void notify(const QWidget *context, const QString &message)
 void setNotifier(std::function<void(const QString &)> r)
 {
     commerceRecorder() = std::move(r);
+}
+
+bool refreshTooSoon(const QWidget *context, std::optional<qint64> lastMs, qint64 guardMs)
+{
+    const qint64 now = TimerSource::current().nowMs();
+    if (!lastMs || now - *lastMs >= guardMs) return false;
+    notify(context, appLocalizations().pleaseWaitSeconds(commerce::waitSeconds(now - *lastMs, guardMs)));
+    return true;
 }
 
 void popToFirstRoute(QWidget *context)

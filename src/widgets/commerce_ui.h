@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "widgets/buttons.h"
 #include "widgets/overlay.h"
@@ -39,6 +40,10 @@ void popToFirstRoute(QWidget *context);
 // full width with the cancel action under it as a text button.
 RouteResult showConfirm(QWidget *context, const QString &title, const QString &question, const QString &confirmText,
                         const QString &cancelText, bool stacked = false);
+
+// A refresh asked for within guardMs of the last one: says how long to wait
+// and answers true.
+bool refreshTooSoon(const QWidget *context, std::optional<qint64> lastMs, qint64 guardMs);
 
 // Fixes a dialog's width and gives it the height its wrapped texts need
 // at that width (a route sizes its content by the size hint alone).
