@@ -1,14 +1,28 @@
 #include "core/core_event_manager.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 
 CoreEventManager::CoreEventManager(QObject *parent) : QObject(parent) {}
+
+namespace {
+// Longest run of deliveries in one turn: a burst of thousands of log lines
+// must leave room for paints and timers between its slices.
+constexpr qint64 kDeliverySliceMs = 4;
+} // namespace
 
 void CoreEventManager::sendEvent(const CoreEvent &event)
 {
     if (m_disposed) return;
     m_queue.enqueue(event);
+    scheduleDelivery();
+}
+
+void CoreEventManager::scheduleDelivery()
+{
+    if (m_deliveryScheduled) return;
+    m_deliveryScheduled = true;
     QMetaObject::invokeMethod(this, &CoreEventManager::deliverNext, Qt::QueuedConnection);
 }
 
@@ -33,8 +47,14 @@ void CoreEventManager::dispose()
 
 void CoreEventManager::deliverNext()
 {
-    if (m_disposed || m_queue.isEmpty()) return;
-    dispatch(m_queue.dequeue());
+    m_deliveryScheduled = false;
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_disposed && !m_queue.isEmpty()) {
+        dispatch(m_queue.dequeue());
+        if (slice.elapsed() >= kDeliverySliceMs) break;
+    }
+    if (!m_disposed && !m_queue.isEmpty()) scheduleDelivery();
 }
 
 void CoreEventManager::dispatch(const CoreEvent &event)

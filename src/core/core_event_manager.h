@@ -25,7 +25,8 @@ class CoreEventManager : public QObject {
 public:
     explicit CoreEventManager(QObject *parent = nullptr);
 
-    // Queues the event; listeners see it on a later turn, in the order sent.
+    // Queues the event; listeners see it on a later turn, in the order sent
+    // (a burst in slices of a few milliseconds, one slice per turn).
     void sendEvent(const CoreEvent &event);
     void addListener(CoreEventListener *listener);
     // Removes the first registration of the listener.
@@ -37,12 +38,14 @@ public:
     qsizetype queuedCount() const { return m_queue.size(); }
 
 private:
+    void scheduleDelivery();
     void deliverNext();
     void dispatch(const CoreEvent &event);
 
     QQueue<CoreEvent> m_queue;
     QList<CoreEventListener *> m_listeners;
     bool m_disposed = false;
+    bool m_deliveryScheduled = false;
 };
 
 CoreEventManager &coreEventManager();

@@ -1,5 +1,7 @@
 #include "models/runtime.h"
 
+#include <limits>
+
 #include "common/timer_source.h"
 
 namespace runtime_detail {
@@ -31,7 +33,17 @@ Group Group::fromJson(const QJsonObject &o)
 
 QString showFullNow()
 {
-    return TimerSource::current().now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Written once per second: every core log line asks, and the local-time
+    // conversion reads the zone each time.
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QString text;
+    const QDateTime now = TimerSource::current().now();
+    const qint64 at = now.toSecsSinceEpoch();
+    if (at != second) {
+        second = at;
+        text = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return text;
 }
 
 Log Log::fromJson(const QJsonObject &o)
