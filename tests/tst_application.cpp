@@ -3,6 +3,7 @@
 // the proxy starts and stops, and the window is drawn at the two layouts
 // in both appearances (saved under /tmp for a look).
 #include "providers/state_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
@@ -107,17 +108,7 @@ private Q_SLOTS:
         BridgeSandbox box;
         appPath().setHomeDirOverride(box.home());
         box.writeFile(QStringLiteral("home/profiles/data.yaml"), testsupport::coreFixture(QStringLiteral("profile.yaml")));
-        Config config;
-        Profile profile;
-        profile.id = QStringLiteral("data");
-        profile.label = QStringLiteral("data");
-        config.profiles = {profile};
-        config.currentProfileId = profile.id;
-        config.appSetting.locale = QStringLiteral("en");
-        // No update check against the network.
-        config.appSetting.autoCheckUpdate = false;
-        // Leave the desktop's own proxy settings alone.
-        config.networkProps.systemProxy = false;
+        Config config = testsupport::windowTestConfig();
         resetState(config);
         globalState().isPreRelease = false;
         // The proxy manager switches the desktop proxy off at start: keep

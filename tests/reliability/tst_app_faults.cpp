@@ -3,6 +3,7 @@
 // flood of log lines, writes that fail, and a settings save cut off by a
 // kill.
 #include "providers/state_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
@@ -85,15 +86,7 @@ class TestAppFaults : public QObject {
 
     static Config settings()
     {
-        Config config;
-        Profile profile;
-        profile.id = QStringLiteral("data");
-        profile.label = QStringLiteral("data");
-        config.profiles = {profile};
-        config.currentProfileId = profile.id;
-        config.appSetting.locale = QStringLiteral("en");
-        config.appSetting.autoCheckUpdate = false;
-        config.networkProps.systemProxy = false;
+        Config config = testsupport::windowTestConfig();
         config.patchClashConfig.mixedPort = 7345;
         return config;
     }

@@ -6,9 +6,27 @@
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
+#include "models/config.h"
 #include "state.h"
 
 namespace testsupport {
+
+// The settings of a whole-window test: one profile "data" (current), English,
+// no update check against the network, the desktop's own proxy settings left
+// alone.
+inline Config windowTestConfig()
+{
+    Config config;
+    Profile profile;
+    profile.id = QStringLiteral("data");
+    profile.label = QStringLiteral("data");
+    config.profiles = {profile};
+    config.currentProfileId = profile.id;
+    config.appSetting.locale = QStringLiteral("en");
+    config.appSetting.autoCheckUpdate = false;
+    config.networkProps.systemProxy = false;
+    return config;
+}
 
 class InstalledController {
 public:

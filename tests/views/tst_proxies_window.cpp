@@ -4,6 +4,7 @@
 // home page and the proxies view are drawn wide and narrow, light and dark
 // (saved under /tmp for a look).
 #include "providers/state_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
@@ -55,15 +56,7 @@ private Q_SLOTS:
         BridgeSandbox box;
         appPath().setHomeDirOverride(box.home());
         box.writeFile(QStringLiteral("home/profiles/data.yaml"), testsupport::coreFixture(QStringLiteral("profile.yaml")));
-        Config config;
-        Profile profile;
-        profile.id = QStringLiteral("data");
-        profile.label = QStringLiteral("data");
-        config.profiles = {profile};
-        config.currentProfileId = profile.id;
-        config.appSetting.locale = QStringLiteral("en");
-        config.appSetting.autoCheckUpdate = false;
-        config.networkProps.systemProxy = false;
+        Config config = testsupport::windowTestConfig();
         resetState(config);
         globalState().isPreRelease = false;
         const testsupport::ScopedXdgDirs xdgDirs(box.dir.path());

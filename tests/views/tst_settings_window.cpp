@@ -5,6 +5,7 @@
 // set, every settings page is drawn wide and narrow, light and dark, and in
 // Russian and Japanese.
 #include "providers/state_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
@@ -80,16 +81,8 @@ private:
 
 Config swConfig()
 {
-    Config config;
-    Profile profile;
-    profile.id = QStringLiteral("data");
-    profile.label = QStringLiteral("data");
-    config.profiles = {profile};
-    config.currentProfileId = profile.id;
-    config.appSetting.locale = QStringLiteral("en");
-    config.appSetting.autoCheckUpdate = false;
+    Config config = testsupport::windowTestConfig();
     config.appSetting.openLogs = true;
-    config.networkProps.systemProxy = false;
     return config;
 }
 
