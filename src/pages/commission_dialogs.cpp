@@ -40,6 +40,34 @@ QVBoxLayout *commissionFrame(QWidget *dialog, const QString &title, qint64 balan
     return col;
 }
 
+// The busy ring and the Cancel / confirm row under both dialogs' fields;
+// Cancel closes the dialog.
+void addCommissionActions(QWidget *dialog, QVBoxLayout *col, const QString &confirmText, CommonCircleLoading *&spinner,
+                          MaterialButton *&cancel, MaterialButton *&confirm)
+{
+    spinner = new CommonCircleLoading;
+    spinner->hide();
+    col->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
+    confirm = new MaterialButton(confirmText, MaterialButton::Kind::filled);
+    cancel->setAccessibleName(cancel->text());
+    confirm->setAccessibleName(confirm->text());
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    col->addLayout(actions);
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog); });
+}
+
+// While a request runs only the ring moves: neither button takes a press.
+void showCommissionBusy(CommonCircleLoading *spinner, MaterialButton *cancel, MaterialButton *confirm, bool on)
+{
+    spinner->setVisible(on);
+    cancel->setEnabled(!on);
+    confirm->setEnabled(!on);
+}
+
 } // namespace
 
 // --- WithdrawDialog ---------------------------------------------------------------
@@ -59,30 +87,16 @@ WithdrawDialog::WithdrawDialog(QStringList methods, qint64 commissionBalance, st
                               appLocalizations().collectionAccount());
     m_account->setAccessibleLabel(appLocalizations().collectionAccount());
     col->addWidget(m_account);
-    m_spinner = new CommonCircleLoading;
-    m_spinner->hide();
-    col->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    m_cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
-    m_confirm = new MaterialButton(appLocalizations().confirmWithdraw(), MaterialButton::Kind::filled);
-    m_cancel->setAccessibleName(m_cancel->text());
-    m_confirm->setAccessibleName(m_confirm->text());
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
-    col->addLayout(actions);
+    addCommissionActions(this, col, appLocalizations().confirmWithdraw(), m_spinner, m_cancel, m_confirm);
     connect(m_methods, &QComboBox::currentIndexChanged, this, [this] { m_account->clearError(); });
     connect(m_account, &FormField::textChanged, this, [this] { m_account->clearError(); });
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
 }
 
 void WithdrawDialog::setSubmitting(bool on)
 {
     m_submitting = on;
-    m_spinner->setVisible(on);
-    m_cancel->setEnabled(!on);
-    m_confirm->setEnabled(!on);
+    showCommissionBusy(m_spinner, m_cancel, m_confirm, on);
 }
 
 QCoro::Task<> WithdrawDialog::submit()
@@ -120,19 +134,7 @@ TransferDialog::TransferDialog(qint64 commissionBalance, std::function<void()> o
     m_amount->setAccessibleLabel(appLocalizations().amountToTransfer());
     m_amount->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     col->addWidget(m_amount);
-    m_spinner = new CommonCircleLoading;
-    m_spinner->hide();
-    col->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    m_cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
-    m_confirm = new MaterialButton(appLocalizations().confirmTransfer(), MaterialButton::Kind::filled);
-    m_cancel->setAccessibleName(m_cancel->text());
-    m_confirm->setAccessibleName(m_confirm->text());
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
-    col->addLayout(actions);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
+    addCommissionActions(this, col, appLocalizations().confirmTransfer(), m_spinner, m_cancel, m_confirm);
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
     connect(m_amount, &FormField::submitted, this, [this] { detachTask(submit()); });
 }
@@ -140,9 +142,7 @@ TransferDialog::TransferDialog(qint64 commissionBalance, std::function<void()> o
 void TransferDialog::setSubmitting(bool on)
 {
     m_submitting = on;
-    m_spinner->setVisible(on);
-    m_cancel->setEnabled(!on);
-    m_confirm->setEnabled(!on);
+    showCommissionBusy(m_spinner, m_cancel, m_confirm, on);
 }
 
 QCoro::Task<> TransferDialog::submit()
