@@ -104,9 +104,8 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
 
-    // The web engine (chat pages) is loaded later, on first use; it needs
-    // this set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: the chat's web engine brings its
+    // shared GL context when it loads (widgets/chat_surface.cpp).
     QApplication app(argc, argv);
     installQtMessageHandler();
     // Also the window class, which the installed desktop entry names.
