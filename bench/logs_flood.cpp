@@ -8,6 +8,7 @@
 // The stand-in core is taken from beside this program (build/bin). Run it
 // offscreen: QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,6 +82,12 @@ int main(int argc, char **argv)
         const qint64 now = clock.elapsed();
         const qint64 late = now - lastProbe - 5;
         lastProbe = now;
+        // Each stall over the target, to find it again in a profile.
+        if (late >= 50) {
+            std::printf("stall %lld ms at %.3f s (clock %.3f)\n", (long long)late, now / 1000.0,
+                        QDateTime::currentMSecsSinceEpoch() / 1000.0);
+            std::fflush(stdout);
+        }
         maxStall = std::max(maxStall, late);
         maxStallAfterStart = std::max(maxStallAfterStart, late);
     });
