@@ -106,7 +106,6 @@ void settle(int seconds)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     AppLocalizations::loadForSetting(QStringLiteral("en"));

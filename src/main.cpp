@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <future>
 #include <qcoro/qcorotask.h>
 
 #include "application.h"
@@ -25,6 +27,7 @@
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
 #include "widgets/platform/qt_tray_control.h"
+#include "widgets/theme.h"
 
 namespace {
 
@@ -104,10 +107,15 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
 
-    // The web engine (chat pages) is loaded later, on first use; it needs
-    // this set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: the chat's web engine brings its
+    // shared GL context when it loads (widgets/chat_surface.cpp).
+    // What the first page waits for is prepared on other cores while Qt
+    // starts (and, at the event loop's start, waits for the accessibility
+    // bus): the colour scheme, then the font configuration. Both are kept
+    // process-wide; the futures join at the end.
+    auto themeSolved = std::async(std::launch::async, [] { Theme::application(); });
     QApplication app(argc, argv);
+    auto fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
     installQtMessageHandler();
     // Also the window class, which the installed desktop entry names.
     QApplication::setApplicationName(QString::fromLatin1(appidentity::kName));

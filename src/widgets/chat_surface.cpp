@@ -1,11 +1,49 @@
 #include "widgets/chat_surface.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <unistd.h>
 
 #include "common/chat_rules.h"
+#include "common/common_print.h"
 #include "common/on_demand.h"
 
+// QtGui's setter of the context every GL window shares: exported, but only
+// declared in its private headers. The web engine renders through it.
+void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace {
+
+QOpenGLContext *sharedGlContext = nullptr;
+
+// The web engine wants a GL context shared by every window. Qt makes one
+// while the application object is built when asked to, which loads the GL
+// driver at every start (tens of milliseconds and of megabytes); the chat is
+// rare, so the context is made here, just before the engine loads, the way
+// the engine itself does when it is linked in.
+void shareGlContext()
+{
+    if (QOpenGLContext::globalShareContext()) return;
+    auto *context = new QOpenGLContext;
+    if (!context->create()) {
+        delete context;
+        commonPrint().log(QStringLiteral("no shared GL context for the web engine"));
+        return;
+    }
+    sharedGlContext = context;
+    qt_gl_set_global_share_context(context);
+    // GL widgets share the context only with this set. Qt warns that it
+    // belongs before the application object, which is the start-up cost
+    // this avoids.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+    qAddPostRoutine([] {
+        qt_gl_set_global_share_context(nullptr);
+        delete sharedGlContext;
+        sharedGlContext = nullptr;
+    });
+}
 
 ChatSurfaceMaker &chatSurfaceMaker()
 {
@@ -26,6 +64,7 @@ ChatSurface *createChatSurface(const ChatSurface::Options &options, QString *err
         return nullptr;
     }
     using Create = ChatSurface *(*)(const ChatSurface::Options &);
+    shareGlContext();
     QString loadError;
     const auto create = reinterpret_cast<Create>(ondemand::resolve(QStringLiteral("web"), "dovrinCreateChatSurface", &loadError));
     if (!create) {
