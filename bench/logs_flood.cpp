@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 #include <qcoro/qcorotask.h>
 
 #include "application.h"
@@ -39,6 +40,15 @@ double residentMb()
     for (const QByteArray &line : f.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// Page faults that had to wait for a disk read (code or data the machine
+// had dropped from memory): a stall with these is the machine's, not ours.
+long majorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_majflt;
 }
 
 } // namespace
@@ -78,16 +88,19 @@ int main(int argc, char **argv)
     LogsView *view = nullptr;
     QTimer probe;
     probe.setInterval(5);
+    long faultsAtProbe = majorFaults();
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         const qint64 late = now - lastProbe - 5;
         lastProbe = now;
+        const long faults = majorFaults();
         // Each stall over the target, to find it again in a profile.
         if (late >= 50) {
-            std::printf("stall %lld ms at %.3f s (clock %.3f)\n", (long long)late, now / 1000.0,
-                        QDateTime::currentMSecsSinceEpoch() / 1000.0);
+            std::printf("stall %lld ms at %.3f s (clock %.3f), major page faults in it: %ld\n", (long long)late,
+                        now / 1000.0, QDateTime::currentMSecsSinceEpoch() / 1000.0, faults - faultsAtProbe);
             std::fflush(stdout);
         }
+        faultsAtProbe = faults;
         maxStall = std::max(maxStall, late);
         maxStallAfterStart = std::max(maxStallAfterStart, late);
     });
@@ -111,12 +124,16 @@ int main(int argc, char **argv)
     minute.setInterval(60 * 1000);
     int elapsedMin = 0;
     qint64 linesAtLast = 0;
+    long faultsAtMinute = majorFaults();
     QObject::connect(&minute, &QTimer::timeout, [&] {
         ++elapsedMin;
-        std::printf("t=%3d min  rss=%7.1f MB  stall(max this minute)=%4lld ms  lines/s=%lld  rows=%d  page updates=%d\n",
+        const long faults = majorFaults();
+        std::printf("t=%3d min  rss=%7.1f MB  stall(max this minute)=%4lld ms  lines/s=%lld  rows=%d  page updates=%d"
+                    "  major faults=%ld\n",
                     elapsedMin, residentMb(), (long long)maxStall, (long long)((lines - linesAtLast) / 60),
-                    view ? view->model()->rowCount() : -1, view ? view->updates() : -1);
+                    view ? view->model()->rowCount() : -1, view ? view->updates() : -1, faults - faultsAtMinute);
         std::fflush(stdout);
+        faultsAtMinute = faults;
         linesAtLast = lines;
         maxStall = 0;
     });
