@@ -51,6 +51,15 @@ long majorFaults()
     return usage.ru_majflt;
 }
 
+// Time this (the interface) thread has spent ready to run but waiting for
+// a processor, in ms: a stall made of this is other programs' load.
+double runQueueWaitMs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').value(1).toDouble() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,18 +98,22 @@ int main(int argc, char **argv)
     QTimer probe;
     probe.setInterval(5);
     long faultsAtProbe = majorFaults();
+    double waitAtProbe = runQueueWaitMs();
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         const qint64 late = now - lastProbe - 5;
         lastProbe = now;
         const long faults = majorFaults();
+        const double wait = runQueueWaitMs();
         // Each stall over the target, to find it again in a profile.
         if (late >= 50) {
-            std::printf("stall %lld ms at %.3f s (clock %.3f), major page faults in it: %ld\n", (long long)late,
-                        now / 1000.0, QDateTime::currentMSecsSinceEpoch() / 1000.0, faults - faultsAtProbe);
+            std::printf("stall %lld ms at %.3f s (clock %.3f), major page faults in it: %ld, waiting for a CPU: %.0f ms\n",
+                        (long long)late, now / 1000.0, QDateTime::currentMSecsSinceEpoch() / 1000.0,
+                        faults - faultsAtProbe, wait - waitAtProbe);
             std::fflush(stdout);
         }
         faultsAtProbe = faults;
+        waitAtProbe = wait;
         maxStall = std::max(maxStall, late);
         maxStallAfterStart = std::max(maxStallAfterStart, late);
     });
