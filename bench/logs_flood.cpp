@@ -8,6 +8,7 @@
 // The stand-in core is taken from beside this program (build/bin). Run it
 // offscreen: QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 #include <qcoro/qcorotask.h>
 
 #include "application.h"
@@ -38,6 +40,24 @@ double residentMb()
     for (const QByteArray &line : f.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// Page faults that had to wait for a disk read (code or data the machine
+// had dropped from memory): a stall with these is the machine's, not ours.
+long majorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_majflt;
+}
+
+// Time this (the interface) thread has spent ready to run but waiting for
+// a processor, in ms: a stall made of this is other programs' load.
+double runQueueWaitMs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').value(1).toDouble() / 1e6;
 }
 
 } // namespace
@@ -77,10 +97,23 @@ int main(int argc, char **argv)
     LogsView *view = nullptr;
     QTimer probe;
     probe.setInterval(5);
+    long faultsAtProbe = majorFaults();
+    double waitAtProbe = runQueueWaitMs();
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         const qint64 late = now - lastProbe - 5;
         lastProbe = now;
+        const long faults = majorFaults();
+        const double wait = runQueueWaitMs();
+        // Each stall over the target, to find it again in a profile.
+        if (late >= 50) {
+            std::printf("stall %lld ms at %.3f s (clock %.3f), major page faults in it: %ld, waiting for a CPU: %.0f ms\n",
+                        (long long)late, now / 1000.0, QDateTime::currentMSecsSinceEpoch() / 1000.0,
+                        faults - faultsAtProbe, wait - waitAtProbe);
+            std::fflush(stdout);
+        }
+        faultsAtProbe = faults;
+        waitAtProbe = wait;
         maxStall = std::max(maxStall, late);
         maxStallAfterStart = std::max(maxStallAfterStart, late);
     });
@@ -104,12 +137,16 @@ int main(int argc, char **argv)
     minute.setInterval(60 * 1000);
     int elapsedMin = 0;
     qint64 linesAtLast = 0;
+    long faultsAtMinute = majorFaults();
     QObject::connect(&minute, &QTimer::timeout, [&] {
         ++elapsedMin;
-        std::printf("t=%3d min  rss=%7.1f MB  stall(max this minute)=%4lld ms  lines/s=%lld  rows=%d  page updates=%d\n",
+        const long faults = majorFaults();
+        std::printf("t=%3d min  rss=%7.1f MB  stall(max this minute)=%4lld ms  lines/s=%lld  rows=%d  page updates=%d"
+                    "  major faults=%ld\n",
                     elapsedMin, residentMb(), (long long)maxStall, (long long)((lines - linesAtLast) / 60),
-                    view ? view->model()->rowCount() : -1, view ? view->updates() : -1);
+                    view ? view->model()->rowCount() : -1, view ? view->updates() : -1, faults - faultsAtMinute);
         std::fflush(stdout);
+        faultsAtMinute = faults;
         linesAtLast = lines;
         maxStall = 0;
     });

@@ -1,6 +1,13 @@
 #include "core/core_link.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
+
+namespace {
+// A flood of log lines is decoded a slice at a time so paints and timers
+// run between the slices.
+constexpr qint64 kBacklogSliceMs = 4;
+} // namespace
 
 CoreLink::CoreLink(QIODevice *device, QObject *parent) : QObject(parent), m_device(device)
 {
@@ -27,28 +34,63 @@ bool CoreLink::write(const QByteArray &line)
 void CoreLink::detach()
 {
     m_detached = true;
+    m_backlog.clear();
     if (m_device) disconnect(m_device, nullptr, this, nullptr);
 }
 
 void CoreLink::readAvailable()
 {
     if (m_detached || !m_device) return;
-    const QByteArray chunk = m_device->readAll();
-    const QList<QByteArray> lines = m_splitter.feed(chunk);
+    takeAvailable();
+    // A slice already waiting for its turn takes these lines after the older ones.
+    if (!m_backlogScheduled) handleBacklog(false);
+}
+
+void CoreLink::takeAvailable()
+{
+    for (QByteArray &line : m_splitter.feed(m_device->readAll())) m_backlog.push_back(std::move(line));
+}
+
+// Lines are handled strictly in the order the core wrote them, answers
+// included: an answer behind a backlog of log lines waits for the slices
+// before it (a turn or two at the rates a core logs) rather than overtaking
+// events that the caller may expect to have seen first.
+void CoreLink::handleBacklog(bool all)
+{
+    QElapsedTimer slice;
+    slice.start();
     const QPointer<CoreLink> self(this);
-    for (const QByteArray &line : lines) {
-        if (!self || m_detached) return;
+    int handled = 0;
+    while (!m_backlog.empty()) {
+        if (!all && (handled >= kLinesPerTurn || slice.elapsed() >= kBacklogSliceMs)) {
+            if (m_backlogScheduled) return;
+            m_backlogScheduled = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_backlogScheduled = false;
+                    if (!m_detached) handleBacklog(false);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        const QByteArray line = std::move(m_backlog.front());
+        m_backlog.pop_front();
         handleLine(line);
+        if (!self || m_detached) return;
+        ++handled;
     }
 }
 
 void CoreLink::endOfInput()
 {
     if (m_detached || m_ended) return;
-    if (m_device && m_device->bytesAvailable() > 0) readAvailable();
-    if (m_detached) return;
-    m_ended = true;
+    // Whatever is still waiting is handed on now, before the end.
+    if (m_device && m_device->bytesAvailable() > 0) takeAvailable();
     const QPointer<CoreLink> self(this);
+    handleBacklog(true);
+    if (!self || m_detached || m_ended) return;
+    m_ended = true;
     if (auto last = m_splitter.finish()) handleLine(*last);
     if (self && !m_detached) Q_EMIT inputEnded();
 }

@@ -6,12 +6,17 @@
 #include <QIODevice>
 #include <QObject>
 #include <QPointer>
+#include <deque>
 
 #include "core/core_protocol.h"
 
 class CoreLink : public QObject {
     Q_OBJECT
 public:
+    // Most lines handled in one turn of the event loop (fewer once a few
+    // milliseconds have passed); a longer backlog goes on in later turns.
+    static constexpr int kLinesPerTurn = 256;
+
     // Does not take ownership of the device.
     explicit CoreLink(QIODevice *device, QObject *parent = nullptr);
     ~CoreLink() override;
@@ -30,11 +35,17 @@ Q_SIGNALS:
 
 private:
     void readAvailable();
+    void takeAvailable();
+    // Handles waiting lines in order: a turn's share, or all of them.
+    void handleBacklog(bool all);
     void endOfInput();
     void handleLine(const QByteArray &line);
 
     QPointer<QIODevice> m_device;
     LineSplitter m_splitter;
+    // Lines read and not yet handled, oldest first.
+    std::deque<QByteArray> m_backlog;
+    bool m_backlogScheduled = false;
     bool m_detached = false;
     bool m_ended = false;
 };

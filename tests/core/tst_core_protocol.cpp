@@ -219,6 +219,69 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), endInput ? 1 : 0);
     }
 
+    // Thousands of lines in one read are handled a share per turn, so paints
+    // and timers run in between; nothing is reordered: an answer among log
+    // lines keeps its place, and a line read while a backlog waits goes
+    // behind it. The end of input hands on all that waits before saying so;
+    // a detached link says nothing more.
+    void backlogOverSeveralTurns_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("later turns") << QStringLiteral("turns");
+        QTest::newRow("end of input drains") << QStringLiteral("end");
+        QTest::newRow("detach drops the rest") << QStringLiteral("detach");
+    }
+    void backlogOverSeveralTurns()
+    {
+        QFETCH(QString, then);
+        FakeDevice device;
+        CoreLink link(&device);
+        QStringList got;
+        connect(&link, &CoreLink::resultReceived, this, [&](const ActionResult &r) {
+            got.append(r.isEvent() ? r.data.toObject().value("data").toString() : r.id.value_or("?"));
+        });
+        qsizetype gotAtEnd = -1;
+        connect(&link, &CoreLink::inputEnded, this, [&] { gotAtEnd = got.size(); });
+
+        QStringList expected;
+        QByteArray burst;
+        for (int i = 0; i < 3 * CoreLink::kLinesPerTurn; ++i) {
+            if (i == CoreLink::kLinesPerTurn + 10) {
+                burst += answerLine("getIsInit", "answer", true);
+                expected.append("answer");
+            }
+            const QString name = QStringLiteral("p%1").arg(i);
+            burst += q("{'method':'message','id':'','data':{'type':'loaded','data':'") + name.toUtf8() + q("'}}\n");
+            expected.append(name);
+        }
+        device.push(burst);
+        QVERIFY(!got.isEmpty());
+        QVERIFY(got.size() <= CoreLink::kLinesPerTurn);
+        const qsizetype firstTurn = got.size();
+        device.push(answerLine("getIsInit", "late", true));
+        expected.append("late");
+        QCOMPARE(got.size(), firstTurn);
+
+        if (then == "end") {
+            device.endInput();
+            QCOMPARE(got, expected);
+            QCOMPARE(gotAtEnd, expected.size());
+        } else if (then == "detach") {
+            link.detach();
+            QCoreApplication::processEvents();
+            QCOMPARE(got.size(), firstTurn);
+        } else {
+            int turns = 1;
+            while (got.size() < expected.size() && turns < 1000) {
+                QCoreApplication::processEvents();
+                ++turns;
+            }
+            QVERIFY(turns > 2);
+            QCOMPARE(got, expected);
+            QCOMPARE(gotAtEnd, -1);
+        }
+    }
+
     // The pending-call table over the fake transport, on a manual clock.
     void pendingCallsOverFakeTransport()
     {
