@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
 
     // No Qt::AA_ShareOpenGLContexts here: the chat's web engine brings its
     // shared GL context when it loads (widgets/chat_surface.cpp).
+
     // What the first page waits for is prepared on other cores while Qt
     // starts (and, at the event loop's start, waits for the accessibility
     // bus): the colour scheme, then the font configuration. Both are kept

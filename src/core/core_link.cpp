@@ -62,7 +62,8 @@ void CoreLink::handleBacklog(bool all)
     const QPointer<CoreLink> self(this);
     int handled = 0;
     while (!m_backlog.empty()) {
-        if (!all && (handled >= kLinesPerTurn || slice.elapsed() >= kBacklogSliceMs)) {
+        // At least one line a turn, however late the turn started.
+        if (!all && handled > 0 && (handled >= kLinesPerTurn || slice.elapsed() >= kBacklogSliceMs)) {
             if (m_backlogScheduled) return;
             m_backlogScheduled = true;
             QMetaObject::invokeMethod(
