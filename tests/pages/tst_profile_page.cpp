@@ -49,6 +49,16 @@ class TestProfilePage : public QObject {
         return h;
     }
 
+    // The page in a shown window of 1000 x 800; its content loads from the stand-in.
+    ProfileFragment *showInWindow(QWidget &window)
+    {
+        window.resize(1000, 800);
+        auto *page = new ProfileFragment(hooks(), &window);
+        page->resize(1000, 800);
+        window.show();
+        return page;
+    }
+
     int requests(const QString &path)
     {
         int n = 0;
@@ -328,17 +338,13 @@ private Q_SLOTS:
         QCOMPARE(m_notices.isEmpty() ? QString() : m_notices.first(), notice);
     }
 
-    // The customer-service entry picks the chat page by route.
     // The support entries open the support pages by their own routes
     // (each page chooses its sheet or page), not a framed placeholder.
     void supportEntriesOpenTheSupportPages()
     {
         m_config = config();
         QWidget window;
-        window.resize(1000, 800);
-        auto *page = new ProfileFragment(hooks(), &window);
-        page->resize(1000, 800);
-        window.show();
+        auto *page = showInWindow(window);
         QTRY_COMPARE(page->body(), ProfileFragment::Body::content);
         for (const char *key : {"trafficDetail", "myTickets", "knowledgeCenter"}) {
             QAbstractButton *entry = page->entry(QLatin1String(key));
@@ -350,6 +356,7 @@ private Q_SLOTS:
         QVERIFY(Application::routes().contains(supportroutes::kTicketList));
     }
 
+    // The customer-service entry picks the chat page by route.
     void customerService_data()
     {
         QTest::addColumn<QString>("crisp");
@@ -373,10 +380,7 @@ private Q_SLOTS:
             return nullptr;
         });
         QWidget window;
-        window.resize(1000, 800);
-        auto *page = new ProfileFragment(hooks(), &window);
-        page->resize(1000, 800);
-        window.show();
+        auto *page = showInWindow(window);
         QTRY_COMPARE(page->body(), ProfileFragment::Body::content);
         page->handleCustomerServiceTap();
         pageroutes::setBuilder({});
@@ -401,10 +405,7 @@ private Q_SLOTS:
     {
         m_standin.script(QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"delayMs", 600}, {"times", 1}});
         QWidget window;
-        window.resize(1000, 800);
-        auto *page = new ProfileFragment(hooks(), &window);
-        page->resize(1000, 800);
-        window.show();
+        auto *page = showInWindow(window);
         QTRY_COMPARE(page->body(), ProfileFragment::Body::content);
         page->userCard()->actionButton()->click();
         QTRY_COMPARE(OverlayHost::of(&window)->routes().size(), 1);
@@ -449,10 +450,7 @@ private Q_SLOTS:
     void logoutDialog()
     {
         QWidget window;
-        window.resize(1000, 800);
-        auto *page = new ProfileFragment(hooks(), &window);
-        page->resize(1000, 800);
-        window.show();
+        auto *page = showInWindow(window);
         QTRY_COMPARE(page->body(), ProfileFragment::Body::content);
         page->logoutButton()->click();
         QWidget *dialog = window.findChild<QWidget *>("logoutDialog");

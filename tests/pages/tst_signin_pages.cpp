@@ -241,7 +241,6 @@ private Q_SLOTS:
         Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
     }
 
-    // A CJK and a long-word language, wide and narrow.
     // The language and theme buttons open their menus as overlays of the
     // window (the host lies beside the page, not above the button).
     void cornerMenusOpen()
@@ -274,6 +273,7 @@ private Q_SLOTS:
         }
     }
 
+    // A CJK and a long-word language, wide and narrow.
     void languages()
     {
         m_standin.setData({{"guestConfig", QJsonObject{{"is_email_verify", 1}, {"is_invite_force", 1},
