@@ -16,7 +16,6 @@ class QVBoxLayout;
 class QScrollArea;
 class RefreshAction;
 class TabStrip;
-class ThemedLabel;
 class MaterialButton;
 class BusyButton;
 class InviteQrDialog;

@@ -19,7 +19,6 @@ class QVBoxLayout;
 class BusyButton;
 class RefreshAction;
 class CommonScaffold;
-class ThemedLabel;
 class MaterialButton;
 class PaymentDialog;
 

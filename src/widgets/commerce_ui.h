@@ -21,7 +21,6 @@ class CommonCircleLoading;
 namespace commerceui {
 
 using ColorRole = SchemeColor;
-using StyleRole = TextRole;
 
 // The text of a message key in the current language.
 QString text(const char *key);

@@ -11,7 +11,6 @@
 #include <QShortcut>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTextBrowser>
 #include <cmath>
 #include <QVBoxLayout>
@@ -20,7 +19,6 @@
 #include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
-#include "widgets/buttons.h"
 #include "widgets/sheets.h"
 
 namespace supportui {
@@ -169,11 +167,6 @@ void NetworkPicture::paintEvent(QPaintEvent *)
     }
 }
 
-AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions)
-{
-    return new AdaptiveSheetScaffold(type, body, title, std::move(actions));
-}
-
 AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, std::function<QString()> title, QList<QWidget *> actions)
 {
     return new AdaptiveSheetScaffold(type, body, std::move(title), std::move(actions));
@@ -217,22 +210,16 @@ private:
 
 } // namespace
 
-QScrollArea *scrollArea(QWidget *content, const QString &name)
+QScrollArea *scrollArea(QWidget *content, std::function<QString()> name)
 {
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAccessibleName(name);
+    scroll->setAccessibleName(name());
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    return scroll;
-}
-
-QScrollArea *scrollArea(QWidget *content, std::function<QString()> name)
-{
-    QScrollArea *scroll = scrollArea(content, name());
     l10n::onLanguageChange(scroll, [scroll, name = std::move(name)] { scroll->setAccessibleName(name()); });
     return scroll;
 }

@@ -12,17 +12,13 @@
 #include "widgets/theme.h"
 #include "widgets/themed_label.h"
 
-class IconButton;
-class CommonCircleLoading;
 class QScrollArea;
-class QStackedLayout;
 class QTextBrowser;
 class QVBoxLayout;
 class AdaptiveSheetScaffold;
 
 namespace supportui {
 
-using StyleOf = ThemeStyle;
 using ColorOf = ThemeColor;
 
 // A box painted in a colour of the theme with rounded corners; lay its
@@ -102,9 +98,8 @@ private:
     ColorOf m_failFill;
 };
 
-// The frame of a support page in the presentation it was opened in.
-AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, const QString &title, QList<QWidget *> actions);
-// A title read again after every language change.
+// The frame of a support page in the presentation it was opened in; the
+// title is read again after every language change.
 AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, std::function<QString()> title, QList<QWidget *> actions);
 
 // A notice at the top of the window (the status manager's card).
@@ -115,9 +110,7 @@ void notify(const QWidget *context, const QString &text);
 void addRefreshShortcut(QWidget *page, std::function<void()> refresh);
 
 // A vertical scroll area around a page's content; `name` is what a screen
-// reader says for it.
-QScrollArea *scrollArea(QWidget *content, const QString &name);
-// A name read again after every language change.
+// reader says for it, read again after every language change.
 QScrollArea *scrollArea(QWidget *content, std::function<QString()> name);
 
 // Takes the items of a layout out, but for the first keepFirst and the last
