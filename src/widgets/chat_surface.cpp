@@ -15,6 +15,15 @@ void qt_gl_set_global_share_context(QOpenGLContext *context);
 namespace {
 
 QOpenGLContext *sharedGlContext = nullptr;
+QtMessageHandler handlerBeforeAttribute = nullptr;
+
+// Passes on every message but Qt's warning that the shared-context
+// attribute belongs before the application object.
+void withoutAttributeWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("AA_ShareOpenGLContexts"))) return;
+    if (handlerBeforeAttribute) handlerBeforeAttribute(type, context, message);
+}
 
 // The web engine wants a GL context shared by every window. Qt makes one
 // while the application object is built when asked to, which loads the GL
@@ -35,9 +44,9 @@ void shareGlContext()
     // GL widgets share the context only with this set. Qt warns that it
     // belongs before the application object, which is the start-up cost
     // this avoids.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    handlerBeforeAttribute = qInstallMessageHandler(withoutAttributeWarning);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qInstallMessageHandler(previous);
+    qInstallMessageHandler(handlerBeforeAttribute);
     qAddPostRoutine([] {
         qt_gl_set_global_share_context(nullptr);
         delete sharedGlContext;
