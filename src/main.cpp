@@ -112,8 +112,10 @@ int main(int argc, char *argv[])
 
     // What the first page waits for is prepared on other cores while Qt
     // starts (and, at the event loop's start, waits for the accessibility
-    // bus): the colour scheme, then the font configuration. Both are kept
-    // process-wide; the futures join at the end.
+    // bus): the default colour scheme the page is first built with (a user's
+    // own colour or dark mode is still solved when the theme is applied),
+    // then the font configuration. Both are kept process-wide; the futures
+    // join at the end.
     auto themeSolved = std::async(std::launch::async, [] { Theme::application(); });
     QApplication app(argc, argv);
     auto fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
