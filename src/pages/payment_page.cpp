@@ -30,6 +30,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
+#include "widgets/layout_items.h"
 
 namespace {
 
@@ -303,13 +304,7 @@ QStringList PaymentPage::summaryRows() const
 
 void PaymentPage::rebuildContent()
 {
-    while (QLayoutItem *item = m_contentLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutItems(m_contentLayout);
     m_payButton = nullptr;
     const TextTheme &tt = Theme::text(this);
     Q_UNUSED(tt);

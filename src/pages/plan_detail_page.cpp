@@ -21,6 +21,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
+#include "widgets/layout_items.h"
 
 namespace {
 
@@ -337,13 +338,7 @@ void PlanDetailPage::schedulePreselect()
 
 void PlanDetailPage::rebuildOptions(const QList<commerce::PriceOption> &list)
 {
-    while (QLayoutItem *item = m_optionLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutItems(m_optionLayout);
     m_laidOutColumns = columns();
     const int height = m_laidOutColumns == 3 ? 75 : 70;
     for (int i = 0; i < list.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "widgets/painted/palette.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/layout_items.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -362,13 +363,7 @@ QString PaletteDialog::previewText() const
 
 void PaletteDialog::showPreview()
 {
-    while (QLayoutItem *item = m_previewSlot->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutItems(m_previewSlot);
     const QColor color = m_holder->color();
     auto *box = new PrimaryColorBox(color);
     auto *boxLayout = new QVBoxLayout(box);

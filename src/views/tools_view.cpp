@@ -10,6 +10,7 @@
 #include "views/developer_view.h"
 #include "views/setting_row.h"
 #include "views/theme_view.h"
+#include "widgets/layout_items.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -85,13 +86,7 @@ MoreToolsBlock::MoreToolsBlock(QWidget *parent) : QWidget(parent), m_layout(new 
 
 void MoreToolsBlock::rebuild()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutItems(m_layout);
     m_entries.clear();
     const NavigationItems items = moreToolsSelectorStateProvider.read().navigationItems;
     QList<QWidget *> rows;

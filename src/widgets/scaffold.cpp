@@ -8,6 +8,7 @@
 #include "widgets/cards.h"
 #include "widgets/overlay.h"
 #include "widgets/theme.h"
+#include "widgets/layout_items.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -471,13 +472,7 @@ void CommonScaffold::deleteKeyword(const QString &keyword)
 void CommonScaffold::rebuildKeywords()
 {
     QLayout *flow = m_keywordArea->layout();
-    while (QLayoutItem *item = flow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutItems(flow);
     for (const QString &k : std::as_const(m_keywords)) {
         auto *chip = new CommonChip(k, [this, k] {
             // Deleting from the chip's own handler: let the press finish.

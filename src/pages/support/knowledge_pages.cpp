@@ -139,7 +139,7 @@ void KnowledgeCenterPage::render()
     if (m_refreshAction) m_refreshAction->setEnabled(!m_loading);
     const bool hasData = m_data && !m_data->data.isEmpty();
     if (!m_loading && !m_error) {
-        supportui::clearItems(m_listLayout, 0, 1);
+        clearLayoutItems(m_listLayout, 0, 1);
         int at = 0;
         if (hasData)
             for (const auto &[name, items] : m_data->data) m_listLayout->insertWidget(at++, buildCategory(name, items));
@@ -308,7 +308,7 @@ void KnowledgeArticlePage::render()
     }
     m_title->setText(m_article->title);
     QLayout *meta = m_meta->layout();
-    supportui::clearItems(meta);
+    clearLayoutItems(meta);
     // The category chip shows even when the category is empty.
     meta->addWidget(supportui::chip(
         m_article->category,

@@ -230,7 +230,7 @@ void MorePage::render()
         m_state->showFor(loading, std::nullopt, false);
         return;
     }
-    supportui::clearItems(m_contentLayout, 0, 1);
+    clearLayoutItems(m_contentLayout, 0, 1);
     int at = 0;
     if (!m_slides.isEmpty()) {
         auto *banner = new CarouselBanner(m_slides);

@@ -113,7 +113,7 @@ void NoticePage::render()
 
 void NoticePage::rebuildCards()
 {
-    supportui::clearItems(m_listLayout, 0, 1);
+    clearLayoutItems(m_listLayout, 0, 1);
     for (int i = 0; i < m_notices.size(); ++i) m_listLayout->insertWidget(i, buildCard(i, m_notices[i]));
 }
 

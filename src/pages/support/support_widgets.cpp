@@ -224,18 +224,6 @@ QScrollArea *scrollArea(QWidget *content, std::function<QString()> name)
     return scroll;
 }
 
-void clearItems(QLayout *layout, int keepFirst, int keepLast)
-{
-    while (layout->count() > keepFirst + keepLast) {
-        QLayoutItem *item = layout->takeAt(keepFirst);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 void fitToContent(QTextBrowser *view)
 {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

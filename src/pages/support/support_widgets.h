@@ -10,6 +10,7 @@
 #include "enum/enums.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
+#include "widgets/layout_items.h"
 #include "widgets/themed_label.h"
 
 class QScrollArea;
@@ -113,9 +114,6 @@ void addRefreshShortcut(QWidget *page, std::function<void()> refresh);
 // reader says for it, read again after every language change.
 QScrollArea *scrollArea(QWidget *content, std::function<QString()> name);
 
-// Takes the items of a layout out, but for the first keepFirst and the last
-// keepLast; their widgets go too.
-void clearItems(QLayout *layout, int keepFirst = 0, int keepLast = 0);
 
 // Makes a text browser as tall as its document (it sits in a scrolling list).
 void fitToContent(QTextBrowser *view);

@@ -180,7 +180,7 @@ void TicketListPage::render()
     m_fab->setEnabled(!m_creating);
     if (!m_loading && !m_error) {
         // The cards are built again from the current tickets.
-        supportui::clearItems(m_listLayout, 0, 1);
+        clearLayoutItems(m_listLayout, 0, 1);
         for (int i = 0; i < m_tickets.size(); ++i) m_listLayout->insertWidget(i, buildCard(m_tickets[i]));
     }
     m_state->showFor(m_loading, m_error, !m_tickets.isEmpty());
@@ -441,7 +441,7 @@ void TicketDetailPage::render()
 
 void TicketDetailPage::buildThread()
 {
-    supportui::clearItems(m_threadLayout);
+    clearLayoutItems(m_threadLayout);
     if (!m_ticket) return;
     const Ticket &t = *m_ticket;
 

@@ -256,7 +256,7 @@ QCoro::Task<> TrafficDetailPage::handleRefresh()
 void TrafficDetailPage::rebuildCards()
 {
     // Old cards go, the new ones come in the panel's order.
-    supportui::clearItems(m_listLayout, 1, 1);
+    clearLayoutItems(m_listLayout, 1, 1);
     for (int i = 0; i < m_records.size(); ++i) m_listLayout->insertWidget(1 + i, buildCard(m_records[i]));
 }
 
