@@ -248,7 +248,6 @@ AboutView::AboutView(QWidget *parent) : QWidget(parent)
     o.onTap = [self] { if (self) detachTask(self->checkUpdate()); };
     auto *item = new ListItem(o);
     item->titleLabel()->setFont(text.titleMedium.font());
-    item->setAccessibleName(loc.checkUpdate());
     item->setFocusPolicy(Qt::StrongFocus);
     auto *cardBox = new QWidget;
     cardBox->setObjectName(QStringLiteral("FeatureCard"));
@@ -273,7 +272,6 @@ AboutView::AboutView(QWidget *parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(column);
-    scroll->setAccessibleName(loc.about());
     auto *page = new BaseScaffold(l10n::textOf(&AppLocalizations::about), {}, scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
