@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "common/extensions.h"
 #include "common/timer_source.h"
 
 namespace runtime_detail {
@@ -41,7 +42,7 @@ QString showFullNow()
     const qint64 at = now.toSecsSinceEpoch();
     if (at != second) {
         second = at;
-        text = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        text = ext::showFull(now);
     }
     return text;
 }
