@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "common/extensions.h"
 #include "common/timer_source.h"
 
 namespace runtime_detail {
@@ -42,7 +41,7 @@ QString showFullNow()
     const qint64 at = now.toSecsSinceEpoch();
     if (at != second) {
         second = at;
-        text = ext::showFull(now);
+        text = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     return text;
 }
