@@ -34,7 +34,8 @@ Group Group::fromJson(const QJsonObject &o)
 QString showFullNow()
 {
     // Written once per second: every core log line asks, and the local-time
-    // conversion reads the zone each time.
+    // conversion reads the zone each time. The format is ext::showFull's,
+    // written here because the fuzzing readers link this file without it.
     thread_local qint64 second = std::numeric_limits<qint64>::min();
     thread_local QString text;
     const QDateTime now = TimerSource::current().now();
