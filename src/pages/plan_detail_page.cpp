@@ -358,10 +358,7 @@ void PlanDetailPage::rebuildOptions(const QList<commerce::PriceOption> &list)
 void PlanDetailPage::rebuildSummary(const std::optional<commerce::PriceOption> &option)
 {
     delete m_summary->layout();
-    for (QWidget *w : m_summary->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        w->hide();
-        w->deleteLater();
-    }
+    for (QWidget *w : m_summary->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) discardWidget(w);
     m_summary->setVisible(option.has_value());
     if (!option) return;
     auto *col = new QVBoxLayout(m_summary);

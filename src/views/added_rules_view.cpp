@@ -16,6 +16,7 @@
 #include "widgets/popup.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/layout_items.h"
 
 #include "common/timer_source.h"
 #include <QHBoxLayout>
@@ -382,10 +383,7 @@ void AddedRulesView::rebuild()
 {
     if (m_closing) return;
     rebuildActions();
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    discardWidget(m_content);
     m_rows.clear();
     m_column = nullptr;
     m_dropLine = nullptr;

@@ -75,10 +75,7 @@ SwatchGrid::SwatchGrid(QWidget *parent) : QWidget(parent)
 
 void SwatchGrid::setTiles(const QList<QWidget *> &tiles)
 {
-    for (QWidget *old : m_tiles) {
-        old->hide();
-        old->deleteLater();
-    }
+    for (QWidget *old : m_tiles) discardWidget(old);
     m_tiles = tiles;
     for (QWidget *t : m_tiles) {
         t->setParent(this);
@@ -213,8 +210,7 @@ void PrimaryColorItem::rebuild()
     auto *header = new InfoHeader(Info{appLocalizations().themeColor(), IconGlyph::palette}, genActions(actions, 8));
     if (m_header) {
         delete m_layout->replaceWidget(m_header, header);
-        m_header->hide();
-        m_header->deleteLater();
+        discardWidget(m_header);
     } else {
         m_layout->insertWidget(0, header);
     }

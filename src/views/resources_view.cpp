@@ -21,6 +21,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/layout_items.h"
 
 #include <QDir>
 #include <QEvent>
@@ -108,10 +109,7 @@ QString GeoDataListItem::address() const
 
 void GeoDataListItem::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
+    discardWidget(m_body);
     const auto &theme = Theme::of(this);
     m_body = new QWidget;
     auto *column = new QVBoxLayout(m_body);

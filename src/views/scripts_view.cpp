@@ -15,6 +15,7 @@
 #include "widgets/popup.h"
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
+#include "widgets/layout_items.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -53,10 +54,7 @@ EditorPage *ScriptsView::editor() const
 
 void ScriptsView::rebuild()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    discardWidget(m_content);
     auto &loc = appLocalizations();
     const Scripts scripts = scriptsProvider.read();
     if (scripts.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "views/setting_row.h"
 
 #include "widgets/theme.h"
+#include "widgets/layout_items.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -19,9 +20,8 @@ void WatchedRow::rebuild()
 {
     // The old row may be running the very tap that led here: it goes later.
     if (m_current) {
-        m_current->hide();
         m_layout->removeWidget(m_current);
-        m_current->deleteLater();
+        discardWidget(m_current);
     }
     m_current = m_build();
     ++m_builds;

@@ -163,10 +163,7 @@ void ToolsView::rebuild()
     for (QWidget *w : generateSection(other, appLocalizations().other())) layout->addWidget(w);
     layout->addStretch(1);
 
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
+    discardWidget(m_scroll->takeWidget());
     m_content = content;
     m_scroll->setWidget(content);
     m_rebuilding = false;

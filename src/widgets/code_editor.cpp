@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
+#include "widgets/layout_items.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -975,8 +976,7 @@ void CodeEditor::showSelectionToolbar(QPoint pos)
 void CodeEditor::hideSelectionToolbar()
 {
     if (!m_toolbar) return;
-    m_toolbar->hide();
-    m_toolbar->deleteLater();
+    discardWidget(m_toolbar);
     m_toolbar = nullptr;
 }
 

@@ -3,14 +3,18 @@
 #include <QLayout>
 #include <QWidget>
 
+void discardWidget(QWidget *w)
+{
+    if (!w) return;
+    w->hide();
+    w->deleteLater();
+}
+
 void clearLayoutItems(QLayout *layout, int keepFirst, int keepLast)
 {
     while (layout->count() > keepFirst + keepLast) {
         QLayoutItem *item = layout->takeAt(keepFirst);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
+        discardWidget(item->widget());
         delete item;
     }
 }

@@ -1,9 +1,14 @@
 #pragma once
-// Emptying a layout that is filled again: its widgets are hidden at once
-// (so the next layout pass does not place them) and deleted later (one of
-// them may be sending the signal that asked for the rebuild).
+// Taking widgets out to build them again: they are hidden at once (so the
+// next layout pass does not place them and they are gone for the eye) and
+// deleted later (one of them may be sending the signal that asked for the
+// rebuild).
 
 class QLayout;
+class QWidget;
+
+// Hides w and deletes it later; nothing for nullptr.
+void discardWidget(QWidget *w);
 
 // Takes the items of a layout out, but for the first keepFirst and the last
 // keepLast; their widgets go too.

@@ -56,10 +56,7 @@ QSize AppBar::sizeHint() const
 
 void AppBar::setLeading(QWidget *leading)
 {
-    if (m_leading && m_leading != leading) {
-        m_leading->hide();
-        m_leading->deleteLater();
-    }
+    if (m_leading != leading) discardWidget(m_leading);
     m_leading = leading;
     if (leading) {
         leading->setParent(this);
@@ -70,10 +67,7 @@ void AppBar::setLeading(QWidget *leading)
 
 void AppBar::setTitle(QWidget *title, bool centred)
 {
-    if (m_title && m_title != title) {
-        m_title->hide();
-        m_title->deleteLater();
-    }
+    if (m_title != title) discardWidget(m_title);
     m_title = title;
     m_centred = centred;
     if (title) {
@@ -86,10 +80,7 @@ void AppBar::setTitle(QWidget *title, bool centred)
 void AppBar::setActions(const QList<QWidget *> &actions)
 {
     for (QWidget *old : std::as_const(m_actions)) {
-        if (!actions.contains(old)) {
-            old->hide();
-            old->deleteLater();
-        }
+        if (!actions.contains(old)) discardWidget(old);
     }
     m_actions = actions;
     for (QWidget *a : actions) {
@@ -329,10 +320,7 @@ void CommonScaffold::setTitle(const QString &title)
 void CommonScaffold::setActions(const QList<QWidget *> &actions)
 {
     for (QWidget *old : std::as_const(m_pageActions)) {
-        if (!actions.contains(old)) {
-            old->hide();
-            old->deleteLater();
-        }
+        if (!actions.contains(old)) discardWidget(old);
     }
     m_pageActions = actions;
     m_config.actions = actions;

@@ -14,6 +14,7 @@
 #include "widgets/refresh_action.h"
 #include "widgets/sheets.h"
 #include "widgets/rich_content.h"
+#include "widgets/layout_items.h"
 
 using supportui::ClickableBox;
 using supportui::TintedBox;
@@ -95,8 +96,7 @@ void NoticePage::toggleExpanded(int index)
     QWidget *old = item->widget();
     QWidget *fresh = buildCard(index, m_notices[index]);
     delete m_listLayout->replaceWidget(old, fresh);
-    old->hide();
-    old->deleteLater();
+    discardWidget(old);
     fresh->show();
     if (auto *header = fresh->findChild<ClickableBox *>(QStringLiteral("noticeHeader"))) header->setFocus();
 }
