@@ -21,6 +21,7 @@
 #include "widgets/rich_content.h"
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
+#include "widgets/layout_items.h"
 
 namespace {
 
@@ -180,12 +181,7 @@ void PlansFragment::rebuildTab(int index)
         grid->setRowStretch(int((plans.size() + columns - 1) / columns), 1);
     }
     scroll->setWidget(content);
-    QWidget *old = m_pages->widget(index);
-    m_pages->insertWidget(index, scroll);
-    m_pages->removeWidget(old);
-    old->hide();
-    old->deleteLater();
-    m_pages->setCurrentIndex(m_tabs->currentIndex());
+    replaceStackedPage(m_pages, index, scroll);
 }
 
 QWidget *PlansFragment::buildCard(const Plan &plan)

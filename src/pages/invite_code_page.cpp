@@ -28,6 +28,7 @@
 #include "widgets/qr_code_view.h"
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
+#include "widgets/layout_items.h"
 
 namespace {
 
@@ -401,12 +402,7 @@ void InviteCodePage::rebuildCodes()
         scroll->setWidget(list);
         col->addWidget(scroll, 1);
     }
-    QWidget *old = m_tabPages->widget(0);
-    m_tabPages->insertWidget(0, page);
-    m_tabPages->removeWidget(old);
-    old->hide();
-    old->deleteLater();
-    m_tabPages->setCurrentIndex(m_tabs->currentIndex());
+    replaceStackedPage(m_tabPages, 0, page);
 }
 
 void InviteCodePage::rebuildRecords()
@@ -469,12 +465,7 @@ void InviteCodePage::rebuildRecords()
     } else {
         page = centredNote(IconGlyph::receipt, appLocalizations().noCommissionRecords());
     }
-    QWidget *old = m_tabPages->widget(1);
-    m_tabPages->insertWidget(1, page);
-    m_tabPages->removeWidget(old);
-    old->hide();
-    old->deleteLater();
-    m_tabPages->setCurrentIndex(m_tabs->currentIndex());
+    replaceStackedPage(m_tabPages, 1, page);
 }
 
 void InviteCodePage::refreshButtons()

@@ -1,6 +1,7 @@
 #include "widgets/layout_items.h"
 
 #include <QLayout>
+#include <QStackedWidget>
 #include <QWidget>
 
 void discardWidget(QWidget *w)
@@ -17,4 +18,14 @@ void clearLayoutItems(QLayout *layout, int keepFirst, int keepLast)
         discardWidget(item->widget());
         delete item;
     }
+}
+
+void replaceStackedPage(QStackedWidget *stack, int index, QWidget *page)
+{
+    const int current = stack->currentIndex();
+    QWidget *old = stack->widget(index);
+    stack->insertWidget(index, page);
+    stack->removeWidget(old);
+    discardWidget(old);
+    stack->setCurrentIndex(current);
 }

@@ -5,6 +5,7 @@
 // rebuild).
 
 class QLayout;
+class QStackedWidget;
 class QWidget;
 
 // Hides w and deletes it later; nothing for nullptr.
@@ -13,3 +14,7 @@ void discardWidget(QWidget *w);
 // Takes the items of a layout out, but for the first keepFirst and the last
 // keepLast; their widgets go too.
 void clearLayoutItems(QLayout *layout, int keepFirst = 0, int keepLast = 0);
+
+// Puts page in place of the stack's page at index, which goes; the stack
+// keeps showing the index it showed.
+void replaceStackedPage(QStackedWidget *stack, int index, QWidget *page);
