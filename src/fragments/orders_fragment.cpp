@@ -143,11 +143,6 @@ protected:
     }
 };
 
-QCoro::Task<> refreshOrdersPage(QPointer<OrdersFragment> page)
-{
-    if (page) co_await page->handleRefresh();
-}
-
 QHBoxLayout *iconLine(IconGlyph glyph, const QString &text)
 {
     auto *row = new QHBoxLayout;
@@ -189,8 +184,7 @@ OrdersFragment::~OrdersFragment()
 QWidget *OrdersFragment::buildPage()
 {
     auto *orders = new OrdersFragment;
-    QPointer<OrdersFragment> page(orders);
-    auto *refresh = new RefreshAction([page] { return refreshOrdersPage(page); });
+    auto *refresh = new RefreshAction(RefreshAction::whileAlive(orders, [orders] { return orders->handleRefresh(); }));
     CommonScaffold::Config config;
     config.title = appLocalizations().orders();
     config.actions = {refresh};

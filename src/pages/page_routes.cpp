@@ -1,7 +1,6 @@
 #include "pages/page_routes.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include "common/common_print.h"
@@ -26,12 +25,6 @@ Builder &builder()
 {
     static Builder b;
     return b;
-}
-
-// What a sheet's refresh action runs: the page's own reload, while the page lives.
-QCoro::Task<> refreshSheetPage(QPointer<QWidget> page, Refreshable *refreshable)
-{
-    if (page) co_await refreshable->refresh();
 }
 } // namespace
 
@@ -88,7 +81,7 @@ RouteResult openSheet(QWidget *context, const QString &route, const QVariantMap 
         if (options.refreshAction) {
             if (auto *refreshable = dynamic_cast<Refreshable *>(page))
                 config.actions << new RefreshAction(
-                    [guard = QPointer<QWidget>(page), refreshable] { return refreshSheetPage(guard, refreshable); });
+                    RefreshAction::whileAlive(page, [refreshable] { return refreshable->refresh(); }));
         }
         return new CommonScaffold(page, config);
     };

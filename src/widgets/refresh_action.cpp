@@ -7,6 +7,13 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 
+namespace {
+QCoro::Task<> runRefreshWhileAlive(QPointer<QObject> guard, RefreshAction::Task task)
+{
+    if (guard) co_await task();
+}
+} // namespace
+
 RefreshAction::RefreshAction(QWidget *parent)
     : QWidget(parent), m_button(new IconButton(IconGlyph::refresh, this)), m_spinner(new CommonCircleLoading(this))
 {
@@ -24,6 +31,11 @@ RefreshAction::RefreshAction(QWidget *parent)
 RefreshAction::RefreshAction(Task task, QWidget *parent) : RefreshAction(parent)
 {
     m_task = std::move(task);
+}
+
+RefreshAction::Task RefreshAction::whileAlive(QObject *guard, Task task)
+{
+    return [guard = QPointer<QObject>(guard), task = std::move(task)] { return runRefreshWhileAlive(guard, task); };
 }
 
 QCoro::Task<> RefreshAction::run()

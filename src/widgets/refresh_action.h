@@ -18,6 +18,9 @@ public:
     explicit RefreshAction(QWidget *parent = nullptr);
     // A press runs task and the spinner shows until it ends.
     explicit RefreshAction(Task task, QWidget *parent = nullptr);
+    // task, run only while guard lives: for an action that may outlive the
+    // page it reloads.
+    static Task whileAlive(QObject *guard, Task task);
 
     // Another tooltip and name until the next language change.
     void setTooltipText(const QString &tooltip);

@@ -47,17 +47,11 @@ QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, QLabel *title, QWidget 
     return box;
 }
 
-template <class Page>
-QCoro::Task<> refreshKnowledgePage(QPointer<Page> page)
-{
-    if (page) co_await page->refresh();
-}
-
 // A sheet frame whose refresh action is busy until the page's refresh ends.
 template <class Page>
 QWidget *knowledgeSheet(Page *page, SheetType type, std::function<QString()> title)
 {
-    auto *action = new RefreshAction([target = QPointer<Page>(page)] { return refreshKnowledgePage(target); });
+    auto *action = new RefreshAction(RefreshAction::whileAlive(page, [page] { return page->refresh(); }));
     return supportui::pageFrame(type, page, std::move(title), {action});
 }
 
