@@ -320,15 +320,15 @@ private Q_SLOTS:
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
 
-        static_cast<QAbstractButton *>(page->refreshAction())->click();
+        page->refreshAction()->button()->click();
         QTRY_COMPARE(page->configFetches(), 1);
         QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         time.source.advance(999);
-        static_cast<QAbstractButton *>(page->refreshAction())->click();
+        page->refreshAction()->button()->click();
         QTRY_VERIFY(w.notices.contains(QStringLiteral("Refresh too frequent, please try again later")));
         QCOMPARE(page->configFetches(), 1);
         time.source.advance(1);
-        static_cast<QAbstractButton *>(page->refreshAction())->click();
+        page->refreshAction()->button()->click();
         QTRY_COMPARE(page->configFetches(), 2);
         QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
     }

@@ -73,16 +73,11 @@ KnowledgeCenterPage::KnowledgeCenterPage(bool ownFrame, QWidget *parent) : QWidg
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (ownFrame) {
-        auto *refresh = new IconButton(IconGlyph::refresh);
-        connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
-        m_refreshAction = refresh;
+        m_refreshAction = new RefreshAction;
+        connect(m_refreshAction, &RefreshAction::triggered, this, [this] { detachTask(refresh()); });
         auto *title = new ThemedLabel(QString(), [](const ThemeData &t) { return t.text.titleLarge; });
-        l10n::applyTexts(title, [refresh, title] {
-            refresh->setToolTip(appLocalizations().refresh());
-            refresh->setAccessibleName(appLocalizations().refresh());
-            title->setText(appLocalizations().knowledgeCenter());
-        });
-        layout->addWidget(knowledgeOwnFrame(this, m_state, title, refresh));
+        l10n::applyTexts(title, [title] { title->setText(appLocalizations().knowledgeCenter()); });
+        layout->addWidget(knowledgeOwnFrame(this, m_state, title, m_refreshAction));
     } else {
         layout->addWidget(m_state);
     }
@@ -251,15 +246,10 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (ownFrame) {
-        auto *refresh = new IconButton(IconGlyph::refresh);
-        l10n::applyTexts(refresh, [refresh] {
-            refresh->setToolTip(appLocalizations().refresh());
-            refresh->setAccessibleName(appLocalizations().refresh());
-        });
-        connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(this->refresh()); });
-        m_refreshAction = refresh;
+        m_refreshAction = new RefreshAction;
+        connect(m_refreshAction, &RefreshAction::triggered, this, [this] { detachTask(refresh()); });
         m_barTitle = new ThemedLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
-        layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, refresh));
+        layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, m_refreshAction));
     } else {
         layout->addWidget(m_state);
     }

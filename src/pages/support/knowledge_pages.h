@@ -12,6 +12,7 @@
 #include "models/panel/support_records.h"
 
 class PanelPageState;
+class RefreshAction;
 class QVBoxLayout;
 class QLabel;
 class RichContentView;
@@ -34,7 +35,7 @@ public:
     // The category names as shown, in order.
     QStringList shownCategories() const;
     QList<supportui::ClickableBox *> rows() const;
-    QWidget *refreshAction() const { return m_refreshAction; }
+    RefreshAction *refreshAction() const { return m_refreshAction; }
     // The language the last fetch asked for.
     QString lastLanguage() const { return m_language; }
     void openArticle(const KnowledgeItem &item);
@@ -46,7 +47,7 @@ private:
     PanelPageState *m_state;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
-    QWidget *m_refreshAction = nullptr;
+    RefreshAction *m_refreshAction = nullptr;
     std::optional<KnowledgeListResponse> m_data;
     bool m_loading = true;
     std::optional<QString> m_error;
@@ -75,7 +76,7 @@ private:
     QWidget *m_meta;
     RichContentView *m_content;
     QLabel *m_barTitle = nullptr;
-    QWidget *m_refreshAction = nullptr;
+    RefreshAction *m_refreshAction = nullptr;
     std::optional<KnowledgeDetail> m_article;
     bool m_loading = true;
     std::optional<QString> m_error;

@@ -16,6 +16,7 @@
 #include "manager/shell_box.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/buttons.h"
+#include "widgets/refresh_action.h"
 #include "widgets/carousel_banner.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/scaffold.h"
@@ -96,14 +97,9 @@ MorePage::MorePage(QWidget *parent) : QWidget(parent)
     m_state = new PanelPageState(scroll, QStringLiteral("暂无内容\n请检查配置是否正确"), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(refreshWithDebounce()); });
 
-    auto *refresh = new IconButton(IconGlyph::refresh);
-    l10n::applyTexts(refresh, [refresh] {
-        refresh->setToolTip(appLocalizations().refresh());
-        refresh->setAccessibleName(appLocalizations().refresh());
-    });
-    connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(refreshWithDebounce()); });
-    m_refreshAction = refresh;
-    auto *frame = new BaseScaffold(l10n::textOf(&AppLocalizations::more), {refresh}, m_state);
+    m_refreshAction = new RefreshAction;
+    connect(m_refreshAction, &RefreshAction::triggered, this, [this] { detachTask(refreshWithDebounce()); });
+    auto *frame = new BaseScaffold(l10n::textOf(&AppLocalizations::more), {m_refreshAction}, m_state);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);

@@ -12,6 +12,7 @@
 #include "models/panel/remote_config.h"
 
 class PanelPageState;
+class RefreshAction;
 class QVBoxLayout;
 class CarouselBanner;
 
@@ -52,7 +53,7 @@ public:
     void openLink(const MoreLink &link);
 
     PanelPageState *state() const { return m_state; }
-    QWidget *refreshAction() const { return m_refreshAction; }
+    RefreshAction *refreshAction() const { return m_refreshAction; }
     CarouselBanner *banner() const;
     QList<MoreLinkGrid *> grids() const;
     QList<supportui::ClickableBox *> tiles() const;
@@ -73,7 +74,7 @@ private:
     PanelPageState *m_state;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
-    QWidget *m_refreshAction;
+    RefreshAction *m_refreshAction;
     std::optional<MoreLinkConfig> m_links;
     bool m_loading = true;
     std::optional<QString> m_error;

@@ -377,8 +377,8 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
 
     auto *close = new IconButton(IconGlyph::close);
     connect(close, &QAbstractButton::clicked, this, [this] { detachTask(closeTicket()); });
-    auto *refresh = new IconButton(IconGlyph::refresh);
-    connect(refresh, &QAbstractButton::clicked, this, [this] { detachTask(fetchTicketDetail()); });
+    auto *refresh = new RefreshAction;
+    connect(refresh, &RefreshAction::triggered, this, [this] { detachTask(fetchTicketDetail()); });
     m_closeAction = close;
     m_refreshAction = refresh;
 
@@ -388,7 +388,7 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
     layout->addWidget(m_frame);
     supportui::addRefreshShortcut(this, [this] { detachTask(fetchTicketDetail()); });
 
-    l10n::applyTexts(this, [this, close, refresh] {
+    l10n::applyTexts(this, [this, close] {
         const AppLocalizations &l = appLocalizations();
         m_input->setPlaceholderText(l.inputReplyContent());
         m_input->setAccessibleName(l.inputReplyContent());
@@ -396,8 +396,6 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
         m_send->setAccessibleName(l.send());
         close->setToolTip(l.closeTicket());
         close->setAccessibleName(l.closeTicket());
-        refresh->setToolTip(l.refresh());
-        refresh->setAccessibleName(l.refresh());
         // The thread's status, priority and time words.
         if (m_ticket) buildThread();
     });
@@ -412,7 +410,7 @@ QWidget *TicketDetailPage::closeAction() const
     return m_closeAction;
 }
 
-QWidget *TicketDetailPage::refreshAction() const
+RefreshAction *TicketDetailPage::refreshAction() const
 {
     return m_refreshAction;
 }

@@ -104,7 +104,7 @@ public:
     QPlainTextEdit *replyInput() const { return m_input; }
     MaterialButton *sendButton() const { return m_send; }
     QWidget *closeAction() const;
-    QWidget *refreshAction() const;
+    RefreshAction *refreshAction() const;
     QWidget *replyBar() const { return m_replyBar; }
     QWidget *thread() const { return m_threadBox; }
     bool isSending() const { return m_sending; }
@@ -131,7 +131,7 @@ private:
     MaterialButton *m_send;
     QWidget *m_frame = nullptr;
     QPointer<QWidget> m_closeAction;
-    QPointer<QWidget> m_refreshAction;
+    QPointer<RefreshAction> m_refreshAction;
     std::optional<Ticket> m_ticket;
     bool m_loading = true;
     std::optional<QString> m_error;
