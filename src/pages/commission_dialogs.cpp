@@ -40,35 +40,35 @@ QVBoxLayout *commissionFrame(QWidget *dialog, const QString &title, qint64 balan
     return col;
 }
 
-// The busy ring and the Cancel / confirm row under both dialogs' fields;
 // Cancel closes the dialog.
-void addCommissionActions(QWidget *dialog, QVBoxLayout *col, const QString &confirmText, CommonCircleLoading *&spinner,
-                          MaterialButton *&cancel, MaterialButton *&confirm)
+CommissionActions addCommissionActions(QWidget *dialog, QVBoxLayout *col, const QString &confirmText)
 {
-    spinner = new CommonCircleLoading;
-    spinner->hide();
-    col->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
-    confirm = new MaterialButton(confirmText, MaterialButton::Kind::filled);
-    cancel->setAccessibleName(cancel->text());
-    confirm->setAccessibleName(confirm->text());
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    col->addLayout(actions);
-    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog); });
+    CommissionActions a;
+    a.spinner = new CommonCircleLoading;
+    a.spinner->hide();
+    col->addWidget(a.spinner, 0, Qt::AlignHCenter);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    a.cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
+    a.confirm = new MaterialButton(confirmText, MaterialButton::Kind::filled);
+    a.cancel->setAccessibleName(a.cancel->text());
+    a.confirm->setAccessibleName(a.confirm->text());
+    row->addWidget(a.cancel);
+    row->addWidget(a.confirm);
+    col->addLayout(row);
+    QObject::connect(a.cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog); });
+    return a;
 }
 
-// While a request runs only the ring moves: neither button takes a press.
-void showCommissionBusy(CommonCircleLoading *spinner, MaterialButton *cancel, MaterialButton *confirm, bool on)
+} // namespace
+
+void CommissionActions::setBusy(bool on)
 {
+    busy = on;
     spinner->setVisible(on);
     cancel->setEnabled(!on);
     confirm->setEnabled(!on);
 }
-
-} // namespace
 
 // --- WithdrawDialog ---------------------------------------------------------------
 
@@ -87,28 +87,22 @@ WithdrawDialog::WithdrawDialog(QStringList methods, qint64 commissionBalance, st
                               appLocalizations().collectionAccount());
     m_account->setAccessibleLabel(appLocalizations().collectionAccount());
     col->addWidget(m_account);
-    addCommissionActions(this, col, appLocalizations().confirmWithdraw(), m_spinner, m_cancel, m_confirm);
+    m_actions = addCommissionActions(this, col, appLocalizations().confirmWithdraw());
     connect(m_methods, &QComboBox::currentIndexChanged, this, [this] { m_account->clearError(); });
     connect(m_account, &FormField::textChanged, this, [this] { m_account->clearError(); });
-    connect(m_confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
-}
-
-void WithdrawDialog::setSubmitting(bool on)
-{
-    m_submitting = on;
-    showCommissionBusy(m_spinner, m_cancel, m_confirm, on);
+    connect(m_actions.confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
 }
 
 QCoro::Task<> WithdrawDialog::submit()
 {
-    if (m_submitting) co_return;
+    if (m_actions.busy) co_return;
     const QString account = m_account->text().trimmed();
     if (account.isEmpty()) {
         m_account->setError(appLocalizations().pleaseInputCollectionAccount());
         co_return;
     }
     QPointer<WithdrawDialog> self(this);
-    setSubmitting(true);
+    m_actions.setBusy(true);
     m_account->clearError();
     const Result<bool> reply = co_await apiService().submitWithdraw(account, m_methods->currentText());
     if (!self) co_return;
@@ -119,7 +113,7 @@ QCoro::Task<> WithdrawDialog::submit()
         if (done) done();
         co_return;
     }
-    setSubmitting(false);
+    m_actions.setBusy(false);
     commerceui::notify(this, reply.isError() ? commerce::failureText(appLocalizations().withdrawFailed(), reply.message)
                                              : appLocalizations().withdrawFailed());
 }
@@ -134,20 +128,14 @@ TransferDialog::TransferDialog(qint64 commissionBalance, std::function<void()> o
     m_amount->setAccessibleLabel(appLocalizations().amountToTransfer());
     m_amount->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     col->addWidget(m_amount);
-    addCommissionActions(this, col, appLocalizations().confirmTransfer(), m_spinner, m_cancel, m_confirm);
-    connect(m_confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
+    m_actions = addCommissionActions(this, col, appLocalizations().confirmTransfer());
+    connect(m_actions.confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });
     connect(m_amount, &FormField::submitted, this, [this] { detachTask(submit()); });
-}
-
-void TransferDialog::setSubmitting(bool on)
-{
-    m_submitting = on;
-    showCommissionBusy(m_spinner, m_cancel, m_confirm, on);
 }
 
 QCoro::Task<> TransferDialog::submit()
 {
-    if (m_submitting) co_return;
+    if (m_actions.busy) co_return;
     const std::optional<qint64> cents = invite::transferCents(m_amount->text());
     if (!cents) {
         commerceui::notify(this, appLocalizations().pleaseInputAmount());
@@ -158,7 +146,7 @@ QCoro::Task<> TransferDialog::submit()
         co_return;
     }
     QPointer<TransferDialog> self(this);
-    setSubmitting(true);
+    m_actions.setBusy(true);
     const Result<bool> reply = co_await apiService().transferCommission(*cents);
     if (!self) co_return;
     if (reply.isSuccess() && reply.data && *reply.data) {
@@ -168,7 +156,7 @@ QCoro::Task<> TransferDialog::submit()
         if (done) done();
         co_return;
     }
-    setSubmitting(false);
+    m_actions.setBusy(false);
     commerceui::notify(this, reply.isError() ? commerce::failureText(appLocalizations().transferFailed(), reply.message)
                                              : appLocalizations().transferFailed());
 }

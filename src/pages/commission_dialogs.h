@@ -13,6 +13,16 @@ class FormField;
 class MaterialButton;
 class CommonCircleLoading;
 
+// The busy ring and the Cancel / confirm row under both dialogs' fields.
+struct CommissionActions {
+    CommonCircleLoading *spinner = nullptr;
+    MaterialButton *cancel = nullptr;
+    MaterialButton *confirm = nullptr;
+    bool busy = false;
+    // While a request runs only the ring moves: neither button takes a press.
+    void setBusy(bool on);
+};
+
 class WithdrawDialog : public QWidget {
     Q_OBJECT
 public:
@@ -20,19 +30,15 @@ public:
                    QWidget *parent = nullptr);
     QComboBox *methodBox() const { return m_methods; }
     FormField *accountField() const { return m_account; }
-    MaterialButton *confirmButton() const { return m_confirm; }
-    bool isSubmitting() const { return m_submitting; }
+    MaterialButton *confirmButton() const { return m_actions.confirm; }
+    bool isSubmitting() const { return m_actions.busy; }
     QCoro::Task<> submit();
 
 private:
-    void setSubmitting(bool on);
     QComboBox *m_methods;
     FormField *m_account;
-    MaterialButton *m_cancel;
-    MaterialButton *m_confirm;
-    CommonCircleLoading *m_spinner;
+    CommissionActions m_actions;
     std::function<void()> m_onSubmitted;
-    bool m_submitting = false;
 };
 
 class TransferDialog : public QWidget {
@@ -40,17 +46,13 @@ class TransferDialog : public QWidget {
 public:
     TransferDialog(qint64 commissionBalance, std::function<void()> onTransferred, QWidget *parent = nullptr);
     FormField *amountField() const { return m_amount; }
-    MaterialButton *confirmButton() const { return m_confirm; }
-    bool isSubmitting() const { return m_submitting; }
+    MaterialButton *confirmButton() const { return m_actions.confirm; }
+    bool isSubmitting() const { return m_actions.busy; }
     QCoro::Task<> submit();
 
 private:
-    void setSubmitting(bool on);
     qint64 m_balance;
     FormField *m_amount;
-    MaterialButton *m_cancel;
-    MaterialButton *m_confirm;
-    CommonCircleLoading *m_spinner;
+    CommissionActions m_actions;
     std::function<void()> m_onTransferred;
-    bool m_submitting = false;
 };
