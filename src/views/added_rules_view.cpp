@@ -256,9 +256,7 @@ AddedRulesView::AddedRulesView(QWidget *parent)
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    CommonScaffold::Config config;
-    config.title = appLocalizations().addedRules();
-    m_scaffold = new CommonScaffold(holder, config);
+    m_scaffold = new CommonScaffold(holder, CommonScaffold::Config{});
     QPointer<AddedRulesView> self(this);
     auto *scope = new CommonPopScope(
         [self](QWidget *) -> QCoro::Task<bool> { co_return !self || self->handleBack(); }, m_scaffold);
@@ -268,11 +266,10 @@ AddedRulesView::AddedRulesView(QWidget *parent)
 
     rulesProvider.listen(this, [this](const QList<Rule> &) { rebuild(); });
     selectedItemsProvider(m_key).listen(this, [this](const QSet<QString> &) { rebuild(); });
-    l10n::onLanguageChange(this, [this] {
+    l10n::applyTexts(this, [this] {
         m_scaffold->setTitle(appLocalizations().addedRules());
         rebuild();
     });
-    rebuild();
 }
 
 AddedRulesView::~AddedRulesView()
