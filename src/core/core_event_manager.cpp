@@ -6,12 +6,6 @@
 
 CoreEventManager::CoreEventManager(QObject *parent) : QObject(parent) {}
 
-namespace {
-// Longest run of deliveries in one turn: a burst of thousands of log lines
-// must leave room for paints and timers between its slices.
-constexpr qint64 kDeliverySliceMs = 4;
-} // namespace
-
 void CoreEventManager::sendEvent(const CoreEvent &event)
 {
     if (m_disposed) return;
@@ -52,7 +46,7 @@ void CoreEventManager::deliverNext()
     slice.start();
     while (!m_disposed && !m_queue.isEmpty()) {
         dispatch(m_queue.dequeue());
-        if (slice.elapsed() >= kDeliverySliceMs) break;
+        if (slice.elapsed() >= kCoreInputSliceMs) break;
     }
     if (!m_disposed && !m_queue.isEmpty()) scheduleDelivery();
 }

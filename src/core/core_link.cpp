@@ -3,12 +3,6 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 
-namespace {
-// A flood of log lines is decoded a slice at a time so paints and timers
-// run between the slices.
-constexpr qint64 kBacklogSliceMs = 4;
-} // namespace
-
 CoreLink::CoreLink(QIODevice *device, QObject *parent) : QObject(parent), m_device(device)
 {
     connect(device, &QIODevice::readyRead, this, &CoreLink::readAvailable);
@@ -63,7 +57,7 @@ void CoreLink::handleBacklog(bool all)
     int handled = 0;
     while (!m_backlog.empty()) {
         // At least one line a turn, however late the turn started.
-        if (!all && handled > 0 && (handled >= kLinesPerTurn || slice.elapsed() >= kBacklogSliceMs)) {
+        if (!all && handled > 0 && (handled >= kLinesPerTurn || slice.elapsed() >= kCoreInputSliceMs)) {
             if (m_backlogScheduled) return;
             m_backlogScheduled = true;
             QMetaObject::invokeMethod(

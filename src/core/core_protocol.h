@@ -14,6 +14,12 @@
 #include "enum/enums.h"
 #include "models/result.h"
 
+// Longest run of work on the core's input in one turn of the event loop, for
+// each of its two steps: the link decoding lines, then the event manager
+// delivering them. One after the other they take at most twice this of a
+// turn, so paints and timers run between the slices of a flood.
+inline constexpr qint64 kCoreInputSliceMs = 4;
+
 DOVRIN_ENUM(ActionMethod, message, initClash, getIsInit, forceGc, shutdown, validateConfig, updateConfig, getConfig,
             getProxies, changeProxy, getTraffic, getTotalTraffic, resetTraffic, asyncTestDelay, getConnections,
             closeConnections, resetConnections, closeConnection, getExternalProviders, getExternalProvider,
