@@ -213,10 +213,8 @@ QString OrdersFragment::errorText() const
 
 void OrdersFragment::refreshView()
 {
-    if (m_error && !m_loading)
-        m_state->showFailed([this] { return errorText(); });
-    else
-        m_state->showFor(m_loading, std::nullopt, !m_orders.isEmpty());
+    m_state->showFor(m_loading, m_error ? std::function<QString()>([this] { return errorText(); }) : nullptr,
+                     !m_orders.isEmpty());
 }
 
 QCoro::Task<> OrdersFragment::fetchOrders()

@@ -163,7 +163,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     m_state = new PanelPageState(guard, QString());
     m_state->setRetry([this] {
         m_loading = true;
-        m_error.reset();
+        m_error = nullptr;
         refreshView();
         detachTask(loadInitialData());
     });
@@ -182,7 +182,6 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
         const AppLocalizations &l = appLocalizations();
         scroll->setAccessibleName(l.orderPayment());
         m_scaffold->setTitle(l.orderPayment());
-        if (m_error && m_errorOf) m_error = m_errorOf();
         refreshView();
     });
     detachTask(loadInitialData());
@@ -217,7 +216,7 @@ void PaymentPage::setLoading(bool loading)
     refreshView();
 }
 
-void PaymentPage::setError(std::optional<QString> error)
+void PaymentPage::setError(std::function<QString()> error)
 {
     m_error = std::move(error);
     refreshView();
@@ -241,8 +240,7 @@ QCoro::Task<> PaymentPage::fetchOrderDetail()
     if (reply.isSuccess() && reply.data) detail = OrderDetail::fromJson(*reply.data);
     if (!detail) {
         const QString why = reply.isError() ? reply.message : QStringLiteral("订单数据格式错误");
-        m_errorOf = [why] { return commerce::failureText(appLocalizations().failedGetOrderInfo(), why); };
-        setError(m_errorOf());
+        setError([why] { return commerce::failureText(appLocalizations().failedGetOrderInfo(), why); });
         co_return;
     }
     m_detail = detail;
@@ -256,8 +254,7 @@ QCoro::Task<> PaymentPage::fetchPaymentMethods()
     if (!self) co_return;
     if (reply.isError() || !reply.data) {
         m_loading = false;
-        m_errorOf = [why = reply.message] { return commerce::failureText(appLocalizations().failedGetPaymentMethod(), why); };
-        setError(m_errorOf());
+        setError([why = reply.message] { return commerce::failureText(appLocalizations().failedGetPaymentMethod(), why); });
         co_return;
     }
     if (reply.data->isEmpty()) {
@@ -603,7 +600,7 @@ QCoro::Task<> PaymentPage::refreshData()
     if (commerceui::refreshTooSoon(this, m_lastRefreshMs, kPaymentRefreshGuardMs)) co_return;
     QPointer<PaymentPage> self(this);
     m_refreshing = true;
-    m_error.reset();
+    m_error = nullptr;
     refreshView();
     co_await loadInitialData();
     if (!self) co_return;
