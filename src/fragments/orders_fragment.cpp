@@ -192,11 +192,9 @@ QWidget *OrdersFragment::buildPage()
     QPointer<OrdersFragment> page(orders);
     auto *refresh = new RefreshAction([page] { return refreshOrdersPage(page); });
     CommonScaffold::Config config;
-    config.title = appLocalizations().orders();
+    config.title = l10n::textOf(&AppLocalizations::orders);
     config.actions = {refresh};
-    auto *frame = new CommonScaffold(orders, config);
-    l10n::onLanguageChange(frame, [frame] { frame->setTitle(appLocalizations().orders()); });
-    return frame;
+    return new CommonScaffold(orders, config);
 }
 
 OrdersFragment::View OrdersFragment::view() const

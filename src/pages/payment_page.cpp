@@ -171,7 +171,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(refreshData()); });
     CommonScaffold::Config config;
-    config.title = appLocalizations().orderPayment();
+    config.title = l10n::textOf(&AppLocalizations::orderPayment);
     config.actions = {m_refresh};
     m_scaffold = new CommonScaffold(m_state, config, this);
     auto *root = new QVBoxLayout(this);
@@ -179,9 +179,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     root->addWidget(m_scaffold);
 
     l10n::applyTexts(this, [this, scroll] {
-        const AppLocalizations &l = appLocalizations();
-        scroll->setAccessibleName(l.orderPayment());
-        m_scaffold->setTitle(l.orderPayment());
+        scroll->setAccessibleName(appLocalizations().orderPayment());
         refreshView();
     });
     detachTask(loadInitialData());
