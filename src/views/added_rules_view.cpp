@@ -256,7 +256,9 @@ AddedRulesView::AddedRulesView(QWidget *parent)
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new CommonScaffold(holder, CommonScaffold::Config{});
+    CommonScaffold::Config config;
+    config.title = l10n::textOf(&AppLocalizations::addedRules);
+    m_scaffold = new CommonScaffold(holder, config);
     QPointer<AddedRulesView> self(this);
     auto *scope = new CommonPopScope(
         [self](QWidget *) -> QCoro::Task<bool> { co_return !self || self->handleBack(); }, m_scaffold);
@@ -266,10 +268,8 @@ AddedRulesView::AddedRulesView(QWidget *parent)
 
     rulesProvider.listen(this, [this](const QList<Rule> &) { rebuild(); });
     selectedItemsProvider(m_key).listen(this, [this](const QSet<QString> &) { rebuild(); });
-    l10n::applyTexts(this, [this] {
-        m_scaffold->setTitle(appLocalizations().addedRules());
-        rebuild();
-    });
+    // The frame reads its title again itself; the rows and actions are built anew.
+    l10n::applyTexts(this, [this] { rebuild(); });
 }
 
 AddedRulesView::~AddedRulesView()
