@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -7,7 +8,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTextStream>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <future>
 #include <qcoro/qcorotask.h>
@@ -111,13 +111,16 @@ int main(int argc, char *argv[])
     // shared GL context when it loads (widgets/chat_surface.cpp).
 
     // What the first page waits for is prepared on other cores while Qt
-    // starts (and, at the event loop's start, waits for the accessibility
-    // bus): the default colour scheme the page is first built with (a user's
-    // own colour or dark mode is still solved when the theme is applied),
-    // then the font configuration. Both are kept process-wide; the futures
-    // join at the end.
+    // starts: the default colour scheme the page is first built with (a
+    // user's own colour or dark mode is still solved when the theme is
+    // applied), the session bus, the font configuration. All are kept
+    // process-wide; the futures join at the end.
     auto themeSolved = std::async(std::launch::async, [] { Theme::application(); });
     QApplication app(argc, argv);
+    // Qt's accessibility bridge connects to the session bus as the event
+    // loop starts and waits for it (without a bus in the environment the
+    // connection even launches one); the tray needs it too.
+    auto busReached = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     auto fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
     installQtMessageHandler();
     // Also the window class, which the installed desktop entry names.
@@ -143,6 +146,7 @@ int main(int argc, char *argv[])
     app.installEventFilter(new FirstFrameProbe(clock, &app));
 
     QPointer<QWidget> target(&window);
-    QTimer::singleShot(0, &app, [target] { QCoro::connect(boot(target), qApp, [] {}); });
+    // Built before the event loop starts, while the bus connects.
+    QCoro::connect(boot(target), qApp, [] {});
     return app.exec();
 }
