@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTextStream>
+#include <QThread>
 #include <QVBoxLayout>
 #include <future>
 #include <qcoro/qcorotask.h>
@@ -115,12 +116,15 @@ int main(int argc, char *argv[])
     // user's own colour or dark mode is still solved when the theme is
     // applied), the session bus, the font configuration. All are kept
     // process-wide; the futures join at the end.
+    // Qt takes the first thread it meets for the main one: this one, before
+    // any worker.
+    QThread::currentThread();
     auto themeSolved = std::async(std::launch::async, [] { Theme::application(); });
-    QApplication app(argc, argv);
-    // Qt's accessibility bridge connects to the session bus as the event
-    // loop starts and waits for it (without a bus in the environment the
+    // Qt's accessibility bridge connects to the session bus with the first
+    // widget and waits for it (without a bus in the environment the
     // connection even launches one); the tray needs it too.
     auto busReached = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+    QApplication app(argc, argv);
     auto fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
     installQtMessageHandler();
     // Also the window class, which the installed desktop entry names.
@@ -146,7 +150,6 @@ int main(int argc, char *argv[])
     app.installEventFilter(new FirstFrameProbe(clock, &app));
 
     QPointer<QWidget> target(&window);
-    // Built before the event loop starts, while the bus connects.
     QCoro::connect(boot(target), qApp, [] {});
     return app.exec();
 }
