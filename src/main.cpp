@@ -28,7 +28,6 @@
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
 #include "widgets/platform/qt_tray_control.h"
-#include "widgets/theme.h"
 
 namespace {
 
@@ -111,15 +110,11 @@ int main(int argc, char *argv[])
     // No Qt::AA_ShareOpenGLContexts here: the chat's web engine brings its
     // shared GL context when it loads (widgets/chat_surface.cpp).
 
-    // What the first page waits for is prepared on other cores while Qt
-    // starts: the default colour scheme the page is first built with (a
-    // user's own colour or dark mode is still solved when the theme is
-    // applied), the session bus, the font configuration. All are kept
-    // process-wide; the futures join at the end.
-    // Qt takes the first thread it meets for the main one: this one, before
-    // any worker.
+    // What the first page waits for is prepared on another core while Qt
+    // starts: the session bus, the font configuration. Both are kept
+    // process-wide; the futures join at the end. Qt takes the first thread
+    // it meets for the main one: this one, before any worker.
     QThread::currentThread();
-    auto themeSolved = std::async(std::launch::async, [] { Theme::application(); });
     // Qt's accessibility bridge connects to the session bus with the first
     // widget and waits for it (without a bus in the environment the
     // connection even launches one); the tray needs it too.
