@@ -1,5 +1,6 @@
 #include "common/timer_source.h"
 #include "support/test_support.h"
+#include "widgets/buttons.h"
 #include "widgets/scroll_helpers.h"
 #include "widgets/theme.h"
 
@@ -167,6 +168,21 @@ private Q_SLOTS:
         Theme::setApplication(built);
         QCOMPARE(changes.size(), 2);
         QCOMPARE(QApplication::palette().color(QPalette::Window), built.colors.surface);
+    }
+
+    // A button keeps the width of its text: another text or text scale is
+    // measured again.
+    void buttonSizeFollowsTextAndScale()
+    {
+        MaterialButton button(QStringLiteral("Go"));
+        const int shortWidth = button.sizeHint().width();
+        button.setText(QStringLiteral("Go somewhere much farther away"));
+        const int longWidth = button.sizeHint().width();
+        QVERIFY(longWidth > shortWidth);
+        Theme::setTextScale(1.4);
+        QVERIFY(button.sizeHint().width() > longWidth);
+        Theme::setTextScale(1.0);
+        QCOMPARE(button.sizeHint().width(), longWidth);
     }
 
     void textStyleHelpers()
