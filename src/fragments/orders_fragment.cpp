@@ -192,11 +192,9 @@ QWidget *OrdersFragment::buildPage()
     QPointer<OrdersFragment> page(orders);
     auto *refresh = new RefreshAction([page] { return refreshOrdersPage(page); });
     CommonScaffold::Config config;
-    config.title = appLocalizations().orders();
+    config.title = l10n::textOf(&AppLocalizations::orders);
     config.actions = {refresh};
-    auto *frame = new CommonScaffold(orders, config);
-    l10n::onLanguageChange(frame, [frame] { frame->setTitle(appLocalizations().orders()); });
-    return frame;
+    return new CommonScaffold(orders, config);
 }
 
 OrdersFragment::View OrdersFragment::view() const
@@ -213,10 +211,8 @@ QString OrdersFragment::errorText() const
 
 void OrdersFragment::refreshView()
 {
-    if (m_error && !m_loading)
-        m_state->showFailed([this] { return errorText(); });
-    else
-        m_state->showFor(m_loading, std::nullopt, !m_orders.isEmpty());
+    m_state->showFor(m_loading, m_error ? std::function<QString()>([this] { return errorText(); }) : nullptr,
+                     !m_orders.isEmpty());
 }
 
 QCoro::Task<> OrdersFragment::fetchOrders()

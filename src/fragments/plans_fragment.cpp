@@ -13,6 +13,7 @@
 #include "common/panel/api_service.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "pages/plan_detail_page.h"
 #include "widgets/commerce_ui.h"
@@ -85,7 +86,7 @@ PlansFragment::PlansFragment(QWidget *parent) : QWidget(parent)
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(handleRefresh()); });
 
     CommonScaffold::Config config;
-    config.title = appLocalizations().plans();
+    config.title = l10n::textOf(&AppLocalizations::plans);
     config.actions = {m_refresh};
     m_scaffold = new CommonScaffold(m_state, config, this);
     auto *root = new QVBoxLayout(this);
@@ -325,7 +326,6 @@ void PlansFragment::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
-        m_scaffold->setTitle(appLocalizations().plans());
         m_tabs->setLabels({appLocalizations().all(), appLocalizations().periodic(), appLocalizations().oneTimePrice()});
         m_state->setEmptyMessage(appLocalizations().noPlanUse());
         if (!m_plans.isEmpty()) showPlans();

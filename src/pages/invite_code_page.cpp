@@ -189,17 +189,15 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
         if (m_records) detachTask(fetchCommissionRecords());
     });
     CommonScaffold::Config config;
-    config.title = appLocalizations().inviteCodeManagement();
+    config.title = l10n::textOf(&AppLocalizations::inviteCodeManagement);
     config.actions = {m_refresh};
     auto *scaffold = new CommonScaffold(m_state, config, this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scaffold);
 
-    l10n::applyTexts(this, [this, scaffold] {
-        const AppLocalizations &l = appLocalizations();
-        m_scroll->setAccessibleName(l.inviteCodeManagement());
-        scaffold->setTitle(l.inviteCodeManagement());
+    l10n::applyTexts(this, [this] {
+        m_scroll->setAccessibleName(appLocalizations().inviteCodeManagement());
         if (m_content) rebuildContent();
         refreshView();
     });

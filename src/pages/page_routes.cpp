@@ -84,7 +84,7 @@ RouteResult openSheet(QWidget *context, const QString &route, const QVariantMap 
         if (!page) page = new PlaceholderPage(options.title);
         if (!framed) return page;
         CommonScaffold::Config config;
-        config.title = options.title;
+        config.title = [title = options.title] { return title; };
         if (options.refreshAction) {
             if (auto *refreshable = dynamic_cast<Refreshable *>(page))
                 config.actions << new RefreshAction(

@@ -163,7 +163,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     m_state = new PanelPageState(guard, QString());
     m_state->setRetry([this] {
         m_loading = true;
-        m_error.reset();
+        m_error = nullptr;
         refreshView();
         detachTask(loadInitialData());
     });
@@ -171,7 +171,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(refreshData()); });
     CommonScaffold::Config config;
-    config.title = appLocalizations().orderPayment();
+    config.title = l10n::textOf(&AppLocalizations::orderPayment);
     config.actions = {m_refresh};
     m_scaffold = new CommonScaffold(m_state, config, this);
     auto *root = new QVBoxLayout(this);
@@ -179,10 +179,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     root->addWidget(m_scaffold);
 
     l10n::applyTexts(this, [this, scroll] {
-        const AppLocalizations &l = appLocalizations();
-        scroll->setAccessibleName(l.orderPayment());
-        m_scaffold->setTitle(l.orderPayment());
-        if (m_error && m_errorOf) m_error = m_errorOf();
+        scroll->setAccessibleName(appLocalizations().orderPayment());
         refreshView();
     });
     detachTask(loadInitialData());
@@ -217,7 +214,7 @@ void PaymentPage::setLoading(bool loading)
     refreshView();
 }
 
-void PaymentPage::setError(std::optional<QString> error)
+void PaymentPage::setError(std::function<QString()> error)
 {
     m_error = std::move(error);
     refreshView();
@@ -241,8 +238,7 @@ QCoro::Task<> PaymentPage::fetchOrderDetail()
     if (reply.isSuccess() && reply.data) detail = OrderDetail::fromJson(*reply.data);
     if (!detail) {
         const QString why = reply.isError() ? reply.message : QStringLiteral("订单数据格式错误");
-        m_errorOf = [why] { return commerce::failureText(appLocalizations().failedGetOrderInfo(), why); };
-        setError(m_errorOf());
+        setError([why] { return commerce::failureText(appLocalizations().failedGetOrderInfo(), why); });
         co_return;
     }
     m_detail = detail;
@@ -256,8 +252,7 @@ QCoro::Task<> PaymentPage::fetchPaymentMethods()
     if (!self) co_return;
     if (reply.isError() || !reply.data) {
         m_loading = false;
-        m_errorOf = [why = reply.message] { return commerce::failureText(appLocalizations().failedGetPaymentMethod(), why); };
-        setError(m_errorOf());
+        setError([why = reply.message] { return commerce::failureText(appLocalizations().failedGetPaymentMethod(), why); });
         co_return;
     }
     if (reply.data->isEmpty()) {
@@ -603,7 +598,7 @@ QCoro::Task<> PaymentPage::refreshData()
     if (commerceui::refreshTooSoon(this, m_lastRefreshMs, kPaymentRefreshGuardMs)) co_return;
     QPointer<PaymentPage> self(this);
     m_refreshing = true;
-    m_error.reset();
+    m_error = nullptr;
     refreshView();
     co_await loadInitialData();
     if (!self) co_return;

@@ -31,7 +31,7 @@ public:
 
     enum class View { loading, error, content };
     View view() const;
-    QString errorText() const { return m_error.value_or(QString()); }
+    QString errorText() const { return m_error ? m_error() : QString(); }
     const QList<PaymentMethod> &methods() const { return m_methods; }
     const std::optional<OrderDetail> &detail() const { return m_detail; }
     std::optional<PaymentMethod> selectedMethod() const { return m_selected; }
@@ -67,7 +67,7 @@ private:
     QCoro::Task<bool> cancelOrderSilently();
     void openDialog(bool qrMode, const QString &content);
     void setLoading(bool loading);
-    void setError(std::optional<QString> error);
+    void setError(std::function<QString()> error);
     void refreshView();
     void rebuildContent();
 
@@ -77,9 +77,8 @@ private:
     qint64 m_finalPrice;
 
     bool m_loading = true;
-    std::optional<QString> m_error;
-    // Makes the shown failure again in the language in force.
-    std::function<QString()> m_errorOf;
+    // Makes the failure in the language in force; empty when there is none.
+    std::function<QString()> m_error;
     QList<PaymentMethod> m_methods;
     std::optional<OrderDetail> m_detail;
     std::optional<PaymentMethod> m_selected;

@@ -524,10 +524,9 @@ PlanDetailScaffold::PlanDetailScaffold(const PlanDetail &plan, bool preselectRes
         });
     });
     CommonScaffold::Config config;
-    config.title = appLocalizations().planDetail();
+    config.title = l10n::textOf(&AppLocalizations::planDetail);
     config.actions = {m_refresh};
     auto *scaffold = new CommonScaffold(m_page, config, this);
-    l10n::onLanguageChange(this, [scaffold] { scaffold->setTitle(appLocalizations().planDetail()); });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scaffold);

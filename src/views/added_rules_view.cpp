@@ -256,7 +256,7 @@ AddedRulesView::AddedRulesView(QWidget *parent)
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
     CommonScaffold::Config config;
-    config.title = appLocalizations().addedRules();
+    config.title = l10n::textOf(&AppLocalizations::addedRules);
     m_scaffold = new CommonScaffold(holder, config);
     QPointer<AddedRulesView> self(this);
     auto *scope = new CommonPopScope(

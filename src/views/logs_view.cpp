@@ -7,6 +7,7 @@
 #include "manager/shell_box.h"
 #include "models/result.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "providers/app.h"
 #include "state.h"
 #include "widgets/animated_boxes.h"
@@ -305,7 +306,7 @@ LogsView::LogsView(QWidget *parent) : QWidget(parent)
     auto *fabFrame = new LogsFabFrame(m_fab);
 
     CommonScaffold::Config config;
-    config.title = appLocalizations().logs();
+    config.title = l10n::textOf(&AppLocalizations::logs);
     config.actions = {m_export};
     config.floatingActionButton = fabFrame;
     AppBarSearchState search;
@@ -362,10 +363,7 @@ void LogsView::applyTexts()
 
 void LogsView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange) {
-        m_scaffold->setTitle(appLocalizations().logs());
-        applyTexts();
-    }
+    if (event->type() == QEvent::LanguageChange) applyTexts();
     QWidget::changeEvent(event);
 }
 

@@ -93,7 +93,7 @@ InputListPage::InputListPage(const QString &title, InputListModel model, QWidget
     m_list->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     CommonScaffold::Config config;
-    config.title = title;
+    config.title = [title] { return title; };
     auto *content = m_scaffold = new CommonScaffold(m_scroll, config);
     // The back guard: a selection is cleared first; the page closes itself
     // with its result, so the guard never pops it.

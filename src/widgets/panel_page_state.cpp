@@ -88,10 +88,18 @@ void PanelPageState::showFailed(std::function<QString()> message)
 
 void PanelPageState::showFor(bool loading, const std::optional<QString> &failure, bool hasData)
 {
+    if (!loading && failure)
+        showFailed(*failure);
+    else
+        showFor(loading, std::function<QString()>(), hasData);
+}
+
+void PanelPageState::showFor(bool loading, std::function<QString()> failure, bool hasData)
+{
     if (loading)
         showLoading();
     else if (failure)
-        showFailed(*failure);
+        showFailed(std::move(failure));
     else if (hasData)
         showData();
     else

@@ -72,6 +72,9 @@ public:
     // For a page that keeps its own flags: the spinner while loading, else
     // the failure when there is one, else the data or the empty state.
     void showFor(bool loading, const std::optional<QString> &failure, bool hasData);
+    // The same with the failure made by a function (none when it is empty),
+    // made again after a language change.
+    void showFor(bool loading, std::function<QString()> failure, bool hasData);
     void setEmptyMessage(const QString &message);
     void setEmptyMessage(std::function<QString()> message);
     // What Retry does when the page drives the states itself.

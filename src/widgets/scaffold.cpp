@@ -240,6 +240,7 @@ CommonScaffold::CommonScaffold(QWidget *body, Config config, QWidget *parent)
     rebuildKeywords();
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, [this] {
         if (m_searchField) m_searchField->setPlaceholderText(searchHint());
+        if (m_titleLabel) m_titleLabel->setText(titleText());
     });
 }
 
@@ -319,9 +320,14 @@ void CommonScaffold::setSearchState(const std::optional<AppBarSearchState> &stat
     scheduleKeywordReport();
 }
 
+QString CommonScaffold::titleText() const
+{
+    return m_config.title ? m_config.title() : QString();
+}
+
 void CommonScaffold::setTitle(const QString &title)
 {
-    m_config.title = title;
+    m_config.title = [title] { return title; };
     if (m_titleLabel) m_titleLabel->setText(title);
     scheduleKeywordReport();
 }
@@ -436,7 +442,7 @@ void CommonScaffold::rebuildBar()
         m_titleLabel->setFont(theme.text.titleLarge.font());
     }
     if (m_titleLabel) {
-        m_titleLabel->setText(m_config.title.value_or(QString()));
+        m_titleLabel->setText(titleText());
         m_bar->setTitle(m_titleLabel);
     }
 
@@ -521,12 +527,12 @@ void CommonScaffold::paintEvent(QPaintEvent *)
 }
 
 BaseScaffold::BaseScaffold(const QString &title, QList<QWidget *> actions, QWidget *body, QWidget *parent)
-    : CommonScaffold(body, Config{nullptr, std::nullopt, title, actions, nullptr, std::nullopt, {}}, parent)
+    : BaseScaffold([title] { return title; }, std::move(actions), body, parent)
 {
 }
 
 BaseScaffold::BaseScaffold(std::function<QString()> title, QList<QWidget *> actions, QWidget *body, QWidget *parent)
-    : BaseScaffold(title(), std::move(actions), body, parent)
+    : CommonScaffold(body, Config{nullptr, std::nullopt, std::move(title), std::move(actions), nullptr, std::nullopt, {}},
+                     parent)
 {
-    l10n::onLanguageChange(this, [this, title = std::move(title)] { setTitle(title()); });
 }

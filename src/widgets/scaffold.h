@@ -72,7 +72,8 @@ public:
     struct Config {
         QWidget *appBar = nullptr;
         std::optional<QColor> backgroundColor;
-        std::optional<QString> title;
+        // Read again after every language change.
+        std::function<QString()> title;
         QList<QWidget *> actions;
         QWidget *floatingActionButton = nullptr;
         std::optional<AppBarSearchState> searchState;
@@ -125,6 +126,7 @@ protected:
     void showEvent(QShowEvent *) override;
 
 private:
+    QString titleText() const;
     void publish(const AppBarState &s);
     void rebuildBar();
     void rebuildKeywords();
@@ -154,7 +156,8 @@ private:
     QPointer<QWidget> m_clearButton;
     QPointer<QWidget> m_exitButton;
     QList<QWidget *> m_pageActions;
-    QLabel *m_titleLabel = nullptr;
+    // The bar takes the title widget over and may replace it.
+    QPointer<QLabel> m_titleLabel;
 };
 
 // A frame with just a title, actions and a body; the settings pages use it.

@@ -73,6 +73,59 @@ private Q_SLOTS:
         }
     }
 
+    // A page that keeps its own flags: the spinner wins over a failure
+    // (a reload is under way), a failure over the data.
+    void flagsDecideTheState_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("reloading after a failure") << true << true << true << Phase::loading;
+        QTest::newRow("failed") << false << true << true << Phase::failed;
+        QTest::newRow("rows") << false << false << true << Phase::data;
+        QTest::newRow("nothing to show") << false << false << false << Phase::empty;
+    }
+    void flagsDecideTheState()
+    {
+        QFETCH(bool, loading);
+        QFETCH(bool, failed);
+        QFETCH(bool, hasData);
+        QFETCH(Phase, phase);
+        const QString why = QStringLiteral("维护中");
+        PanelPageState fixed(new QLabel, QStringLiteral("empty"));
+        fixed.showFor(loading, failed ? std::optional<QString>(why) : std::nullopt, hasData);
+        QCOMPARE(fixed.phase(), phase);
+        PanelPageState made(new QLabel, QStringLiteral("empty"));
+        made.showFor(loading, failed ? std::function<QString()>([why] { return why; }) : nullptr, hasData);
+        QCOMPARE(made.phase(), phase);
+        if (phase == Phase::failed) {
+            QCOMPARE(fixed.failureMessage(), why);
+            QCOMPARE(made.failureMessage(), why);
+        }
+    }
+
+    // A failure made of interface texts is made again in the new language;
+    // the panel's words in it stay as they came.
+    void madeFailureFollowsTheLanguage()
+    {
+        const auto failure = [] { return appLocalizations().loadingFailed() + QStringLiteral(": 维护中"); };
+        PanelPageState page(new QLabel, QStringLiteral("empty"));
+        page.showFor(false, failure, true);
+        const QString english = page.failureMessage();
+        QCOMPARE(english, failure());
+        {
+            const testsupport::ScopedLanguage language(QStringLiteral("ru"));
+            QVERIFY(failure() != english);
+            QCOMPARE(page.failureMessage(), failure());
+        }
+        QCOMPARE(page.failureMessage(), english);
+        // A fixed text that follows replaces the made one for good.
+        page.showFor(false, std::optional<QString>(english), true);
+        const testsupport::ScopedLanguage language(QStringLiteral("ru"));
+        QCOMPARE(page.failureMessage(), english);
+    }
+
     void retryLoadsAgain()
     {
         auto first = std::make_shared<PendingAnswer>();

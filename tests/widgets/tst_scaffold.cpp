@@ -1,5 +1,6 @@
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "support/test_support.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
@@ -23,7 +24,7 @@ private:
         m_window->resize(700, 500);
         auto *l = new QVBoxLayout(m_window.get());
         CommonScaffold::Config c;
-        c.title = QStringLiteral("Logs");
+        c.title = [] { return QStringLiteral("Logs"); };
         c.actions = actions;
         c.searchState = state;
         auto *f = new CommonScaffold(new QLabel(QStringLiteral("body")), c);
@@ -115,6 +116,25 @@ private Q_SLOTS:
         QCOMPARE(f->searchField()->placeholderText(), QStringLiteral("Search"));
         f->setSearchHint(QStringLiteral("Find"));
         QCOMPARE(f->searchField()->placeholderText(), QStringLiteral("Find"));
+    }
+
+    // The title is read again after a language change.
+    void titleFollowsTheLanguage()
+    {
+        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), QString(), std::nullopt});
+        m_window = std::make_unique<QWidget>();
+        CommonScaffold::Config c;
+        c.title = l10n::textOf(&AppLocalizations::logs);
+        auto *f = new CommonScaffold(new QLabel(QStringLiteral("body")), c, m_window.get());
+        auto *title = qobject_cast<QLabel *>(f->bar()->titleWidget());
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Logs"));
+        {
+            const testsupport::ScopedLanguage language(QStringLiteral("ru"));
+            QVERIFY(appLocalizations().logs() != QStringLiteral("Logs"));
+            QCOMPARE(title->text(), appLocalizations().logs());
+        }
+        QCOMPARE(title->text(), QStringLiteral("Logs"));
     }
 
     void pageHandsInSearchingState()

@@ -218,7 +218,7 @@ GallerySet buildWidgetSet()
     page->setAutoFillBackground(false);
 
     CommonScaffold::Config config;
-    config.title = QStringLiteral("Widget gallery");
+    config.title = [] { return QStringLiteral("Widget gallery"); };
     config.actions = {new IconButton(IconGlyph::settings)};
     config.searchState = AppBarSearchState{AppBarSearchState::callback([](const QString &) {}), true, std::nullopt};
     auto *fab = new MaterialButton("New", MaterialButton::Kind::tonal);

@@ -75,7 +75,7 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     hl->addWidget(scroll);
 
     CommonScaffold::Config config;
-    config.title = appLocalizations().changePassword();
+    config.title = l10n::textOf(&AppLocalizations::changePassword);
     m_scaffold = new CommonScaffold(holder, config, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +102,6 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
 
 void ChangePasswordPage::retranslate()
 {
-    m_scaffold->setTitle(appLocalizations().changePassword());
     m_heading->setText(appLocalizations().changePassword());
     m_lead->setText(appLocalizations().pleaseInputCurrentAndNewPassword());
     const QList<FormField *> fields{m_current, m_new, m_repeat};

@@ -382,7 +382,7 @@ ProfileFragment::ProfileFragment(ProfileHooks hooks, QWidget *parent) : QWidget(
 
     m_refreshAction = new IconButton(IconGlyph::refresh);
     CommonScaffold::Config config;
-    config.title = appLocalizations().my();
+    config.title = l10n::textOf(&AppLocalizations::my);
     config.actions << m_refreshAction;
     m_scaffold = new CommonScaffold(body, config, this);
     auto *outer = new QVBoxLayout(this);
@@ -484,7 +484,6 @@ QWidget *ProfileFragment::buildLogoutCard()
 
 void ProfileFragment::retranslate()
 {
-    m_scaffold->setTitle(appLocalizations().my());
     m_refreshAction->setAccessibleName(appLocalizations().refresh());
     m_refreshAction->setToolTip(appLocalizations().refresh());
     m_retry->setText(appLocalizations().retry());

@@ -171,7 +171,7 @@ QCoro::Task<> MorePage::loadMoreConfig()
     QPointer<MorePage> self(this);
     ++m_linkLoads;
     m_loading = true;
-    m_error.reset();
+    m_failed = false;
     render();
     const std::optional<RemoteConfig> config = configService().currentConfig();
     if (!config || config->more.isEmpty()) {
@@ -184,8 +184,8 @@ QCoro::Task<> MorePage::loadMoreConfig()
     const std::optional<MoreLinkConfig> links = co_await apiService().fetchMoreLinkConfig(source);
     if (!self) co_return;
     if (!links) {
-        m_error = appLocalizations().cannotGetConfigError();
-        commonPrint().log(QStringLiteral("加载更多链接配置异常: ") + *m_error);
+        m_failed = true;
+        commonPrint().log(QStringLiteral("加载更多链接配置异常: ") + appLocalizations().cannotGetConfigError());
     } else {
         m_links = *links;
     }
@@ -220,14 +220,10 @@ QCoro::Task<> MorePage::loadCarouselData(bool fresh)
 void MorePage::render()
 {
     const bool loading = m_loading || m_carouselLoading;
-    if (m_error && !loading) {
-        // The one failure here is the page's own text.
-        m_state->showFailed(l10n::textOf(&AppLocalizations::cannotGetConfigError));
-        return;
-    }
     const bool hasGroups = m_links && !m_links->groups.isEmpty();
-    if (loading || (m_slides.isEmpty() && !hasGroups)) {
-        m_state->showFor(loading, std::nullopt, false);
+    if (loading || m_failed || (m_slides.isEmpty() && !hasGroups)) {
+        // The one failure here is the page's own text.
+        m_state->showFor(loading, m_failed ? l10n::textOf(&AppLocalizations::cannotGetConfigError) : nullptr, false);
         return;
     }
     clearLayoutItems(m_contentLayout, 0, 1);

@@ -76,7 +76,7 @@ private:
     QWidget *m_refreshAction;
     std::optional<MoreLinkConfig> m_links;
     bool m_loading = true;
-    std::optional<QString> m_error;
+    bool m_failed = false;
     QList<Carousel> m_slides;
     bool m_carouselLoading = true;
     support::ActionGuard m_guard{1000};

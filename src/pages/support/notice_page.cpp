@@ -66,7 +66,7 @@ QCoro::Task<> NoticePage::fetchNotices()
     }
     m_loading = true;
     m_refreshing = true;
-    m_error.reset();
+    m_failure = nullptr;
     render();
     const Result<QList<QJsonObject>> result = co_await apiService().fetchNotices();
     if (!self) co_return;
@@ -79,7 +79,9 @@ QCoro::Task<> NoticePage::fetchNotices()
         m_expanded.clear();
         rebuildCards();
     } else {
-        m_error = support::withoutException(result.message);
+        m_failure = [error = support::withoutException(result.message)] {
+            return appLocalizations().loadingFailed() + QLatin1Char('\n') + error;
+        };
     }
     m_loading = false;
     m_refreshing = false;
@@ -104,11 +106,7 @@ void NoticePage::toggleExpanded(int index)
 void NoticePage::render()
 {
     m_refresh->setBusy(m_refreshing);
-    if (m_error && !m_loading) {
-        m_state->showFailed([error = *m_error] { return appLocalizations().loadingFailed() + QLatin1Char('\n') + error; });
-        return;
-    }
-    m_state->showFor(m_loading, std::nullopt, !m_notices.isEmpty());
+    m_state->showFor(m_loading, m_failure, !m_notices.isEmpty());
 }
 
 void NoticePage::rebuildCards()

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QHash>
 #include <QWidget>
-#include <optional>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "common/support_rules.h"
@@ -51,6 +51,7 @@ private:
     QHash<int, bool> m_expanded;
     bool m_loading = true;
     bool m_refreshing = false;
-    std::optional<QString> m_error;
+    // The failure of the last fetch, made in the language in force.
+    std::function<QString()> m_failure;
     support::ActionGuard m_guard{2000};
 };
