@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -7,7 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTextStream>
-#include <QTimer>
+#include <QThread>
 #include <QVBoxLayout>
 #include <future>
 #include <qcoro/qcorotask.h>
@@ -27,7 +28,6 @@
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
 #include "widgets/platform/qt_tray_control.h"
-#include "widgets/theme.h"
 
 namespace {
 
@@ -110,13 +110,15 @@ int main(int argc, char *argv[])
     // No Qt::AA_ShareOpenGLContexts here: the chat's web engine brings its
     // shared GL context when it loads (widgets/chat_surface.cpp).
 
-    // What the first page waits for is prepared on other cores while Qt
-    // starts (and, at the event loop's start, waits for the accessibility
-    // bus): the default colour scheme the page is first built with (a user's
-    // own colour or dark mode is still solved when the theme is applied),
-    // then the font configuration. Both are kept process-wide; the futures
-    // join at the end.
-    auto themeSolved = std::async(std::launch::async, [] { Theme::application(); });
+    // What the first page waits for is prepared on another core while Qt
+    // starts: the session bus, the font configuration. Both are kept
+    // process-wide; the futures join at the end. Qt takes the first thread
+    // it meets for the main one: this one, before any worker.
+    QThread::currentThread();
+    // Qt's accessibility bridge connects to the session bus with the first
+    // widget and waits for it (without a bus in the environment the
+    // connection even launches one); the tray needs it too.
+    auto busReached = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     QApplication app(argc, argv);
     auto fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
     installQtMessageHandler();
@@ -143,6 +145,6 @@ int main(int argc, char *argv[])
     app.installEventFilter(new FirstFrameProbe(clock, &app));
 
     QPointer<QWidget> target(&window);
-    QTimer::singleShot(0, &app, [target] { QCoro::connect(boot(target), qApp, [] {}); });
+    QCoro::connect(boot(target), qApp, [] {});
     return app.exec();
 }

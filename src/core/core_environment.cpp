@@ -22,7 +22,10 @@ CoreEnvironment defaultCoreEnvironment()
     env.log = [](const QString &text, LogLevel level) { commonPrint().log(text, level); };
     env.fatal = [](const QString &message) {
         qCritical().noquote() << message;
-        if (QCoreApplication::instance()) QCoreApplication::exit(1);
+        // Queued: start-up builds the window before the event loop runs, and
+        // an exit asked for then would be lost.
+        if (auto *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
         else std::exit(1);
     };
     return env;

@@ -191,13 +191,6 @@ QWidget *OrdersFragment::buildPage()
     return new CommonScaffold(orders, config);
 }
 
-OrdersFragment::View OrdersFragment::view() const
-{
-    if (m_loading) return View::loading;
-    if (m_error) return View::error;
-    return m_orders.isEmpty() ? View::empty : View::list;
-}
-
 QString OrdersFragment::errorText() const
 {
     return m_error ? commerce::failureText(appLocalizations().failedGetOrderInfo(), *m_error) : QString();

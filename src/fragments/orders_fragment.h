@@ -33,8 +33,7 @@ public:
     // refresh action runs handleRefresh.
     static QWidget *buildPage();
 
-    enum class View { loading, error, empty, list };
-    View view() const;
+    PanelPageState *state() const { return m_state; }
     QString errorText() const;
     const QList<Order> &orders() const { return m_orders; }
     bool isCancelling(const QString &tradeNo) const { return m_cancelBusy.value(tradeNo); }

@@ -80,7 +80,7 @@ PlansFragment::PlansFragment(QWidget *parent) : QWidget(parent)
     dataCol->addWidget(m_pages, 1);
     connect(m_tabs, &TabStrip::currentChanged, this, [this](int index) { m_pages->setCurrentIndex(index); });
 
-    m_state = new PanelPageState(data, appLocalizations().noPlanUse(), EmptyIllustration::Kind::data);
+    m_state = new PanelPageState(data, l10n::textOf(&AppLocalizations::noPlanUse), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchPlans()); });
 
     m_refresh = new RefreshAction;
@@ -323,7 +323,6 @@ void PlansFragment::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         m_tabs->setLabels({appLocalizations().all(), appLocalizations().periodic(), appLocalizations().oneTimePrice()});
-        m_state->setEmptyMessage(appLocalizations().noPlanUse());
         if (!m_plans.isEmpty()) showPlans();
     }
 }

@@ -207,14 +207,6 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
 
 InviteCodePage::~InviteCodePage() = default;
 
-InviteCodePage::View InviteCodePage::view() const
-{
-    if (m_loading) return View::loading;
-    if (m_error) return View::error;
-    if (!m_invite) return View::noData;
-    return View::content;
-}
-
 void InviteCodePage::refreshView()
 {
     m_state->showFor(m_loading, m_error, bool(m_invite));

@@ -36,8 +36,7 @@ public:
     QCoro::Task<> handleWithdraw();
     QCoro::Task<> handleTransfer();
 
-    enum class View { loading, error, noData, content };
-    View view() const;
+    PanelPageState *state() const { return m_state; }
     QString errorText() const { return m_error.value_or(QString()); }
     const std::optional<InviteCodeResponse> &inviteData() const { return m_invite; }
     const std::optional<UserInfo> &user() const { return m_user; }

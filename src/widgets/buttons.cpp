@@ -137,11 +137,20 @@ int MaterialButton::horizontalPadding() const
     return m_kind == Kind::text ? buttonsize::kTextPadding : buttonsize::kFilledPadding;
 }
 
-QSize MaterialButton::sizeHint() const
+int MaterialButton::textAdvance() const
 {
     const QFont f = Theme::text(this).labelLarge.font();
-    const QFontMetrics fm(f);
-    int w = fm.horizontalAdvance(text()) + 2 * horizontalPadding();
+    if (f != m_measuredFont || text() != m_measuredText) {
+        m_measuredFont = f;
+        m_measuredText = text();
+        m_textAdvance = QFontMetrics(f).horizontalAdvance(m_measuredText);
+    }
+    return m_textAdvance;
+}
+
+QSize MaterialButton::sizeHint() const
+{
+    int w = textAdvance() + 2 * horizontalPadding();
     if (m_icon) w += 18 + 8;
     const int h = isCompact() ? buttonsize::kHeight - buttonsize::kCompactDensity : buttonsize::kHeight;
     return QSize(std::max(w, isCompact() ? 0 : 64), h);

@@ -71,8 +71,14 @@ protected:
 
 private:
     int horizontalPadding() const;
+    int textAdvance() const;
     Kind m_kind;
     std::optional<IconGlyph> m_icon;
+    // The width of the text as last measured: layouts ask for the size hint
+    // many times, and measuring shapes the whole text.
+    mutable QString m_measuredText;
+    mutable QFont m_measuredFont;
+    mutable int m_textAdvance = 0;
 };
 
 // Makes the filled buttons below compact: 8 left and right, 0 top and

@@ -116,18 +116,6 @@ void PanelPageState::showData()
     setPhase(Phase::data);
 }
 
-void PanelPageState::setEmptyMessage(const QString &message)
-{
-    m_emptyText = nullptr;
-    m_empty->setMessage(message);
-}
-
-void PanelPageState::setEmptyMessage(std::function<QString()> message)
-{
-    m_emptyText = std::move(message);
-    m_empty->setMessage(m_emptyText());
-}
-
 QString PanelPageState::failureMessage() const
 {
     return m_failedText->text();

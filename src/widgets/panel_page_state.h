@@ -75,8 +75,6 @@ public:
     // The same with the failure made by a function (none when it is empty),
     // made again after a language change.
     void showFor(bool loading, std::function<QString()> failure, bool hasData);
-    void setEmptyMessage(const QString &message);
-    void setEmptyMessage(std::function<QString()> message);
     // What Retry does when the page drives the states itself.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
 

@@ -180,7 +180,6 @@ public:
     // A title read again after every language change.
     AdaptiveSheetScaffold(SheetType type, QWidget *body, std::function<QString()> title, QList<QWidget *> actions,
                           QWidget *parent = nullptr);
-    QLabel *titleLabel() const { return m_titleLabel; }
     SheetType type() const { return m_type; }
     AppBar *bar() const { return m_bar; }
     QWidget *closeButton() const { return m_close; }

@@ -153,12 +153,18 @@ const ThemeData &Theme::application()
 
 void Theme::setApplication(const ThemeData &data)
 {
+    // Widgets are built in the application theme: the same one again (the
+    // user's usual theme at start-up is the default) restyles nothing.
+    const bool changed = !(applicationTheme() == data);
     applicationTheme() = data;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        QApplication::setPalette(data.palette());
-        for (QWidget *w : QApplication::topLevelWidgets()) repaintTree(w);
+        static bool paletteSet = false;
+        if (changed || !paletteSet) QApplication::setPalette(data.palette());
+        paletteSet = true;
+        if (changed)
+            for (QWidget *w : QApplication::topLevelWidgets()) repaintTree(w);
     }
-    Q_EMIT instance().changed();
+    if (changed) Q_EMIT instance().changed();
 }
 
 void Theme::setOverride(QWidget *w, const ThemeData &data)
@@ -185,6 +191,7 @@ double Theme::textScale()
 
 void Theme::setTextScale(double factor)
 {
+    if (factor == textScaleFactor()) return;
     setTextScaleFactor(factor);
     Q_EMIT instance().changed();
 }

@@ -23,6 +23,8 @@ struct TextStyle {
     TextStyle toBold() const;
     // Colour at alpha 204; a style without a colour stays without one.
     TextStyle toLight() const;
+
+    bool operator==(const TextStyle &) const = default;
 };
 
 // The Material type scale.
@@ -42,6 +44,8 @@ struct TextTheme {
     TextStyle labelLarge{14, 500, 0.1, 20};
     TextStyle labelMedium{12, 500, 0.5, 16};
     TextStyle labelSmall{11, 500, 0.5, 16};
+
+    bool operator==(const TextTheme &) const = default;
 };
 
 struct ThemeData {
@@ -49,6 +53,7 @@ struct ThemeData {
     TextTheme text;
 
     bool isDark() const { return colors.dark; }
+    bool operator==(const ThemeData &) const = default;
     static ThemeData fromSeed(QRgb seed, color::SchemeVariant variant, bool dark, bool pureBlack = false);
     QPalette palette() const;
 };

@@ -10,25 +10,30 @@ ThemeColor glyphLabelColor(SchemeColor color)
     return [color = std::move(color)](const ThemeData &t) { return color ? color(t.colors) : t.colors.onSurfaceVariant; };
 }
 
-ThemeStyle themedLabelStyle(TextRole style)
+// The style in a colour of the scheme (none given: onSurface).
+ThemeStyle inSchemeColor(ThemeStyle style, SchemeColor color)
 {
-    return [style = std::move(style)](const ThemeData &t) { return style ? style(t.text) : t.text.bodyMedium; };
+    return [style = std::move(style), color = std::move(color)](const ThemeData &t) {
+        return style(t).withColor(color ? color(t.colors) : t.colors.onSurface);
+    };
+}
+
+ThemeStyle themedLabelStyle(TextRole style, SchemeColor color)
+{
+    return inSchemeColor([style = std::move(style)](const ThemeData &t) { return style ? style(t.text) : t.text.bodyMedium; },
+                         std::move(color));
 }
 
 } // namespace
 
 ThemedLabel::ThemedLabel(const QString &text, TextRole style, SchemeColor color, QWidget *parent)
-    : QLabel(parent), m_style(themedLabelStyle(std::move(style))), m_color(std::move(color))
+    : ThemedLabel(text, themedLabelStyle(std::move(style), std::move(color)), parent)
 {
-    setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setText(text);
-    restyle();
-    connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
 }
 
 ThemedLabel::ThemedLabel(const QString &text, ThemeStyle style, QWidget *parent)
-    : QLabel(parent), m_style(std::move(style)), m_styleColour(true)
+    : QLabel(parent), m_style(std::move(style))
 {
     setTextFormat(Qt::PlainText);
     setText(text);
@@ -38,14 +43,7 @@ ThemedLabel::ThemedLabel(const QString &text, ThemeStyle style, QWidget *parent)
 
 void ThemedLabel::setColorRole(SchemeColor color)
 {
-    m_color = std::move(color);
-    m_styleColour = false;
-    restyle();
-}
-
-void ThemedLabel::setStyleRole(TextRole style)
-{
-    m_style = themedLabelStyle(std::move(style));
+    m_style = inSchemeColor(std::move(m_style), std::move(color));
     restyle();
 }
 
@@ -77,15 +75,10 @@ void ThemedLabel::restyle()
     QFont f = style.font();
     f.setStrikeOut(m_struck);
     setFont(f);
-    QColor c;
-    if (m_styleColour)
-        c = style.color;
-    else
-        c = m_color ? m_color(theme.colors) : theme.colors.onSurface;
-    if (c.isValid()) {
+    if (style.color.isValid()) {
         QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, c);
-        pal.setColor(QPalette::Text, c);
+        pal.setColor(QPalette::WindowText, style.color);
+        pal.setColor(QPalette::Text, style.color);
         setPalette(pal);
     }
     m_restyling = false;
@@ -103,18 +96,6 @@ GlyphLabel::GlyphLabel(IconGlyph glyph, int size, ThemeColor color, QWidget *par
 {
     setFixedSize(size, size);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-}
-
-void GlyphLabel::setGlyph(IconGlyph glyph)
-{
-    m_glyph = glyph;
-    update();
-}
-
-void GlyphLabel::setColorRole(SchemeColor color)
-{
-    m_color = glyphLabelColor(std::move(color));
-    update();
 }
 
 void GlyphLabel::setFlipped(bool flipped)

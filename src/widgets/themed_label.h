@@ -24,8 +24,8 @@ public:
     // A style picked from the whole theme, its colour included (none: the
     // surrounding text colour); the text does not wrap unless told to.
     ThemedLabel(const QString &text, ThemeStyle style, QWidget *parent = nullptr);
+    // A colour of the scheme in place of the style's.
     void setColorRole(SchemeColor color);
-    void setStyleRole(TextRole style);
     void setStruck(bool struck);
     void setBold(bool bold);
 
@@ -34,10 +34,8 @@ protected:
 
 private:
     void restyle();
+    // Its colour included.
     ThemeStyle m_style;
-    SchemeColor m_color;
-    // The colour comes from the style, not from the scheme.
-    bool m_styleColour = false;
     bool m_struck = false;
     bool m_bold = false;
     bool m_restyling = false;
@@ -50,11 +48,8 @@ public:
     // No colour: onSurfaceVariant.
     GlyphLabel(IconGlyph glyph, int size, SchemeColor color, QWidget *parent = nullptr);
     GlyphLabel(IconGlyph glyph, int size, ThemeColor color, QWidget *parent = nullptr);
-    void setGlyph(IconGlyph glyph);
-    void setColorRole(SchemeColor color);
     // Drawn upside down (an expand chevron pointing up).
     void setFlipped(bool flipped);
-    bool isFlipped() const { return m_flipped; }
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:

@@ -359,7 +359,9 @@ private Q_SLOTS:
         QFETCH(int, variant);
         QFETCH(bool, dark);
         QFETCH(QString, roles);
-        const ColorScheme s = generateScheme(seed, SchemeVariant(variant), dark);
+        const ColorScheme s = solveScheme(seed, SchemeVariant(variant), dark);
+        // What the interface is given, kept or built in, is the solved scheme.
+        QVERIFY(generateScheme(seed, SchemeVariant(variant), dark) == s);
         QStringList got;
         for (const QColor &c : {s.primary, s.onPrimary, s.primaryContainer, s.onPrimaryContainer, s.secondary,
                                 s.onSecondary, s.secondaryContainer, s.onSecondaryContainer, s.tertiary, s.onTertiary,

@@ -1,6 +1,7 @@
 // The bridge against the stand-in core, started as a real child process.
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTimer>
 #include <signal.h>
 
 #include "core/core_service.h"
@@ -84,6 +85,20 @@ private Q_SLOTS:
         auto result = track(service.start());
         QVERIFY(result->has_value());
         QCOMPARE(**result, service.serverError());
+    }
+
+    // The application's own handler: raised while the window is built, before
+    // the event loop runs, it still ends the application with status 1.
+    void defaultFatalEndsTheEventLoopStartedLater()
+    {
+        const auto fatal = defaultCoreEnvironment().fatal;
+        QTest::ignoreMessage(QtCriticalMsg, "no socket");
+        fatal(QStringLiteral("no socket"));
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        bound.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 1);
     }
 
     void startedCoreConnectsAndAnswers()

@@ -17,6 +17,7 @@
 #include "pages/invite_code_page.h"
 #include "pages/payment_page.h"
 #include "widgets/form_field.h"
+#include "widgets/panel_page_state.h"
 #include "widgets/refresh_action.h"
 
 namespace {
@@ -84,7 +85,7 @@ private Q_SLOTS:
                                                   listOrder("T-1", -1, 1500)}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
-        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::list, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
         QCOMPARE(orders->orders().size(), 7);
         for (const QString &t : {"T0", "T1", "T2", "T3", "T4", "T5", "T-1"}) {
             QWidget *card = orders->card(t);
@@ -116,7 +117,7 @@ private Q_SLOTS:
         m_standin.setPanel({{"orders", QJsonArray{listOrder("T0", 0, 1490), listOrder("T9", 0, 900)}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
-        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::list, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
         auto *cancel = orders->card("T0")->findChild<QAbstractButton *>("cancel");
         cancel->click();
         QTRY_VERIFY(overlayButton(&w, "Return"));
@@ -133,7 +134,7 @@ private Q_SLOTS:
         overlayButton(&w, "Continue cancel")->click();
         QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Order canceled successfully"), 10000);
         QCOMPARE(m_standin.log("/api/v1/user/order/cancel").size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::list, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
         QTRY_COMPARE(orders->orders().first().status, qint64(2));
         QVERIFY(!orders->card("T0")->findChild<QAbstractButton *>("cancel"));
 
@@ -153,13 +154,13 @@ private Q_SLOTS:
                                      {"body", QJsonObject{{"message", "维护中"}}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
-        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::error, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::failed, 10000);
         QCOMPARE(orders->errorText(), QStringLiteral("Failed to get order info: 维护中"));
         m_standin.reset();
         m_standin.setPanel({{"orders", QJsonArray{}}});
         detachTask(orders->handleRefresh());
         QVERIFY(orders->isRefreshing());
-        QTRY_COMPARE_WITH_TIMEOUT(orders->view(), OrdersFragment::View::empty, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::empty, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!orders->isRefreshing(), 5000);
     }
 
@@ -169,7 +170,7 @@ private Q_SLOTS:
         m_standin.setPanel({{"invite", QJsonObject{{"codes", QJsonArray{}}, {"stat", QJsonArray{2}}}}});
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
-        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
         // A short statistics list: the missing entries read 0.
         QCOMPARE(page->statTexts().mid(page->user() ? 2 : 0),
                  (QStringList{"2", "0%", "¥0.00", "¥0.00"}));
@@ -184,7 +185,7 @@ private Q_SLOTS:
         detachTask(page->createInviteCode());
         QVERIFY(commerceRecord().hasNotice("Do not create invitation codes frequently"));
         QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Invitation code created successfully"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
         QCOMPARE(page->inviteData()->codes.size(), 1);
         const QString code = page->inviteData()->codes.first().code;
         QCOMPARE(code, QStringLiteral("../../ev il"));
@@ -225,7 +226,7 @@ private Q_SLOTS:
     {
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
-        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
         QVERIFY(page->withdrawButton()->isEnabled());
         page->withdrawButton()->click();
         // A second press within 2 s of the accepted one is refused.
@@ -271,7 +272,7 @@ private Q_SLOTS:
     {
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
-        QTRY_COMPARE_WITH_TIMEOUT(page->view(), InviteCodePage::View::content, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
         QCOMPARE(page->user()->commissionBalance, qint64(1500));
         page->transferButton()->click();
         TransferDialog *dialog = nullptr;

@@ -9,6 +9,7 @@
 #include "widgets/painted/donut_chart.h"
 #include "widgets/painted/palette.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,7 +25,10 @@ void useTheme(bool dark)
 {
     Theme::setApplication(ThemeData::fromSeed(0xFF6750A4, color::SchemeVariant::tonalSpot, dark));
 }
+using LabelMaker = std::function<ThemedLabel *()>;
 } // namespace
+Q_DECLARE_METATYPE(LabelMaker)
+Q_DECLARE_METATYPE(SchemeColor)
 
 class TestPaintedWidgets : public QObject {
     Q_OBJECT
@@ -126,6 +130,65 @@ private Q_SLOTS:
         QVERIFY(picture.currentSvg().contains(QLatin1Char('#') + themeaware::hex6(Theme::colors(&picture).primary)));
         ThemeAwareSvg missing(QStringLiteral("assets/images/empty/none.svg"));
         QVERIFY(missing.hasFailed());
+    }
+
+    // Where a label's colour comes from, in each theme: a text style takes
+    // onSurface or the scheme colour given, a theme style its own colour (none:
+    // the surrounding one), and a scheme colour set later wins over either.
+    void themedLabelColourSource_data()
+    {
+        QTest::addColumn<LabelMaker>("make");
+        QTest::addColumn<SchemeColor>("expected"); // none: the palette is left alone
+        const auto primary = [](const color::ColorScheme &c) { return c.primary; };
+        const auto error = [](const color::ColorScheme &c) { return c.error; };
+        const auto tertiary = [](const color::ColorScheme &c) { return c.tertiary; };
+        const TextRole body = [](const TextTheme &t) { return t.bodyMedium; };
+        const ThemeStyle tertiaryStyle = [](const ThemeData &t) { return t.text.bodySmall.withColor(t.colors.tertiary); };
+        const ThemeStyle plainStyle = [](const ThemeData &t) { return t.text.bodySmall; };
+        QTest::newRow("text style: onSurface") << LabelMaker([body] { return new ThemedLabel(QStringLiteral("a"), body); })
+                                               << SchemeColor([](const color::ColorScheme &c) { return c.onSurface; });
+        QTest::newRow("text style in a scheme colour")
+            << LabelMaker([body, primary] { return new ThemedLabel(QStringLiteral("a"), body, primary); }) << SchemeColor(primary);
+        QTest::newRow("scheme colour over the text style's") << LabelMaker([primary] {
+            return new ThemedLabel(QStringLiteral("a"), [](const TextTheme &t) { return t.bodyMedium.withColor(Qt::red); },
+                                   primary);
+        }) << SchemeColor(primary);
+        QTest::newRow("theme style's own colour")
+            << LabelMaker([tertiaryStyle] { return new ThemedLabel(QStringLiteral("a"), tertiaryStyle); })
+            << SchemeColor(tertiary);
+        QTest::newRow("theme style without a colour")
+            << LabelMaker([plainStyle] { return new ThemedLabel(QStringLiteral("a"), plainStyle); }) << SchemeColor();
+        QTest::newRow("bold keeps the colour") << LabelMaker([tertiaryStyle] {
+            auto *l = new ThemedLabel(QStringLiteral("a"), tertiaryStyle);
+            l->setBold(true);
+            return l;
+        }) << SchemeColor(tertiary);
+        QTest::newRow("scheme colour set later over a theme style") << LabelMaker([tertiaryStyle, error] {
+            auto *l = new ThemedLabel(QStringLiteral("a"), tertiaryStyle);
+            l->setColorRole(error);
+            return l;
+        }) << SchemeColor(error);
+        QTest::newRow("scheme colour set later over a text style") << LabelMaker([body, primary, error] {
+            auto *l = new ThemedLabel(QStringLiteral("a"), body, primary);
+            l->setColorRole(error);
+            return l;
+        }) << SchemeColor(error);
+    }
+    void themedLabelColourSource()
+    {
+        QFETCH(LabelMaker, make);
+        QFETCH(SchemeColor, expected);
+        std::unique_ptr<ThemedLabel> label(make());
+        for (bool dark : {false, true}) {
+            useTheme(dark);
+            if (!expected) {
+                QVERIFY(!label->testAttribute(Qt::WA_SetPalette));
+                continue;
+            }
+            const QColor want = expected(Theme::colors(label.get()));
+            QCOMPARE(label->palette().color(QPalette::WindowText), want);
+            QCOMPARE(label->palette().color(QPalette::Text), want);
+        }
     }
 
     void nullStatusWrapsWhenLow()

@@ -1,11 +1,13 @@
 #include "common/timer_source.h"
 #include "support/test_support.h"
+#include "widgets/buttons.h"
 #include "widgets/scroll_helpers.h"
 #include "widgets/theme.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 class TestScrollTheme : public QObject {
     Q_OBJECT
@@ -146,6 +148,41 @@ private Q_SLOTS:
         Theme::setTextScale(factor);
         QVERIFY(std::abs(ap(16) - ap16) < 1e-9);
         Theme::setTextScale(1.0);
+    }
+
+    // Pages restyle on every change; the same theme or scale again (the
+    // user's usual theme at start-up is the one pages were built in) is none.
+    void restyleOnlyOnChange()
+    {
+        QSignalSpy changes(&Theme::instance(), &Theme::changed);
+        const ThemeData built = Theme::application();
+        Theme::setApplication(built);
+        Theme::setTextScale(Theme::textScale());
+        QCOMPARE(changes.size(), 0);
+        // The palette is the theme's all the same.
+        QCOMPARE(QApplication::palette().color(QPalette::Window), built.colors.surface);
+
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, true));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), Theme::application().colors.surface);
+        Theme::setApplication(built);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), built.colors.surface);
+    }
+
+    // A button keeps the width of its text: another text or text scale is
+    // measured again.
+    void buttonSizeFollowsTextAndScale()
+    {
+        MaterialButton button(QStringLiteral("Go"));
+        const int shortWidth = button.sizeHint().width();
+        button.setText(QStringLiteral("Go somewhere much farther away"));
+        const int longWidth = button.sizeHint().width();
+        QVERIFY(longWidth > shortWidth);
+        Theme::setTextScale(1.4);
+        QVERIFY(button.sizeHint().width() > longWidth);
+        Theme::setTextScale(1.0);
+        QCOMPARE(button.sizeHint().width(), longWidth);
     }
 
     void textStyleHelpers()

@@ -320,9 +320,7 @@ SchemePalettes palettesFor(const Hct &seed, SchemeVariant variant)
     return p;
 }
 
-namespace {
-
-ColorScheme buildScheme(Argb seedArgb, SchemeVariant variant, bool dark)
+ColorScheme solveScheme(Argb seedArgb, SchemeVariant variant, bool dark)
 {
     const Hct seed = Hct::fromArgb(seedArgb);
     const SchemePalettes p = palettesFor(seed, variant);
@@ -391,10 +389,52 @@ ColorScheme buildScheme(Argb seedArgb, SchemeVariant variant, bool dark)
     return s;
 }
 
+
+namespace {
+
+// The default seed's schemes as solveScheme gives them, role by role in the
+// order of ColorScheme: the first window is drawn in one of them before
+// anything else is known, and solving one takes milliseconds of start-up.
+// A test keeps them equal to the solved ones.
+constexpr Argb kDefaultSeed = 0xFF1976D2;
+constexpr size_t kRoles = 35;
+constexpr Argb kDefaultContentLight[kRoles] = {
+    0xFF005FAF, 0xFFFFFFFF, 0xFF1976D2, 0xFFFEFEFE, 0xFF475F84, 0xFFFFFFFF, 0xFFD4E3FF, 0xFF001C3B, 0xFF8540A1,
+    0xFFFFFFFF, 0xFF9F58BA, 0xFFFEFEFE, 0xFFBA1A1A, 0xFFFFFFFF, 0xFFFFDAD6, 0xFF410002, 0xFFF9F9FF, 0xFF181C21,
+    0xFFD8DAE2, 0xFFF9F9FF, 0xFFFFFFFF, 0xFFF2F3FC, 0xFFECEDF6, 0xFFE6E8F0, 0xFFE0E2EA, 0xFFDDE2F0, 0xFF414752,
+    0xFF717783, 0xFFC1C6D4, 0xFF000000, 0xFF000000, 0xFF2D3037, 0xFFEFF0F9, 0xFFA5C8FF, 0xFF005FAF,
+};
+constexpr Argb kDefaultContentDark[kRoles] = {
+    0xFFA5C8FF, 0xFF00315F, 0xFF1976D2, 0xFFFEFEFE, 0xFFAFC8F1, 0xFF163153, 0xFF2F486A, 0xFFD4E3FF, 0xFFEDB1FF,
+    0xFF52046E, 0xFF9F58BA, 0xFFFEFEFE, 0xFFFFB4AB, 0xFF690004, 0xFF93000A, 0xFFFFDAD6, 0xFF101319, 0xFFE0E2EA,
+    0xFF101319, 0xFF363940, 0xFF0B0E14, 0xFF181C21, 0xFF1C2026, 0xFF272A30, 0xFF32353B, 0xFF414752, 0xFFC1C6D4,
+    0xFF8B919E, 0xFF414752, 0xFF000000, 0xFF000000, 0xFFE0E2EA, 0xFF2D3037, 0xFF005FAF, 0xFFA5C8FF,
+};
+
+ColorScheme schemeOfRoles(const Argb (&roles)[kRoles], bool dark)
+{
+    ColorScheme s;
+    s.dark = dark;
+    QColor *const fields[] = {
+        &s.primary, &s.onPrimary, &s.primaryContainer, &s.onPrimaryContainer, &s.secondary, &s.onSecondary,
+        &s.secondaryContainer, &s.onSecondaryContainer, &s.tertiary, &s.onTertiary, &s.tertiaryContainer,
+        &s.onTertiaryContainer, &s.error, &s.onError, &s.errorContainer, &s.onErrorContainer, &s.surface,
+        &s.onSurface, &s.surfaceDim, &s.surfaceBright, &s.surfaceContainerLowest, &s.surfaceContainerLow,
+        &s.surfaceContainer, &s.surfaceContainerHigh, &s.surfaceContainerHighest, &s.surfaceVariant,
+        &s.onSurfaceVariant, &s.outline, &s.outlineVariant, &s.shadow, &s.scrim, &s.inverseSurface,
+        &s.onInverseSurface, &s.inversePrimary, &s.surfaceTint,
+    };
+    static_assert(std::size(fields) == kRoles);
+    for (size_t i = 0; i < kRoles; ++i) *fields[i] = QColor::fromRgba(roles[i]);
+    return s;
+}
+
 } // namespace
 
 ColorScheme generateScheme(Argb seed, SchemeVariant variant, bool dark)
 {
+    if ((seed | 0xFF000000u) == kDefaultSeed && variant == SchemeVariant::content)
+        return schemeOfRoles(dark ? kDefaultContentDark : kDefaultContentLight, dark);
     // Generation solves a few hundred colours for the temperature-based
     // variants; a settings page asks for the same few schemes repeatedly.
     static QMutex mutex;
@@ -405,7 +445,7 @@ ColorScheme generateScheme(Argb seed, SchemeVariant variant, bool dark)
         auto it = cache.constFind(key);
         if (it != cache.constEnd()) return *it;
     }
-    ColorScheme s = buildScheme(seed | 0xFF000000u, variant, dark);
+    ColorScheme s = solveScheme(seed | 0xFF000000u, variant, dark);
     QMutexLocker lock(&mutex);
     cache.insert(key, s);
     return s;

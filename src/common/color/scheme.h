@@ -86,6 +86,8 @@ struct SchemePalettes {
 
 SchemePalettes palettesFor(const Hct &seed, SchemeVariant variant);
 ColorScheme generateScheme(Argb seed, SchemeVariant variant, bool dark);
+// The same, solved every time (generateScheme keeps what it solved).
+ColorScheme solveScheme(Argb seed, SchemeVariant variant, bool dark);
 
 // The seed of the interface's scheme, in this order: the colour asked for;
 // unless the settings are to be ignored, the stored primary colour; the

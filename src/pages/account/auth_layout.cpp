@@ -166,7 +166,9 @@ void AuthLayout::setTopRight(QWidget *w)
 void AuthLayout::restyle()
 {
     const auto &theme = Theme::of(this);
-    m_badge->setPixmap(badgePixmap(m_glyph, devicePixelRatioF()));
+    // White on any theme: drawn again only for another pixel ratio.
+    if (m_badge->pixmap().isNull() || m_badge->pixmap().devicePixelRatio() != devicePixelRatioF())
+        m_badge->setPixmap(badgePixmap(m_glyph, devicePixelRatioF()));
     QFont display = theme.text.displaySmall.font();
     display.setBold(true);
     display.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);

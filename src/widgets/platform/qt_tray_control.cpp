@@ -4,19 +4,25 @@
 
 namespace platform {
 
-QtTrayControl::QtTrayControl(QObject *parent)
-    : TrayControl(parent), m_menu(std::make_unique<QMenu>()), m_icon(new QSystemTrayIcon(this))
+QtTrayControl::QtTrayControl(QObject *parent) : TrayControl(parent), m_menu(std::make_unique<QMenu>()) {}
+
+QtTrayControl::~QtTrayControl()
 {
+    if (m_icon) m_icon->setContextMenu(nullptr);
+}
+
+QSystemTrayIcon *QtTrayControl::ensureIcon()
+{
+    if (m_icon) return m_icon;
+    // Made when first shown, after the first frame: the platform's tray
+    // waits for the session bus.
+    m_icon = new QSystemTrayIcon(this);
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) Q_EMIT iconMouseDown();
         else if (reason == QSystemTrayIcon::Context) Q_EMIT iconRightMouseDown();
     });
-}
-
-QtTrayControl::~QtTrayControl()
-{
-    m_icon->setContextMenu(nullptr);
+    return m_icon;
 }
 
 QCoro::Task<> QtTrayControl::setContextMenu(QList<TrayMenuItem> items)
@@ -46,16 +52,17 @@ QCoro::Task<> QtTrayControl::setContextMenu(QList<TrayMenuItem> items)
 
 QCoro::Task<> QtTrayControl::removeIcon()
 {
-    m_icon->hide();
+    if (m_icon) m_icon->hide();
     co_return;
 }
 
 QCoro::Task<> QtTrayControl::setIcon(QString assetPath)
 {
     m_iconAssetPath = assetPath;
-    m_icon->setIcon(QIcon(QStringLiteral(":/") + assetPath));
-    m_icon->setContextMenu(m_menu.get());
-    if (QSystemTrayIcon::isSystemTrayAvailable()) m_icon->show();
+    QSystemTrayIcon *icon = ensureIcon();
+    icon->setIcon(QIcon(QStringLiteral(":/") + assetPath));
+    icon->setContextMenu(m_menu.get());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) icon->show();
     co_return;
 }
 

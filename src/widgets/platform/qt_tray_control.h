@@ -22,12 +22,15 @@ public:
     QCoro::Task<> setIcon(QString assetPath) override;
 
     QMenu *menu() const { return m_menu.get(); }
+    // None until the first icon is set.
     QSystemTrayIcon *icon() const { return m_icon; }
     QString iconAssetPath() const { return m_iconAssetPath; }
 
 private:
+    QSystemTrayIcon *ensureIcon();
+
     std::unique_ptr<QMenu> m_menu;
-    QSystemTrayIcon *m_icon;
+    QSystemTrayIcon *m_icon = nullptr;
     QString m_iconAssetPath;
 };
 

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void trayMenuRowsAndCopyLine()
     {
         QtTrayControl control;
+        // The platform's tray waits for the session bus: not before the first icon.
+        QVERIFY(!control.icon());
         Tray tray(&control, {});
         QSignalSpy clicks(&control, &TrayControl::menuItemClicked);
         QCoro::waitFor(tray.update(running(7892)));
