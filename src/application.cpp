@@ -256,6 +256,9 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
         return self->pushNamed(route, args);
     });
     pageroutes::setBuilder([](const QString &route, const QVariantMap &args) { return buildPage(route, args); });
+    // The user's theme before the first page: built in it, the page is not
+    // styled a second time (a dark theme over the default light one).
+    applyTheme();
     m_navigator->setRoot(buildPage(QStringLiteral("/")));
     m_controller = std::make_unique<AppController>(coreController(), makeServices());
     globalState().setAppController(m_controller.get());
@@ -268,7 +271,6 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     m_frame = buildFrame(trayControl);
     layout->addWidget(m_frame);
 
-    applyTheme();
     themeSettingProvider.listen(this, [this](const ThemeProps &) { applyTheme(); });
     systemBrightnessProvider.listen(this, [this](Brightness) { applyTheme(); });
     appSettingProvider.select(
