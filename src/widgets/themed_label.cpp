@@ -33,7 +33,7 @@ ThemedLabel::ThemedLabel(const QString &text, TextRole style, SchemeColor color,
 }
 
 ThemedLabel::ThemedLabel(const QString &text, ThemeStyle style, QWidget *parent)
-    : QLabel(parent), m_style(std::move(style))
+    : QLabel(parent), m_baseStyle(std::move(style)), m_style(m_baseStyle)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
@@ -43,7 +43,8 @@ ThemedLabel::ThemedLabel(const QString &text, ThemeStyle style, QWidget *parent)
 
 void ThemedLabel::setColorRole(SchemeColor color)
 {
-    m_style = inSchemeColor(std::move(m_style), std::move(color));
+    // Over the style as built: a second call replaces the first.
+    m_style = inSchemeColor(m_baseStyle, std::move(color));
     restyle();
 }
 

@@ -34,6 +34,7 @@ protected:
 
 private:
     void restyle();
+    ThemeStyle m_baseStyle;
     // Its colour included.
     ThemeStyle m_style;
     bool m_struck = false;
