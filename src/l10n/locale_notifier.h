@@ -43,4 +43,11 @@ inline std::function<QString()> textOf(QString (AppLocalizations::*text)() const
     return [text] { return (appLocalizations().*text)(); };
 }
 
+// A text that is the same in every language (a name the user or the panel
+// gave), where a text of the language is asked for.
+inline std::function<QString()> fixedText(QString text)
+{
+    return [text = std::move(text)] { return text; };
+}
+
 } // namespace l10n

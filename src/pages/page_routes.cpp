@@ -11,6 +11,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 
 namespace pageroutes {
 
@@ -77,7 +78,7 @@ RouteResult openSheet(QWidget *context, const QString &route, const QVariantMap 
         if (!page) page = new PlaceholderPage(options.title);
         if (!framed) return page;
         CommonScaffold::Config config;
-        config.title = [title = options.title] { return title; };
+        config.title = l10n::fixedText(options.title);
         if (options.refreshAction) {
             if (auto *refreshable = dynamic_cast<Refreshable *>(page))
                 config.actions << new RefreshAction(

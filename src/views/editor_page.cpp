@@ -90,7 +90,7 @@ EditorPage::EditorPage(EditorPageOptions options, QWidget *parent) : QWidget(par
     column->addWidget(m_editor, 1);
 
     CommonScaffold::Config config;
-    config.title = [title = m_options.title] { return title; };
+    config.title = l10n::fixedText(m_options.title);
     config.titleWidget = m_title;
     config.actions = {m_save, m_menu};
     auto *scaffold = new CommonScaffold(body, config);

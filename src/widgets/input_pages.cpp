@@ -1,6 +1,7 @@
 #include "widgets/input_pages.h"
 
 #include "common/timer_source.h"
+#include "l10n/locale_notifier.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
 #include "widgets/input_dialogs.h"
@@ -93,7 +94,7 @@ InputListPage::InputListPage(const QString &title, InputListModel model, QWidget
     m_list->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     CommonScaffold::Config config;
-    config.title = [title] { return title; };
+    config.title = l10n::fixedText(title);
     auto *content = m_scaffold = new CommonScaffold(m_scroll, config);
     // The back guard: a selection is cleared first; the page closes itself
     // with its result, so the guard never pops it.

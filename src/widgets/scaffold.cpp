@@ -318,7 +318,7 @@ QString CommonScaffold::titleText() const
 
 void CommonScaffold::setTitle(const QString &title)
 {
-    m_config.title = [title] { return title; };
+    m_config.title = l10n::fixedText(title);
     if (m_titleLabel) m_titleLabel->setText(title);
     scheduleKeywordReport();
 }
@@ -515,7 +515,7 @@ void CommonScaffold::paintEvent(QPaintEvent *)
 }
 
 BaseScaffold::BaseScaffold(const QString &title, QList<QWidget *> actions, QWidget *body, QWidget *parent)
-    : BaseScaffold([title] { return title; }, std::move(actions), body, parent)
+    : BaseScaffold(l10n::fixedText(title), std::move(actions), body, parent)
 {
 }
 

@@ -320,5 +320,5 @@ QWidget *knowledgeCenterSheet(SheetType type)
 
 QWidget *knowledgeArticleSheet(const KnowledgeItem &item, SheetType type)
 {
-    return knowledgeSheet(new KnowledgeArticlePage(item.id, false), type, [title = item.title] { return title; });
+    return knowledgeSheet(new KnowledgeArticlePage(item.id, false), type, l10n::fixedText(item.title));
 }
