@@ -114,7 +114,6 @@ void addRefreshShortcut(QWidget *page, std::function<void()> refresh);
 // reader says for it, read again after every language change.
 QScrollArea *scrollArea(QWidget *content, std::function<QString()> name);
 
-
 // Makes a text browser as tall as its document (it sits in a scrolling list).
 void fitToContent(QTextBrowser *view);
 
