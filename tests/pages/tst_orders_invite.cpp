@@ -194,6 +194,7 @@ private Q_SLOTS:
 
         InviteQrDialog *dialog = page->showQrCode(code);
         QTRY_VERIFY(dialog->isVisible());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
         QCOMPARE(dialog->link(), m_standin.origin() + "/#/register?code=" + code);
         QTemporaryDir dir;
         m_dialogs.answer = dir.path() + "/saved.png";

@@ -92,6 +92,7 @@ private Q_SLOTS:
         page->createButton()->click();
         CreateTicketDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = w.find<CreateTicketDialog>()));
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
         QVERIFY(!page->createButton()->isEnabled());
         dialog->titleField()->setText(QStringLiteral("   "));
         dialog->contentField()->setText(QStringLiteral("Nothing prints"));
