@@ -6,11 +6,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QWidget>
-#include <QTimer>
 
-#include <time.h>
-#include <cstdio>
-void PROBE(const char*n){timespec t;clock_gettime(CLOCK_REALTIME,&t);fprintf(stderr,"PROBE %s %.3f\n",n,t.tv_sec*1e3+t.tv_nsec/1e6);}
 namespace {
 class BareWindow : public QWidget {
 public:
@@ -20,7 +16,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         if (m_reported) return;
-        m_reported = true;PROBE("frame");
+        m_reported = true;
         QTextStream(stdout) << "first frame shown after " << m_clock.elapsed() << " ms (at "
                             << QDateTime::currentMSecsSinceEpoch() << ")" << Qt::endl;
     }
@@ -35,10 +31,10 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer clock;
     clock.start();
-    PROBE("main");QApplication app(argc, argv);PROBE("qapp");
+    QApplication app(argc, argv);
     BareWindow window(clock);
     window.setWindowTitle(QStringLiteral("floor"));
     window.resize(800, 600);
-    window.show();PROBE("shown");
-    QTimer::singleShot(0,[]{PROBE("turn1");});return app.exec();
+    window.show();
+    return app.exec();
 }
