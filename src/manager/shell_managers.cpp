@@ -142,7 +142,12 @@ ProxyManager::ProxyManager(QWidget *child, QWidget *parent) : ProxyManager(child
 ProxyManager::ProxyManager(QWidget *child, Hooks hooks, QWidget *parent)
     : ShellBox(child, parent), m_hooks(std::move(hooks))
 {
-    proxyStateProvider.listen(this, [this](const ProxyState &state) { updateProxy(state); }, true);
+    // Switching the desktop's proxy off at start runs a settings tool (and
+    // with it, without a session bus, a bus launcher): after the first frame.
+    // The proxy cannot start before then.
+    whenFirstFrameShown(this, [this] {
+        proxyStateProvider.listen(this, [this](const ProxyState &state) { updateProxy(state); }, true);
+    });
 }
 
 void ProxyManager::updateProxy(const ProxyState &state)

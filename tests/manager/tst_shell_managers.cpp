@@ -15,6 +15,14 @@ public:
     QCoro::Task<> setIcon(QString) override { co_return; }
 };
 
+class PaintedWindow final : public QWidget {
+public:
+    bool painted = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override { painted = true; }
+};
+
 
 } // namespace
 
@@ -26,7 +34,8 @@ private Q_SLOTS:
     void cleanup() { store::Store::instance().flush(); }
 
     // The desktop proxy is switched off at every start, whatever it was
-    // before, and follows the proxy state afterwards.
+    // before, once the window's first frame is painted (it runs a settings
+    // tool), and follows the proxy state afterwards.
     void proxyManagerSwitchesOffAtStart()
     {
         QStringList calls;
@@ -34,9 +43,15 @@ private Q_SLOTS:
         hooks.startProxy = [&calls](int port, QStringList bypass) {
             calls << QStringLiteral("start %1 %2").arg(port).arg(bypass.size());
         };
-        hooks.stopProxy = [&calls] { calls << QStringLiteral("stop"); };
-        ProxyManager manager(new QWidget, hooks);
-        QCOMPARE(calls, QStringList{QStringLiteral("stop")});
+        PaintedWindow window;
+        hooks.stopProxy = [&calls, &window] {
+            calls << (window.painted ? QStringLiteral("stop") : QStringLiteral("stop before the first frame"));
+        };
+        window.resize(200, 100);
+        new ProxyManager(new QWidget, hooks, &window);
+        window.show();
+        QCOMPARE(calls, QStringList{});
+        QTRY_COMPARE(calls, QStringList{QStringLiteral("stop")});
 
         // The proxy starts with the system-proxy switch on (the default).
         runTimeProvider.set(1000);

@@ -26,6 +26,29 @@
 #include "widgets/popup.h"
 #include "widgets/theme.h"
 
+namespace {
+// Calls back at every paint in the window of `widget`.
+class PaintLog final : public QObject {
+public:
+    PaintLog(QWidget *widget, std::function<void()> onPaint) : m_widget(widget), m_onPaint(std::move(onPaint))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && w && w->window() == m_widget->window()) m_onPaint();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_onPaint;
+};
+} // namespace
+
 class TestSignInPages : public QObject {
     Q_OBJECT
     StandinProcess m_standin;
@@ -74,6 +97,24 @@ private Q_SLOTS:
         else QVERIFY(page.frame()->card()->width() <= authlayout::kColumnMaxWidth);
         // The captions above the fields only in the wide form.
         QCOMPARE(page.emailField()->edit()->accessibleName(), QStringLiteral("Email"));
+    }
+
+    // The token, the remembered account and the configuration are read
+    // once the page is on screen, not before its first frame.
+    void readsAfterTheFirstFrame()
+    {
+        QStringList order;
+        LoginPage page;
+        PaintLog paints(&page, [&order] {
+            if (!order.contains(QStringLiteral("paint"))) order << QStringLiteral("paint");
+        });
+        connect(page.flow(), &SignInFlow::changed, &page, [&order] {
+            if (!order.contains(QStringLiteral("flow"))) order << QStringLiteral("flow");
+        });
+        page.resize(800, 600);
+        page.show();
+        QTRY_VERIFY(order.contains(QStringLiteral("flow")));
+        QCOMPARE(order, (QStringList{QStringLiteral("paint"), QStringLiteral("flow")}));
     }
 
     // No configuration: five automatic retries 2, 4, 8, 16 and 32 s apart

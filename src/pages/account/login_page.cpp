@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/panel/config_service.h"
@@ -16,6 +15,7 @@
 #include "pages/account/login_controls.h"
 #include "pages/page_routes.h"
 #include "widgets/buttons.h"
+#include "widgets/first_frame.h"
 #include "widgets/form_field.h"
 #include "widgets/theme.h"
 
@@ -106,8 +106,9 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     retranslate();
     restyle();
     render();
-    // Once the page is built and shown.
-    QTimer::singleShot(0, m_flow, [flow = m_flow] { flow->start(); });
+    // The token, the remembered account and the remote configuration are
+    // read once the page is on screen: the first start's frame waits for none.
+    whenFirstFrameShown(this, [flow = m_flow] { flow->start(); });
 }
 
 void LoginPage::submit()
