@@ -15,14 +15,6 @@ public:
     QCoro::Task<> setIcon(QString) override { co_return; }
 };
 
-class PaintedWindow final : public QWidget {
-public:
-    bool painted = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override { painted = true; }
-};
-
 
 } // namespace
 
@@ -43,9 +35,9 @@ private Q_SLOTS:
         hooks.startProxy = [&calls](int port, QStringList bypass) {
             calls << QStringLiteral("start %1 %2").arg(port).arg(bypass.size());
         };
-        PaintedWindow window;
+        testsupport::PaintCounter window;
         hooks.stopProxy = [&calls, &window] {
-            calls << (window.painted ? QStringLiteral("stop") : QStringLiteral("stop before the first frame"));
+            calls << (window.paints > 0 ? QStringLiteral("stop") : QStringLiteral("stop before the first frame"));
         };
         window.resize(200, 100);
         new ProxyManager(new QWidget, hooks, &window);

@@ -20,34 +20,12 @@
 #include "pages/account/reset_password_page.h"
 #include "providers/config.h"
 #include "signin_fixture.h"
+#include "support/test_support.h"
 #include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/overlay.h"
 #include "widgets/popup.h"
 #include "widgets/theme.h"
-
-namespace {
-// Calls back at every paint in the window of `widget`.
-class PaintLog final : public QObject {
-public:
-    PaintLog(QWidget *widget, std::function<void()> onPaint) : m_widget(widget), m_onPaint(std::move(onPaint))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Paint && w && w->window() == m_widget->window()) m_onPaint();
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    std::function<void()> m_onPaint;
-};
-} // namespace
 
 class TestSignInPages : public QObject {
     Q_OBJECT
@@ -103,18 +81,17 @@ private Q_SLOTS:
     // once the page is on screen, not before its first frame.
     void readsAfterTheFirstFrame()
     {
-        QStringList order;
-        LoginPage page;
-        PaintLog paints(&page, [&order] {
-            if (!order.contains(QStringLiteral("paint"))) order << QStringLiteral("paint");
+        testsupport::PaintCounter window;
+        auto *page = new LoginPage(&window);
+        (new QVBoxLayout(&window))->addWidget(page);
+        std::optional<int> paintsBeforeReading;
+        connect(page->flow(), &SignInFlow::changed, page, [&] {
+            if (!paintsBeforeReading) paintsBeforeReading = window.paints;
         });
-        connect(page.flow(), &SignInFlow::changed, &page, [&order] {
-            if (!order.contains(QStringLiteral("flow"))) order << QStringLiteral("flow");
-        });
-        page.resize(800, 600);
-        page.show();
-        QTRY_VERIFY(order.contains(QStringLiteral("flow")));
-        QCOMPARE(order, (QStringList{QStringLiteral("paint"), QStringLiteral("flow")}));
+        window.resize(800, 600);
+        window.show();
+        QTRY_VERIFY(paintsBeforeReading);
+        QVERIFY2(*paintsBeforeReading > 0, "read before the first frame");
     }
 
     // No configuration: five automatic retries 2, 4, 8, 16 and 32 s apart

@@ -3,6 +3,7 @@
 // of the stand-in programs.
 
 #include <QString>
+#include <QWidget>
 #include <QtTest>
 
 namespace testsupport {
@@ -17,6 +18,17 @@ void prepareEnvironment();
 // The mean lightness (0 … 1) of what a widget draws: tells a page drawn in
 // the dark theme from one drawn in the light theme.
 double drawnLightness(QWidget &widget);
+
+// A widget that counts its paints: tells whether its window has drawn its
+// first frame yet.
+class PaintCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
 
 } // namespace testsupport
 

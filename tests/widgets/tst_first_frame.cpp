@@ -12,18 +12,9 @@ namespace {
 
 // Content that covers the whole window and counts its paints; being opaque,
 // it leaves the top-level widget itself without a paint of its own.
-class PaintCounter : public QWidget {
-public:
-    using QWidget::QWidget;
-    int paints = 0;
-
-protected:
-    void paintEvent(QPaintEvent *) override { ++paints; }
-};
-
 struct FrameScene {
     QWidget window;
-    PaintCounter *content = new PaintCounter(&window);
+    testsupport::PaintCounter *content = new testsupport::PaintCounter(&window);
 
     FrameScene()
     {
