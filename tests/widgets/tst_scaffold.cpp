@@ -24,7 +24,7 @@ private:
         m_window->resize(700, 500);
         auto *l = new QVBoxLayout(m_window.get());
         CommonScaffold::Config c;
-        c.title = [] { return QStringLiteral("Logs"); };
+        c.title = l10n::fixedText(QStringLiteral("Logs"));
         c.actions = actions;
         c.searchState = state;
         auto *f = new CommonScaffold(new QLabel(QStringLiteral("body")), c);

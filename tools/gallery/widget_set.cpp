@@ -2,6 +2,7 @@
 
 #include "gallery.h"
 
+#include "l10n/locale_notifier.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
@@ -218,7 +219,7 @@ GallerySet buildWidgetSet()
     page->setAutoFillBackground(false);
 
     CommonScaffold::Config config;
-    config.title = [] { return QStringLiteral("Widget gallery"); };
+    config.title = l10n::fixedText(QStringLiteral("Widget gallery"));
     config.actions = {new IconButton(IconGlyph::settings)};
     config.searchState = AppBarSearchState{AppBarSearchState::callback([](const QString &) {}), true, std::nullopt};
     auto *fab = new MaterialButton("New", MaterialButton::Kind::tonal);

@@ -389,7 +389,6 @@ ColorScheme solveScheme(Argb seedArgb, SchemeVariant variant, bool dark)
     return s;
 }
 
-
 namespace {
 
 // The default seed's schemes as solveScheme gives them, role by role in the
