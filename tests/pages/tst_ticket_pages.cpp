@@ -235,6 +235,42 @@ private Q_SLOTS:
         }
     }
 
+    // Every message shows all its lines, at any width: a short one on one
+    // line, a long one wrapped inside its bubble.
+    void messagesShowAllTheirLines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 380;
+    }
+    void messagesShowAllTheirLines()
+    {
+        QFETCH(int, width);
+        const QString longMessage = QStringLiteral("Open the profile page, press update, wait until the list of "
+                                                   "nodes reloads, then choose the fastest node and connect again.");
+        const QJsonObject ticket{
+            {"id", 7}, {"subject", "Cannot connect"}, {"level", 1}, {"status", 0}, {"created_at", 1704100000},
+            {"message", QJsonArray{QJsonObject{{"id", 1}, {"message", "Please update the profile."},
+                                               {"created_at", 1704100000}, {"is_me", false}},
+                                   QJsonObject{{"id", 2}, {"message", longMessage}, {"created_at", 1704100500},
+                                               {"is_me", true}}}}};
+        m_standin.setData(QJsonObject{{"panel", QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}},
+                                                            {"tickets", QJsonArray{ticket}}}}});
+        auto *detail = new TicketDetailPage(7);
+        PageWindow w(detail, QSize(width, 760));
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QTest::qWait(50);
+        QStringList shown;
+        for (QLabel *label : detail->thread()->findChildren<QLabel *>()) {
+            if (label->text() != QStringLiteral("Please update the profile.") && label->text() != longMessage) continue;
+            shown << label->text();
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            if (width == 1200 && label->text() != longMessage)
+                QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing(), "a short message on one line");
+        }
+        QCOMPARE(shown.size(), 2);
+    }
+
     void closedTicketIsReadOnly()
     {
         QJsonObject closed{{"id", 9}, {"subject", "Old"}, {"level", 9}, {"status", 2}, {"created_at", 0},

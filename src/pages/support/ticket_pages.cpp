@@ -27,6 +27,23 @@ using supportui::TintedBox;
 
 namespace {
 
+constexpr int kBubbleMaxWidth = 480;
+
+// A message's text, as wide as its longest line up to the bubble's limit. A
+// wrapping label left to itself takes a narrow width even for a short text,
+// and its bubble, given a height for another width, cut the lines off.
+class MessageText final : public ThemedLabel {
+public:
+    using ThemedLabel::ThemedLabel;
+    QSize sizeHint() const override
+    {
+        const QRect lines = fontMetrics().boundingRect(QRect(0, 0, maximumWidth(), QWIDGETSIZE_MAX),
+                                                       Qt::TextWordWrap, text());
+        const int width = std::min(lines.width(), maximumWidth());
+        return {width, heightForWidth(width)};
+    }
+};
+
 // The band colour of a ticket's priority and the text colour on it.
 QColor ticketBandColor(const ThemeData &t, qint64 level)
 {
@@ -488,18 +505,25 @@ void TicketDetailPage::buildThread()
             auto *bubble = new TintedBox(
                 [mine](const ThemeData &th) { return mine ? th.colors.primaryContainer : th.colors.surfaceContainer; },
                 12);
-            auto *text = new ThemedLabel(m.message, [mine](const ThemeData &th) {
+            auto *text = new MessageText(m.message, [mine](const ThemeData &th) {
                 return th.text.bodyMedium.withColor(mine ? th.colors.onPrimaryContainer : th.colors.onSurfaceVariant);
             });
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            const QMargins margins = bubble->contentLayout()->contentsMargins();
+            text->setMaximumWidth(kBubbleMaxWidth - margins.left() - margins.right());
             bubble->contentLayout()->addWidget(text);
-            bubble->setMaximumWidth(480);
             bubble->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
             auto *time = new ThemedLabel(support::ticketMessageTime(m.createdAt), [](const ThemeData &th) {
                 return th.text.bodySmall.withColor(th.colors.onSurfaceVariant);
             });
-            m_threadLayout->addWidget(bubble, 0, side);
+            // In a row rather than aligned in the column: the row asks the
+            // bubble's height for the width it really gets.
+            auto *row = new QHBoxLayout;
+            if (mine) row->addStretch(1);
+            row->addWidget(bubble);
+            if (!mine) row->addStretch(1);
+            m_threadLayout->addLayout(row);
             m_threadLayout->addWidget(time, 0, side);
         }
     }
