@@ -51,6 +51,7 @@ AnswerShape expectedShape(ActionMethod method)
 }
 
 const QString kConnectTimeoutText = QStringLiteral("TimeoutException after 0:00:10.000000: Future not completed");
+const QString kCoreNotRunningText = QStringLiteral("the core is not running");
 
 } // namespace
 
@@ -439,6 +440,14 @@ QCoro::Task<std::optional<ActionResult>> CoreService::callCore(ActionMethod meth
                                                                std::optional<qint64> timeLimitMs)
 {
     const std::weak_ptr<int> life = m_life;
+    // A core that was stopped, died or never came up is not about to
+    // connect: waiting for it would only hold the caller up.
+    if (!m_connection.isCompleted() && m_coreGone) {
+        const QString reason = m_processError.isEmpty() ? kCoreNotRunningText : m_processError;
+        log(QStringLiteral("Invoke pre ") + enums::name(method) + QStringLiteral(" timeout ") + reason,
+            LogLevel::error);
+        co_return std::nullopt;
+    }
     const auto device = co_await m_connection.wait(kConnectWaitMs);
     if (life.expired()) co_return std::nullopt;
     if (!device) {
@@ -476,13 +485,18 @@ QCoro::Task<QString> CoreService::start()
     const std::weak_ptr<int> life = m_life;
     if (m_process) shutdown();
     // A copy: co_return moves from what it is given.
-    if (!m_serverError.isEmpty()) co_return QString(m_serverError);
+    if (!m_serverError.isEmpty()) {
+        m_coreGone = true;
+        co_return QString(m_serverError);
+    }
 
     m_processError.clear();
+    m_coreGone = false;
     const QString corePath = coreEnvironment().corePath();
     if (!QFileInfo::exists(corePath)) {
         const QString why = QStringLiteral("The core DovrinCore is missing: nothing at ") + corePath;
         log(why, LogLevel::error);
+        m_coreGone = true;
         if (!m_connection.isCompleted()) m_connection.failWaiters();
         co_return why;
     }
@@ -497,6 +511,7 @@ QCoro::Task<QString> CoreService::start()
     const auto failed = [this, process](const QString &why) {
         if (process != m_process || !m_processError.isEmpty()) return;
         m_processError = why;
+        m_coreGone = true;
         // Nobody is coming: callers waiting for the connection stop waiting.
         if (!m_connection.isCompleted()) m_connection.failWaiters();
     };
@@ -521,6 +536,7 @@ QCoro::Task<QString> CoreService::start()
                                                  : m_processError;
     log(why, LogLevel::error);
     stopProcess();
+    m_coreGone = true;
     co_return why;
 }
 
@@ -542,6 +558,7 @@ void CoreService::stopProcess()
 
 bool CoreService::shutdown()
 {
+    m_coreGone = true;
     destroySocket();
     // Copies: completing resumes callers, which may start new calls.
     QList<Completer<std::optional<ActionResult>>> slots;

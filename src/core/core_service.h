@@ -30,8 +30,9 @@ class CoreHandlerInterface : public QObject {
 public:
     using QObject::QObject;
 
-    // Waits up to 10 s for a connected core, sends the request and waits up
-    // to the time limit (180 s by default) for its answer; none otherwise.
+    // Waits up to 10 s for a connected core (none at once when no core is
+    // running or starting), sends the request and waits up to the time
+    // limit (180 s by default) for its answer; none otherwise.
     virtual QCoro::Task<std::optional<ActionResult>> callCore(ActionMethod method, QJsonValue data = {},
                                                               std::optional<qint64> timeLimitMs = std::nullopt) = 0;
 
@@ -154,6 +155,10 @@ private:
     const TimerSource *m_deadlineSource = nullptr;
     QPointer<QProcess> m_process;
     QString m_processError;
+    // No core is running or starting: set by a shutdown and by a start
+    // that failed, cleared when a start begins. Until the first start a
+    // call still waits, since start-up brings the core up right after.
+    bool m_coreGone = false;
 };
 
 // Whether the answer's data has the type its method expects; an answer

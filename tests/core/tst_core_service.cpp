@@ -315,12 +315,31 @@ private Q_SLOTS:
         QTRY_VERIFY(r->has_value());
         QVERIFY2((*r)->contains(QLatin1String("status 3")), qPrintable(**r));
         QVERIFY(!m_service->isConnected());
-        // A later call still waits its 10 s for a connection, then logs why.
+        // No core is coming: a later call ends at once and logs why.
         auto call = track(m_service->isInit());
-        QVERIFY(!call->has_value());
-        m_time->source.advance(CoreService::kConnectWaitMs);
         QVERIFY(call->has_value());
-        QCOMPARE(m_box->logs.filter(QStringLiteral("Invoke pre getIsInit timeout")).size(), 1);
+        QCOMPARE(**call, false);
+        const QStringList lines = m_box->logs.filter(QStringLiteral("Invoke pre getIsInit timeout"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QLatin1String("status 3")), qPrintable(lines.first()));
+    }
+
+    // After the core was shut down (a crash, a sign-out with the core
+    // gone) nothing waits for a connection that is not coming; a new start
+    // makes calls wait and answer again.
+    void callsToAStoppedCoreEndAtOnce()
+    {
+        CoreService &service = started();
+        QVERIFY(service.shutdown());
+        auto stop = track(service.deleteFile(QStringLiteral("/nowhere")));
+        QVERIFY(stop->has_value());
+        QCOMPARE(**stop, kCoreNoAnswer);
+        QCOMPARE(m_box->logs.filter(QStringLiteral("Invoke pre deleteFile timeout the core is not running")).size(), 1);
+        auto start = track(service.start());
+        auto whileStarting = track(service.startListener());
+        QTRY_VERIFY(start->has_value());
+        QTRY_VERIFY(whileStarting->has_value());
+        QCOMPARE(**whileStarting, true);
     }
 
     void coreThatNeverConnectsTimesOutAndIsStopped()
