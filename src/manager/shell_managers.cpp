@@ -243,13 +243,20 @@ ConnectivityManager::ConnectivityManager(QWidget *child, Callback onConnectivity
             connect(info, &QNetworkInformation::reachabilityChanged, this, &ConnectivityManager::readPlatform);
             connect(info, &QNetworkInformation::transportMediumChanged, this, &ConnectivityManager::readPlatform);
         }
+        // The state at start counts as the first report: without it a
+        // desktop that reports nothing (no connectivity service) would
+        // never have the local address chosen.
+        readPlatform();
     });
 }
 
 void ConnectivityManager::readPlatform()
 {
     auto *info = QNetworkInformation::instance();
-    if (!info) return;
+    if (!info) {
+        report({connectivity::other});
+        return;
+    }
     QStringList kinds;
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
         kinds << connectivity::none;

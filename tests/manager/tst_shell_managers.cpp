@@ -136,6 +136,18 @@ private Q_SLOTS:
         manager.report({connectivity::wifi});
         QCOMPARE(seen, (QList<QStringList>{{connectivity::wifi}}));
     }
+
+    // The first frame brings one report of how things stand, whether or not
+    // the desktop has a connectivity service to report changes.
+    void connectivityIsReportedOnceAtStart()
+    {
+        QList<QStringList> seen;
+        ConnectivityManager manager(new QWidget, [&seen](const QStringList &kinds) { seen << kinds; });
+        manager.resize(200, 100);
+        manager.show();
+        QTRY_VERIFY(!seen.isEmpty());
+        QVERIFY(!seen.first().isEmpty());
+    }
 };
 
 DOVRIN_TEST_MAIN(TestShellManagers)
