@@ -735,11 +735,9 @@ QCoro::Task<> DashboardView::loadDashboardData()
         co_return;
     }
     const Result<QList<QJsonObject>> notices = co_await hooks.fetchNotices();
-    if (!self) {
-        co_return;
-    }
     if (notices.isError()) co_return;
-    if (notices.data->isEmpty()) {
+    // Left while they loaded: settled for this run all the same.
+    if (!self || notices.data->isEmpty()) {
         noticeFlag() = true;
         co_return;
     }
