@@ -60,6 +60,11 @@ QString AppPath::lockFilePath() const
     return join(homeDirPath(), QStringLiteral("Dovrin.lock"));
 }
 
+QString AppPath::showRequestPath() const
+{
+    return join(homeDirPath(), QStringLiteral("Dovrin.show"));
+}
+
 QString AppPath::sharedPreferencesPath() const
 {
     return join(homeDirPath(), QStringLiteral("shared_preferences.json"));

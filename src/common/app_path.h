@@ -14,6 +14,7 @@ public:
     QString getProvidersDirPath(const QString &id) const;
     QString validateFilePath() const;        // temp/validate<id>.yaml, new name each call
     QString lockFilePath() const;            // Dovrin.lock
+    QString showRequestPath() const;         // the running copy's socket for a second start
     QString sharedPreferencesPath() const;   // the preference store's file
     QString downloadDirPath() const;
     QString executableDirPath() const;

@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+#include <QCoreApplication>
+
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/show_requests.h"
 #include "common/single_instance_lock.h"
 #include "common/window_placement.h"
 #include "models/config.h"
@@ -29,9 +34,16 @@ QCoro::Task<bool> Window::init(WindowGeometry geometry)
         // Awaited outside the condition: GCC 12 mishandles co_await inside one.
         const bool acquired = co_await m_hooks.acquireLock();
         if (!acquired) {
-            m_hooks.exitProcess(0);
+            // Without a tray to reach it from, a hidden window would be lost
+            // to the user: the running copy shows it.
+            if (m_hooks.showRunningCopy) co_await m_hooks.showRunningCopy();
+            if (m_hooks.endSecondCopy)
+                m_hooks.endSecondCopy(0);
+            else
+                m_hooks.exitProcess(0);
             co_return false;
         }
+        if (m_hooks.answerShowRequests) m_hooks.answerShowRequests();
     }
     if (!m_control) co_return true;
     m_control->initialise();
@@ -67,6 +79,12 @@ QCoro::Task<> Window::hide()
     m_control->setSkipTaskbar(true);
 }
 
+QCoro::Task<> Window::minimize()
+{
+    if (m_control) m_control->minimize();
+    co_return;
+}
+
 void Window::close()
 {
     m_hooks.exitProcess(0);
@@ -74,8 +92,26 @@ void Window::close()
 
 Window &window()
 {
-    static Window instance(nullptr, &render(),
-                           {[]() -> QCoro::Task<bool> { co_return co_await singleInstanceLock().acquire(); }, {}});
+    static Window instance(
+        nullptr, &render(),
+        {[]() -> QCoro::Task<bool> { co_return co_await singleInstanceLock().acquire(); },
+         {},
+         []() -> QCoro::Task<> { co_await ShowRequests::ask(appPath().showRequestPath()); },
+         [] {
+             showRequests().listen(appPath().showRequestPath(), [] {
+                 commonPrint().log(QStringLiteral("shown at the request of a second start"));
+                 QCoro::connect(window().show(), QCoreApplication::instance(), [] {});
+             });
+         },
+         // Back through the event loop, so main returns and everything
+         // ends in order: an exit from inside start-up would tear down what
+         // other threads still hold.
+         [](int code) {
+             if (auto *app = QCoreApplication::instance())
+                 QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+             else
+                 std::exit(code);
+         }});
     return instance;
 }
 

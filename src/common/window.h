@@ -32,6 +32,12 @@ public:
         // Takes the single-instance lock; false ends the process at once.
         std::function<QCoro::Task<bool>()> acquireLock;
         std::function<void(int)> exitProcess;
+        // A second copy asks the running one to show its window.
+        std::function<QCoro::Task<>()> showRunningCopy;
+        // The copy that holds the lock answers those requests from now on.
+        std::function<void()> answerShowRequests;
+        // How a second copy ends; exitProcess when not given.
+        std::function<void(int)> endSecondCopy;
     };
 
     Window(WindowControl *control, Render *render, Hooks hooks);
@@ -39,11 +45,13 @@ public:
     WindowControl *control() const { return m_control; }
 
     // Prepares the window without showing it. A second copy of the
-    // application ends here, silently, with exit code 0; false tells a
-    // caller whose exit hook returns that this copy does not own the lock.
+    // application asks the running one to show its window and ends here
+    // with exit code 0; false tells a caller whose exit hook returns that
+    // this copy does not own the lock.
     QCoro::Task<bool> init(WindowGeometry geometry);
     QCoro::Task<> show();
     QCoro::Task<> hide();
+    QCoro::Task<> minimize();
     // Ends the process at once with exit code 0.
     void close();
 

@@ -30,7 +30,8 @@ WindowEvents::Services WindowEvents::applicationServices()
     return s;
 }
 
-WindowEvents::WindowEvents(Services services, QObject *parent) : QObject(parent), m_services(std::move(services))
+WindowEvents::WindowEvents(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_control(m_services.control)
 {
     // Not at start: the entry is brought in line only when the user changes
     // the switch, and a quick on-and-off changes nothing.
@@ -43,7 +44,7 @@ WindowEvents::WindowEvents(Services services, QObject *parent) : QObject(parent)
             });
         });
     if (m_services.windowExt) m_services.windowExt->addListener(this);
-    if (auto *control = m_services.control) {
+    if (auto *control = m_control.data()) {
         connect(control, &platform::WindowControl::moved, this, &WindowEvents::onWindowMoved);
         connect(control, &platform::WindowControl::resized, this, &WindowEvents::onWindowResized);
         connect(control, &platform::WindowControl::minimized, this, &WindowEvents::onWindowMinimize);
@@ -53,16 +54,17 @@ WindowEvents::WindowEvents(Services services, QObject *parent) : QObject(parent)
     }
 }
 
+// Qt drops the window-control connections with either end; the control
+// may already be gone when the window is torn down after an early quit.
 WindowEvents::~WindowEvents()
 {
-    if (m_services.control) disconnect(m_services.control, nullptr, this, nullptr);
     if (m_services.windowExt) m_services.windowExt->removeListener(this);
 }
 
 void WindowEvents::onWindowMoved()
 {
-    if (!m_services.control) return;
-    const QPoint p = m_services.control->position();
+    if (!m_control) return;
+    const QPoint p = m_control->position();
     windowSettingProvider.update([p](const WindowProps &w) {
         return w.with(&WindowProps::top, std::optional<double>(p.y()))
             .with(&WindowProps::left, std::optional<double>(p.x()));
@@ -71,8 +73,8 @@ void WindowEvents::onWindowMoved()
 
 void WindowEvents::onWindowResized()
 {
-    if (!m_services.control) return;
-    const QSize s = m_services.control->size();
+    if (!m_control) return;
+    const QSize s = m_control->size();
     windowSettingProvider.update([s](const WindowProps &w) {
         return w.with(&WindowProps::width, double(s.width())).with(&WindowProps::height, double(s.height()));
     });

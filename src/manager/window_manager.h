@@ -43,6 +43,8 @@ public:
 
 private:
     Services m_services;
+    // The control dies with the window, possibly before this.
+    QPointer<platform::WindowControl> m_control;
 };
 
 class WindowManager : public QWidget {
