@@ -28,6 +28,7 @@ QCoro::Task<ProcessOutcome> runProcess(QString program, QStringList arguments, s
     } else {
         outcome.started = true;
         outcome.standardOutput = process->readAllStandardOutput();
+        outcome.standardError = process->readAllStandardError();
         outcome.crashed = process->exitStatus() == QProcess::CrashExit;
         outcome.exitCode = outcome.crashed ? -1 : process->exitCode();
         if (outcome.crashed) outcome.errorText = process->errorString();

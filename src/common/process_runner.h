@@ -14,6 +14,7 @@ struct ProcessOutcome {
     bool crashed = false;      // ended by a signal
     int exitCode = -1;
     QByteArray standardOutput;
+    QByteArray standardError;
     QString errorText;         // why it could not start or did not finish
 
     // Started, ended normally and returned 0.

@@ -27,24 +27,50 @@ QCoro::Task<bool> System::checkIsAdmin()
 
 QCoro::Task<AuthorizeCode> System::authorizeCore()
 {
+    const AuthorizeOutcome outcome = co_await authorizeCoreWithReason();
+    co_return outcome.code;
+}
+
+namespace {
+
+// sudo's last line, without the password prompts it writes with -S.
+QString sudoReason(const QByteArray &standardError)
+{
+    const QStringList lines = QString::fromLocal8Bit(standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        QString line = it->trimmed();
+        const qsizetype prompt = line.lastIndexOf(QLatin1String("]: "));
+        if (line.startsWith(QLatin1Char('[')) && prompt > 0) line = line.mid(prompt + 3).trimmed();
+        if (!line.isEmpty()) return line;
+    }
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<AuthorizeOutcome> System::authorizeCoreWithReason()
+{
     // Awaited outside the condition: GCC 12 mishandles co_await inside one.
     const bool admin = co_await checkIsAdmin();
-    if (admin) co_return AuthorizeCode::none;
+    if (admin) co_return AuthorizeOutcome(AuthorizeCode::none);
     std::optional<QString> password;
     if (m_hooks.askAdminPassword) password = co_await m_hooks.askAdminPassword();
-    // Dismissed: nothing is run.
-    if (!password) co_return AuthorizeCode::error;
-
-    QByteArray input = password->toUtf8() + '\n';
-    password->fill(QChar(0));
-    password.reset();
+    // Dismissed: the commands still run, with nothing written to them.
+    const bool dismissed = !password.has_value();
+    QByteArray input;
+    if (password) {
+        input = password->toUtf8() + '\n';
+        password->fill(QChar(0));
+        password.reset();
+    }
 
     const QString corePath = m_hooks.corePath();
     const QList<QStringList> steps = {
         {QStringLiteral("-S"), QStringLiteral("chown"), QStringLiteral("root:root"), corePath},
         {QStringLiteral("-S"), QStringLiteral("chmod"), QStringLiteral("+sx"), corePath},
     };
-    AuthorizeCode code = AuthorizeCode::success;
+    AuthorizeOutcome result(AuthorizeCode::success);
+    result.dismissed = dismissed;
     for (const auto &arguments : steps) {
         const auto outcome = co_await runProcess(QStringLiteral("sudo"), arguments, input);
         if (!outcome.succeeded()) {
@@ -52,16 +78,27 @@ QCoro::Task<AuthorizeCode> System::authorizeCore()
                                   .arg(arguments.at(1),
                                        outcome.started ? QString() : QStringLiteral(": ") + outcome.errorText),
                               LogLevel::warning);
-            code = AuthorizeCode::error;
+            result.code = AuthorizeCode::error;
+            if (!outcome.started)
+                result.reason = QStringLiteral("sudo: ") + outcome.errorText;
+            else
+                result.reason = sudoReason(outcome.standardError);
+            if (result.reason.isEmpty())
+                result.reason = QStringLiteral("sudo %1: exit status %2").arg(arguments.at(1)).arg(outcome.exitCode);
             break;
         }
     }
     input.fill('\0');
-    co_return code;
+    co_return result;
 }
 
 QCoro::Task<> System::back()
 {
+    const bool tray = !m_hooks.trayHostPresent || m_hooks.trayHostPresent();
+    if (!tray && m_hooks.minimizeWindow) {
+        co_await m_hooks.minimizeWindow();
+        co_return;
+    }
     if (m_hooks.hideWindow) co_await m_hooks.hideWindow();
 }
 
@@ -78,6 +115,8 @@ System &system()
         {},
         []() -> QCoro::Task<> { co_await window().hide(); },
         [] { window().close(); },
+        {},
+        []() -> QCoro::Task<> { co_await window().minimize(); },
     });
     return instance;
 }

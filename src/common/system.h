@@ -16,6 +16,15 @@ namespace platform {
 // false.
 bool isOwnedByRootWithSetUid(const QString &path);
 
+// What the authorisation came to, and why when it failed: the tool's own
+// last words, or empty when the password question was dismissed.
+struct AuthorizeOutcome {
+    AuthorizeOutcome(AuthorizeCode c = AuthorizeCode::error, QString why = {}) : code(c), reason(std::move(why)) {}
+    AuthorizeCode code;
+    QString reason;
+    bool dismissed = false;
+};
+
 class System {
 public:
     struct Hooks {
@@ -24,6 +33,9 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> askAdminPassword;
         std::function<QCoro::Task<>()> hideWindow;
         std::function<void()> closeWindow;
+        // Whether the desktop shows tray icons; without a probe it does.
+        std::function<bool()> trayHostPresent;
+        std::function<QCoro::Task<>()> minimizeWindow;
     };
 
     explicit System(Hooks hooks);
@@ -31,12 +43,17 @@ public:
     {
         m_hooks.askAdminPassword = std::move(prompt);
     }
+    void setTrayHostProbe(std::function<bool()> probe) { m_hooks.trayHostPresent = std::move(probe); }
 
     QCoro::Task<int> version() { co_return 0; }
     QCoro::Task<bool> checkIsAdmin();
     // none: already authorised; success: chown and chmod both succeeded;
-    // error: the dialog was dismissed or a command failed.
+    // error: a command failed. A dismissed question runs the commands with
+    // nothing on their input, so only a sudo that asks no password succeeds.
     QCoro::Task<AuthorizeCode> authorizeCore();
+    QCoro::Task<AuthorizeOutcome> authorizeCoreWithReason();
+    // Hides the window to the tray; where the desktop has no tray to bring
+    // it back from, minimises it instead.
     QCoro::Task<> back();
     QCoro::Task<> exit();
 

@@ -178,6 +178,24 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(system.version()), 0);
     }
 
+    // Hidden with nothing to bring it back from, the window would be lost.
+    void backMinimisesWithoutATrayHost_data()
+    {
+        QTest::addColumn<bool>("trayHost");
+        QTest::newRow("tray host: hidden") << true;
+        QTest::newRow("no tray host: minimised") << false;
+    }
+    void backMinimisesWithoutATrayHost()
+    {
+        QFETCH(bool, trayHost);
+        int hidden = 0, minimised = 0;
+        System system({{}, {}, [&]() -> QCoro::Task<> { ++hidden; co_return; }, {}, [trayHost] { return trayHost; },
+                       [&]() -> QCoro::Task<> { ++minimised; co_return; }});
+        QCoro::waitFor(system.back());
+        QCOMPARE(hidden, trayHost ? 1 : 0);
+        QCOMPARE(minimised, trayHost ? 0 : 1);
+    }
+
 private:
     QString makeCore()
     {

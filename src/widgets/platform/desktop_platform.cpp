@@ -2,6 +2,7 @@
 
 #include "common/picker.h"
 #include "common/render.h"
+#include "common/system.h"
 #include "common/tray.h"
 #include "common/window.h"
 #include "plugins/window_ext.h"
@@ -23,6 +24,8 @@ DesktopPlatform installDesktopPlatform(QWidget *mainWindow)
     render().setFrameControl(installed.windowControl);
     tray().setControl(installed.trayControl);
     picker().setDialogs(installed.fileDialogs);
+    // Asked at every hide: a tray host may come or go while the application runs.
+    system().setTrayHostProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     plugins::windowExtManager().connectPlatform();
     // The services outlive the window; they must not keep pointers to it.
     QObject::connect(installed.windowControl, &QObject::destroyed, [] {
