@@ -27,6 +27,13 @@ QCoro::Task<> updateSubscriptionIfNeeded(const Hooks &hooks)
     Q_UNUSED(ignored);
 }
 
+QCoro::Task<Result<Unit>> restart(const Hooks &hooks)
+{
+    if (!hooks.restartCore) co_return Result<Unit>::success(Unit{});
+    Result<Unit> restarted = co_await hooks.restartCore();
+    co_return restarted;
+}
+
 } // namespace
 
 bool isOn()
@@ -58,8 +65,10 @@ Hooks fromController(AppController &controller)
     h.updateClashConfig = [c] {
         if (c) c->updateClashConfigDebounce();
     };
-    h.restartCore = [c]() -> QCoro::Task<> {
-        if (c) co_await c->restartCore();
+    h.restartCore = [c]() -> QCoro::Task<Result<Unit>> {
+        if (!c) co_return Result<Unit>::error(QStringLiteral("the application is closing"));
+        Result<Unit> restarted = co_await c->restartCore();
+        co_return restarted;
     };
     h.updateProfile = [c](Profile p) -> QCoro::Task<Result<Unit>> {
         if (!c) co_return Result<Unit>::success(Unit{});
@@ -126,7 +135,8 @@ QCoro::Task<Result<Unit>> enable(Hooks hooks)
     overrideDnsProvider.set(true);
 
     if (hooks.updateClashConfig) hooks.updateClashConfig();
-    if (hooks.restartCore) co_await hooks.restartCore();
+    const Result<Unit> restarted = co_await restart(hooks);
+    if (restarted.isError()) co_return restarted;
     co_await updateSubscriptionIfNeeded(hooks);
     co_return R::success(Unit{});
 }
@@ -141,7 +151,8 @@ QCoro::Task<Result<Unit>> disable(Hooks hooks)
     overrideDnsProvider.set(false);
 
     if (hooks.updateClashConfig) hooks.updateClashConfig();
-    if (hooks.restartCore) co_await hooks.restartCore();
+    const Result<Unit> restarted = co_await restart(hooks);
+    if (restarted.isError()) co_return restarted;
     co_await updateSubscriptionIfNeeded(hooks);
     co_return Result<Unit>::success(Unit{});
 }

@@ -35,7 +35,9 @@ struct Hooks {
     std::function<QCoro::Task<Result<QJsonObject>>(QString id)> coreConfig;
     campus::Lookup lookup;
     std::function<void()> updateClashConfig;
-    std::function<QCoro::Task<>()> restartCore;
+    // Its failure ends the switch without the success dialog; an empty
+    // message was already shown.
+    std::function<QCoro::Task<Result<Unit>>()> restartCore;
     std::function<QCoro::Task<Result<Unit>>(Profile)> updateProfile;
     // The pins written by the last switch-on.
     std::function<campus::Pins()> loadPins;

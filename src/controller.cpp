@@ -138,7 +138,7 @@ QCoro::Task<bool> AppController::handlePreference(Preferences &store)
     co_return false;
 }
 
-QCoro::Task<> AppController::connectCore()
+QCoro::Task<bool> AppController::connectCore()
 {
     QPointer<AppController> self(this);
     coreStatusProvider.set(CoreStatus::connecting);
@@ -148,7 +148,7 @@ QCoro::Task<> AppController::connectCore()
     const qint64 pause = globalState().isService ? 0 : 300;
     co_await sleepFor(pause);
     const QString message = co_await preload;
-    if (!self) co_return;
+    if (!self) co_return false;
     if (!message.isEmpty()) {
         coreStatusProvider.set(CoreStatus::disconnected);
         // A core that is not there at all: say where it belongs, in the
@@ -156,21 +156,23 @@ QCoro::Task<> AppController::connectCore()
         const QString corePath = coreEnvironment().corePath();
         const QString shown = QFileInfo::exists(corePath) ? message : tr(QStringLiteral("coreMissing"), {corePath});
         if (m_services.showStatus) m_services.showStatus(shown);
-    } else {
-        coreStatusProvider.set(CoreStatus::connected);
+        co_return false;
     }
+    coreStatusProvider.set(CoreStatus::connected);
+    co_return true;
 }
 
-QCoro::Task<> AppController::initCore()
+QCoro::Task<Result<Unit>> AppController::initCore(bool silentApply)
 {
     QPointer<AppController> self(this);
     const bool initialised = co_await m_core.isInit();
-    if (!self) co_return;
+    if (!self) co_return ok();
     if (!initialised) {
         co_await m_core.init(int(globalState().appState().version));
-        if (!self) co_return;
+        if (!self) co_return ok();
     }
-    co_await applyProfile();
+    Result<Unit> applied = co_await applyProfile(silentApply);
+    co_return applied;
 }
 
 QCoro::Task<> AppController::initStatus()
@@ -212,28 +214,34 @@ QCoro::Task<> AppController::updateStatus(bool start)
 QCoro::Task<> AppController::tryStartCore()
 {
     if (m_core.isCompleted()) co_return;
-    co_await reconnectCore();
+    co_await reconnectCore(false);
 }
 
-QCoro::Task<> AppController::restartCore()
+// The profile is applied silently: the caller runs its own guard and
+// shows the failure once.
+QCoro::Task<Result<Unit>> AppController::restartCore()
 {
     m_core.shutdown();
-    co_await reconnectCore();
+    Result<Unit> restarted = co_await reconnectCore(true);
+    co_return restarted;
 }
 
 // The crash that comes with it is expected: no notice for it.
-QCoro::Task<> AppController::reconnectCore()
+QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply)
 {
     QPointer<AppController> self(this);
     globalState().suppressCrashNotice = true;
-    co_await connectCore();
-    if (!self) co_return;
-    co_await initCore();
-    if (!self) co_return;
+    const bool connected = co_await connectCore();
+    if (!self) co_return ok();
+    Result<Unit> initialised = co_await initCore(silentApply);
+    if (!self) co_return ok();
     initProvider.set(true);
     if (isStartProvider.read()) {
         co_await globalState().handleStart();
     }
+    // The core's status message has told the user already.
+    if (!connected) co_return fail(QString());
+    co_return initialised;
 }
 
 QCoro::Task<Result<Unit>> AppController::doApplyProfile()
@@ -247,21 +255,26 @@ QCoro::Task<Result<Unit>> AppController::doApplyProfile()
     co_return providers;
 }
 
-QCoro::Task<> AppController::applyProfile(bool silence)
+QCoro::Task<Result<Unit>> AppController::applyProfile(bool silence)
 {
     if (silence) {
         Result<Unit> r = co_await doApplyProfile();
-        if (r.isError()) commonPrint().log(r.message, LogLevel::warning);
-        co_return;
+        co_return r;
     }
-    co_await runGuarded(&AppController::doApplyProfile);
+    Result<Unit> r = co_await runGuarded(&AppController::doApplyProfile);
+    co_return r;
 }
 
 void AppController::applyProfileDebounce(bool silence)
 {
     QPointer<AppController> self(this);
     debouncer().call(FunctionTag::applyProfile, [self, silence] {
-        if (self) self->applyProfile(silence);
+        if (!self) return;
+        // Nobody waits for a debounced apply: its failure goes to the log.
+        [](QPointer<AppController> c, bool quiet) -> QCoro::Task<> {
+            const Result<Unit> r = co_await c->applyProfile(quiet);
+            if (r.isError() && !r.message.isEmpty()) commonPrint().log(r.message, LogLevel::warning);
+        }(self, silence);
     });
 }
 
@@ -298,16 +311,25 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable)
     QPointer<AppController> self(this);
     bool wanted = enable;
     if (wanted && !realTunEnableProvider.read()) {
-        AuthorizeCode code = AuthorizeCode::error;
+        platform::AuthorizeOutcome outcome(AuthorizeCode::error);
         if (m_services.authorizeCore) {
-            code = co_await m_services.authorizeCore();
+            outcome = co_await m_services.authorizeCore();
         }
         if (!self) co_return Result<bool>::error(QString());
+        const AuthorizeCode code = outcome.code;
         if (code == AuthorizeCode::success) {
-            co_await restartCore();
-            co_return Result<bool>::error(QString());
+            // The restart applies the configuration again; only its failure is new.
+            const Result<Unit> restarted = co_await restartCore();
+            co_return Result<bool>::error(restarted.isError() ? restarted.message : QString());
         }
-        if (code == AuthorizeCode::error) wanted = false;
+        if (code == AuthorizeCode::error) {
+            wanted = false;
+            // The switch stays on as stored; the user must know the core runs without it.
+            const QString reason = outcome.dismissed || outcome.reason.isEmpty()
+                                       ? tr(QStringLiteral("adminPasswordNotEntered"))
+                                       : outcome.reason;
+            notify(tr(QStringLiteral("tunNotInEffect"), {reason}));
+        }
     }
     realTunEnableProvider.set(wanted);
     co_return Result<bool>::success(wanted);
@@ -367,17 +389,20 @@ QCoro::Task<bool> AppController::updateTraffic()
     co_return true;
 }
 
-QCoro::Task<> AppController::runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)())
+QCoro::Task<Result<Unit>> AppController::runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)())
 {
     QPointer<AppController> self(this);
+    auto outcome = std::make_shared<Result<Unit>>(ok());
     // A named function object: GCC 12 destroys a converted temporary
     // argument of a co_await expression twice.
-    const std::function<QCoro::Task<Result<Unit>>()> action = [self, step]() -> QCoro::Task<Result<Unit>> {
+    const std::function<QCoro::Task<Result<Unit>>()> action = [self, step, outcome]() -> QCoro::Task<Result<Unit>> {
         if (!self) co_return ok();
         Result<Unit> r = co_await (self.data()->*step)();
+        *outcome = r;
         co_return r;
     };
     co_await safeRun(action, true);
+    co_return Result<Unit>(*outcome);
 }
 
 QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<Unit>>()> &action, bool needLoading,
@@ -724,7 +749,24 @@ QCoro::Task<> AppController::handleClear()
 {
     preferences().clearPreferences();
     commonPrint().log(QStringLiteral("clear preferences"));
-    globalState().setConfig(Config{});
+    const Config cleared;
+    globalState().setConfig(cleared);
+    // Through every container, so that pages, the derived state and the
+    // running core all see the cleared settings, and a later edit is
+    // saved over them rather than over what was shown before.
+    appSettingProvider.set(cleared.appSetting);
+    profilesProvider.set(cleared.profiles);
+    currentProfileIdProvider.set(cleared.currentProfileId);
+    overrideDnsProvider.set(cleared.overrideDns);
+    appDAVSettingProvider.set(cleared.dav);
+    networkSettingProvider.set(cleared.networkProps);
+    vpnSettingProvider.set(cleared.vpnProps);
+    themeSettingProvider.set(cleared.themeProps);
+    proxiesStyleSettingProvider.set(cleared.proxiesStyle);
+    windowSettingProvider.set(cleared.windowProps);
+    patchClashConfigProvider.set(cleared.patchClashConfig);
+    scriptsProvider.set(cleared.scripts);
+    rulesProvider.set(cleared.rules);
     co_return;
 }
 
@@ -899,7 +941,7 @@ AppController::Services AppController::defaultServices()
     };
     s.checkForUpdate = [] { return request().checkForUpdate(); };
     s.download = [](QString url) { return request().getFileResponseForUrl(std::move(url)); };
-    s.authorizeCore = [] { return platform::system().authorizeCore(); };
+    s.authorizeCore = [] { return platform::system().authorizeCoreWithReason(); };
     s.showWindow = [] { return platform::window().show(); };
     s.hideWindow = [] { return platform::window().hide(); };
     s.systemBack = [] { return platform::system().back(); };

@@ -16,6 +16,7 @@
 #include "common/panel/http_client.h"
 #include "common/panel/request.h"
 #include "common/profile_store.h"
+#include "common/system.h"
 #include "common/real_config.h"
 #include "common/tray.h"
 #include "models/runtime.h"
@@ -43,7 +44,7 @@ public:
         std::function<QCoro::Task<std::optional<UpdateRelease>>()> checkForUpdate;
         std::function<QCoro::Task<HttpResult>(QString url)> download;
         // Desktop.
-        std::function<QCoro::Task<AuthorizeCode>()> authorizeCore;
+        std::function<QCoro::Task<platform::AuthorizeOutcome>()> authorizeCore;
         std::function<QCoro::Task<>()> showWindow;
         std::function<QCoro::Task<>()> hideWindow;
         std::function<QCoro::Task<>()> systemBack;
@@ -74,8 +75,12 @@ public:
     QCoro::Task<> init();
     QCoro::Task<> updateStatus(bool start);
     QCoro::Task<> tryStartCore();
-    QCoro::Task<> restartCore();
-    QCoro::Task<> applyProfile(bool silence = false);
+    // The failure comes back to the caller; an empty message means it was
+    // already shown (the core's own status message).
+    QCoro::Task<Result<Unit>> restartCore();
+    // Silent: no loading overlay, nothing shown, the failure comes back.
+    // Otherwise guarded: shown as a notice, and still given back.
+    QCoro::Task<Result<Unit>> applyProfile(bool silence = false);
     void applyProfileDebounce(bool silence = false);
     QCoro::Task<> setupClashConfig();
     QCoro::Task<> updateClashConfig();
@@ -162,12 +167,13 @@ Q_SIGNALS:
     void configWritten();
 
 private:
-    QCoro::Task<> connectCore();
-    QCoro::Task<> initCore();
+    // False when the core did not come up (the status message says why).
+    QCoro::Task<bool> connectCore();
+    QCoro::Task<Result<Unit>> initCore(bool silentApply = false);
     QCoro::Task<> initStatus();
-    QCoro::Task<> reconnectCore();
-    // Runs a step under safeRun with the loading overlay.
-    QCoro::Task<> runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)());
+    QCoro::Task<Result<Unit>> reconnectCore(bool silentApply);
+    // Runs a step under safeRun with the loading overlay; the step's result.
+    QCoro::Task<Result<Unit>> runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)());
     QCoro::Task<Result<Unit>> doApplyProfile();
     QCoro::Task<Result<Unit>> doSetupClashConfig();
     QCoro::Task<Result<Unit>> doUpdateClashConfig();

@@ -115,9 +115,11 @@ bool SubscriptionCheck::handleSubscriptionInfo(const SubscribeInfo &info)
     return false;
 }
 
-QCoro::Task<> SubscriptionCheck::applySilently()
+QCoro::Task<Result<Unit>> SubscriptionCheck::applySilently()
 {
-    if (m_hooks.applyProfileSilently) co_await m_hooks.applyProfileSilently();
+    if (!m_hooks.applyProfileSilently) co_return Result<Unit>::success(Unit{});
+    Result<Unit> applied = co_await m_hooks.applyProfileSilently();
+    co_return applied;
 }
 
 QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
@@ -143,6 +145,12 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
         setLoading(false);
         co_return;
     }
+    // A failure that nothing on the way handles ends the check with its status.
+    const auto checkFailed = [this](const QString &error) {
+        log(QStringLiteral("检查订阅状态失败: ") + error);
+        if (isValid()) subscriptionStatusProvider.set(SubscriptionStatus::invalid(QStringLiteral("检查订阅状态失败")));
+        setLoading(false);
+    };
     const SubscribeInfo info = *answer.data;
     const bool valid = handleSubscriptionInfo(info);
     const bool hasLocal = hasValidLocalConfig();
@@ -159,8 +167,12 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
     const QString url = info.subscribeUrl.value_or(QString());
     if (url.isEmpty()) {
         if (hasLocal) {
-            co_await applySilently();
+            const Result<Unit> applied = co_await applySilently();
             if (!self) co_return;
+            if (applied.isError()) {
+                checkFailed(applied.message);
+                co_return;
+            }
         }
         setLoading(false);
         co_return;
@@ -172,16 +184,24 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
                                    ? stored->lastUpdateDate->msecsTo(TimerSource::current().now())
                                    : 0;
         if (!forceUpdate && stored->lastUpdateDate && sinceMs / kDayMs <= 0) {
-            co_await applySilently();
+            const Result<Unit> applied = co_await applySilently();
             if (!self) co_return;
+            if (applied.isError()) {
+                checkFailed(applied.message);
+                co_return;
+            }
             autoTestDelay();
             setLoading(false);
             co_return;
         }
         log(forceUpdate ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
         // The profile in hand keeps working while the new one downloads.
-        co_await applySilently();
+        const Result<Unit> applied = co_await applySilently();
         if (!self) co_return;
+        if (applied.isError()) {
+            checkFailed(applied.message);
+            co_return;
+        }
         const Profile existing = *stored;
         const Result<Unit> updated = co_await updateSubscriptionProfile(existing, url);
         if (!self) co_return;
@@ -208,8 +228,9 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
     } else {
         log(QStringLiteral("订阅配置加载失败: ") + loaded.message);
         if (hasLocal) {
-            co_await applySilently();
+            const Result<Unit> applied = co_await applySilently();
             if (!self) co_return;
+            if (applied.isError()) log(QStringLiteral("应用默认配置失败: ") + applied.message);
         }
     }
     setLoading(false);
@@ -242,8 +263,8 @@ QCoro::Task<Result<Unit>> SubscriptionCheck::loadSubscriptionProfile(QString url
     currentProfileIdProvider.set(kProfileId);
     co_await sleepFor(100);
     if (!self) co_return Result<Unit>::error(QString());
-    co_await applySilently();
-    co_return Result<Unit>::success(Unit{});
+    Result<Unit> applied = co_await applySilently();
+    co_return applied;
 }
 
 QCoro::Task<Result<Unit>> SubscriptionCheck::updateSubscriptionProfile(Profile existing, QString url)
@@ -288,8 +309,8 @@ QCoro::Task<Result<Unit>> SubscriptionCheck::updateSubscriptionProfile(Profile e
     currentProfileIdProvider.set(kProfileId);
     co_await sleepFor(100);
     if (!self) co_return Result<Unit>::error(QString());
-    co_await applySilently();
-    co_return Result<Unit>::success(Unit{});
+    Result<Unit> applied = co_await applySilently();
+    co_return applied;
 }
 
 // Its address carries the subscription token: a failed removal is tried
@@ -316,7 +337,12 @@ QCoro::Task<> SubscriptionCheck::autoTestDelay()
     if (!isValid()) co_return;
     co_await sleepFor(500);
     if (!self || !isValid()) co_return;
-    const GroupList groups = m_hooks.currentGroups();
+    const Result<GroupList> current = m_hooks.currentGroups();
+    if (current.isError()) {
+        log(QStringLiteral("自动测试延迟失败: ") + current.message);
+        co_return;
+    }
+    const GroupList groups = *current.data;
     if (groups.isEmpty()) {
         log(QStringLiteral("没有可用的节点组，跳过延迟测试"));
         co_return;
@@ -329,7 +355,11 @@ QCoro::Task<> SubscriptionCheck::autoTestDelay()
     }
     log(QStringLiteral("准备测试 ") + QString::number(plan.proxies.size()) + QStringLiteral(" 个唯一节点的延迟"));
     if (!isValid()) co_return;
-    co_await m_hooks.delayTest(plan.proxies, plan.testUrl);
+    const Result<Unit> tested = co_await m_hooks.delayTest(plan.proxies, plan.testUrl);
+    if (tested.isError()) {
+        log(QStringLiteral("延迟测试失败: ") + tested.message);
+        co_return;
+    }
     if (self && isValid()) log(QStringLiteral("节点延迟测试完成"));
 }
 
@@ -349,8 +379,10 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         Result<Profile> r = co_await c->downloadProfile(p);
         co_return r;
     };
-    h.applyProfileSilently = [c]() -> QCoro::Task<> {
-        if (c) co_await c->applyProfile(true);
+    h.applyProfileSilently = [c]() -> QCoro::Task<Result<Unit>> {
+        if (!c) co_return Result<Unit>::error(QStringLiteral("the application is closing"));
+        Result<Unit> applied = co_await c->applyProfile(true);
+        co_return applied;
     };
     h.addProfile = [c](Profile p) {
         if (c) c->addProfile(p);
@@ -363,10 +395,16 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         Result<Unit> r = co_await c->removeProfile(id);
         co_return r;
     };
-    h.currentGroups = [] { return currentGroupsStateProvider.read().value; };
+    h.currentGroups = [c]() -> Result<GroupList> {
+        if (!c) return Result<GroupList>::error(QStringLiteral("the application is closing"));
+        return Result<GroupList>::success(currentGroupsStateProvider.read().value);
+    };
     // The shared list test: all started at once, awaited in runs of 100.
-    h.delayTest = [](QList<Proxy> list, std::optional<QString> testUrl) -> QCoro::Task<> {
+    // Without a core every proxy would only read as timed out.
+    h.delayTest = [c](QList<Proxy> list, std::optional<QString> testUrl) -> QCoro::Task<Result<Unit>> {
+        if (!c || !c->core().isCompleted()) co_return Result<Unit>::error(QStringLiteral("the core is not running"));
         co_await proxies::delayTest(std::move(list), std::move(testUrl));
+        co_return Result<Unit>::success(Unit{});
     };
     h.report = [c](QString text) {
         if (c && c->services().showNotifier) c->services().showNotifier(text);
@@ -395,18 +433,21 @@ QCoro::Task<std::optional<Profile>> tryUrl(SubscriptionCheck::Hooks hooks, Profi
     co_return *done.data;
 }
 
-QCoro::Task<> applyAndReport(SubscriptionCheck::Hooks hooks, Profile profile, Message message,
-                             std::function<bool()> mounted, std::optional<QString> successText)
+// The failure of the apply comes back for the caller's own message.
+QCoro::Task<Result<Unit>> applyAndReport(SubscriptionCheck::Hooks hooks, Profile profile, Message message,
+                                         std::function<bool()> mounted, std::optional<QString> successText)
 {
     hooks.setProfile(profile);
     currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
     co_await sleepFor(100);
-    co_await hooks.applyProfileSilently();
+    const Result<Unit> applied = co_await hooks.applyProfileSilently();
+    if (applied.isError()) co_return applied;
     co_await sleepFor(200);
-    if (!mounted()) co_return;
-    message(successText.value_or(localized(&AppLocalizations::updateNodeSubscriptionSuccess,
-                                           "Node subscription updated successfully")),
-            success);
+    if (mounted())
+        message(successText.value_or(localized(&AppLocalizations::updateNodeSubscriptionSuccess,
+                                               "Node subscription updated successfully")),
+                success);
+    co_return applied;
 }
 
 Profile storedOrNew()
@@ -417,37 +458,42 @@ Profile storedOrNew()
 
 } // namespace
 
-QCoro::Task<> renewSubscription(SubscriptionCheck::Hooks hooks, Message message, std::function<bool()> mounted)
+QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message message, std::function<bool()> mounted)
 {
-    if (!mounted()) co_return;
+    if (!mounted()) co_return true;
+    // Without a controller there is nobody to download or apply.
+    if (!hooks.fetchSubscribeInfo || !hooks.downloadProfile || !hooks.applyProfileSilently || !hooks.setProfile)
+        co_return false;
     message(localized(&AppLocalizations::updateNodeSubscription, "Updating node subscription..."), busy);
     const Result<SubscribeInfo> answer = co_await hooks.fetchSubscribeInfo();
     const Profile stored = storedOrNew();
     const QString saved = stored.url;
+    const auto fail = [&](const QString &text) {
+        if (mounted()) message(text, error);
+    };
 
     if (answer.isError()) {
+        const QString first = QStringLiteral("获取订阅信息失败: ") + answer.message;
         if (saved.isEmpty()) {
-            if (mounted()) message(QStringLiteral("获取订阅信息失败: ") + answer.message, error);
-            co_return;
+            fail(first);
+            co_return true;
         }
         log(QStringLiteral("获取订阅信息失败，尝试使用本地配置更新: ") + saved);
         const Result<Profile> refreshed = co_await hooks.downloadProfile(stored);
         if (refreshed.isError()) {
-            if (mounted())
-                message(QStringLiteral("获取订阅信息失败: ") + answer.message + QStringLiteral("，本地配置更新也失败: ")
-                            + refreshed.message,
-                        error);
-            co_return;
+            fail(first + QStringLiteral("，本地配置更新也失败: ") + refreshed.message);
+            co_return true;
         }
         const std::optional<QString> text = QStringLiteral("使用本地配置更新成功（网络请求失败）");
-        co_await applyAndReport(hooks, *refreshed.data, message, mounted, text);
-        co_return;
+        const Result<Unit> applied = co_await applyAndReport(hooks, *refreshed.data, message, mounted, text);
+        if (applied.isError()) fail(first + QStringLiteral("，本地配置更新也失败: ") + applied.message);
+        co_return true;
     }
 
     const QString url = answer.data->subscribeUrl.value_or(QString());
     if (url.isEmpty()) {
         message(localized(&AppLocalizations::noFoundSubscription, "No found subscription"), error);
-        co_return;
+        co_return true;
     }
 
     std::optional<Profile> result;
@@ -459,11 +505,12 @@ QCoro::Task<> renewSubscription(SubscriptionCheck::Hooks hooks, Message message,
         if (!result && saved != url && movedSaved != url && movedSaved != movedUrl)
             result = co_await tryUrl(hooks, stored, saved);
         if (!result) {
-            if (mounted()) message(QStringLiteral("更新配置失败: 无法使用任何URL更新配置"), error);
-            co_return;
+            fail(QStringLiteral("更新配置失败: 无法使用任何URL更新配置"));
+            co_return true;
         }
-        co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
-        co_return;
+        const Result<Unit> applied = co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
+        if (applied.isError()) fail(QStringLiteral("更新配置失败: ") + applied.message);
+        co_return true;
     }
 
     const Profile fresh = newSubscriptionProfile(url);
@@ -473,11 +520,13 @@ QCoro::Task<> renewSubscription(SubscriptionCheck::Hooks hooks, Message message,
         result = co_await tryUrl(hooks, fresh, movedUrl);
     }
     if (!result) {
-        if (mounted()) message(QStringLiteral("导入配置失败: 无法使用任何URL加载配置"), error);
-        co_return;
+        fail(QStringLiteral("导入配置失败: 无法使用任何URL加载配置"));
+        co_return true;
     }
-    hooks.addProfile(*result);
-    co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
+    if (hooks.addProfile) hooks.addProfile(*result);
+    const Result<Unit> applied = co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
+    if (applied.isError()) fail(QStringLiteral("导入配置失败: ") + applied.message);
+    co_return true;
 }
 
 } // namespace renew

@@ -37,12 +37,14 @@ public:
         std::function<QString(QString)> replaceUrl;
         // Downloads, validates and stores the profile's document.
         std::function<QCoro::Task<Result<Profile>>(Profile)> downloadProfile;
-        std::function<QCoro::Task<>()> applyProfileSilently;
+        // Applies the current profile without the guard; the failure comes back.
+        std::function<QCoro::Task<Result<Unit>>()> applyProfileSilently;
         std::function<void(Profile)> addProfile;
         std::function<void(Profile)> setProfile;
         std::function<QCoro::Task<Result<Unit>>(QString id)> deleteProfile;
-        std::function<GroupList()> currentGroups;
-        std::function<QCoro::Task<>(QList<Proxy>, std::optional<QString> testUrl)> delayTest;
+        // An error when there is nobody left to ask (the controller is gone).
+        std::function<Result<GroupList>()> currentGroups;
+        std::function<QCoro::Task<Result<Unit>>(QList<Proxy>, std::optional<QString> testUrl)> delayTest;
         // Tells the user about a failure that must not pass silently.
         std::function<void(QString)> report;
         // The owner is still on screen.
@@ -73,7 +75,7 @@ private:
     QCoro::Task<Result<Unit>> updateSubscriptionProfile(Profile existing, QString url);
     QCoro::Task<> cleanupProfiles();
     QCoro::Task<> autoTestDelay();
-    QCoro::Task<> applySilently();
+    QCoro::Task<Result<Unit>> applySilently();
     void setLoading(bool loading);
     bool hasValidLocalConfig() const;
 
@@ -96,8 +98,10 @@ Profile newSubscriptionProfile(const QString &url);
 // first, then its form on the panel host in use, then the stored address;
 // from the stored address alone when the panel cannot be reached. Each
 // outcome is one message: kind 0 information, 1 success, 2 error, 3 busy.
+// False when it failed without a message of its own (nobody to do the
+// work): the sheet then says that the renewal failed.
 namespace renew {
 enum Kind { info = 0, success = 1, error = 2, busy = 3 };
 using Message = std::function<void(QString text, int kind)>;
-QCoro::Task<> renewSubscription(SubscriptionCheck::Hooks hooks, Message message, std::function<bool()> mounted);
+QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message message, std::function<bool()> mounted);
 } // namespace renew

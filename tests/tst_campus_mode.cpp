@@ -31,6 +31,7 @@ struct CampusRecord {
     QStringList looked;
     int configUpdates = 0;
     int restarts = 0;
+    QString restartError; // the restart fails with it when set
     QList<Profile> downloads;
     campus::Pins pins;
     QList<bool> confirmsAsked;
@@ -63,9 +64,10 @@ campusmode::Hooks recordedCampusHooks()
         co_return g_campus->resolved.value(d);
     };
     h.updateClashConfig = [] { ++g_campus->configUpdates; };
-    h.restartCore = []() -> QCoro::Task<> {
+    h.restartCore = []() -> QCoro::Task<Result<Unit>> {
         ++g_campus->restarts;
-        co_return;
+        if (!g_campus->restartError.isEmpty()) co_return Result<Unit>::error(g_campus->restartError);
+        co_return Result<Unit>::success(Unit{});
     };
     h.updateProfile = [](Profile p) -> QCoro::Task<Result<Unit>> {
         g_campus->downloads.append(p);
@@ -267,12 +269,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("confirms");
         QTest::addColumn<bool>("endsOn");
         QTest::addColumn<QStringList>("done");
+        QTest::addColumn<QString>("restartError");
+        QTest::addColumn<int>("restarts");
         QTest::newRow("on, confirmed") << false << std::optional<bool>(true) << 1 << true
-                                       << QStringList{"Campus network mode enabled and effective"};
-        QTest::newRow("on, cancelled") << false << std::optional<bool>(false) << 1 << false << QStringList{};
-        QTest::newRow("on, dismissed") << false << std::optional<bool>() << 1 << false << QStringList{};
+                                       << QStringList{"Campus network mode enabled and effective"} << "" << 1;
+        QTest::newRow("on, cancelled") << false << std::optional<bool>(false) << 1 << false << QStringList{} << ""
+                                       << 0;
+        QTest::newRow("on, dismissed") << false << std::optional<bool>() << 1 << false << QStringList{} << "" << 0;
         QTest::newRow("off asks nothing") << true << std::optional<bool>(false) << 0 << false
-                                          << QStringList{"Campus network mode disabled and effective"};
+                                          << QStringList{"Campus network mode disabled and effective"} << "" << 1;
+        // The settings are written, but nobody is told it took effect.
+        QTest::newRow("on, the restart fails") << false << std::optional<bool>(true) << 1 << true << QStringList{}
+                                               << "core refused the configuration" << 1;
+        QTest::newRow("off, the restart fails") << true << std::optional<bool>(false) << 0 << false << QStringList{}
+                                                << "core refused the configuration" << 1;
     }
     void cardSwitching()
     {
@@ -281,8 +291,12 @@ private Q_SLOTS:
         QFETCH(int, confirms);
         QFETCH(bool, endsOn);
         QFETCH(QStringList, done);
+        QFETCH(QString, restartError);
+        QFETCH(int, restarts);
         m_rec.campusHosts = QStringList{"10.1.1.1 a.example.com"};
         m_rec.confirmAnswer = answer;
+        m_rec.restartError = restartError;
+        m_rec.profile = campusProfile();
         overrideDnsProvider.set(startOn);
         CampusNetworkCard card;
         card.resize(300, 80);
@@ -293,8 +307,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rec.confirmsAsked.size() + (startOn ? 1 : 0) > 0, true);
         QTRY_COMPARE(card.switchWidget()->value(), endsOn);
         QCOMPARE(m_rec.confirmsAsked.size(), confirms);
-        QTRY_COMPARE(m_rec.done, done);
-        QCOMPARE(m_rec.restarts, done.isEmpty() ? 0 : 1);
+        QTRY_COMPARE(m_rec.restarts, restarts);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_rec.done, done);
+        // A failed restart downloads nothing more either.
+        QCOMPARE(m_rec.downloads.isEmpty(), done.isEmpty());
     }
 
     // The closing dialog stays until 2 s have passed; a tap outside does not close it.

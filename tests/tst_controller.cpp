@@ -40,6 +40,7 @@ struct Recorder {
     QList<int> exits;
     int authorizations = 0;
     QList<AuthorizeCode> authorizeAnswers;
+    bool authorizeDismissed = false; // the password question was dismissed
     bool proxyStopHangs = false;
     int proxyStops = 0;
 };
@@ -66,9 +67,16 @@ class TestController : public QObject {
             error.message = QStringLiteral("offline");
             co_return HttpResult::failure(error);
         };
-        s.authorizeCore = [this]() -> QCoro::Task<AuthorizeCode> {
+        s.authorizeCore = [this]() -> QCoro::Task<platform::AuthorizeOutcome> {
             ++m_rec.authorizations;
-            co_return m_rec.authorizeAnswers.isEmpty() ? AuthorizeCode::none : m_rec.authorizeAnswers.takeFirst();
+            const AuthorizeCode code =
+                m_rec.authorizeAnswers.isEmpty() ? AuthorizeCode::none : m_rec.authorizeAnswers.takeFirst();
+            platform::AuthorizeOutcome outcome(code);
+            if (code == AuthorizeCode::error) {
+                outcome.dismissed = m_rec.authorizeDismissed;
+                outcome.reason = QStringLiteral("sudo: 1 incorrect password attempt");
+            }
+            co_return outcome;
         };
         s.exitProcess = [this](int code) { m_rec.exits.append(code); };
         s.stopSystemProxy = [this]() -> QCoro::Task<bool> {
@@ -85,6 +93,7 @@ class TestController : public QObject {
         };
         s.showNotifier = [this](QString text) { m_rec.notices.append(text); };
         s.showStatus = [this](QString text) { m_rec.statuses.append(text); };
+        s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
         return s;
     }
 
@@ -132,6 +141,8 @@ class TestController : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
+
     // A release without a download address: the snack bar names the
     // platform in the user's language.
     void updateWithoutDownloadLinkNamesThePlatform()
@@ -289,19 +300,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<AuthorizeCode>>("answers");
         QTest::addColumn<bool>("tunInFile");
+        QTest::addColumn<bool>("dismissed");
+        QTest::addColumn<QString>("notice"); // "" none
         QTest::newRow("granted: restart, then written with TUN")
-            << QList<AuthorizeCode>{AuthorizeCode::success, AuthorizeCode::none} << true;
-        QTest::newRow("refused: written without TUN") << QList<AuthorizeCode>{AuthorizeCode::error} << false;
-        QTest::newRow("already authorised") << QList<AuthorizeCode>{AuthorizeCode::none} << true;
+            << QList<AuthorizeCode>{AuthorizeCode::success, AuthorizeCode::none} << true << false << "";
+        QTest::newRow("refused: written without TUN, and said why")
+            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false
+            << "TUN is not in effect: sudo: 1 incorrect password attempt";
+        QTest::newRow("question dismissed: without TUN, and said why")
+            << QList<AuthorizeCode>{AuthorizeCode::error} << false << true
+            << "TUN is not in effect: no administrator password was entered";
+        QTest::newRow("already authorised") << QList<AuthorizeCode>{AuthorizeCode::none} << true << false << "";
     }
     void tunNeedsAuthorisation()
     {
         QFETCH(QList<AuthorizeCode>, answers);
         QFETCH(bool, tunInFile);
+        QFETCH(bool, dismissed);
+        QFETCH(QString, notice);
         Config c = withProfile(false);
         c.patchClashConfig = c.patchClashConfig.withTun(&Tun::enable, true);
         start(c);
         m_rec.authorizeAnswers = answers;
+        m_rec.authorizeDismissed = dismissed;
         run(m_controller->init());
         QTRY_COMPARE_WITH_TIMEOUT(realTunEnableProvider.read(), tunInFile, 10000);
         const QString text = writtenText();
@@ -309,6 +330,29 @@ private Q_SLOTS:
         QVERIFY(tun >= 0);
         QCOMPARE(text.mid(tun, 40).contains(QStringLiteral("enable: true")), tunInFile);
         QCOMPARE(m_rec.authorizations, int(answers.size()));
+        // The stored switch stays on whatever came of it.
+        QVERIFY(patchClashConfigProvider.read().tun.enable);
+        QCOMPARE(m_rec.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+    }
+
+    // A configuration the core refuses: the quiet apply gives the failure
+    // back and shows nothing; the guarded one shows it and gives it back.
+    void applyFailureReachesTheCaller()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        const QString refusal = QStringLiteral("proxy group Out: no proxies");
+        const QJsonObject command{{"cmd", "fail"}, {"method", "setupConfig"}, {"data", refusal}};
+        const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
+        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, 5000)).has_value());
+        const Result<Unit> quiet = run(m_controller->applyProfile(true));
+        QVERIFY(quiet.isError());
+        QCOMPARE(quiet.message, refusal);
+        QVERIFY(m_rec.notices.isEmpty());
+        const Result<Unit> guarded = run(m_controller->applyProfile(false));
+        QCOMPARE(guarded.message, refusal);
+        QCOMPARE(m_rec.notices, QStringList{refusal});
+        QVERIFY(!loadingProvider.read());
     }
 
     void emptyGroupAnswersLeaveAnEmptyListQuietly()

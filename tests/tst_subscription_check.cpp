@@ -33,6 +33,9 @@ struct CheckRecord {
     QStringList reports;
     QList<bool> loading;
     int deleteFailures = 0; // how many deletions fail before one works
+    QStringList applyAnswers; // each apply takes the first: "" works, else the core's refusal
+    QString delayFailure;     // the latency test fails with it when set
+    bool controllerGone = false;
 };
 
 Profile storedSubscription(const QString &url, const QDateTime &updated)
@@ -88,9 +91,11 @@ class TestSubscriptionCheck : public QObject {
             Result<Profile> r = co_await m_store->update(p);
             co_return r;
         };
-        h.applyProfileSilently = [this]() -> QCoro::Task<> {
+        h.applyProfileSilently = [this]() -> QCoro::Task<Result<Unit>> {
             ++m_rec.applies;
-            co_return;
+            const QString refusal = m_rec.applyAnswers.isEmpty() ? QString() : m_rec.applyAnswers.takeFirst();
+            if (!refusal.isEmpty()) co_return Result<Unit>::error(refusal);
+            co_return Result<Unit>::success(Unit{});
         };
         h.addProfile = [this](Profile p) {
             m_rec.added.append(p.id + u' ' + p.url);
@@ -109,13 +114,16 @@ class TestSubscriptionCheck : public QObject {
             profilesProvider.notifier().deleteProfileById(id);
             co_return Result<Unit>::success(Unit{});
         };
-        h.currentGroups = [] {
-            return GroupList{checkGroup("Proxy", {"a", "b"}, "http://t.test/204"), checkGroup("Auto", {"b", "c"})};
+        h.currentGroups = [this]() -> Result<GroupList> {
+            if (m_rec.controllerGone) return Result<GroupList>::error(QStringLiteral("the application is closing"));
+            return Result<GroupList>::success(
+                GroupList{checkGroup("Proxy", {"a", "b"}, "http://t.test/204"), checkGroup("Auto", {"b", "c"})});
         };
-        h.delayTest = [this](QList<Proxy> proxies, std::optional<QString> url) -> QCoro::Task<> {
+        h.delayTest = [this](QList<Proxy> proxies, std::optional<QString> url) -> QCoro::Task<Result<Unit>> {
+            if (!m_rec.delayFailure.isEmpty()) co_return Result<Unit>::error(m_rec.delayFailure);
             for (const Proxy &p : proxies) m_rec.tested.append(p.name);
             m_rec.tested.append(url.value_or(QStringLiteral("-")));
-            co_return;
+            co_return Result<Unit>::success(Unit{});
         };
         h.report = [this](QString text) { m_rec.reports.append(text); };
         h.isValid = [this] { return m_valid; };
@@ -332,6 +340,77 @@ private Q_SLOTS:
         QVERIFY(subscribeInfoProvider.read().has_value());
     }
 
+    // The core refuses a profile, or the test cannot run: the check takes
+    // the failure's own road and never logs a success after it.
+    void failuresTakeTheirRoads_data()
+    {
+        QTest::addColumn<int>("storedAgeHours"); // -1: none stored
+        QTest::addColumn<bool>("otherUrlProfile"); // a URL profile besides the subscription's
+        QTest::addColumn<QStringList>("applyAnswers");
+        QTest::addColumn<QString>("delayFailure");
+        QTest::addColumn<bool>("controllerGone");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QStringList>("notLogged");
+        QTest::addColumn<bool>("tested");
+        const QString no = QStringLiteral("core: no proxies");
+        QTest::newRow("fresh profile refused: the check fails")
+            << 23 << false << QStringList{no} << "" << false << false << QStringList{"检查订阅状态失败: core: no proxies"}
+            << QStringList{"节点延迟测试完成"} << false;
+        QTest::newRow("refused before the update: the check fails, nothing downloaded")
+            << 25 << false << QStringList{no} << "" << false << false << QStringList{"检查订阅状态失败: core: no proxies"}
+            << QStringList{"订阅配置更新成功", "尝试使用原始订阅URL更新配置"} << false;
+        QTest::newRow("updated profile refused: the old one stays")
+            << 25 << false << QStringList{"", no} << "" << false << true
+            << QStringList{"更新订阅配置失败: core: no proxies，使用现有配置"} << QStringList{"订阅配置更新成功"} << true;
+        QTest::newRow("loaded profile refused, the default too")
+            << -1 << true << QStringList{no, no} << "" << false << true
+            << QStringList{"订阅配置加载失败: core: no proxies", "应用默认配置失败: core: no proxies"}
+            << QStringList{"订阅配置加载成功"} << false;
+        QTest::newRow("latency test fails")
+            << 23 << false << QStringList{} << "the core is not running" << false << true
+            << QStringList{"延迟测试失败: the core is not running"} << QStringList{"节点延迟测试完成"} << false;
+        QTest::newRow("nobody left to test")
+            << 23 << false << QStringList{} << "" << true << true
+            << QStringList{"自动测试延迟失败: the application is closing"} << QStringList{"开始自动测试节点延迟"} << false;
+    }
+    void failuresTakeTheirRoads()
+    {
+        QFETCH(int, storedAgeHours);
+        QFETCH(bool, otherUrlProfile);
+        QFETCH(QStringList, applyAnswers);
+        QFETCH(QString, delayFailure);
+        QFETCH(bool, controllerGone);
+        QFETCH(bool, valid);
+        QFETCH(QStringList, logged);
+        QFETCH(QStringList, notLogged);
+        QFETCH(bool, tested);
+        setSubscription({});
+        const QString a = m_standin.url("/sub/sub-token");
+        if (storedAgeHours >= 0) {
+            const QDateTime updated = TimerSource::current().now().addSecs(-qint64(storedAgeHours) * 3600);
+            profilesProvider.notifier().setProfile(storedSubscription(a, updated));
+            currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+        }
+        if (otherUrlProfile) {
+            Profile other = newSubscriptionProfile(m_standin.url("/sub/other"));
+            other.id = QStringLiteral("other");
+            profilesProvider.notifier().setProfile(other);
+        }
+        m_rec.applyAnswers = applyAnswers;
+        m_rec.delayFailure = delayFailure;
+        m_rec.controllerGone = controllerGone;
+        SubscriptionCheck check(hooks());
+        runCheck(check, false);
+        const QString log = m_log.join('\n');
+        for (const QString &line : logged) QVERIFY2(log.contains(line), qPrintable(log));
+        for (const QString &line : notLogged) QVERIFY2(!log.contains(line), qPrintable(log));
+        QCOMPARE(subscriptionStatusProvider.read().isValid, valid);
+        if (!valid) QCOMPARE(subscriptionStatusProvider.read().message, std::optional<QString>("检查订阅状态失败"));
+        QCOMPARE(!m_rec.tested.isEmpty(), tested);
+        QCOMPARE(m_rec.loading, (QList<bool>{true, false}));
+    }
+
     void uniqueProxiesTable()
     {
         const DelayTestPlan plan =
@@ -376,20 +455,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("profileUrl");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("refusal"); // the core refuses the applied profile with it
         QTest::newRow("import: new profile") << "" << QJsonObject{} << false << 0 << QStringList{"A"} << "R"
-                                             << "Node subscription updated successfully" << 1;
+                                             << "Node subscription updated successfully" << 1 << "";
         QTest::newRow("update: the panel's address first, stored in the panel-host form")
             << "S" << QJsonObject{} << false << 0 << QStringList{"A"} << "R" << "Node subscription updated successfully"
-            << 1;
+            << 1 << "";
         QTest::newRow("update: A fails, its panel-host form works")
             << "S" << QJsonObject{} << false << 1 << QStringList{"A", "R"} << "R"
-            << "Node subscription updated successfully" << 1;
+            << "Node subscription updated successfully" << 1 << "";
         QTest::newRow("panel down: refreshed from the stored address")
-            << "S" << QJsonObject{} << true << 0 << QStringList{"S"} << "S" << "使用本地配置更新成功（网络请求失败）" << 1;
+            << "S" << QJsonObject{} << true << 0 << QStringList{"S"} << "S" << "使用本地配置更新成功（网络请求失败）" << 1
+            << "";
         QTest::newRow("panel down, nothing stored") << "" << QJsonObject{} << true << 0 << QStringList{} << ""
-                                                    << "获取订阅信息失败: " << 2;
+                                                    << "获取订阅信息失败: " << 2 << "";
         QTest::newRow("no address: nothing changes") << "S" << QJsonObject{{"subscribe_url", ""}} << false << 0
-                                                     << QStringList{} << "S" << "No found subscription" << 2;
+                                                     << QStringList{} << "S" << "No found subscription" << 2 << "";
+        QTest::newRow("import refused by the core") << "" << QJsonObject{} << false << 0 << QStringList{"A"} << "R"
+                                                    << "导入配置失败: core: no proxies" << 2 << "core: no proxies";
+        QTest::newRow("update refused by the core") << "S" << QJsonObject{} << false << 0 << QStringList{"A"} << "R"
+                                                    << "更新配置失败: core: no proxies" << 2 << "core: no proxies";
+        QTest::newRow("panel down, the stored profile refused")
+            << "S" << QJsonObject{} << true << 0 << QStringList{"S"} << "S"
+            << "获取订阅信息失败: " << 2 << "core: no proxies";
     }
     void renewTable()
     {
@@ -401,6 +489,8 @@ private Q_SLOTS:
         QFETCH(QString, profileUrl);
         QFETCH(QString, message);
         QFETCH(int, kind);
+        QFETCH(QString, refusal);
+        m_rec.applyAnswers = QStringList{refusal};
         const QString a = m_standin.url("/sub/sub-token");
         const QString r = QStringLiteral("http://localhost:%1/sub/sub-token").arg(m_standin.port());
         const QString old = m_standin.url("/sub/old-token");
@@ -433,6 +523,21 @@ private Q_SLOTS:
         QCOMPARE(messages.first().second, 3);
         QVERIFY2(messages.last().first.startsWith(message), qPrintable(messages.last().first));
         QCOMPARE(messages.last().second, kind);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(messages.last().first.endsWith(refusal), qPrintable(messages.last().first));
+            // No success is told before the failure.
+            for (const auto &m : messages) QVERIFY(m.second != 1);
+        }
+    }
+
+    // Nobody to do the work (no controller): the sheet says the renewal failed.
+    void renewWithoutControllerIsReported()
+    {
+        QList<QPair<QString, int>> messages;
+        const bool reported = QCoro::waitFor(renew::renewSubscription(
+            SubscriptionCheck::Hooks{}, [&messages](QString t, int k) { messages.append({t, k}); }, [] { return true; }));
+        QVERIFY(!reported);
+        QVERIFY(messages.isEmpty());
     }
 
     // A host that left while the panel answered gets no writes.

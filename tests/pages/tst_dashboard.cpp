@@ -344,15 +344,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("noticeRequests");
         QTest::addColumn<int>("shown");
         QTest::addColumn<bool>("settled");
+        QTest::addColumn<bool>("slowNotices"); // the notices answer only after the page is left
         const QJsonArray good{QJsonObject{{"show", true}, {"tags", QJsonArray{"Brisel"}}, {"title", "Hello"}}};
-        QTest::newRow("switch 0 settles without a request") << 0 << good << -1 << 0 << 0 << true;
-        QTest::newRow("switch 1, empty list settles") << 1 << QJsonArray{} << -1 << 1 << 0 << true;
+        QTest::newRow("switch 0 settles without a request") << 0 << good << -1 << 0 << 0 << true << false;
+        QTest::newRow("switch 1, empty list settles") << 1 << QJsonArray{} << -1 << 1 << 0 << true << false;
         QTest::newRow("switch 1, none tagged settles")
-            << 1 << QJsonArray{QJsonObject{{"show", true}, {"tags", QJsonArray{}}}} << -1 << 1 << 0 << true;
+            << 1 << QJsonArray{QJsonObject{{"show", true}, {"tags", QJsonArray{}}}} << -1 << 1 << 0 << true << false;
         QTest::newRow("show as text fails quietly")
-            << 1 << QJsonArray{QJsonObject{{"show", "1"}, {"tags", QJsonArray{"Brisel"}}}} << -1 << 1 << 0 << false;
-        QTest::newRow("shown after 500 + 500 ms") << 1 << good << -1 << 1 << 1 << true;
-        QTest::newRow("leaving before the dialog cancels it") << 1 << good << 700 << 1 << 0 << false;
+            << 1 << QJsonArray{QJsonObject{{"show", "1"}, {"tags", QJsonArray{"Brisel"}}}} << -1 << 1 << 0 << false
+            << false;
+        QTest::newRow("shown after 500 + 500 ms") << 1 << good << -1 << 1 << 1 << true << false;
+        QTest::newRow("leaving before the dialog cancels it") << 1 << good << 700 << 1 << 0 << false << false;
+        QTest::newRow("leaving while the notices load settles") << 1 << good << 600 << 1 << 0 << true << true;
     }
     void noticeFlow()
     {
@@ -362,13 +365,17 @@ private Q_SLOTS:
         QFETCH(int, noticeRequests);
         QFETCH(int, shown);
         QFETCH(bool, settled);
+        QFETCH(bool, slowNotices);
         ManualTimeScope time;
         int requests = 0;
         QStringList titles;
+        Completer<bool> answered;
+        if (!slowNotices) answered.complete(true);
         DashboardView::NoticeHooks h;
         h.fetchNoticeSwitch = [noticeSwitch]() -> QCoro::Task<std::optional<int>> { co_return noticeSwitch; };
-        h.fetchNotices = [&requests, notices]() -> QCoro::Task<Result<QList<QJsonObject>>> {
+        h.fetchNotices = [&requests, notices, answered]() -> QCoro::Task<Result<QList<QJsonObject>>> {
             ++requests;
+            co_await answered.wait();
             QList<QJsonObject> list;
             for (const QJsonValue &v : notices) list.append(v.toObject());
             co_return Result<QList<QJsonObject>>::success(list);
@@ -380,6 +387,7 @@ private Q_SLOTS:
             time.source.advance(leaveAfterMs);
             view.reset();
         }
+        answered.complete(true);
         time.source.advance(2000);
         QCoreApplication::processEvents();
         QCOMPARE(requests, noticeRequests);
@@ -470,6 +478,23 @@ private Q_SLOTS:
         QCOMPARE(sheet->height(), 760);
         drag(60, 600);
         QVERIFY(route->isClosing());
+    }
+
+    // With nobody to renew or test (no controller) the buttons say the
+    // renewal failed and test nothing, instead of failing silently.
+    void nodeSheetWithoutController()
+    {
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        QWidget window;
+        window.resize(600, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::Hooks());
+        sheet->latencyButton()->click();
+        QCOMPARE(sheet->message(), std::nullopt);
+        sheet->renewButton()->click();
+        QTRY_VERIFY(sheet->message().has_value());
+        QCOMPARE(sheet->message()->text, QStringLiteral("Failed to update node subscription"));
+        QCOMPARE(sheet->message()->kind, int(renew::error));
     }
 
     // A new node in the first group closes the sheet 200 ms later; one in
@@ -715,6 +740,35 @@ private Q_SLOTS:
         QCOMPARE(card.label(), QStringLiteral("Click to update nodes"));
         card.click();
         QCOMPARE(sheets, 1);
+    }
+
+    // The badge shows each new delay of the node in use as the test ends,
+    // with one listener however often the card reads its state again.
+    void nodeBadgeFollowsTheDelay()
+    {
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        groupsProvider.set({sheetGroup(QStringLiteral("Proxy"), {"a", "b"}, QStringLiteral("a"))});
+        ProxySelector card;
+        QCOMPARE(card.label(), QStringLiteral("a"));
+        QCOMPARE(card.delay(), std::nullopt);
+        const QString url = appSettingProvider.read().testUrl;
+        for (int delay : {0, 180, 85}) {
+            delayDataSourceProvider.notifier().setDelay(Delay{"a", url, delay});
+            QCOMPARE(card.delay(), std::optional<int>(delay));
+        }
+        // Reads again: a profile stored, the status written once more.
+        for (int i = 0; i < 3; ++i) {
+            profilesProvider.notifier().setProfile(dashProfile().with(&Profile::label, QString::number(i)));
+            subscriptionStatusProvider.set(SubscriptionStatus{true, QString::number(i)});
+        }
+        const DelayQuery query{QStringLiteral("a"), QString()};
+        QCOMPARE(getDelayProvider(query).obtain().listenerCount(), 1);
+        // Another node in use: its delay, and the old node's listener gone.
+        groupsProvider.set({sheetGroup(QStringLiteral("Proxy"), {"a", "b"}, QStringLiteral("b"))});
+        QCOMPARE(card.label(), QStringLiteral("b"));
+        delayDataSourceProvider.notifier().setDelay(Delay{"b", url, 250});
+        QCOMPARE(card.delay(), std::optional<int>(250));
+        QCOMPARE(getDelayProvider(query).obtain().listenerCount(), 0);
     }
 
     void nodeAlertOffersPlans()

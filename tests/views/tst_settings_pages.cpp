@@ -172,6 +172,42 @@ private Q_SLOTS:
         w.settle();
         QCOMPARE(appSettingProvider.read().developerMode, true);
     }
+
+    // Confirmed: the containers, the rows on screen and the settings
+    // document all hold the defaults, and the next edit keeps them.
+    void confirmedClearResetsWhatIsShown()
+    {
+        Config config;
+        config = config.with(&Config::appSetting, AppSettingProps{}.with(&AppSettingProps::developerMode, true)
+                                                                    .with(&AppSettingProps::openLogs, true));
+        config.patchClashConfig = config.patchClashConfig.with(&ClashConfig::logLevel, LogLevel::debug)
+                                      .with(&ClashConfig::mixedPort, 7999);
+        Profile profile;
+        profile.id = QStringLiteral("data");
+        config.profiles = {profile};
+        config.currentProfileId = profile.id;
+        config.overrideDns = true;
+        SettingsWindow w(800, config);
+        auto *page = w.show(new DeveloperView);
+        QCOMPARE(w.item("LogLevelItem")->subtitleLabel()->text(), QStringLiteral("debug"));
+        page->clearData();
+        w.settle();
+        w.top()->content()->findChildren<MaterialButton *>().last()->click(); // Confirm
+        w.settle();
+        const Config cleared;
+        QCOMPARE(appSettingProvider.read(), cleared.appSetting);
+        QCOMPARE(patchClashConfigProvider.read(), cleared.patchClashConfig);
+        QVERIFY(profilesProvider.read().isEmpty());
+        QCOMPARE(currentProfileIdProvider.read(), std::nullopt);
+        QCOMPARE(overrideDnsProvider.read(), false);
+        QCOMPARE(globalState().config(), cleared);
+        QCOMPARE(w.item("LogLevelItem")->subtitleLabel()->text(), enums::name(cleared.patchClashConfig.logLevel));
+        // One edit: the defaults with that field, nothing of before.
+        appSettingProvider.notifier().updateState(
+            [](const AppSettingProps &a) { return a.with(&AppSettingProps::developerMode, true); });
+        QCOMPARE(globalState().config(),
+                 cleared.with(&Config::appSetting, cleared.appSetting.with(&AppSettingProps::developerMode, true)));
+    }
 };
 
 DOVRIN_TEST_MAIN(TestSettingsPages)

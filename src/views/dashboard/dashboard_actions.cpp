@@ -1,5 +1,7 @@
 #include "views/dashboard/dashboard_actions.h"
 
+#include <QPointer>
+
 #include "common/debouncer.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
@@ -22,7 +24,13 @@ DashboardActions DashboardActions::fromController()
         if (AppController *c = controller()) c->changeMode(mode);
     };
     a.restartCore = [controller]() -> QCoro::Task<> {
-        if (AppController *c = controller()) co_await c->restartCore();
+        QPointer<AppController> c = controller();
+        if (!c) co_return;
+        // The restart applies the profile without a guard of its own.
+        const Result<Unit> restarted = co_await c->restartCore();
+        if (!c || !restarted.isError() || restarted.message.isEmpty()) co_return;
+        if (c->services().showNotifier && GlobalState::shouldShowNotice(restarted.message))
+            c->services().showNotifier(restarted.message);
     };
     a.toPlans = [controller] {
         if (AppController *c = controller()) c->toPage(PageLabel::plans);

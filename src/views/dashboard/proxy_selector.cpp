@@ -261,15 +261,7 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
         m_bar->setFixedHeight(int(std::lround(target * curves::easeInOut.transform(v))));
     });
 
-    QPointer<NodeSheet> self(this);
-    connect(renew, &QAbstractButton::clicked, this, [this, self] {
-        renew::renewSubscription(
-            m_hooks,
-            [self](QString text, int kind) {
-                if (self) self->showMessage(text, kind);
-            },
-            [self] { return !self.isNull(); });
-    });
+    connect(renew, &QAbstractButton::clicked, this, [this] { renewNodes(); });
     connect(latency, &QAbstractButton::clicked, this, [this] { testLatency(); });
     connect(close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
 
@@ -389,11 +381,24 @@ void NodeSheet::showMessage(const QString &text, int kind)
     update();
 }
 
+QCoro::Task<> NodeSheet::renewNodes()
+{
+    QPointer<NodeSheet> self(this);
+    const renew::Message message = [self](QString text, int kind) {
+        if (self) self->showMessage(text, kind);
+    };
+    const std::function<bool()> mounted = [self] { return !self.isNull(); };
+    const bool reported = co_await renew::renewSubscription(m_hooks, message, mounted);
+    if (!reported && self) showMessage(appLocalizations().updateNodeSubscriptionError(), renew::error);
+}
+
 QCoro::Task<> NodeSheet::testLatency()
 {
     QPointer<NodeSheet> self(this);
-    const GroupList groups = m_hooks.currentGroups();
-    if (groups.isEmpty()) co_return;
+    if (!m_hooks.currentGroups || !m_hooks.delayTest) co_return;
+    const Result<GroupList> shown = m_hooks.currentGroups();
+    if (shown.isError() || shown.data->isEmpty()) co_return;
+    const GroupList groups = *shown.data;
     const std::optional<QString> current =
         globalState().hasAppController() ? globalState().appController()->getCurrentGroupName() : std::nullopt;
     Group chosen = groups.first();
@@ -457,15 +462,28 @@ void ProxySelector::refresh()
         break;
     case nodecard::LabelKind::clickToUpdate: m_label = appLocalizations().clickToUpdateNodes(); break;
     }
-    m_delay.reset();
+    std::optional<DelayQuery> query;
     if (m_hasNodes && m_available && chosen && !chosen->isEmpty()) {
         std::optional<QString> testUrl;
         for (const Group &g : groupsProvider.read())
             if (g.name == *m_main) testUrl = g.testUrl.value_or(QString());
-        const DelayQuery query{*chosen, testUrl};
-        getDelayProvider(query).listen(m_watch, [this](const auto &) { update(); });
-        m_delay = getDelayProvider(query).read();
+        query = DelayQuery{*chosen, testUrl};
     }
+    // One listener for the node shown, made again only when the node or
+    // its test address changes.
+    if (query != m_delayQuery) {
+        m_delayQuery = query;
+        delete m_delayWatch;
+        m_delayWatch = nullptr;
+        if (query) {
+            m_delayWatch = new QObject(this);
+            getDelayProvider(*query).listen(m_delayWatch, [this](const std::optional<int> &delay) {
+                m_delay = delay;
+                update();
+            });
+        }
+    }
+    m_delay = query ? getDelayProvider(*query).read() : std::nullopt;
     setAccessibleName(appLocalizations().nodeSelection() + QStringLiteral(": ") + m_label);
     updateGeometry();
     update();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "providers/derived.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_glyphs.h"
 
@@ -75,6 +76,7 @@ protected:
     void showEvent(QShowEvent *) override;
 
 private:
+    QCoro::Task<> renewNodes();
     QCoro::Task<> testLatency();
     void watchFirstGroup();
     void chosenChanged(const std::optional<QString> &name);
@@ -133,6 +135,8 @@ private:
     QString m_label;
     std::optional<int> m_delay;
     QObject *m_watch = nullptr; // listeners of the current main group
+    QObject *m_delayWatch = nullptr; // the listener of the shown node's delay
+    std::optional<DelayQuery> m_delayQuery;
     std::function<void()> m_openSheet;
     std::function<void(QString)> m_alert;
 };
