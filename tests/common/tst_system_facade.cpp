@@ -21,7 +21,11 @@ n=$((n + 1))
 for a in "$@"; do printf '%s\n' "$a"; done > "$log/argv.$n"
 cat > "$log/stdin.$n"
 env > "$log/env.$n"
-[ -e "$log/fail-$2" ] && exit 1
+if [ -e "$log/fail-$2" ]; then
+    printf '[sudo] password for tester: ' >&2
+    echo 'sudo: 1 incorrect password attempt' >&2
+    exit 1
+fi
 exit 0
 )SH";
 
@@ -129,7 +133,11 @@ private Q_SLOTS:
         touch("log/fail-chown");
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
-        QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::error);
+        const AuthorizeOutcome outcome = QCoro::waitFor(system.authorizeCoreWithReason());
+        QCOMPARE(outcome.code, AuthorizeCode::error);
+        // sudo's own words, without its password prompt.
+        QCOMPARE(outcome.reason, QStringLiteral("sudo: 1 incorrect password attempt"));
+        QVERIFY(!outcome.dismissed);
         QCOMPARE(runs(), 1);
         QCOMPARE(argv(1).at(1), QStringLiteral("chown"));
         QVERIFY(!m_log.join('\n').contains(kPassword));
@@ -145,14 +153,31 @@ private Q_SLOTS:
         QCOMPARE(runs(), 2);
     }
 
-    void cancelledPasswordRunsNothing()
+    // Dismissed: the commands run with nothing written to them, so only a
+    // sudo that asks no password can grant the rights.
+    void dismissedQuestionWritesNothing_data()
     {
+        QTest::addColumn<bool>("sudoAsks");
+        QTest::addColumn<AuthorizeCode>("code");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("sudo asks a password: refused") << true << AuthorizeCode::error << 1;
+        QTest::newRow("sudo asks nothing: granted") << false << AuthorizeCode::success << 2;
+    }
+    void dismissedQuestionWritesNothing()
+    {
+        QFETCH(bool, sudoAsks);
+        QFETCH(AuthorizeCode, code);
+        QFETCH(int, runs);
         const QString core = makeCore();
+        if (sudoAsks) touch("log/fail-chown");
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(std::nullopt, &asked); }, {}, {}});
-        QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::error);
+        const AuthorizeOutcome outcome = QCoro::waitFor(system.authorizeCoreWithReason());
+        QCOMPARE(outcome.code, code);
+        QVERIFY(outcome.dismissed);
         QCOMPARE(asked, 1);
-        QCOMPARE(runs(), 0);
+        QCOMPARE(this->runs(), runs);
+        for (int run = 1; run <= runs; ++run) QCOMPARE(read(QStringLiteral("stdin.%1").arg(run)), QString());
     }
 
     void missingSudoIsAnError()

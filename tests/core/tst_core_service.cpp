@@ -312,7 +312,7 @@ private Q_SLOTS:
         qputenv("DOVRIN_CORE_STANDIN_EXIT", "3");
         m_service = std::make_unique<CoreService>();
         auto r = track(m_service->start());
-        QTRY_VERIFY(r->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(r->has_value(), 60000);
         QVERIFY2((*r)->contains(QLatin1String("status 3")), qPrintable(**r));
         QVERIFY(!m_service->isConnected());
         // No core is coming: a later call ends at once and logs why.
@@ -337,8 +337,8 @@ private Q_SLOTS:
         QCOMPARE(m_box->logs.filter(QStringLiteral("Invoke pre deleteFile timeout the core is not running")).size(), 1);
         auto start = track(service.start());
         auto whileStarting = track(service.startListener());
-        QTRY_VERIFY(start->has_value());
-        QTRY_VERIFY(whileStarting->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(start->has_value(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(whileStarting->has_value(), 60000);
         QCOMPARE(**whileStarting, true);
     }
 

@@ -758,7 +758,9 @@ private Q_SLOTS:
         }
         // Reads again: a profile stored, the status written once more.
         for (int i = 0; i < 3; ++i) {
-            profilesProvider.notifier().setProfile(dashProfile().with(&Profile::label, QString::number(i)));
+            Profile stored = dashProfile();
+            stored.label = QString::number(i);
+            profilesProvider.notifier().setProfile(stored);
             subscriptionStatusProvider.set(SubscriptionStatus{true, QString::number(i)});
         }
         const DelayQuery query{QStringLiteral("a"), QString()};
