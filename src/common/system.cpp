@@ -39,8 +39,10 @@ QString sudoReason(const QByteArray &standardError)
     const QStringList lines = QString::fromLocal8Bit(standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         QString line = it->trimmed();
-        const qsizetype prompt = line.lastIndexOf(QLatin1String("]: "));
-        if (line.startsWith(QLatin1Char('[')) && prompt > 0) line = line.mid(prompt + 3).trimmed();
+        // "[sudo] password for someone: " and what follows on that line.
+        const qsizetype bracket = line.indexOf(QLatin1Char(']'));
+        const qsizetype prompt = bracket > 0 ? line.indexOf(QLatin1String(": "), bracket) : -1;
+        if (line.startsWith(QLatin1Char('[')) && prompt > 0) line = line.mid(prompt + 2).trimmed();
         if (!line.isEmpty()) return line;
     }
     return {};
