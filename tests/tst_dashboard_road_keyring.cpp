@@ -19,6 +19,7 @@
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
+#include "plugins/proxy.h"
 #include "providers/subscription_status.h"
 #include "subscription_check.h"
 #include "views/dashboard/dashboard_view.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
         app->grab().save(QStringLiteral("/tmp/dashboard-road-stopped.png"));
 
         QCoro::waitFor(apiService().clearSavedToken());
+        // The desktop's proxy settings are put back before the window goes.
+        QTRY_COMPARE_WITH_TIMEOUT(plugins::proxy().running(), 0, 30000);
         app.reset();
         coreController().destroy();
     }

@@ -1,5 +1,7 @@
 #include "plugins/proxy.h"
 
+#include <QScopeGuard>
+
 #include "common/common_print.h"
 #include "common/process_runner.h"
 
@@ -128,6 +130,8 @@ QCoro::Task<bool> Proxy::stopProxy()
 
 QCoro::Task<bool> Proxy::run(QList<ToolCommand> commands)
 {
+    ++m_running;
+    const auto done = qScopeGuard([this] { --m_running; });
     for (const auto &command : commands) {
         const auto outcome = co_await runProcess(command.program, command.arguments);
         if (!outcome.succeeded()) {

@@ -44,10 +44,14 @@ public:
     // stops the list and gives false.
     QCoro::Task<bool> startProxy(int port, QStringList bypassDomain);
     QCoro::Task<bool> stopProxy();
+    // Command lists still running: a window torn down before they end
+    // leaves them behind.
+    int running() const { return m_running; }
 
 private:
     QCoro::Task<bool> run(QList<ToolCommand> commands);
     EnvironmentSource m_environment;
+    int m_running = 0;
 };
 
 Proxy &proxy();
