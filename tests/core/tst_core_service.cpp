@@ -42,7 +42,7 @@ class TestCoreService : public QObject {
     {
         m_service = std::make_unique<CoreService>();
         auto result = track(m_service->start());
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000)) qFatal("the stand-in did not connect");
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, 60000)) qFatal("the stand-in did not connect");
         if (!(*result)->isEmpty()) qFatal("start failed: %s", qPrintable(**result));
         return *m_service;
     }

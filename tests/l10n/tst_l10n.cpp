@@ -82,11 +82,12 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 31);
-        QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 0);
-        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 1);
+        QCOMPARE(templates, 33);
+        QCOMPARE(t.entry(QStringLiteral("appQuit"))->templateNumber(), 0);
+        QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 1);
+        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 2);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 30);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 32);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 

@@ -293,7 +293,7 @@ private Q_SLOTS:
 
     // Killed in the middle of saving: the file is the old document or the
     // new one, never a mix. A child saves two large documents in turn
-    // until it is killed at an arbitrary moment.
+    // until it is killed at an arbitrary moment after its first save.
     void killDuringSaveLeavesOldOrNew()
     {
         QTemporaryDir dir;
@@ -304,15 +304,34 @@ private Q_SLOTS:
             second += QStringLiteral("second %1 ").arg(i);
         }
         QVERIFY(Preferences(path).setString(QStringLiteral("config"), first));
-        int seenSecond = 0;
         for (int round = 0; round < 12; ++round) {
+            int saved[2];
+            QCOMPARE(::pipe(saved), 0);
             const pid_t child = ::fork();
             QVERIFY(child >= 0);
             if (child == 0) {
+                ::close(saved[0]);
                 Preferences store(path);
-                for (int i = 0;; ++i) store.setString(QStringLiteral("config"), i % 2 ? first : second);
+                for (int i = 0;; ++i) {
+                    store.setString(QStringLiteral("config"), i % 2 ? first : second);
+                    if (i == 0) {
+                        [[maybe_unused]] const ssize_t n = ::write(saved[1], "s", 1);
+                        ::close(saved[1]);
+                    }
+                }
             }
-            ::usleep(useconds_t(2000 + 3000 * round));
+            ::close(saved[1]);
+            // The child got to save (the first document is in); the kill
+            // then falls anywhere in the saves that follow.
+            char mark = 0;
+            const ssize_t marked = ::read(saved[0], &mark, 1);
+            ::close(saved[0]);
+            if (marked != 1) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                QFAIL("the child saved nothing");
+            }
+            ::usleep(useconds_t(1000 * round));
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
@@ -321,9 +340,7 @@ private Q_SLOTS:
             QVERIFY2(store.isInit(), "the file reads after the kill");
             const std::optional<QString> kept = store.getString(QStringLiteral("config"));
             QVERIFY(kept == first || kept == second);
-            if (kept == second) ++seenSecond;
         }
-        QVERIFY2(seenSecond > 0, "the child got to save at all");
     }
 };
 
