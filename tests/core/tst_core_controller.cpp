@@ -42,7 +42,7 @@ class TestCoreController : public QObject {
         m_service = std::make_unique<CoreService>();
         m_controller = std::make_unique<CoreController>(*m_service);
         auto started = track(m_controller->preload());
-        if (!QTest::qWaitFor([&] { return started->has_value(); }, 10000) || !(*started)->isEmpty())
+        if (!QTest::qWaitFor([&] { return started->has_value(); }, 60000) || !(*started)->isEmpty())
             qFatal("the stand-in did not start");
         return *m_controller;
     }

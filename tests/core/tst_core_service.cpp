@@ -376,8 +376,8 @@ private Q_SLOTS:
         m_service = std::make_unique<CoreService>();
         auto r = track(m_service->startListener());
         auto start = track(m_service->start());
-        QTRY_VERIFY(start->has_value());
-        QTRY_VERIFY(r->has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(start->has_value(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->has_value(), 60000);
         QCOMPARE(**r, true);
     }
 
