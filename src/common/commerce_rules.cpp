@@ -173,11 +173,17 @@ bool hasFeeLine(const PaymentMethod &method)
     return method.handlingFeePercent.has_value() || method.handlingFeeFixed.has_value();
 }
 
-bool shouldShowFinalAmount(qint64 originalPrice, qint64 finalPrice, const std::optional<OrderDetail> &detail)
+bool shouldShowFinalAmount(qint64 originalPrice, qint64 finalPrice, const std::optional<OrderDetail> &detail,
+                           qint64 methodFee)
 {
-    if (originalPrice != finalPrice) return true;
+    if (originalPrice != finalPrice || methodFee != 0) return true;
     if (!detail) return false;
     return detail->surplusAmount || detail->discountAmount || detail->balanceAmount || detail->handlingAmount;
+}
+
+bool isPayable(const std::optional<OrderDetail> &detail)
+{
+    return !detail || detail->status == 0;
 }
 
 Checkout checkoutKind(qint64 type, const QString &data)

@@ -88,8 +88,14 @@ QStringList handlingFeeParts(const PaymentMethod &method);
 bool hasFeeLine(const PaymentMethod &method);
 
 // The amount-to-pay row: prices differ, or the detail carries any of its
-// four deduction and fee amounts (even 0).
-bool shouldShowFinalAmount(qint64 originalPrice, qint64 finalPrice, const std::optional<OrderDetail> &detail);
+// four deduction and fee amounts (even 0), or the chosen method adds a fee
+// of its own (the summary then shows how the amount is made up).
+bool shouldShowFinalAmount(qint64 originalPrice, qint64 finalPrice, const std::optional<OrderDetail> &detail,
+                           qint64 methodFee = 0);
+
+// An order is paid only while it waits for payment; one whose detail has
+// not come yet counts as waiting.
+bool isPayable(const std::optional<OrderDetail> &detail);
 
 enum class Checkout { direct, qrCode, external };
 // "true", "1" or "success" (exactly) is paid already; type 0 is a code to

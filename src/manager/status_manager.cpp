@@ -307,7 +307,8 @@ StatusManager *StatusManager::of(const QWidget *context)
 {
     for (const QWidget *w = context; w; w = w->parentWidget())
         if (auto *m = qobject_cast<StatusManager *>(const_cast<QWidget *>(w))) return m;
-    return nullptr;
+    if (!context) return nullptr;
+    return context->window()->findChild<StatusManager *>();
 }
 
 void StatusManager::showNotifier(const QWidget *context, const QString &text)

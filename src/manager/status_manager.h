@@ -104,7 +104,9 @@ public:
     explicit StatusManager(QWidget *child, QWidget *parent = nullptr);
     ~StatusManager() override;
 
-    // The nearest status manager at or above `context`; none outside one.
+    // The nearest status manager at or above `context`, else the one of its
+    // window (dialogs and sheets lie beside the pages, not inside them);
+    // none when the window has none.
     static StatusManager *of(const QWidget *context);
     // Posts a notice. Posting through a context without a manager does nothing.
     static void showNotifier(const QWidget *context, const QString &text);

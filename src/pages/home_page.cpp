@@ -41,9 +41,9 @@ QColor withAlpha(QColor c, double alpha)
 QCoro::Task<bool> homeBack(QPointer<HomePage> page)
 {
     if (!page) co_return false;
-    PageStack *nav = page->view()->currentNavigator();
-    if (nav && nav->depth() > 1) {
-        nav->pop();
+    // A sub-page of the current page closes first, as its own back decides.
+    if (QWidget *sub = pagenav::topPushedPage(page->window())) {
+        pagenav::back(sub);
         co_return false;
     }
     if (ShellController *c = ShellController::current()) co_await c->handleBackOrExit();

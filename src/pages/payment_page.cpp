@@ -267,8 +267,17 @@ QCoro::Task<> PaymentPage::fetchPaymentMethods()
 
 qint64 PaymentPage::finalPayAmount() const
 {
-    const qint64 base = m_detail ? m_detail->totalAmount : m_finalPrice;
-    return commerce::finalPayAmount(base, m_selected);
+    return commerce::finalPayAmount(payBase(), m_selected);
+}
+
+qint64 PaymentPage::payBase() const
+{
+    return m_detail ? m_detail->totalAmount : m_finalPrice;
+}
+
+qint64 PaymentPage::methodFee() const
+{
+    return finalPayAmount() - payBase();
 }
 
 void PaymentPage::selectMethod(qint64 id)
@@ -290,6 +299,11 @@ QStringList PaymentPage::summaryRows() const
 {
     QStringList rows;
     for (QWidget *row : m_content->findChildren<QWidget *>(QStringLiteral("summaryRow"))) {
+        // Rows of a summary built before wait for their deletion, hidden.
+        bool discarded = false;
+        for (QWidget *w = row; w && w != m_content; w = w->parentWidget())
+            discarded = discarded || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        if (discarded) continue;
         QStringList parts;
         for (QLabel *l : row->findChildren<QLabel *>()) parts << l->text();
         rows << parts.join(QLatin1Char(' '));
@@ -352,7 +366,14 @@ void PaymentPage::rebuildContent()
                 new ThemedLabel(QStringLiteral("+") + money::format(*m_detail->handlingAmount), body,
                                 [](const color::ColorScheme &c) { return c.error; }));
     }
-    if (commerce::shouldShowFinalAmount(m_originalPrice, m_finalPrice, m_detail))
+    // The chosen method's own fee is in the amount to pay: say so, so that
+    // the summary adds up.
+    const qint64 fee = methodFee();
+    if (fee != 0)
+        row(appLocalizations().handlingAmount() + QStringLiteral(" (") + m_selected->name + QStringLiteral(")"),
+            new ThemedLabel((fee > 0 ? QStringLiteral("+") : QStringLiteral("-")) + money::format(qAbs(fee)), body,
+                            [](const color::ColorScheme &c) { return c.error; }));
+    if (commerce::shouldShowFinalAmount(m_originalPrice, m_finalPrice, m_detail, fee))
         row(appLocalizations().amountToPay() + QStringLiteral(":"),
             new ThemedLabel(money::format(finalPayAmount()), [](const TextTheme &t) { return t.titleMedium.toBold(); },
                             [](const color::ColorScheme &c) { return c.primary; }));
@@ -391,7 +412,8 @@ void PaymentPage::rebuildContent()
                                 : appLocalizations().immediatelyPay() + QLatin1Char(' ') + money::format(finalPayAmount());
     m_payButton = new BusyButton(payText, MaterialButton::Kind::filled);
     m_payButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_payButton->setAllowed(m_selected.has_value() && !m_methods.isEmpty());
+    // A completed or cancelled order is not paid a second time.
+    m_payButton->setAllowed(m_selected.has_value() && !m_methods.isEmpty() && commerce::isPayable(m_detail));
     m_payButton->setBusy(m_submitting);
     connect(m_payButton, &QAbstractButton::clicked, this, [this] { detachTask(submitPayment()); });
     m_contentLayout->addWidget(m_payButton);
@@ -415,7 +437,7 @@ void PaymentPage::rebuildContent()
 
 QCoro::Task<> PaymentPage::submitPayment()
 {
-    if (m_submitting || m_loading) co_return;
+    if (m_submitting || m_loading || !commerce::isPayable(m_detail)) co_return;
     if (!m_selected) {
         commerceui::notify(this, appLocalizations().selectPaymentMethod());
         co_return;
@@ -524,18 +546,17 @@ QCoro::Task<bool> PaymentPage::onCancelOrder()
     }
     commerceui::notify(this, appLocalizations().orderCanceled());
     TimerSource::current().singleShot(kCloseAfterCancelMs, this, [self] {
-        if (!self) return;
-        if (PageStack *stack = PageStack::of(self)) {
-            if (stack->topPage() == self || stack->topPage()->isAncestorOf(self)) stack->pop(QVariant(false));
-        }
+        if (self) pagenav::close(self, QVariant(false));
     });
     co_return true;
 }
 
 void PaymentPage::onPaymentSuccess()
 {
-    paymentSuccessNotifierProvider.notifier().notifyPaymentSuccess();
+    // The dashboard first: it is built anew when shown, and must be there
+    // to hear the payment and load the renewed subscription.
     if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::dashboard);
+    paymentSuccessNotifierProvider.notifier().notifyPaymentSuccess();
     QWidget *window = this->window();
     commerceui::popToFirstRoute(this);
     QPointer<QWidget> root(window);
@@ -547,8 +568,8 @@ void PaymentPage::onPaymentSuccess()
 void PaymentPage::handleDirectPaymentSuccess()
 {
     commerceui::notify(this, appLocalizations().paymentSuccess());
-    paymentSuccessNotifierProvider.notifier().notifyPaymentSuccess();
     if (globalState().hasAppController()) globalState().appController()->toPage(PageLabel::dashboard);
+    paymentSuccessNotifierProvider.notifier().notifyPaymentSuccess();
     QPointer<PaymentPage> self(this);
     TimerSource::current().singleShot(kDirectSuccessHoldMs, this, [self] {
         if (!self) return;

@@ -37,6 +37,8 @@ public:
     std::optional<PaymentMethod> selectedMethod() const { return m_selected; }
     void selectMethod(qint64 id);
     qint64 finalPayAmount() const;
+    // What the chosen method adds to the amount (0 without one).
+    qint64 methodFee() const;
     QString tradeNo() const { return m_tradeNo; }
 
     QCoro::Task<> loadInitialData();
@@ -70,6 +72,7 @@ private:
     void setError(std::function<QString()> error);
     void refreshView();
     void rebuildContent();
+    qint64 payBase() const;
 
     QString m_tradeNo;
     std::optional<QString> m_couponCode;

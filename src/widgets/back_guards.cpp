@@ -1,6 +1,7 @@
 #include "widgets/back_guards.h"
 
 #include "widgets/overlay.h"
+#include "widgets/page_stack.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -110,6 +111,18 @@ void CommonPopScope::handleBackRequest()
     run(this, m_handler);
 }
 
+CommonPopScope *CommonPopScope::innermostShown(const QList<CommonPopScope *> &guards)
+{
+    CommonPopScope *found = nullptr;
+    for (CommonPopScope *g : guards) {
+        if (!g || !g->isVisible()) continue;
+        // Show events reach children before their parents, so the order in
+        // which guards attached says nothing about nesting.
+        if (!found || found->isAncestorOf(g) || !g->isAncestorOf(found)) found = g;
+    }
+    return found;
+}
+
 QCoro::Task<> CommonPopScope::run(QPointer<CommonPopScope> self, Handler handler)
 {
     const bool pop = co_await handler(self.data());
@@ -118,7 +131,7 @@ QCoro::Task<> CommonPopScope::run(QPointer<CommonPopScope> self, Handler handler
     if (!pop || !self->isVisible()) co_return;
     if (OverlayRoute *route = OverlayRoute::of(self)) {
         if (OverlayHost *host = route->host()) host->popTop();
-    } else {
+    } else if (!pagenav::close(self)) {
         OverlayHost::runBackFallback(self->window());
     }
 }

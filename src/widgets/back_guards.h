@@ -27,6 +27,10 @@ public:
     void handleBackRequest();
     bool isPending() const { return m_pending; }
 
+    // Of the guards shown, the innermost (one with no shown guard inside
+    // it); among unrelated ones the last. None when none is shown.
+    static CommonPopScope *innermostShown(const QList<CommonPopScope *> &guards);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -54,12 +54,10 @@ void popToFirstRoute(QWidget *context)
 {
     if (!context) return;
     QWidget *window = context->window();
-    // The stacks first, while the context still stands in them.
+    // Every stack of the window, the navigation pages' own included: a page
+    // left open under another tab would show again when that tab is chosen.
     QList<QPointer<PageStack>> stacks;
-    for (PageStack *s = PageStack::of(context); s; s = s->parentWidget() ? PageStack::of(s->parentWidget()) : nullptr) {
-        if (stacks.contains(s)) break;
-        stacks.append(s);
-    }
+    for (PageStack *s : window->findChildren<PageStack *>()) stacks.append(s);
     if (OverlayHost *host = OverlayHost::of(window)) {
         const QList<OverlayRoute *> routes = host->routes();
         for (auto it = routes.rbegin(); it != routes.rend(); ++it)

@@ -29,8 +29,8 @@ QString text(const char *key);
 void notify(const QWidget *context, const QString &message);
 void setNotifier(std::function<void(const QString &)> recorder);
 
-// Closes every overlay of the window and pops each page stack above the
-// context down to its first page.
+// Closes every overlay of the window and pops each of its page stacks
+// down to its first page.
 void popToFirstRoute(QWidget *context);
 
 // The warning confirmation: an orange header with the title, the question

@@ -2,6 +2,7 @@
 
 #include "widgets/back_guards.h"
 #include "widgets/blur.h"
+#include "widgets/page_stack.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -110,11 +111,11 @@ void OverlayRoute::close(RouteValue v)
 void OverlayRoute::handleBack()
 {
     if (m_closing) return;
-    for (int i = m_guards.size() - 1; i >= 0; --i) {
-        if (m_guards[i] && m_guards[i]->isVisible()) {
-            m_guards[i]->handleBackRequest();
-            return;
-        }
+    QList<CommonPopScope *> guards;
+    for (const QPointer<CommonPopScope> &g : std::as_const(m_guards)) guards << g.data();
+    if (CommonPopScope *guard = CommonPopScope::innermostShown(guards)) {
+        guard->handleBackRequest();
+        return;
     }
     close();
 }
@@ -321,12 +322,17 @@ void OverlayHost::handleBack()
         top->handleBack();
         return;
     }
+    // A page pushed above another closes first, after its own guards.
+    if (QWidget *page = pagenav::topPushedPage(parentWidget())) {
+        pagenav::back(page);
+        return;
+    }
     m_rootGuards.removeAll(nullptr);
-    for (int i = m_rootGuards.size() - 1; i >= 0; --i) {
-        if (m_rootGuards[i]->isVisible()) {
-            m_rootGuards[i]->handleBackRequest();
-            return;
-        }
+    QList<CommonPopScope *> guards;
+    for (const QPointer<CommonPopScope> &g : std::as_const(m_rootGuards)) guards << g.data();
+    if (CommonPopScope *guard = CommonPopScope::innermostShown(guards)) {
+        guard->handleBackRequest();
+        return;
     }
     runBackFallback(parentWidget());
 }

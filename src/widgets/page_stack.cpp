@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "widgets/animation.h"
+#include "widgets/back_guards.h"
 #include "widgets/curves.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
@@ -48,6 +49,13 @@ PageStack *PageStack::of(const QWidget *w)
 QWidget *PageStack::topPage() const
 {
     return m_entries.empty() ? nullptr : m_entries.back()->page.data();
+}
+
+int PageStack::indexOf(const QWidget *page) const
+{
+    for (int i = 0; i < int(m_entries.size()); ++i)
+        if (m_entries[i]->page == page) return i;
+    return -1;
 }
 
 const PageStackRoute *PageStack::topRoute() const
@@ -182,8 +190,16 @@ void PageStack::resizeEvent(QResizeEvent *)
         if (e->page) e->page->setGeometry(rect());
 }
 
+void PageStack::showEvent(QShowEvent *)
+{
+    // The window's back action (Escape) goes through its overlay host: make
+    // sure there is one, so pushed pages can be left without a guard.
+    OverlayHost::of(this);
+}
+
 RouteResult BaseNavigator::push(QWidget *context, QWidget *child)
 {
+    if (OverlayRoute::of(context)) return pushPage(context, child);
     PageStack *stack = PageStack::of(context);
     if (!stack) {
         RouteResult none;
@@ -194,4 +210,66 @@ RouteResult BaseNavigator::push(QWidget *context, QWidget *child)
     auto builder = [child] { return child; };
     if (currentViewMode(context) == ViewMode::mobile) return stack->push(std::make_unique<CommonRoute>(builder));
     return stack->push(std::make_unique<CommonDesktopRoute>(builder));
+}
+
+namespace {
+
+// The stack whose page holds w, with that page; pass-through stacks count.
+PageStack *holdingStack(const QWidget *w, QWidget **page = nullptr)
+{
+    for (const QWidget *it = w; it; it = it->parentWidget()) {
+        if (auto *stack = qobject_cast<PageStack *>(it->parentWidget())) {
+            if (page) *page = const_cast<QWidget *>(it);
+            return stack;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *pagenav::pushedPageOf(const QWidget *w)
+{
+    QWidget *page = nullptr;
+    for (PageStack *stack = holdingStack(w, &page); stack; stack = holdingStack(stack, &page)) {
+        if (stack->indexOf(page) > 0) return page;
+    }
+    return nullptr;
+}
+
+QWidget *pagenav::topPushedPage(QWidget *root)
+{
+    if (!root) return nullptr;
+    QList<PageStack *> stacks = root->findChildren<PageStack *>();
+    if (auto *self = qobject_cast<PageStack *>(root)) stacks.prepend(self);
+    PageStack *innermost = nullptr;
+    for (PageStack *s : std::as_const(stacks)) {
+        if (!s->isVisible() || s->depth() < 2) continue;
+        if (!innermost || innermost->isAncestorOf(s)) innermost = s;
+    }
+    return innermost ? innermost->topPage() : nullptr;
+}
+
+bool pagenav::close(const QWidget *w, RouteValue value)
+{
+    if (OverlayRoute::of(w)) return OverlayRoute::closeFrom(w, std::move(value));
+    QWidget *page = pushedPageOf(w);
+    PageStack *stack = page ? holdingStack(page) : nullptr;
+    if (!stack || stack->topPage() != page) return false;
+    return stack->pop(std::move(value));
+}
+
+void pagenav::back(QWidget *w)
+{
+    if (OverlayRoute *route = OverlayRoute::of(w)) {
+        route->handleBack();
+        return;
+    }
+    QWidget *page = pushedPageOf(w);
+    if (!page) return;
+    if (CommonPopScope *guard = CommonPopScope::innermostShown(page->findChildren<CommonPopScope *>())) {
+        guard->handleBackRequest();
+        return;
+    }
+    close(page);
 }

@@ -87,6 +87,8 @@ public:
 
     int depth() const { return int(m_entries.size()); }
     QWidget *topPage() const;
+    // Where the page stands, 0 for the first; -1 when it is not here.
+    int indexOf(const QWidget *page) const;
     bool isAnimating() const;
     const PageStackRoute *topRoute() const;
 
@@ -96,6 +98,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     struct Entry {
@@ -118,7 +121,24 @@ private:
 };
 
 // Pushes `child` on the page stack of `context` with the route the current
-// view mode calls for.
+// view mode calls for. From inside an overlay (a side sheet, say) the page
+// opens as a full page above it, since the stacks lie under every overlay.
 namespace BaseNavigator {
 RouteResult push(QWidget *context, QWidget *child);
 }
+
+// The pages pushed above the first page of a stack, wherever the stack is:
+// what the frame's back control and the window's back action close.
+namespace pagenav {
+// The pushed page that holds w (w itself included), nearest first; none
+// when w sits on the first page of every stack above it.
+QWidget *pushedPageOf(const QWidget *w);
+// The innermost pushed page shown at or under root, if any.
+QWidget *topPushedPage(QWidget *root);
+// Closes the overlay route or the pushed page that holds w, with a value;
+// false when nothing holds it or its page is not on top.
+bool close(const QWidget *w, RouteValue value = std::nullopt);
+// A back action aimed at w's route or pushed page: the innermost pop guard
+// shown there decides, else the page closes.
+void back(QWidget *w);
+} // namespace pagenav

@@ -7,6 +7,7 @@
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/overlay.h"
+#include "widgets/page_stack.h"
 #include "widgets/theme.h"
 #include "widgets/layout_items.h"
 
@@ -235,6 +236,11 @@ CommonScaffold::CommonScaffold(QWidget *body, Config config, QWidget *parent)
     });
 }
 
+QAbstractButton *CommonScaffold::backButton() const
+{
+    return m_bar ? qobject_cast<QAbstractButton *>(m_bar->leading()) : nullptr;
+}
+
 QString CommonScaffold::searchHint() const
 {
     if (!m_searchHint.isEmpty()) return m_searchHint;
@@ -409,15 +415,14 @@ void CommonScaffold::rebuildBar()
         return;
     }
 
-    // The standard back button shows when the frame's route can be popped.
-    if (OverlayRoute *route = OverlayRoute::of(this)) {
+    // The standard back button shows when the frame's route or pushed page
+    // can be closed; it runs the same back handling as Escape.
+    if (hasBackControl()) {
         auto *back = new IconButton(IconGlyph::arrowBack);
+        back->setObjectName(QStringLiteral("frameBack"));
         back->setToolTip(WidgetTexts::current().back);
         back->setAccessibleName(WidgetTexts::current().back);
-        QPointer<OverlayRoute> r = route;
-        connect(back, &QAbstractButton::clicked, this, [r] {
-            if (r) r->handleBack();
-        });
+        connect(back, &QAbstractButton::clicked, this, [this] { pagenav::back(this); });
         m_bar->setLeading(back);
     } else {
         m_bar->setLeading(nullptr);
@@ -500,11 +505,36 @@ void CommonScaffold::resizeEvent(QResizeEvent *)
     placeFab();
 }
 
+bool CommonScaffold::hasBackControl() const
+{
+    if (OverlayRoute::of(this)) return true;
+    // On a pushed page the outermost frame carries it.
+    QWidget *page = pagenav::pushedPageOf(this);
+    if (!page) return false;
+    for (const QWidget *w = this; w != page; ) {
+        w = w->parentWidget();
+        if (qobject_cast<const CommonScaffold *>(w)) return false;
+    }
+    return true;
+}
+
+void CommonScaffold::updateBackControl()
+{
+    // Only once the frame is placed is it known whether a route or a
+    // pushed page holds it.
+    if (m_bar && !isSearch() && hasBackControl() != (m_bar->leading() != nullptr)) rebuildBar();
+}
+
+bool CommonScaffold::event(QEvent *e)
+{
+    // A pushed page is polished just before its way in is drawn.
+    if (e->type() == QEvent::Polish) updateBackControl();
+    return QWidget::event(e);
+}
+
 void CommonScaffold::showEvent(QShowEvent *)
 {
-    // Only now is it known whether a route holds the frame.
-    const bool inRoute = OverlayRoute::of(this) != nullptr;
-    if (m_bar && !isSearch() && inRoute != (m_bar->leading() != nullptr)) rebuildBar();
+    updateBackControl();
     placeFab();
 }
 

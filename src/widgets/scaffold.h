@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -116,16 +117,21 @@ public:
     QWidget *searchButton() const { return m_searchButton; }
     QWidget *clearButton() const { return m_clearButton; }
     QWidget *exitSearchButton() const { return m_exitButton; }
+    // The back control the frame adds on a pushed page or in a route.
+    QAbstractButton *backButton() const;
 
 Q_SIGNALS:
     void appBarStateChanged();
 
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
 
 private:
+    bool hasBackControl() const;
+    void updateBackControl();
     QString titleText() const;
     void publish(const AppBarState &s);
     void rebuildBar();

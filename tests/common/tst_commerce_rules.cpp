@@ -288,6 +288,31 @@ private Q_SLOTS:
         QVERIFY(!commerce::shouldShowFinalAmount(1990, 1990, std::nullopt));
         QVERIFY(!commerce::shouldShowFinalAmount(1990, 1990, OrderDetail()));
         QVERIFY(commerce::shouldShowFinalAmount(1990, 1990, OrderDetail().with(&OrderDetail::discountAmount, 0)));
+        // A method's own fee: the row says what the fee adds up to.
+        QVERIFY(commerce::shouldShowFinalAmount(1990, 1990, std::nullopt, 50));
+        QVERIFY(commerce::shouldShowFinalAmount(1990, 1990, OrderDetail(), -100));
+    }
+
+    // Only an order that waits for payment can be paid; completed,
+    // cancelled and opening ones cannot be paid again.
+    void payableOrders_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("status"); // none: no detail yet
+        QTest::addColumn<bool>("payable");
+        QTest::newRow("detail not loaded") << std::optional<qint64>() << true;
+        QTest::newRow("waiting") << std::optional<qint64>(0) << true;
+        QTest::newRow("opening") << std::optional<qint64>(1) << false;
+        QTest::newRow("cancelled") << std::optional<qint64>(2) << false;
+        QTest::newRow("completed") << std::optional<qint64>(3) << false;
+        QTest::newRow("deducted") << std::optional<qint64>(4) << false;
+    }
+    void payableOrders()
+    {
+        QFETCH(std::optional<qint64>, status);
+        QFETCH(bool, payable);
+        std::optional<OrderDetail> detail;
+        if (status) detail = OrderDetail().with(&OrderDetail::status, *status);
+        QCOMPARE(commerce::isPayable(detail), payable);
     }
 
     void checkout_data()

@@ -199,6 +199,28 @@ private Q_SLOTS:
         QVERIFY(layer->isVisible());
     }
 
+    // A dialog or a sheet lies beside the pages, not inside the manager
+    // that wraps them: what it posts still reaches the window's notices
+    // (a refused transfer, a wrong password, a saved picture).
+    void noticesFromOverlaysReachTheWindow()
+    {
+        ManualTimeScope t;
+        QWidget window;
+        window.resize(800, 600);
+        auto *manager = new StatusManager(new QWidget, &window);
+        manager->setGeometry(window.rect());
+        window.show();
+        auto *dialog = new QLabel(QStringLiteral("dialog"));
+        showCommonDialog(manager, dialog);
+        t.source.advance(400);
+        QVERIFY(!manager->isAncestorOf(dialog));
+        QCOMPARE(StatusManager::of(dialog), manager);
+        StatusManager::showNotifier(dialog, QStringLiteral("Transfer failed"));
+        QCOMPARE(texts(manager->queue()->messages()), QStringList{QStringLiteral("Transfer failed")});
+        // The window itself, as a page about to go hands it over.
+        QCOMPARE(StatusManager::of(&window), manager);
+    }
+
     void postingWithoutAManagerDoesNothing()
     {
         QWidget lonely;

@@ -289,7 +289,9 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, opened);
         m_standin.setPanel({{"checkout", QJsonObject{{"type", 1}, {"data", address}}}});
-        CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
+        const Result<QString> order = QCoro::waitFor(apiService().createOrder(1, "month_price", std::nullopt));
+        QVERIFY(order.isSuccess());
+        CommerceWindow w(new PaymentPage(*order.data, std::nullopt, 1500, 1500));
         auto *payment = w.top<PaymentPage>();
         QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
         payment->selectMethod(1);
@@ -298,6 +300,48 @@ private Q_SLOTS:
         QCOMPARE(commerceRecord().opened.size(), opened ? 1 : 0);
         QCOMPARE(openOverlay<PaymentDialog>(&w) != nullptr, opened);
         if (!opened) QCOMPARE(commerceRecord().notices.last(), "Failed to open payment page: " + address);
+    }
+
+    // The amount to pay adds up: a method that charges a fee shows it as a
+    // row of the summary with the amount; one that charges none changes
+    // nothing.
+    void summaryShowsTheMethodFee_data()
+    {
+        QTest::addColumn<qint64>("method");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("no fee") << qint64(1) << QStringList{};
+        // 1500 + 2.5 % (38) + 100 fixed.
+        QTest::newRow("percent and fixed fee")
+            << qint64(2) << QStringList{"Handling amount (WeChat Pay) +¥1.38", "Amount to pay: ¥16.38"};
+    }
+    void summaryShowsTheMethodFee()
+    {
+        QFETCH(qint64, method);
+        QFETCH(QStringList, rows);
+        const Result<QString> order = QCoro::waitFor(apiService().createOrder(1, "month_price", std::nullopt));
+        QVERIFY(order.isSuccess());
+        CommerceWindow w(new PaymentPage(*order.data, std::nullopt, 1500, 1500));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_VERIFY_WITH_TIMEOUT(payment->view() == PaymentPage::View::content && payment->detail(), 10000);
+        payment->selectMethod(method);
+        const QStringList shown = payment->summaryRows();
+        QCOMPARE(shown.mid(2, shown.size() - 3), rows); // between the price and the status
+        QCOMPARE(shown.first(), QStringLiteral("Trade number ") + *order.data);
+        QCOMPARE(shown.last(), QStringLiteral("Status Waiting payment"));
+    }
+
+    // A completed order is not paid again: the button stays off and nothing
+    // reaches the panel.
+    void completedOrderIsNotPaidAgain()
+    {
+        CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_VERIFY_WITH_TIMEOUT(payment->view() == PaymentPage::View::content && payment->detail(), 10000);
+        QCOMPARE(payment->detail()->status, qint64(3));
+        payment->selectMethod(1);
+        QVERIFY(!payment->payButton()->isEnabled());
+        QCoro::waitFor(payment->submitPayment());
+        QVERIFY(m_standin.log("/api/v1/user/order/checkout").isEmpty());
     }
 
     // "Refresh successful" only when both loads came back.

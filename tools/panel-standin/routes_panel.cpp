@@ -254,8 +254,18 @@ void addPanelRoutes(Router &router)
         return ok(QJsonObject{{"token", "t"}, {"auth_data", panel(s).value("user").toObject().value("auth_data")}});
     });
     router.add("POST", kApi + "/passport/auth/forget", [](const StandinRequest &, Standin &) { return ok(true); });
-    router.add("POST", kApi + "/user/changePassword",
-               signedIn([](const StandinRequest &, Standin &) { return ok(true); }));
+    // The current password must match; the new one is kept for the next sign-in.
+    router.add("POST", kApi + "/user/changePassword", signedIn([](const StandinRequest &req, Standin &s) {
+        if (field(req, "old_password") != panel(s).value("user").toObject().value("password").toString())
+            return Standin::panelMessage(QStringLiteral("旧密码有误"), 400);
+        const QString next = field(req, "new_password");
+        editPanel(s, [&](QJsonObject &p) {
+            QJsonObject user = p.value("user").toObject();
+            user.insert("password", next);
+            p.insert("user", user);
+        });
+        return ok(true);
+    }));
     router.add("GET", kApi + "/user/getSubscribe", value("subscribe"));
     router.add("GET", kApi + "/user/info", signedIn([](const StandinRequest &, Standin &s) {
         QJsonObject user = panel(s).value("user").toObject();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <qcoro/qcorosignal.h>
 
 namespace platform {
@@ -17,11 +18,14 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QString startDir)
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QString startDir, QString suggestedName)
 {
-    auto *dialog = new QFileDialog(nullptr, QString(), startDir);
+    // A folder that does not exist (no Downloads yet) would leave the dialog
+    // in the working folder with a relative name: start at home instead.
+    const QString dir = QFileInfo(startDir).isDir() ? QFileInfo(startDir).absoluteFilePath() : QDir::homePath();
+    auto *dialog = new QFileDialog(nullptr, QString(), dir);
     dialog->setObjectName(QStringLiteral("pickerSaveDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(QDir(startDir).filePath(suggestedName));
+    dialog->selectFile(QDir(dir).filePath(suggestedName));
     co_return co_await run(dialog);
 }
 

@@ -43,7 +43,7 @@ class TestPanelEndpoints : public QObject {
                                         [](const QJsonObject &b) { return QStringList(b.keys()).join(','); });
         if (op == "resetPassword") return outcome(waitFor(api.resetPassword("a@example.com", "123456", "newpass")));
         if (op == "changePassword")
-            return outcome<bool>(waitFor(api.changePassword("old", "new")), yes);
+            return outcome<bool>(waitFor(api.changePassword("password123", "newpass1")), yes);
         if (op == "fetchSubscribeInfo")
             return outcome<SubscribeResponse>(waitFor(api.fetchSubscribeInfo()), [](const SubscribeResponse &r) {
                 return r.data.subscribeUrl.value_or("-") + " " + r.data.plan.name;

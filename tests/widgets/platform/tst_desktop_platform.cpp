@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -173,14 +174,30 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(file.fileName()).canonicalFilePath());
     }
 
-    void cancelledSaveDialogIsNone()
+    // The save dialog opens in a folder that exists, with the bare file name
+    // to edit (a missing Downloads folder once left "Downloads/..." there);
+    // cancelling gives none.
+    void saveDialogStartsInAnExistingFolder_data()
     {
+        QTest::addColumn<bool>("folderExists");
+        QTest::newRow("folder exists") << true;
+        QTest::newRow("folder missing") << false;
+    }
+    void saveDialogStartsInAnExistingFolder()
+    {
+        QFETCH(bool, folderExists);
         QTemporaryDir dir;
+        const QString start = folderExists ? dir.path() : dir.filePath("Downloads");
+        const QString expected = folderExists ? dir.path() : QDir::homePath();
         QtFileDialogs dialogs;
-        auto task = dialogs.saveFile(dir.path(), "DovrinVPN.log");
+        auto task = dialogs.saveFile(start, "DovrinVPN.log");
         QFileDialog *dialog = findDialog("pickerSaveDialog");
         QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+        QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).absolutePath(), QDir(expected).absolutePath());
         QVERIFY(dialog->selectedFiles().value(0).endsWith("/DovrinVPN.log"));
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        if (name) QCOMPARE(name->text(), QStringLiteral("DovrinVPN.log"));
         dialog->reject();
         QVERIFY(!QCoro::waitFor(task));
     }

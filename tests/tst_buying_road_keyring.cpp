@@ -1,0 +1,383 @@
+// The buying road in the real window against the stand-in panel, wide and
+// narrow: plan detail and the payment page leave by their back control or
+// Escape and the navigation works again, also after the window changed
+// width in between; an order is paid from the orders list; and the
+// messages of the account's money pages reach the window's notices.
+#include "providers/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "common/common_print.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/standin_process.h"
+#include "common/safe_url.h"
+#include "controller.h"
+#include "core/core_controller.h"
+#include "core/core_test_helpers.h"
+#include "fragments/orders_fragment.h"
+#include "fragments/plans_fragment.h"
+#include "l10n/app_localizations.h"
+#include "manager/app_sidebar.h"
+#include "manager/status_manager.h"
+#include "manager/status_queue.h"
+#include "pages/account/change_password_page.h"
+#include "pages/account/login_page.h"
+#include "pages/account/profile_fragment.h"
+#include "pages/commission_dialogs.h"
+#include "pages/home_page.h"
+#include "pages/invite_code_page.h"
+#include "pages/payment_dialog.h"
+#include "pages/payment_page.h"
+#include "pages/plan_detail_page.h"
+#include "providers/account.h"
+#include "providers/app.h"
+#include "views/dashboard/user_subscription_card.h"
+#include "widgets/commerce_ui.h"
+#include "widgets/form_field.h"
+#include "widgets/overlay.h"
+#include "widgets/page_stack.h"
+#include "widgets/panel_page_state.h"
+#include "widgets/scaffold.h"
+
+namespace {
+
+// A GET as the browser would make it: the stand-in marks the order paid.
+int visitAddress(const QUrl &url)
+{
+    QNetworkAccessManager nam;
+    QNetworkReply *reply = nam.get(QNetworkRequest(url));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) done.wait(20000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
+}
+
+// The shown widget of type T, if one is on screen.
+template <class T>
+T *shown(QWidget *root)
+{
+    for (T *w : root->findChildren<T *>())
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QAbstractButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text() == text) return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestBuyingRoad : public QObject {
+    Q_OBJECT
+    StandinProcess m_panel;
+    std::unique_ptr<BridgeSandbox> m_box;
+    std::unique_ptr<testsupport::ScopedXdgDirs> m_xdg;
+    std::unique_ptr<Application> m_app;
+    QStringList m_notices;
+    QList<QUrl> m_opened;
+    QStringList m_logs;
+
+    // The subscription check that a payment starts has ended, latency
+    // test included, since line `from` of the log.
+    bool checkEndedSince(int from) const
+    {
+        for (int i = from; i < m_logs.size(); ++i)
+            if (m_logs[i].contains(QStringLiteral("节点延迟测试完成")) || m_logs[i].contains(QStringLiteral("跳过延迟测试")))
+                return true;
+        return false;
+    }
+
+    HomePage *home() const { return m_app->findChild<HomePage *>(); }
+
+    bool useWidth(int width)
+    {
+        m_app->resize(width, 760);
+        return QTest::qWaitFor([width] { return isMobileViewProvider.read() == (width <= 600); }, 10000);
+    }
+
+    bool noticed(const QString &text) const { return m_notices.contains(text); }
+
+    // Clicks the navigation's entry for the page (the rail on wide windows,
+    // the bottom bar on narrow ones); false when that navigation is not on
+    // screen or the page does not come up.
+    bool navigateTo(PageLabel label)
+    {
+        HomePage *h = home();
+        if (!h || m_app->navigator()->topPage() != h) return false;
+        // Past the way out of a page that covered it.
+        if (!QTest::qWaitFor([h] { return h->isVisible(); }, 10000)) return false;
+        const NavigationItems items = currentNavigationItemsStateProvider.read().value;
+        int index = -1;
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].label == label) index = i;
+        if (index < 0) return false;
+        if (isMobileViewProvider.read()) {
+            if (!h->bottomBar()->isVisible()) return false;
+            HomeBarDestination *d = h->bottomBar()->destinations().value(index);
+            if (!d) return false;
+            QTest::mouseClick(d, Qt::LeftButton);
+        } else {
+            auto *sidebar = qobject_cast<AppSidebarContainer *>(h->sidebar());
+            NavigationRail *rail = sidebar ? sidebar->rail() : nullptr;
+            if (!rail || !rail->isVisible()) return false;
+            QTest::mouseClick(rail, Qt::LeftButton, {}, rail->entryRect(index).center());
+        }
+        return QTest::qWaitFor(
+            [h, index] {
+                QWidget *page = h->view()->currentPage();
+                return h->view()->currentIndex() == index && page && page->isVisible() && !h->view()->isAnimating();
+            },
+            10000);
+    }
+
+    // The plans page's first plan opened in plan detail.
+    PlanDetailPage *openPlanDetail()
+    {
+        if (!navigateTo(PageLabel::plans)) return nullptr;
+        auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
+        if (!plans) return nullptr;
+        if (!QTest::qWaitFor([plans] { return plans->state()->phase() == PanelPageState::Phase::data; }, 20000))
+            return nullptr;
+        plans->buyButton(1)->click();
+        PlanDetailPage *detail = nullptr;
+        QTest::qWaitFor([&] { return (detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(); }, 20000);
+        return detail;
+    }
+
+    // A new order from plan detail, on its payment page.
+    PaymentPage *openPaymentPage()
+    {
+        PlanDetailPage *detail = openPlanDetail();
+        if (!detail) return nullptr;
+        detail->buyButton()->click();
+        PaymentPage *payment = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                payment = shown<PaymentPage>(m_app.get());
+                return payment && payment->view() == PaymentPage::View::content && payment->detail();
+            },
+            20000);
+        return payment;
+    }
+
+    // The back control of the frame of the page that holds w.
+    static QAbstractButton *frameBack(QWidget *w)
+    {
+        QWidget *page = pagenav::pushedPageOf(w);
+        if (!page && OverlayRoute::of(w)) page = OverlayRoute::of(w)->content();
+        if (!page) return nullptr;
+        auto *frame = qobject_cast<CommonScaffold *>(page);
+        if (!frame) frame = page->findChild<CommonScaffold *>();
+        QAbstractButton *back = frame ? frame->backButton() : nullptr;
+        return back && back->isVisible() ? back : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_panel.start());
+        m_panel.pointSettingsHere();
+        ConfigService::setApiBaseUrl(std::nullopt);
+        QCoro::waitFor(apiService().clearSavedToken());
+        m_box = std::make_unique<BridgeSandbox>();
+        appPath().setHomeDirOverride(m_box->home());
+        Config config;
+        config.appSetting.locale = QStringLiteral("en");
+        config.appSetting.autoCheckUpdate = false;
+        config.networkProps.systemProxy = false;
+        resetState(config);
+        clearAccountData();
+        globalState().isPreRelease = false;
+        m_xdg = std::make_unique<testsupport::ScopedXdgDirs>(m_box->dir.path());
+        AppLocalizations::loadForSetting(config.appSetting.locale);
+        commonPrint().setPrinter([this](const QString &line) { m_logs << line; });
+        setOutsideUrlOpener([this](const QUrl &url) {
+            m_opened << url;
+            return true;
+        });
+
+        m_app = std::make_unique<Application>();
+        QSignalSpy initialized(m_app.get(), &Application::initialized);
+        m_app->resize(1200, 760);
+        m_app->show();
+        QVERIFY(initialized.wait(30000));
+        auto *status = m_app->findChild<StatusManager *>();
+        QVERIFY(status);
+        connect(status->queue(), &StatusQueue::posted, this, [this](const CommonMessage &m) { m_notices << m.text; });
+
+        auto *login = qobject_cast<LoginPage *>(m_app->navigator()->topPage());
+        QVERIFY(login);
+        QTRY_VERIFY_WITH_TIMEOUT(login->flow()->state().configReady, 20000);
+        login->emailField()->setText(QStringLiteral("user@example.com"));
+        login->passwordField()->setText(QStringLiteral("password123"));
+        login->loginButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!home()->view()->isLoading(), 20000);
+    }
+
+    void init()
+    {
+        m_panel.reset();
+        // Checkout answers with the stand-in's own payment address.
+        m_panel.setPanel({{"checkout", QJsonValue::Null}});
+        m_notices.clear();
+        m_opened.clear();
+    }
+
+    void cleanup()
+    {
+        // Whatever a failed case left open goes.
+        if (m_app) commerceui::popToFirstRoute(m_app->navigator());
+        QTest::qWait(1);
+    }
+
+    void cleanupTestCase()
+    {
+        setOutsideUrlOpener({});
+        commonPrint().setPrinter({});
+        QCoro::waitFor(apiService().clearSavedToken());
+        m_app.reset();
+        coreController().destroy();
+        m_xdg.reset();
+        m_box.reset();
+    }
+
+    // Plan detail by Escape, then the payment page by its back control:
+    // the pending order's question, "Continue cancel", the page closes and
+    // the navigation takes the user anywhere, Plans included, whose page is
+    // the catalogue again. The window may change width on the way.
+    void leaveByTheBackControl_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("widthAfterPush");
+        QTest::newRow("wide") << 1200 << 1200;
+        QTest::newRow("narrow") << 380 << 380;
+        QTest::newRow("narrow, then wide") << 380 << 1200;
+        QTest::newRow("wide, then narrow") << 1200 << 380;
+    }
+    void leaveByTheBackControl()
+    {
+        QFETCH(int, width);
+        QFETCH(int, widthAfterPush);
+        QVERIFY(useWidth(width));
+
+        PlanDetailPage *detail = openPlanDetail();
+        QVERIFY(detail);
+        QVERIFY(frameBack(detail));
+        QTest::keyClick(m_app->focusWidget() ? m_app->focusWidget() : m_app.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<PlanDetailPage>(m_app.get()), 10000);
+        QVERIFY(navigateTo(PageLabel::dashboard));
+
+        PaymentPage *payment = openPaymentPage();
+        QVERIFY(payment);
+        const QString tradeNo = payment->tradeNo();
+        QVERIFY(useWidth(widthAfterPush));
+        QTRY_VERIFY_WITH_TIMEOUT(payment->isVisible(), 10000);
+        QAbstractButton *back = frameBack(payment);
+        QVERIFY(back);
+        back->click();
+        OverlayRoute *question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = OverlayHost::of(m_app.get())->topRoute()) != nullptr, 10000);
+        QAbstractButton *cancel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cancel = buttonWithText(question, appLocalizations().continueCancel())) != nullptr, 10000);
+        cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().orderCanceled()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<PaymentPage>(m_app.get()), 10000);
+        // Back on plan detail, which the order came from; its back control
+        // leaves it too.
+        QTRY_VERIFY_WITH_TIMEOUT((detail = shown<PlanDetailPage>(m_app.get())) != nullptr, 10000);
+        QVERIFY(frameBack(detail));
+        frameBack(detail)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<PlanDetailPage>(m_app.get()), 10000);
+        QCOMPARE(m_panel.log("/api/v1/user/order/cancel").size(), 1);
+        QVERIFY(m_panel.log("/api/v1/user/order/cancel").first()["form"].toArray().first()[1].toString() == tradeNo);
+
+        // The navigation is back and leads everywhere; Plans shows the
+        // catalogue, not a closed page.
+        QVERIFY(navigateTo(PageLabel::dashboard));
+        QVERIFY(navigateTo(PageLabel::plans));
+        QVERIFY(qobject_cast<PlansFragment *>(home()->view()->currentPage()));
+        QVERIFY(!shown<PaymentPage>(m_app.get()));
+        QVERIFY(!shown<PlanDetailPage>(m_app.get()));
+        QVERIFY(navigateTo(PageLabel::profile));
+    }
+
+    // Pay opens the payment page above the orders sheet; the address goes
+    // to the browser, "I have paid" before paying says so, after paying
+    // the success path runs: the dashboard with the new expiry, nothing
+    // left open, the success notice.
+    void payFromTheOrdersList_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 380;
+    }
+    void payFromTheOrdersList()
+    {
+        QFETCH(int, width);
+        QVERIFY(useWidth(width));
+        const Result<QString> created = QCoro::waitFor(apiService().createOrder(1, QStringLiteral("month_price"), std::nullopt));
+        QVERIFY(created.isSuccess());
+        const QString tradeNo = *created.data;
+        // As the panel has it now (an earlier case extended another copy).
+        const Result<SubscribeResponse> before = QCoro::waitFor(apiService().fetchSubscribeInfo());
+        QVERIFY(before.isSuccess());
+        const qint64 expiryBefore = before.data->data.expiredAt.value_or(0);
+
+        QVERIFY(navigateTo(PageLabel::profile));
+        auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
+        QVERIFY(account);
+        QTRY_COMPARE_WITH_TIMEOUT(account->body(), ProfileFragment::Body::content, 20000);
+        account->entry(QStringLiteral("orders"))->click();
+        OrdersFragment *orders = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((orders = shown<OrdersFragment>(m_app.get())) != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 20000);
+        QWidget *card = orders->card(tradeNo);
+        QVERIFY(card);
+        card->findChild<QAbstractButton *>(QStringLiteral("pay"))->click();
+
+        PaymentPage *payment = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((payment = shown<PaymentPage>(m_app.get())) != nullptr, 10000);
+        QCOMPARE(payment->tradeNo(), tradeNo);
+        QTRY_VERIFY_WITH_TIMEOUT(payment->view() == PaymentPage::View::content && payment->detail(), 20000);
+        QVERIFY(frameBack(payment));
+        payment->selectMethod(1);
+        payment->payButton()->click();
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) != nullptr, 20000);
+        QCOMPARE(m_opened.size(), 1);
+        dialog->paidButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), 20000);
+
+        QCOMPARE(visitAddress(m_opened.first()), 200);
+        const int logged = int(m_logs.size());
+        dialog->paidButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().buySuccess()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayHost::of(m_app.get())->routes().isEmpty(), 10000);
+        QVERIFY(!shown<PaymentPage>(m_app.get()));
+        QVERIFY(!shown<OrdersFragment>(m_app.get()));
+        QCOMPARE(currentPageLabelProvider.read(), PageLabel::dashboard);
+        auto *subscription = shown<UserSubscriptionCard>(m_app.get());
+        QVERIFY(subscription);
+        QTRY_VERIFY_WITH_TIMEOUT(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt > expiryBefore,
+                                 20000);
+        const QDateTime expiry = QDateTime::fromSecsSinceEpoch(*subscribeInfoProvider.read()->expiredAt);
+        QTRY_COMPARE_WITH_TIMEOUT(subscription->expiryText(), expiry.toString(QStringLiteral("yyyy-MM-dd")), 20000);
+        QVERIFY(navigateTo(PageLabel::plans));
+        QTRY_VERIFY_WITH_TIMEOUT(checkEndedSince(logged), 20000);
+    }
+};
+
+DOVRIN_TEST_MAIN(TestBuyingRoad)
+#include "tst_buying_road_keyring.moc"
