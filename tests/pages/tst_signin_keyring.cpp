@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScopeGuard>
 
+#include "common/common_print.h"
 #include "common/panel/credential_store.h"
 #include "common/timer_source.h"
 #include "controller.h"
@@ -216,36 +218,36 @@ private Q_SLOTS:
         QVERIFY(!page.flow()->state().isLoading);
     }
 
-    // A credential store that fails is reported and the sign-in goes on.
+    // A credential store that fails never blocks the sign-in: a failed read
+    // at start is only logged, a failed write is reported.
     void failingStoreNeverBlocks()
     {
         auto failing = std::make_shared<MemoryCredentialStore>();
         failing->failingKeys = {"email", "password"};
         apiService().setCredentialStore(failing);
+        QStringList logged;
+        commonPrint().setPrinter([&logged](const QString &line) { logged << line; });
+        auto restorePrinter = qScopeGuard([] { commonPrint().setPrinter({}); });
         LoginPage page;
         QSignalSpy notices(page.flow(), &SignInFlow::notice);
         QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
-        QCOMPARE(notices.size(), 1); // reading failed at start
+        QVERIFY(page.flow()->state().autoLoginAttempted);
+        QVERIFY(notices.isEmpty());
+        QVERIFY(!logged.filter(QStringLiteral("读取保存的登录信息失败")).isEmpty());
         page.emailField()->setText(kEmail);
         page.passwordField()->setText(kPassword);
         page.rememberBox()->setChecked(true);
         page.submit();
         QTRY_COMPARE_WITH_TIMEOUT(m_routes.routes, QStringList{"/home"}, 10000);
-        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.size(), 1);
         QVERIFY(notices.last().at(0).toString().contains("store failed"));
     }
 
     // Registration with an e-mail code: the countdown on the manual clock,
-    // the password kept only when asked, then the sign-in.
-    void registration_data()
-    {
-        QTest::addColumn<bool>("remember");
-        QTest::newRow("password not asked for") << false;
-        QTest::newRow("remember ticked") << true;
-    }
+    // the new address and password remembered for the sign-in page, then
+    // the sign-in.
     void registration()
     {
-        QFETCH(bool, remember);
         m_standin.setData({{"guestConfig", QJsonObject{{"is_email_verify", 1}, {"is_invite_force", 0},
                                                        {"email_whitelist_suffix", QJsonArray{"example.com", "@b.io"}}}}});
         ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
@@ -275,17 +277,24 @@ private Q_SLOTS:
 
         page.passwordField()->setText(kPassword);
         page.codeField()->setText("123456");
-        page.rememberBox()->setChecked(remember);
         page.submit();
         QTRY_VERIFY_WITH_TIMEOUT(!m_routes.routes.isEmpty(), 10000);
         QCOMPARE(m_routes.routes, QStringList{"/home"});
         QCOMPARE(stored("email"), kEmail);
-        QCOMPARE(stored("password"), remember ? kPassword : QStringLiteral("<none>"));
-        QCOMPARE(preferences().getBool(account::kRememberAccount), remember);
+        QCOMPARE(stored("password"), kPassword);
+        QCOMPARE(preferences().getBool(account::kRememberAccount), true);
         QCOMPARE(preferences().getBool(account::kAutoLogin), false);
         QCOMPARE(apiService().token(), kToken);
         const QJsonArray form = m_standin.log("/api/v1/passport/auth/register").at(0)["form"].toArray();
         QCOMPARE(form.at(3).toArray().at(1).toString(), QStringLiteral("123456"));
+
+        // The sign-in page starts with both filled in and "remember" ticked.
+        LoginPage login;
+        QTRY_VERIFY_WITH_TIMEOUT(login.flow()->state().credentialsLoaded, 10000);
+        QCOMPARE(login.emailField()->text(), kEmail);
+        QCOMPARE(login.passwordField()->text(), kPassword);
+        QVERIFY(login.flow()->state().rememberSelected);
+        QVERIFY(!login.flow()->state().autoLoginSelected);
     }
 
     // Reset: code, then the new password; the page closes and the

@@ -53,7 +53,6 @@ QCoro::Task<> SignInFlow::loadSavedCredentials()
             s.credentialsLoaded = true;
             s.autoLoginAttempted = true;
         });
-        Q_EMIT notice(storeFailure(stored.message));
         co_return;
     }
     const account::FormStart form = account::formStart(*stored.data);

@@ -65,7 +65,7 @@ Q_SIGNALS:
     void formFilled(const QString &email, const QString &password);
     // Signed in: the page leaves for the home page.
     void signedIn();
-    // A short notice for the user (the credential store failed).
+    // A short notice for the user (the remembered values could not be stored).
     void notice(const QString &text);
 
 private:

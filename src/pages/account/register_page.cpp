@@ -1,6 +1,5 @@
 #include "pages/account/register_page.h"
 
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -57,8 +56,6 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     m_code = m_form->addField(IconGlyph::security);
     m_send = new SendCodeButton;
     m_code->addTrailing(m_send);
-    m_remember = new QCheckBox;
-    m_form->addWidget(m_remember);
     m_form->addSpacing(18);
     m_submit = m_form->addSubmit(IconGlyph::personAdd);
     m_backToLogin = m_form->addFooter();
@@ -98,7 +95,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, &RegisterPage::retranslate);
 
     formparts::chainTabOrder({m_email->edit(), m_suffixes, m_password->edit(), m_password->eyeButton(), m_invite->edit(),
-                 m_code->edit(), m_send, m_remember, m_submit, m_backToLogin, m_back});
+                 m_code->edit(), m_send, m_submit, m_backToLogin, m_back});
     retranslate();
     initConfig();
     checkClipboardForInviteCode();
@@ -126,7 +123,6 @@ void RegisterPage::retranslate()
     m_suffixes->setPlaceholderText(QStringLiteral("@") + appLocalizations().domainInput());
     m_suffixes->setAccessibleName(appLocalizations().domainInput());
     m_password->eyeButton()->setAccessibleName(appLocalizations().showPassword());
-    m_remember->setText(appLocalizations().rememberMe());
     m_submit->setText(appLocalizations().register_());
     m_submit->setAccessibleName(appLocalizations().register_());
     m_backToLogin->setText(appLocalizations().backToLogin());
@@ -136,7 +132,7 @@ void RegisterPage::retranslate()
     // While the settings load only the spinner shows.
     m_loading->setVisible(m_loadingConfig);
     m_back->setVisible(!m_loadingConfig);
-    const QList<QWidget *> form{m_form->subtitle(), m_email, m_password, m_invite, m_remember, m_submit,
+    const QList<QWidget *> form{m_form->subtitle(), m_email, m_password, m_invite, m_submit,
                                 m_form->footerText(), m_backToLogin};
     for (QWidget *w : form) w->setVisible(!m_loadingConfig);
     m_form->title()->setVisible(!m_loadingConfig && wide);
@@ -262,13 +258,11 @@ QCoro::Task<> RegisterPage::submit()
         setBusy(false);
         co_return;
     }
-    // The password is kept only when the user asked for it.
+    // Kept for the sign-in page, which then fills both fields in.
     account::Remembered values;
     values.email = email;
-    if (m_remember->isChecked()) {
-        values.password = password;
-        values.rememberAccount = true;
-    }
+    values.password = password;
+    values.rememberAccount = true;
     const VoidResult stored = co_await account::storeRemembered(apiService().credentials(), values);
     if (!self) co_return;
     if (stored.isError()) {

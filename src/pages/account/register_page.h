@@ -9,7 +9,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class AuthLayout;
@@ -34,7 +33,6 @@ public:
     FormField *inviteField() const { return m_invite; }
     FormField *codeField() const { return m_code; }
     QComboBox *suffixBox() const { return m_suffixes; }
-    QCheckBox *rememberBox() const { return m_remember; }
     SendCodeButton *sendButton() const { return m_send; }
     FormButton *registerButton() const { return m_submit; }
     ErrorBanner *errorBanner() const { return m_banner; }
@@ -66,7 +64,6 @@ private:
     FormField *m_invite;
     FormField *m_code;
     SendCodeButton *m_send;
-    QCheckBox *m_remember;
     FormButton *m_submit;
     MaterialButton *m_backToLogin;
 
