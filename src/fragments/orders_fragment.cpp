@@ -334,17 +334,7 @@ QCoro::Task<> OrdersFragment::cancelOrder(QString tradeNo)
         if (QWidget *c = card(tradeNo))
             if (auto *b = c->findChild<BusyButton *>(QStringLiteral("cancel"))) b->setBusy(busy);
     };
-    // Held busy while the question is open, so a second press asks nothing.
     setBusy(true);
-    const RouteResult answer =
-        commerceui::showConfirm(this, appLocalizations().cancelOrderConfirm(), appLocalizations().cancelOrderDesc(),
-                                appLocalizations().continueCancel(), appLocalizations().confirmReturn());
-    const std::optional<bool> confirmed = co_await resultAs<bool>(answer);
-    if (!self) co_return;
-    if (!confirmed.value_or(false)) {
-        setBusy(false);
-        co_return;
-    }
     const Result<bool> reply = co_await apiService().cancelOrder(tradeNo);
     if (!self) co_return;
     setBusy(false);

@@ -1,8 +1,8 @@
 #pragma once
 // The user's orders as the panel lists them, one card each: status, plan,
 // period, amount, trade number (a tap copies it), created and paid times.
-// A pending order can be paid (the payment page) or cancelled, after the
-// user confirmed it. The page has no title bar; its host gives it one.
+// A pending order can be paid (the payment page) or cancelled on the panel
+// at once. The page has no title bar; its host gives it one.
 
 #include <QHash>
 #include <QWidget>
@@ -24,7 +24,7 @@ public:
     // refresh already runs.
     QCoro::Task<> handleRefresh();
     QCoro::Task<> fetchOrders();
-    // Asks first; cancels on the panel only when the user confirms.
+    // Cancels on the panel; one request per order at a time.
     QCoro::Task<> cancelOrder(QString tradeNo);
     void payOrder(const Order &order);
     void copyTradeNo(const QString &tradeNo);

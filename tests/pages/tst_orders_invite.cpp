@@ -1,5 +1,5 @@
 // The orders list, invite codes and commissions against the stand-in
-// panel: every order state, cancel only after confirming, paying an open
+// panel: every order state, cancel without a question, paying an open
 // order, a code created and its QR code saved and decoded, the statistics
 // of a short list, and a withdrawal and a transfer with their failures.
 #include "commerce_fixture.h"
@@ -28,15 +28,6 @@ QJsonObject listOrder(const QString &tradeNo, int status, qint64 total, QJsonVal
                        {"total_amount", total}, {"discount_amount", discount}, {"status", status},
                        {"created_at", 1704081000}, {"paid_at", status == 3 ? QJsonValue(1704081600) : QJsonValue::Null},
                        {"plan", QJsonObject{{"id", 1}, {"name", "Basic plan"}}}};
-}
-
-QAbstractButton *overlayButton(QWidget *window, const QString &text)
-{
-    OverlayRoute *top = OverlayHost::of(window)->topRoute();
-    if (!top) return nullptr;
-    for (auto *b : top->findChildren<QAbstractButton *>())
-        if (b->text() == text) return b;
-    return nullptr;
 }
 
 // Save dialogs that answer with a path in the test's folder, or cancel.
@@ -112,40 +103,32 @@ private Q_SLOTS:
         QVERIFY(payment->summaryRows().contains("Original price ¥19.90"));
     }
 
-    void cancelAsksFirst()
+    // Cancel asks nothing: the request goes at once, and only that order's
+    // button is busy while it runs.
+    void cancelAtOnce()
     {
         m_standin.setPanel({{"orders", QJsonArray{listOrder("T0", 0, 1490), listOrder("T9", 0, 900)}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
         QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
-        auto *cancel = orders->card("T0")->findChild<QAbstractButton *>("cancel");
-        cancel->click();
-        QTRY_VERIFY(overlayButton(&w, "Return"));
+        orders->card("T0")->findChild<QAbstractButton *>("cancel")->click();
+        QVERIFY(!OverlayHost::of(&w)->topRoute());
         QVERIFY(orders->isCancelling("T0"));
         QVERIFY(!orders->isCancelling("T9"));
-        shoot(w, "orders-cancel-question-1200-light");
-        overlayButton(&w, "Return")->click();
-        QTRY_VERIFY(!orders->isCancelling("T0"));
-        QTest::qWait(100);
-        QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
-
-        orders->card("T0")->findChild<QAbstractButton *>("cancel")->click();
-        QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
-        overlayButton(&w, "Continue cancel")->click();
         QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Order canceled successfully"), 10000);
         QCOMPARE(m_standin.log("/api/v1/user/order/cancel").size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
         QTRY_COMPARE(orders->orders().first().status, qint64(2));
         QVERIFY(!orders->card("T0")->findChild<QAbstractButton *>("cancel"));
 
-        // A refusal and a failure leave the order as it was.
+        // A refusal leaves the order as it was.
         m_standin.script(QJsonObject{{"path", "/api/v1/user/order/cancel"}, {"body", QJsonObject{{"data", false}}},
                                      {"times", 1}});
         orders->card("T9")->findChild<QAbstractButton *>("cancel")->click();
-        QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
-        overlayButton(&w, "Continue cancel")->click();
+        QVERIFY(!OverlayHost::of(&w)->topRoute());
         QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Order cancel failed, please try again later"), 10000);
         QTRY_VERIFY(!orders->isCancelling("T9"));
+        QCOMPARE(orders->orders().last().status, qint64(0));
     }
 
     void ordersFailure()
