@@ -114,6 +114,12 @@ QString contentToHtml(const QString &body)
     return QStringLiteral("<p>") + body + QStringLiteral("</p>");
 }
 
+QString imageFailureText(const QString &alt)
+{
+    const QString text = QStringLiteral("图片加载失败");
+    return alt.isEmpty() ? text : text + QStringLiteral(": ") + alt;
+}
+
 QString decodeEntities(const QString &text)
 {
     if (!text.contains(QLatin1Char('&'))) return text;

@@ -45,6 +45,10 @@ qsizetype firstBlocksEnd(const QString &html, qsizetype minLength);
 
 inline constexpr const char *kImageScheme = "rich-image";
 
+// What the box of a picture that failed to load says: the fixed text, and
+// ": " and the alt text when there is one.
+QString imageFailureText(const QString &alt);
+
 // Decodes the character references that may stand in an attribute value.
 QString decodeEntities(const QString &text);
 

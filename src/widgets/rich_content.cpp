@@ -327,7 +327,7 @@ QImage RichContentView::failureBox(const QString &alt) const
     QFont font = this->font();
     font.setPixelSize(12);
     const QFontMetrics fm(font);
-    const QString text = fm.elidedText(QStringLiteral("图片加载失败: ") + alt, Qt::ElideRight, availableWidth() - 48);
+    const QString text = fm.elidedText(richtext::imageFailureText(alt), Qt::ElideRight, availableWidth() - 48);
     const QSize box(fm.horizontalAdvance(text) + 16 + 16 + 8, 36);
     QImage out(QSize(box.width(), box.height() + 2 * kImageGap) * dpr, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(dpr);

@@ -111,6 +111,20 @@ private Q_SLOTS:
         QCOMPARE(prepared.images, images);
     }
 
+    void imageFailureText_data()
+    {
+        QTest::addColumn<QString>("alt");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with alt text") << "Broken map" << "图片加载失败: Broken map";
+        QTest::newRow("without alt text") << "" << "图片加载失败";
+    }
+    void imageFailureText()
+    {
+        QFETCH(QString, alt);
+        QFETCH(QString, shown);
+        QCOMPARE(richtext::imageFailureText(alt), shown);
+    }
+
     void firstBlocksEnd_data()
     {
         QTest::addColumn<QString>("html");
