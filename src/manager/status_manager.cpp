@@ -311,14 +311,14 @@ StatusManager *StatusManager::of(const QWidget *context)
     return context->window()->findChild<StatusManager *>();
 }
 
-void StatusManager::showNotifier(const QWidget *context, const QString &text)
+void StatusManager::showNotifier(const QWidget *context, const QString &text, qint64 durationMs)
 {
-    if (auto *m = of(context)) m->message(text);
+    if (auto *m = of(context)) m->message(text, std::nullopt, durationMs);
 }
 
-void StatusManager::message(const QString &text, std::optional<MessageAction> action)
+void StatusManager::message(const QString &text, std::optional<MessageAction> action, qint64 durationMs)
 {
-    m_queue->message(text, std::move(action));
+    m_queue->message(text, std::move(action), durationMs);
 }
 
 int StatusManager::cardWidth() const

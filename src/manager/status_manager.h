@@ -109,9 +109,11 @@ public:
     // none when the window has none.
     static StatusManager *of(const QWidget *context);
     // Posts a notice. Posting through a context without a manager does nothing.
-    static void showNotifier(const QWidget *context, const QString &text);
+    static void showNotifier(const QWidget *context, const QString &text,
+                             qint64 durationMs = CommonMessage::kDurationMs);
 
-    void message(const QString &text, std::optional<MessageAction> action = std::nullopt);
+    void message(const QString &text, std::optional<MessageAction> action = std::nullopt,
+                 qint64 durationMs = CommonMessage::kDurationMs);
     StatusQueue *queue() const { return m_queue; }
     QWidget *child() const { return m_child; }
     // The card of the notice on screen, if any.

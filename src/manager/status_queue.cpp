@@ -13,9 +13,9 @@ StatusQueue::~StatusQueue()
     m_queue.clear();
 }
 
-CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAction> action)
+CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAction> action, qint64 durationMs)
 {
-    CommonMessage m = CommonMessage::create(text, std::move(action));
+    CommonMessage m = CommonMessage::create(text, std::move(action), durationMs);
     m_queue.push_back(m);
     commonPrint().log(QStringLiteral("message: ") + text);
     Q_EMIT posted(m);
@@ -31,9 +31,8 @@ void StatusQueue::processQueue()
     m_queue.pop_front();
     QList<CommonMessage> list = m_messages;
     list.append(next);
-    // A fixed 3 s, whatever the notice says.
     const QString id = next.id;
-    m_timers.insert(id, TimerSource::current().singleShot(CommonMessage::kDurationMs, this,
+    m_timers.insert(id, TimerSource::current().singleShot(next.durationMs, this,
                                                           [this, id] { removeMessage(id); }));
     setMessages(std::move(list));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The notices of the status manager: posted in order, shown one at a time,
-// each for 3 s, the next at once when the one on screen goes.
+// each for its time (3 s unless asked otherwise), the next at once when the
+// one on screen goes.
 
 #include <QList>
 #include <QObject>
@@ -19,7 +20,8 @@ public:
     ~StatusQueue() override;
 
     // Queues a new notice; it shows when its turn comes.
-    CommonMessage message(const QString &text, std::optional<MessageAction> action = std::nullopt);
+    CommonMessage message(const QString &text, std::optional<MessageAction> action = std::nullopt,
+                          qint64 durationMs = CommonMessage::kDurationMs);
     // Drops the notice, whether waiting or on screen (a swipe, or its button).
     void cancelMessage(const QString &id);
 

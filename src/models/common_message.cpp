@@ -2,9 +2,9 @@
 
 #include "common/utils.h"
 
-CommonMessage CommonMessage::create(const QString &text, std::optional<MessageAction> action)
+CommonMessage CommonMessage::create(const QString &text, std::optional<MessageAction> action, qint64 durationMs)
 {
-    return CommonMessage{utils::uuidV4(), text, kDurationMs, std::move(action)};
+    return CommonMessage{utils::uuidV4(), text, durationMs, std::move(action)};
 }
 
 QString CommonMessage::toString() const

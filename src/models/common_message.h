@@ -1,5 +1,6 @@
 #pragma once
-// One status notice: shown on a card at the top of the window for 3 s.
+// One status notice: shown on a card at the top of the window, for 3 s
+// unless its poster asks for another time.
 
 #include <QHash>
 #include <QString>
@@ -33,9 +34,10 @@ struct CommonMessage {
     std::optional<MessageAction> actionState;
 
     // With a fresh random id.
-    static CommonMessage create(const QString &text, std::optional<MessageAction> action = std::nullopt);
+    static CommonMessage create(const QString &text, std::optional<MessageAction> action = std::nullopt,
+                                qint64 durationMs = kDurationMs);
 
-    // The duration takes no part: it is always the same.
+    // The duration takes no part.
     bool operator==(const CommonMessage &o) const
     {
         return id == o.id && text == o.text && actionState == o.actionState;

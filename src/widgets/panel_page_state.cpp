@@ -9,6 +9,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 namespace {
 
@@ -65,6 +66,28 @@ quint64 PanelPageState::begin()
     ++m_generation;
     showLoading();
     return m_generation;
+}
+
+void PanelPageState::setLoadingText(const QString &text)
+{
+    if (!m_loadingText) {
+        m_loadingText = new ThemedLabel(text, [](const TextTheme &t) { return t.bodyMedium; },
+                                        [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
+        m_loadingText->setAlignment(Qt::AlignCenter);
+        // Spinner and line together in the middle.
+        auto *column = static_cast<QVBoxLayout *>(m_loading->layout());
+        column->setAlignment(m_spinner, Qt::AlignHCenter);
+        column->insertStretch(0, 1);
+        column->addSpacing(16);
+        column->addWidget(m_loadingText, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+    m_loadingText->setText(text);
+}
+
+QString PanelPageState::loadingText() const
+{
+    return m_loadingText ? m_loadingText->text() : QString();
 }
 
 void PanelPageState::showLoading()

@@ -75,6 +75,9 @@ public:
     // The same with the failure made by a function (none when it is empty),
     // made again after a language change.
     void showFor(bool loading, std::function<QString()> failure, bool hasData);
+    // A line of text under the spinner while loading (none by default).
+    void setLoadingText(const QString &text);
+    QString loadingText() const;
     // What Retry does when the page drives the states itself.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
 
@@ -114,6 +117,7 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_loading;
     CommonCircleLoading *m_spinner = nullptr;
+    QLabel *m_loadingText = nullptr;
     QWidget *m_failed;
     QLabel *m_failedText;
     MaterialButton *m_retryButton;

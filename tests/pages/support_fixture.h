@@ -52,7 +52,10 @@ public:
         m_manager = new StatusManager(box);
         m_manager->resize(size);
         QObject::connect(m_manager->queue(), &StatusQueue::posted, m_manager,
-                         [this](const CommonMessage &m) { notices << m.text; });
+                         [this](const CommonMessage &m) {
+                             notices << m.text;
+                             posted << m;
+                         });
         m_manager->show();
     }
     ~PageWindow() { delete m_manager.data(); }
@@ -62,6 +65,7 @@ public:
     QWidget *page() const { return m_page; }
     // The notices shown so far, in order.
     QStringList notices;
+    QList<CommonMessage> posted;
 
     // The overlay routes of the window (sheets, dialogs), bottom to top.
     QList<OverlayRoute *> routes() const

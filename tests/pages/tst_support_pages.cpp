@@ -300,9 +300,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->refreshAction()->isBusy());
     }
 
-    // The more-links page opens on the configuration held and fetches it
-    // again only when asked to, at most once a second from the buttons.
-    void moreLinksFromTheHeldConfiguration()
+    // The more-links page fetches the remote configuration when it opens
+    // ("正在加载..." meanwhile) and again when asked to, at most once a
+    // second from the buttons.
+    void moreLinksFetchTheConfiguration()
     {
         ManualTimeScope time;
         holdConfig(QJsonObject{
@@ -312,24 +313,28 @@ private Q_SLOTS:
         const int configFetches = int(m_standin.log(QStringLiteral("/ConFigOss.json")).size());
         auto *page = new MorePage;
         PageWindow w(page, QSize(1200, 760));
+        QCOMPARE(page->state()->phase(), SupportPhase::loading);
+        QCOMPARE(page->state()->loadingText(), QStringLiteral("正在加载..."));
         QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         QVERIFY(page->banner());
         QCOMPARE(page->tiles().size(), 1);
         QVERIFY(!page->hintCard());
-        QCOMPARE(m_standin.log(QStringLiteral("/ConFigOss.json")).size(), configFetches);
+        QCOMPARE(page->configFetches(), 1);
+        QCOMPARE(m_standin.log(QStringLiteral("/ConFigOss.json")).size(), configFetches + 1);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
 
         page->refreshAction()->button()->click();
-        QTRY_COMPARE(page->configFetches(), 1);
+        QTRY_COMPARE(page->configFetches(), 2);
         QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         time.source.advance(999);
         page->refreshAction()->button()->click();
-        QTRY_VERIFY(w.notices.contains(QStringLiteral("Refresh too frequent, please try again later")));
-        QCOMPARE(page->configFetches(), 1);
+        QCOMPARE(w.notices, QStringList{QStringLiteral("Refresh too frequent, please try again later")});
+        QCOMPARE(w.posted.first().durationMs, 1500);
+        QCOMPARE(page->configFetches(), 2);
         time.source.advance(1);
         page->refreshAction()->button()->click();
-        QTRY_COMPARE(page->configFetches(), 2);
+        QTRY_COMPARE(page->configFetches(), 3);
         QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
     }
 
@@ -379,12 +384,17 @@ private Q_SLOTS:
         QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
         page->tiles().first()->activated();
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://status.example.com"))});
+        // An address that does not parse is only logged.
+        MoreLink broken;
+        broken.link = QStringLiteral("https://exa mple.com/");
+        page->openLink(broken);
+        QVERIFY(w.notices.isEmpty());
         // Another scheme is refused and told.
         MoreLink file;
         file.link = QStringLiteral("file:///etc/passwd");
         page->openLink(file);
         QCOMPARE(opened.size(), 1);
-        QTRY_VERIFY(w.notices.contains(QStringLiteral("Unable to open link")));
+        QCOMPARE(w.notices, QStringList{QStringLiteral("Unable to open link")});
     }
 
     void moreLinkGridColumns_data()

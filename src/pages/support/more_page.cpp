@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
+#include "manager/status_manager.h"
 #include "pages/support/support_widgets.h"
 #include "widgets/buttons.h"
 #include "widgets/refresh_action.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kTileGap = 10;
 constexpr int kTileIcon = 52;
+constexpr qint64 kTooFrequentNoticeMs = 1500;
 
 } // namespace
 
@@ -96,6 +98,7 @@ MorePage::MorePage(QWidget *parent) : QWidget(parent)
     auto *scroll = supportui::scrollArea(m_content, l10n::textOf(&AppLocalizations::more));
     m_state = new PanelPageState(scroll, QStringLiteral("暂无内容\n请检查配置是否正确"), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(refreshWithDebounce()); });
+    m_state->setLoadingText(QStringLiteral("正在加载..."));
 
     m_refreshAction = new RefreshAction;
     connect(m_refreshAction, &RefreshAction::triggered, this, [this] { detachTask(refreshWithDebounce()); });
@@ -105,7 +108,7 @@ MorePage::MorePage(QWidget *parent) : QWidget(parent)
     layout->addWidget(frame);
     supportui::addRefreshShortcut(this, [this] { detachTask(reload()); });
     render();
-    detachTask(loadBoth(false));
+    detachTask(loadBoth());
 }
 
 MorePage::~MorePage() = default;
@@ -135,20 +138,20 @@ QCoro::Task<> MorePage::refreshWithDebounce()
     const qint64 now = TimerSource::current().monotonicMs();
     const std::optional<qint64> since = m_guard.sinceLast(now);
     if (!m_guard.tryAccept(now)) {
-        supportui::notify(this, appLocalizations().refreshTooFrequent());
+        StatusManager::showNotifier(this, appLocalizations().refreshTooFrequent(), kTooFrequentNoticeMs);
         commonPrint().log(QStringLiteral("刷新操作被防抖限制，距离上次刷新仅 ") + QString::number(since.value_or(0))
                           + QStringLiteral("ms"));
         co_return;
     }
-    co_await loadBoth(true);
+    co_await loadBoth();
 }
 
 QCoro::Task<> MorePage::reload()
 {
-    co_await loadBoth(true);
+    co_await loadBoth();
 }
 
-QCoro::Task<> MorePage::loadBoth(bool fresh)
+QCoro::Task<> MorePage::loadBoth()
 {
     QPointer<MorePage> self(this);
     // Both flags go up together so the loading view shows until both end.
@@ -156,7 +159,7 @@ QCoro::Task<> MorePage::loadBoth(bool fresh)
     m_carouselLoading = true;
     render();
     QCoro::Task<> links = loadMoreConfig();
-    QCoro::Task<> slides = loadCarouselData(fresh);
+    QCoro::Task<> slides = loadCarouselData();
     co_await links;
     co_await slides;
     if (!self) co_return;
@@ -189,20 +192,16 @@ QCoro::Task<> MorePage::loadMoreConfig()
     render();
 }
 
-QCoro::Task<> MorePage::loadCarouselData(bool fresh)
+QCoro::Task<> MorePage::loadCarouselData()
 {
     QPointer<MorePage> self(this);
     m_carouselLoading = true;
     render();
+    ++m_configFetches;
+    const Result<RemoteConfig> fetched = co_await configService().fetchConfig();
+    if (!self) co_return;
     std::optional<RemoteConfig> config;
-    if (fresh) {
-        ++m_configFetches;
-        const Result<RemoteConfig> fetched = co_await configService().fetchConfig();
-        if (!self) co_return;
-        if (fetched.isSuccess() && fetched.data) config = *fetched.data;
-    } else {
-        config = configService().currentConfig();
-    }
+    if (fetched.isSuccess() && fetched.data) config = *fetched.data;
     m_slides.clear();
     if (config) {
         for (const Carousel &slide : config->carousel) {
@@ -326,9 +325,9 @@ QWidget *MorePage::buildTile(const MoreLink &link)
 void MorePage::openLink(const MoreLink &link)
 {
     const QUrl url(link.link, QUrl::StrictMode);
+    // An address that does not parse is a fault of the configuration: logged, not shown.
     if (!url.isValid()) {
         commonPrint().log(appLocalizations().unableToOpenLink() + QStringLiteral(": ") + url.errorString());
-        supportui::notify(this, appLocalizations().unableToOpenLink());
         return;
     }
     if (!openOutsideUrl(url)) supportui::notify(this, appLocalizations().unableToOpenLink());

@@ -1,8 +1,9 @@
 #pragma once
 // The more-links page of the home navigation: the remote configuration's
-// slides and the link groups of its "More" document as tiles. It opens on
-// the configuration already held; only an explicit refresh fetches the
-// configuration again (rate-limited to one a second from the buttons).
+// slides and the link groups of its "More" document as tiles. Opening and
+// every refresh fetch the configuration again for the slides (the refresh
+// and Retry buttons at most once a second); the links follow the "More"
+// value held at that moment.
 
 #include <QWidget>
 #include <optional>
@@ -64,9 +65,8 @@ public:
 
 private:
     QCoro::Task<> loadMoreConfig();
-    // fresh: fetch the remote configuration again; else use the one held.
-    QCoro::Task<> loadCarouselData(bool fresh);
-    QCoro::Task<> loadBoth(bool fresh);
+    QCoro::Task<> loadCarouselData();
+    QCoro::Task<> loadBoth();
     void render();
     QWidget *buildGroup(const MoreLinkGroup &group);
     QWidget *buildTile(const MoreLink &link);
