@@ -201,6 +201,7 @@ void ChatRetry::fail(const QString &message)
 
 void ChatRetry::retryNow()
 {
+    if (m_count >= kMaxAttempts) return;
     cancelTimer();
     m_count = 0;
     m_error.clear();
@@ -219,7 +220,7 @@ void ChatRetry::loaded()
 QString ChatRetry::retryLabel() const
 {
     if (m_count < kMaxAttempts) return appLocalizations().retryWithCount(m_count + 1, kMaxAttempts);
-    return appLocalizations().retry();
+    return QString();
 }
 
 } // namespace chat

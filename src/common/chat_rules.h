@@ -60,8 +60,9 @@ std::optional<QString> webEngineRefusal(bool root, bool sandboxDisabledByEnviron
 
 // The state of a chat view across failed loads. With automatic retries
 // (Crisp), a failure arms a retry after 2, 4 and 6 s for the first three
-// failures; the user's retry starts the count again, also after the
-// automatic ones are used up. Timers run on the current TimerSource.
+// failures. The user may retry while the count is below 3, which starts it
+// again; from the third failure on the button is gone. Timers run on the
+// current TimerSource.
 class ChatRetry : public QObject {
     Q_OBJECT
 public:
@@ -76,7 +77,8 @@ public:
     void start();
     // The page failed to load with this message.
     void fail(const QString &message);
-    // The user's retry: the count starts again and the page loads anew.
+    // The user's retry while the count is below 3: the count starts again
+    // and the page loads anew.
     void retryNow();
     // The page reported that it loaded.
     void loaded();
@@ -86,7 +88,7 @@ public:
     int count() const { return m_count; }
     bool isRetryArmed() const;
     bool hasLoaded() const { return m_loaded; }
-    // "Retry (n/3)" while the count is below 3, then "Retry".
+    // "Retry (n/3)" while the count is below 3, then none: no button.
     QString retryLabel() const;
 
 Q_SIGNALS:

@@ -214,23 +214,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("automatic");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("four failures: 2, 4 and 6 s, then nothing")
+        QTest::newRow("four failures: 2, 4 and 6 s, then nothing; no button from the third on")
             << true
             << QStringList{"start", "fail", "+1999", "+1", "fail", "+3999", "+1", "fail", "+6000", "fail", "+600000"}
             << QStringList{"loading n=0 loads=1 [Retry (1/3)]",     "error n=1 loads=1 armed [Retry (2/3)]",
                            "error n=1 loads=1 armed [Retry (2/3)]", "loading n=1 loads=2 [Retry (2/3)]",
                            "error n=2 loads=2 armed [Retry (3/3)]", "error n=2 loads=2 armed [Retry (3/3)]",
-                           "loading n=2 loads=3 [Retry (3/3)]",     "error n=3 loads=3 armed [Retry]",
-                           "loading n=3 loads=4 [Retry]",           "error n=3 loads=4 [Retry]",
-                           "error n=3 loads=4 [Retry]"};
-        QTest::newRow("the user's retry after the automatic ones starts the count again")
-            << true << QStringList{"start", "fail", "+2000", "fail", "+4000", "fail", "+6000", "fail", "retry", "fail", "+2000"}
-            << QStringList{"loading n=0 loads=1 [Retry (1/3)]",     "error n=1 loads=1 armed [Retry (2/3)]",
-                           "loading n=1 loads=2 [Retry (2/3)]",     "error n=2 loads=2 armed [Retry (3/3)]",
-                           "loading n=2 loads=3 [Retry (3/3)]",     "error n=3 loads=3 armed [Retry]",
-                           "loading n=3 loads=4 [Retry]",           "error n=3 loads=4 [Retry]",
-                           "loading n=0 loads=5 [Retry (1/3)]",     "error n=1 loads=5 armed [Retry (2/3)]",
-                           "loading n=1 loads=6 [Retry (2/3)]"};
+                           "loading n=2 loads=3 [Retry (3/3)]",     "error n=3 loads=3 armed []",
+                           "loading n=3 loads=4 []",                "error n=3 loads=4 []",
+                           "error n=3 loads=4 []"};
+        QTest::newRow("the user cannot retry once the count reached 3")
+            << true << QStringList{"start", "fail", "+2000", "fail", "+4000", "fail", "retry", "+6000", "fail", "retry"}
+            << QStringList{"loading n=0 loads=1 [Retry (1/3)]", "error n=1 loads=1 armed [Retry (2/3)]",
+                           "loading n=1 loads=2 [Retry (2/3)]", "error n=2 loads=2 armed [Retry (3/3)]",
+                           "loading n=2 loads=3 [Retry (3/3)]", "error n=3 loads=3 armed []",
+                           "error n=3 loads=3 armed []",        "loading n=3 loads=4 []",
+                           "error n=3 loads=4 []",              "error n=3 loads=4 []"};
+        QTest::newRow("the user's retry after two failures starts the count again")
+            << true << QStringList{"start", "fail", "+2000", "fail", "retry", "fail"}
+            << QStringList{"loading n=0 loads=1 [Retry (1/3)]", "error n=1 loads=1 armed [Retry (2/3)]",
+                           "loading n=1 loads=2 [Retry (2/3)]", "error n=2 loads=2 armed [Retry (3/3)]",
+                           "loading n=0 loads=3 [Retry (1/3)]", "error n=1 loads=3 armed [Retry (2/3)]"};
         QTest::newRow("a retry while one is armed loads once")
             << true << QStringList{"start", "fail", "retry", "+10000"}
             << QStringList{"loading n=0 loads=1 [Retry (1/3)]", "error n=1 loads=1 armed [Retry (2/3)]",

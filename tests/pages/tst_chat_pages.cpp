@@ -166,7 +166,7 @@ private Q_SLOTS:
     }
 
     // Failed loads of the Crisp chat: its own error view, retries after 2,
-    // 4 and 6 s, and the user's retry once those are used up.
+    // 4 and 6 s; the retry button for the first two failures only.
     void crispChatFailures()
     {
         ManualTimeScope time;
@@ -187,19 +187,21 @@ private Q_SLOTS:
         time.source.advance(2000);
         QCOMPARE(s->loads, 2);
         QVERIFY(!view->isShowingError());
-        for (const int wait : {4000, 6000}) {
-            s->report("failed", QString());
-            QCOMPARE(view->errorView()->message(), QStringLiteral("加载失败"));
-            time.source.advance(wait);
-        }
+        s->report("failed", QString());
+        QCOMPARE(view->errorView()->message(), QStringLiteral("加载失败"));
+        QCOMPARE(view->errorView()->retryButton()->text(), QStringLiteral("Retry (3/3)"));
+        QVERIFY(view->errorView()->retryButton()->isVisible());
+        time.source.advance(4000);
+        // The third failure: the last automatic retry is armed, the button gone.
+        s->report("failed", QString());
+        QVERIFY(view->retry()->isRetryArmed());
+        QVERIFY(!view->errorView()->retryButton()->isVisible());
+        time.source.advance(6000);
         QCOMPARE(s->loads, 4);
         s->report("failed", QStringLiteral("x"));
         QVERIFY(!view->retry()->isRetryArmed());
-        QCOMPARE(view->errorView()->retryButton()->text(), QStringLiteral("Retry"));
-        QVERIFY(view->errorView()->retryButton()->isVisible());
-        view->errorView()->retryButton()->click();
-        QCOMPARE(s->loads, 5);
-        QCOMPARE(view->retry()->count(), 0);
+        QVERIFY(view->isShowingError());
+        QVERIFY(!view->errorView()->retryButton()->isVisible());
         QCOMPARE(m_surfaces.made.size(), 1);
     }
 
