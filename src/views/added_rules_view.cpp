@@ -19,6 +19,7 @@
 #include "widgets/layout_items.h"
 
 #include "common/timer_source.h"
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@ namespace {
 // A press held this long before the pointer moves starts a drag.
 constexpr qint64 kRuleLongPressMs = 500;
 constexpr int kRuleTargetWidth = 200;
+constexpr const char *kRuleIdProperty = "ruleId";
 } // namespace
 
 // --- The dialog's values -----------------------------------------------------------
@@ -379,6 +381,17 @@ void AddedRulesView::rebuildActions()
 void AddedRulesView::rebuild()
 {
     if (m_closing) return;
+    // The rows are built anew: the rule whose row or check box has the
+    // keyboard focus gets it back, so selecting and moving go on by keyboard.
+    QString focusedId;
+    bool focusedBox = false;
+    if (QWidget *f = QApplication::focusWidget()) {
+        for (CommonSelectedListItem *row : std::as_const(m_rows)) {
+            if (f != row && f != row->checkBox()) continue;
+            focusedId = row->property(kRuleIdProperty).toString();
+            focusedBox = f == row->checkBox();
+        }
+    }
     rebuildActions();
     discardWidget(m_content);
     m_rows.clear();
@@ -408,6 +421,7 @@ void AddedRulesView::rebuild()
             [self, id = rule.id](bool) { if (self) self->handleSelected(id); },
             [self, rule] { if (self) detachTask(self->handleAddOrUpdate(rule)); });
         row->setObjectName(QStringLiteral("Rule:") + rule.id);
+        row->setProperty(kRuleIdProperty, rule.id);
         row->setAccessibleName(rule.value);
         row->checkBox()->setAccessibleName(rule.value);
         for (QLabel *label : row->findChildren<QLabel *>()) {
@@ -415,6 +429,7 @@ void AddedRulesView::rebuild()
             label->setTextFormat(Qt::PlainText);
         }
         row->installEventFilter(this);
+        row->checkBox()->installEventFilter(this);
         rows->addWidget(row);
         m_rows.append(row);
     }
@@ -432,14 +447,30 @@ void AddedRulesView::rebuild()
     scroll->setAccessibleName(loc.addedRules());
     m_content = scroll;
     m_body->addWidget(m_content);
+    if (focusedId.isEmpty()) return;
+    for (CommonSelectedListItem *row : std::as_const(m_rows)) {
+        if (row->property(kRuleIdProperty).toString() != focusedId) continue;
+        m_content->show();
+        QWidget *target = focusedBox ? static_cast<QWidget *>(row->checkBox()) : row;
+        target->setFocus(Qt::OtherFocusReason);
+        scroll->ensureWidgetVisible(row);
+    }
 }
 
-// Rows move by dragging after a long press, or with Alt+Up and Alt+Down.
+// Rows move by dragging after a long press, or with Alt+Up and Alt+Down on
+// a row or its check box.
 bool AddedRulesView::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *row = qobject_cast<CommonSelectedListItem *>(watched);
-    const int index = row ? int(m_rows.indexOf(row)) : -1;
+    int index = -1;
+    bool onBox = false;
+    for (int i = 0; i < m_rows.size() && index < 0; ++i) {
+        if (watched != m_rows[i] && watched != m_rows[i]->checkBox()) continue;
+        index = i;
+        onBox = watched != m_rows[i];
+    }
     if (index < 0) return QWidget::eventFilter(watched, event);
+    // The check box takes its own clicks; only the row starts a drag.
+    if (onBox && event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);

@@ -118,21 +118,16 @@ void RadioMark::paintEvent(QPaintEvent *)
 }
 
 CommonCheckBox::CommonCheckBox(bool value, std::function<void(bool)> onChanged, QWidget *parent)
-    : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged))
+    : QAbstractButton(parent)
 {
+    setCheckable(true);
+    setChecked(value);
     setFixedSize(24, 24);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-}
-
-void CommonCheckBox::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void CommonCheckBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onChanged)
-        m_onChanged(!m_value);
+    connect(this, &QAbstractButton::clicked, this, [fn = std::move(onChanged)](bool checked) {
+        if (fn) fn(checked);
+    });
 }
 
 void CommonCheckBox::paintEvent(QPaintEvent *)
@@ -140,8 +135,13 @@ void CommonCheckBox::paintEvent(QPaintEvent *)
     const auto &c = Theme::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        p.setPen(QPen(c.primary, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
     const QRectF circle = QRectF(rect()).adjusted(3, 3, -3, -3);
-    if (m_value) {
+    if (isChecked()) {
         p.setPen(Qt::NoPen);
         p.setBrush(c.primary);
         p.drawEllipse(circle);

@@ -6,6 +6,7 @@
 #include "widgets/input_dialogs.h"
 #include "widgets/overlay.h"
 
+#include <QAbstractButton>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -57,22 +58,17 @@ private:
     bool m_selected;
 };
 
-// A checkbox with a circular outline.
-class CommonCheckBox : public QWidget {
+// A checkbox with a circular outline: a checkable button, so Tab, Space
+// and screen readers reach it. onChanged gets the value the user asked for.
+class CommonCheckBox : public QAbstractButton {
     Q_OBJECT
 public:
     CommonCheckBox(bool value, std::function<void(bool)> onChanged, QWidget *parent = nullptr);
-    bool value() const { return m_value; }
+    bool value() const { return isChecked(); }
     QSize sizeHint() const override { return {24, 24}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    bool m_value;
-    std::function<void(bool)> m_onChanged;
 };
 
 // ---- delegates ----

@@ -18,6 +18,7 @@
 #include "widgets/input_dialogs.h"
 #include "widgets/list_item.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -148,6 +149,55 @@ private Q_SLOTS:
         const QString key = view->selectionKey();
         delete view;
         QVERIFY(selectedItemsProvider(key).read().isEmpty());
+    }
+
+    // What a user does: the check boxes select by mouse and by keyboard (the
+    // focus stays on the box through the rebuild), Alt+Down keeps the focus
+    // on the moved rule, and the delete action is reached by keyboard.
+    void selectMoveAndDeleteByMouseAndKeyboard()
+    {
+        SettingsWindow w(800, configWithRules({"DOMAIN,a,DIRECT", "DOMAIN,b,DIRECT", "DOMAIN,c,DIRECT"}));
+        auto *view = w.show(new AddedRulesView);
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto focused = [] { return QApplication::focusWidget(); };
+
+        // A click on the box selects the rule; it opens no dialog.
+        QTest::mouseClick(view->rows()[0]->checkBox(), Qt::LeftButton);
+        QCOMPARE(view->selection(), QSet<QString>{"1"});
+        w.settle();
+        QVERIFY(!w.top());
+        QVERIFY(view->rows()[0]->checkBox()->value());
+        QCOMPARE(focused(), view->rows()[0]->checkBox());
+
+        // Tab reaches the next box, Space selects and unselects.
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), view->rows()[1]->checkBox());
+        QTest::keyClick(focused(), Qt::Key_Space);
+        QCOMPARE(view->selection(), (QSet<QString>{"1", "2"}));
+        QCOMPARE(focused(), view->rows()[1]->checkBox());
+        QTest::keyClick(focused(), Qt::Key_Space);
+        QCOMPARE(view->selection(), QSet<QString>{"1"});
+        QTest::keyClick(focused(), Qt::Key_Space);
+
+        // Alt+Down moves the rule and its box keeps the focus.
+        QTest::keyClick(focused(), Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(ruleIds(), (QStringList{"1", "3", "2"}));
+        QCOMPARE(focused(), view->rows()[2]->checkBox());
+        QTest::keyClick(focused(), Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(ruleIds(), (QStringList{"1", "2", "3"}));
+        QCOMPARE(focused(), view->rows()[1]->checkBox());
+
+        // Back through the page to the delete action, then confirm.
+        for (int i = 0; i < 10 && focused() != view->deleteButton(); ++i) QTest::keyClick(focused(), Qt::Key_Backtab);
+        QCOMPARE(focused(), view->deleteButton());
+        QTest::keyClick(focused(), Qt::Key_Space);
+        w.settle();
+        QVERIFY(w.top());
+        w.top()->close(QVariant(true));
+        QCoreApplication::processEvents();
+        QCOMPARE(ruleIds(), QStringList{"3"});
+        QVERIFY(view->selection().isEmpty());
     }
 
     void emptyListShowsOnlyAdd()
