@@ -3,11 +3,13 @@
 // test stands in for the desktop's notification service.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "support/test_support.h"
 
@@ -90,7 +92,9 @@ private Q_SLOTS:
 
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
+        // Outside /tmp: one case makes /tmp read-only for the child.
+        m_home = std::make_unique<QTemporaryDir>(QDir::current().filePath(QStringLiteral("app-process-XXXXXX")));
+        QVERIFY(m_home->isValid());
         m_notifications.bodies.clear();
     }
 
@@ -121,17 +125,19 @@ private Q_SLOTS:
         first.waitForFinished(30'000);
     }
 
-    // Nothing can be written: the first start cannot copy its data and
-    // quits, telling the user why, without crashing on the way out.
-    void fullDiskFirstStartQuitsAndSaysWhy()
+    // The core's socket cannot be made (a read-only /tmp, in a mount
+    // namespace of the child's own): the application quits, tells the user
+    // why, and ends without crashing on the way out.
+    void noCoreSocketQuitsAndSaysWhy()
     {
         QProcess process;
         prepare(process);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setChildProcessModifier([] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small{64, 64};
-            setrlimit(RLIMIT_FSIZE, &small);
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("/tmp", "/tmp", nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, "/tmp", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                _exit(97);
         });
         process.start();
         QVERIFY(process.waitForStarted(30'000));
@@ -141,7 +147,7 @@ private Q_SLOTS:
         QVERIFY2(!endedBadly(output), output.constData());
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(m_notifications.bodies.size(), 1);
-        QVERIFY2(m_notifications.bodies.first().contains("GEOIP"), qPrintable(m_notifications.bodies.first()));
+        QVERIFY2(m_notifications.bodies.first().contains("/tmp/DovrinSocket_"), qPrintable(m_notifications.bodies.first()));
     }
 };
 

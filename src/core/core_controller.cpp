@@ -36,13 +36,6 @@ void fatal(const QString &message)
 
 CoreController::CoreController(CoreService &service) : m_service(service) {}
 
-const QStringList &CoreController::geoFileNames()
-{
-    static const QStringList names{QStringLiteral("GEOIP.metadb"), QStringLiteral("GEOIP.dat"),
-                                   QStringLiteral("GEOSITE.dat"), QStringLiteral("ASN.mmdb")};
-    return names;
-}
-
 QCoro::Task<QString> CoreController::preload()
 {
     co_return co_await m_service.preload();
@@ -59,24 +52,6 @@ bool CoreController::initGeo()
     if (!QDir().mkpath(home)) {
         fatal(QStringLiteral("Cannot create the directory ") + home);
         return false;
-    }
-    for (const QString &name : geoFileNames()) {
-        const QString target = QDir(home).filePath(name);
-        if (QFileInfo::exists(target)) continue;
-        QFile asset(QStringLiteral(":/assets/data/") + name);
-        if (!asset.open(QIODevice::ReadOnly)) {
-            fatal(QStringLiteral("Cannot read the geo data ") + name + QStringLiteral(": ") + asset.errorString());
-            return false;
-        }
-        QFile out(target);
-        const QByteArray bytes = asset.readAll();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
-            const QString why = out.errorString();
-            out.close();
-            out.remove();
-            fatal(QStringLiteral("Cannot write the geo data ") + target + QStringLiteral(": ") + why);
-            return false;
-        }
     }
     return true;
 }

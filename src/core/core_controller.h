@@ -19,16 +19,16 @@ public:
     // Works on the given service; the process-wide one is coreController().
     explicit CoreController(CoreService &service);
 
-    static const QStringList &geoFileNames();
-
     // "" when the core runs and is connected, else why not.
     QCoro::Task<QString> preload();
     QCoro::Task<bool> isInit();
-    // Copies missing geo data, then initialises the core in the home
-    // directory. False when either step fails.
+    // Makes the home directory, then initialises the core there. False when
+    // either step fails.
     QCoro::Task<bool> init(int version);
-    // Copies each geo-data file that is missing from the home directory out
-    // of the application's assets; never overwrites. Failure is fatal.
+    // Makes the home directory the core keeps its geo data in; failure is
+    // fatal. No geo data ships with the application: the core downloads
+    // each file from its geo address when it first needs it, and never
+    // finds one of ours in the way.
     bool initGeo();
     // The callback runs once the request is under way, before its answer.
     QCoro::Task<QString> setupConfig(SetupParams params, std::function<void()> preloadInvoke = {});

@@ -84,37 +84,33 @@ private Q_SLOTS:
         m_box.reset();
     }
 
-    void initCopiesOnlyMissingGeoData_data()
+    // The first start makes the home directory and ships no geo data: the
+    // core fetches each file when it needs it; files there stay as they are.
+    void initMakesTheHomeAndCopiesNothing_data()
     {
         QTest::addColumn<QStringList>("present");
-        QTest::newRow("none present: all four copied") << QStringList{};
-        QTest::newRow("all present: nothing copied")
-            << QStringList{"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"};
-        QTest::newRow("ASN.mmdb alone missing") << QStringList{"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat"};
+        QTest::newRow("fresh home") << QStringList{};
+        QTest::newRow("the user's own geo data") << QStringList{"GEOIP.metadb", "ASN.mmdb"};
     }
-    void initCopiesOnlyMissingGeoData()
+    void initMakesTheHomeAndCopiesNothing()
     {
         QFETCH(QStringList, present);
         for (const QString &name : present) m_box->writeFile("home/" + name, "user's own");
         CoreController &controller = connected();
         QVERIFY(await(controller.init(0)));
         QVERIFY(await(controller.isInit()));
-        for (const QString &name : CoreController::geoFileNames()) {
+        QStringList expected = present;
+        expected.sort();
+        QCOMPARE(QDir(m_box->home()).entryList(QDir::Files, QDir::Name), expected);
+        for (const QString &name : present) {
             QFile file(m_box->home() + "/" + name);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
-            const QByteArray content = file.readAll();
-            if (present.contains(name)) {
-                QCOMPARE(content, QByteArray("user's own"));
-            } else {
-                QFile asset(":/assets/data/" + name);
-                QVERIFY(asset.open(QIODevice::ReadOnly));
-                QCOMPARE(content, asset.readAll());
-            }
+            QCOMPARE(file.readAll(), QByteArray("user's own"));
         }
         QVERIFY(m_box->fatals.isEmpty());
     }
 
-    void geoCopyFailureIsFatal()
+    void homeThatCannotBeMadeIsFatal()
     {
         m_box->writeFile(QStringLiteral("home"), "a file where the directory should be");
         CoreController &controller = connected();
@@ -277,6 +273,7 @@ private Q_SLOTS:
         const QString victim = m_box->writeFile(QStringLiteral("home/old.yaml"), "x");
         QCOMPARE(await(controller.deleteFile(victim)), QString());
         QVERIFY(!QFileInfo::exists(victim));
+        m_box->writeFile(QStringLiteral("home/ASN.mmdb"), "asn");
         QCOMPARE(await(controller.updateGeoData(UpdateGeoDataParams{"ASN", "ASN.mmdb"})), QString());
         QVERIFY(!await(controller.updateGeoData(UpdateGeoDataParams{"ASN", "missing.mmdb"})).isEmpty());
     }
