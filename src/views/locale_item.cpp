@@ -4,10 +4,10 @@
 #include "l10n/locale.h"
 #include "providers/config.h"
 #include "widgets/icons.h"
-#include "widgets/theme.h"
 
-#include <QLabel>
+namespace {
 
+// The options in order: none (the default), then the supported locales.
 QList<std::optional<QString>> localeOptions()
 {
     QList<std::optional<QString>> out{std::nullopt};
@@ -15,11 +15,14 @@ QList<std::optional<QString>> localeOptions()
     return out;
 }
 
+// "Default", or the language's own name; a stored text with no entry in
+// the table is shown as it is.
 QString localeOptionText(const std::optional<QString> &locale)
 {
-    // A stored text with no entry in the table is shown as it is.
     return locale ? AppLocalizations::lookup(*locale) : appLocalizations().defaultText();
 }
+
+} // namespace
 
 WatchedRow *localeItem()
 {
@@ -29,10 +32,7 @@ WatchedRow *localeItem()
             auto &loc = appLocalizations();
             const QList<std::optional<QString>> options = localeOptions();
             ListItemOptions o;
-            auto *icon = new QLabel;
-            icon->setPixmap(icons::pixmap(IconGlyph::language, 24, Theme::application().colors.onSurfaceVariant,
-                                          icon->devicePixelRatioF()));
-            o.leading = icon;
+            o.leading = new RowIcon(IconGlyph::language);
             o.title = loc.language();
             o.subtitle = localeOptionText(locale);
             OptionsDelegate d;
@@ -49,6 +49,7 @@ WatchedRow *localeItem()
             };
             o.delegate = d;
             auto *item = new ListItem(o);
+            item->setObjectName(QStringLiteral("LocaleItem"));
             item->setAccessibleName(loc.language());
             return item;
         });

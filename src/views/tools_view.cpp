@@ -8,6 +8,7 @@
 #include "views/application_setting_view.h"
 #include "views/config_view.h"
 #include "views/developer_view.h"
+#include "views/locale_item.h"
 #include "views/setting_row.h"
 #include "views/theme_view.h"
 #include "widgets/layout_items.h"
@@ -19,20 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The languages offered, "" standing for the default one.
-const QStringList &hubLocales()
-{
-    static const QStringList list{QString(),          QStringLiteral("en"),    QStringLiteral("id"),
-                                  QStringLiteral("ja"), QStringLiteral("ko"),    QStringLiteral("ru"),
-                                  QStringLiteral("vi"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
-    return list;
-}
-
-QString hubLocaleName(const QString &tag)
-{
-    return tag.isEmpty() ? appLocalizations().defaultText() : AppLocalizations::lookup(tag);
-}
 
 ListItem *hubOpenItem(const char *name, const QString &title, const std::optional<QString> &subtitle, QWidget *icon,
                       std::function<QWidget *()> page, double maxWidth, bool blur)
@@ -53,28 +40,6 @@ ListItem *hubOpenItem(const char *name, const QString &title, const std::optiona
 }
 
 } // namespace
-
-ListItem *buildLocaleItem()
-{
-    const QString current = appSettingProvider.read().locale.value_or(QString());
-    ListItemOptions o;
-    o.leading = new RowIcon(IconGlyph::translate);
-    o.title = appLocalizations().language();
-    o.subtitle = hubLocaleName(current);
-    o.delegate = optionsDelegate<QString>(hubLocales(), appLocalizations().language(), current, hubLocaleName,
-                                          [](std::optional<QString> chosen) {
-                                              if (!chosen) return;
-                                              const std::optional<QString> locale =
-                                                  chosen->isEmpty() ? std::nullopt : std::optional<QString>(*chosen);
-                                              appSettingProvider.notifier().updateState([locale](const AppSettingProps &s) {
-                                                  return s.with(&AppSettingProps::locale, locale);
-                                              });
-                                          });
-    auto *item = new ListItem(o);
-    item->setObjectName(QStringLiteral("LocaleItem"));
-    item->setAccessibleName(o.title);
-    return item;
-}
 
 MoreToolsBlock::MoreToolsBlock(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
@@ -142,7 +107,7 @@ void ToolsView::rebuild()
     layout->addWidget(m_more);
 
     const QList<QWidget *> settings{
-        buildLocaleItem(),
+        localeItem(),
         hubOpenItem("ThemeItem", appLocalizations().theme(), appLocalizations().themeDesc(), new RowIcon(IconGlyph::palette),
                     buildThemeView, 350, true),
         hubOpenItem("ConfigItem", appLocalizations().basicConfig(), appLocalizations().basicConfigDesc(),

@@ -48,7 +48,3 @@ private:
     QPointer<MoreToolsBlock> m_more;
     bool m_rebuilding = false;
 };
-
-// The language entry: the chosen language (or "Default"); a tap offers the
-// languages and writes the choice.
-ListItem *buildLocaleItem();

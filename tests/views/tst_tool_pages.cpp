@@ -10,7 +10,7 @@
 #include "providers/config.h"
 #include "views/about_view.h"
 #include "views/added_rules_view.h"
-#include "views/locale_item.h"
+#include "views/tools_view.h"
 #include "common/setting_rules.h"
 #include "widgets/null_status.h"
 #include "widgets/buttons.h"
@@ -406,28 +406,34 @@ private Q_SLOTS:
         QCOMPARE(w.time.source.pendingCount(), 0);
     }
 
-    // --- language row ---
+    // --- language entry ---
 
-    void languageRow()
+    // The hub's language entry: shows the stored language, offers the
+    // default and the eight languages, and writes the choice.
+    void languageEntry()
     {
         SettingsWindow w;
-        auto *list = new QWidget;
-        auto *l = new QVBoxLayout(list);
-        l->addWidget(localeItem());
-        w.show(list);
-        DOVRIN_VERIFY_ACCESSIBLE_NAMES(list);
-        QCOMPARE(w.item("LocaleItem")->subtitleLabel()->text(), QStringLiteral("Default"));
+        auto *hub = w.show(new ToolsView);
+        auto entry = [hub]() -> ListItem * {
+            for (ListItem *item : hub->entries())
+                if (item->objectName() == QLatin1String("LocaleItem")) return item;
+            return nullptr;
+        };
+        QVERIFY(entry());
+        QVERIFY(hub->findChild<WatchedRow *>(QStringLiteral("LocaleItem")));
+        QCOMPARE(entry()->subtitleLabel()->text(), QStringLiteral("Default"));
         auto choose = [&](std::optional<int> index) {
-            w.item("LocaleItem")->tap();
+            entry()->tap();
             auto *dialog = w.dialog<OptionsDialog>();
             QVERIFY(dialog);
+            QCOMPARE(dialog->rows().size(), 9);
             if (index) dialog->choose(*index);
             else w.top()->close();
             w.settle();
         };
         choose(1); // English
         QCOMPARE(appSettingProvider.read().locale, std::optional<QString>(QStringLiteral("en")));
-        QCOMPARE(w.item("LocaleItem")->subtitleLabel()->text(), QStringLiteral("English"));
+        QCOMPARE(entry()->subtitleLabel()->text(), QStringLiteral("English"));
         choose(8); // Traditional Chinese, with an underscore
         QCOMPARE(appSettingProvider.read().locale, std::optional<QString>(QStringLiteral("zh_TW")));
         // Dismissing leaves the language as it was.
@@ -435,7 +441,6 @@ private Q_SLOTS:
         QCOMPARE(appSettingProvider.read().locale, std::optional<QString>(QStringLiteral("zh_TW")));
         choose(0); // the default stores none
         QCOMPARE(appSettingProvider.read().locale, std::nullopt);
-        QCOMPARE(localeOptions().size(), 9);
     }
 };
 
