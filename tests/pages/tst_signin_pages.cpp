@@ -94,6 +94,30 @@ private Q_SLOTS:
         QVERIFY2(*paintsBeforeReading > 0, "read before the first frame");
     }
 
+    // The busy button's spinner turns on the shared clock while it shows
+    // and leaves no timer behind once hidden.
+    void busySpinnerTurnsOnlyWhileShown()
+    {
+        ManualTimeScope time;
+        FormButton button(QStringLiteral("Sign in"), IconGlyph::login);
+        button.resize(300, 56);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const int atRest = time.source.pendingCount();
+        button.setBusy(true);
+        auto *spinner = button.findChild<Spinner *>();
+        QVERIFY(spinner && spinner->isVisible());
+        QCOMPARE(time.source.pendingCount(), atRest + 1);
+        const int before = spinner->angle();
+        time.source.advance(150);
+        QVERIFY(spinner->angle() != before);
+        button.setBusy(false);
+        QCOMPARE(time.source.pendingCount(), atRest);
+        const int hidden = spinner->angle();
+        time.source.advance(1000);
+        QCOMPARE(spinner->angle(), hidden);
+    }
+
     // No configuration: five automatic retries 2, 4, 8, 16 and 32 s apart
     // with a countdown, then the give-up text and no timer.
     void automaticRetries()

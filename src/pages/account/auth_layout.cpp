@@ -9,11 +9,12 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollArea>
-#include <QTimerEvent>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
 
@@ -409,32 +410,28 @@ bool pressOnEnter(QAbstractButton *button, QKeyEvent *event)
 
 // ---- Spinner ------------------------------------------------------------------------
 
-Spinner::Spinner(int size, QWidget *parent) : QWidget(parent), m_color(Qt::white)
+// Twelve steps of 30 degrees, one every 50 ms.
+constexpr int kSpinnerTurnMs = 600;
+
+Spinner::Spinner(int size, QWidget *parent)
+    : QWidget(parent), m_color(Qt::white), m_turn(new AnimationController(kSpinnerTurnMs, this))
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_turn, &AnimationController::valueChanged, this, [this] {
+        if (angle() != m_paintedAngle) update();
+    });
+    m_turn->repeat();
+}
+
+int Spinner::angle() const
+{
+    return std::min(11, int(m_turn->value() * 12)) * 30;
 }
 
 void Spinner::setColor(const QColor &c)
 {
     m_color = c;
-    update();
-}
-
-void Spinner::showEvent(QShowEvent *)
-{
-    if (!m_timer) m_timer = startTimer(50);
-}
-
-void Spinner::hideEvent(QHideEvent *)
-{
-    if (m_timer) killTimer(m_timer);
-    m_timer = 0;
-}
-
-void Spinner::timerEvent(QTimerEvent *)
-{
-    m_angle = (m_angle + 30) % 360;
     update();
 }
 
@@ -444,7 +441,8 @@ void Spinner::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double w = std::max(2.0, width() / 10.0);
     p.setPen(QPen(m_color, w, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(rect()).adjusted(w, w, -w, -w), -m_angle * 16, 270 * 16);
+    m_paintedAngle = angle();
+    p.drawArc(QRectF(rect()).adjusted(w, w, -w, -w), -m_paintedAngle * 16, 270 * 16);
 }
 
 // ---- FormButton -----------------------------------------------------------------------

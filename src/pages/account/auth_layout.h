@@ -13,6 +13,7 @@
 
 #include "widgets/icons.h"
 
+class AnimationController;
 class QLabel;
 class QKeyEvent;
 class QScrollArea;
@@ -138,23 +139,22 @@ private:
     int m_left = kSeconds;
 };
 
-// A small spinner, for buttons that wait.
+// A small spinner, for buttons that wait. It turns only while on screen.
 class Spinner : public QWidget {
     Q_OBJECT
 public:
     explicit Spinner(int size, QWidget *parent = nullptr);
     void setColor(const QColor &c);
+    // How far it has turned, in degrees (steps of 30).
+    int angle() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-    void timerEvent(QTimerEvent *) override;
 
 private:
     QColor m_color;
-    int m_angle = 0;
-    int m_timer = 0;
+    AnimationController *m_turn;
+    int m_paintedAngle = -1;
 };
 
 // The full-width filled button of the forms: its label with an icon, or a
