@@ -288,7 +288,7 @@ private Q_SLOTS:
     {
         start(withProfile(true));
         run(m_controller->init());
-        QTRY_VERIFY_WITH_TIMEOUT(globalState().appState().traffics.size() > 0, 5000);
+        QTRY_VERIFY(globalState().appState().traffics.size() > 0);
         run(m_controller->updateStatus(false));
         QCOMPARE(globalState().appState().traffics.size(), 0);
         QCOMPARE(totalTrafficProvider.read(), Traffic{});
@@ -324,7 +324,7 @@ private Q_SLOTS:
         m_rec.authorizeAnswers = answers;
         m_rec.authorizeDismissed = dismissed;
         run(m_controller->init());
-        QTRY_COMPARE_WITH_TIMEOUT(realTunEnableProvider.read(), tunInFile, 10000);
+        QTRY_COMPARE(realTunEnableProvider.read(), tunInFile);
         const QString text = writtenText();
         const qsizetype tun = text.indexOf(QStringLiteral("\ntun:\n"));
         QVERIFY(tun >= 0);
@@ -344,7 +344,7 @@ private Q_SLOTS:
         const QString refusal = QStringLiteral("proxy group Out: no proxies");
         const QJsonObject command{{"cmd", "fail"}, {"method", "setupConfig"}, {"data", refusal}};
         const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
-        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, 5000)).has_value());
+        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs)).has_value());
         const Result<Unit> quiet = run(m_controller->applyProfile(true));
         QVERIFY(quiet.isError());
         QCOMPARE(quiet.message, refusal);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!groupsProvider.read().isEmpty());
         const QJsonObject command{{"cmd", "wrong"}, {"method", "getProxies"}, {"data", QJsonObject{}}};
         const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
-        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, 5000)).has_value());
+        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs)).has_value());
         run(m_controller->updateGroups());
         QVERIFY(groupsProvider.read().isEmpty());
         QVERIFY(m_rec.notices.isEmpty());
