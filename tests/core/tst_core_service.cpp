@@ -1,4 +1,5 @@
 // The bridge against the stand-in core, started as a real child process.
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTimer>
@@ -44,10 +45,10 @@ class TestCoreService : public QObject {
     std::unique_ptr<ManualTimeScope> m_time;
     std::unique_ptr<CoreService> m_service;
 
-    // A service with a connected stand-in.
+    // The service (a new one unless the case made it) with a connected stand-in.
     CoreService &started()
     {
-        m_service = std::make_unique<CoreService>();
+        if (!m_service) m_service = std::make_unique<CoreService>();
         auto result = track(m_service->start());
         if (!QTest::qWaitFor([&] { return result->has_value(); }, 60000)) qFatal("the stand-in did not connect");
         if (!(*result)->isEmpty()) qFatal("start failed: %s", qPrintable(**result));
@@ -272,9 +273,14 @@ private Q_SLOTS:
     void coreThatConnectsTwiceAtStartKeepsSecondLink()
     {
         qputenv("DOVRIN_CORE_STANDIN_CONNECT_TWICE", "1");
+        m_service = std::make_unique<CoreService>();
+        auto *server = m_service->findChild<QLocalServer *>();
+        QVERIFY(server);
+        QSignalSpy links(server, &QLocalServer::newConnection);
         CoreService &service = started();
         QSignalSpy events(&service, &CoreService::eventReceived);
-        QTest::qWait(50);
+        // Asked once the service has taken in the second link.
+        QTRY_COMPARE(links.size(), 2);
         auto r = track(service.isInit());
         QTRY_VERIFY(r->has_value());
         QCOMPARE(**r, false);
