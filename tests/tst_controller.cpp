@@ -263,7 +263,11 @@ private Q_SLOTS:
         QVERIFY(initProvider.read());
         QVERIFY(globalState().isStart() || globalState().startTime.has_value());
         QVERIFY(writtenText().contains(QStringLiteral("mixed-port: 7892")));
-        QTest::qWait(800); // past the 600 ms debounce a changed set-up state would use
+        // A changed set-up state would write again after a debounce: none
+        // is pending once what the start-up queued has run.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!debouncer().isPending(FunctionTag::applyProfile));
+        QVERIFY(!debouncer().isPending(FunctionTag::updateClashConfig));
         QCOMPARE(m_writes, 1);
         QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
         QVERIFY(!groupsProvider.read().isEmpty());

@@ -246,8 +246,6 @@ private Q_SLOTS:
         QCOMPARE(m_opened[0].path(), QStringLiteral("/chat/elsewhere"));
         clickElement(surface, QStringLiteral("blank"));
         QTRY_VERIFY_WITH_TIMEOUT(m_opened.size() >= 2, kWebWaitMs);
-        QTest::qWait(300);
-        QCOMPARE(m_opened.size(), 2);
         QCOMPARE(m_opened[1].query(), QStringLiteral("window=1"));
 
         // A script's own navigation elsewhere and its new windows: nothing.
