@@ -16,10 +16,12 @@ QByteArray controlText(const QJsonObject &command)
     return QJsonDocument(command).toJson(QJsonDocument::Compact);
 }
 
-// Sends a scripting command to the stand-in and waits for its "ok".
+// Sends a scripting command to the stand-in and waits for its "ok". The
+// call's own limit runs on the test's manual clock: short, so that its entry
+// has gone before the limits a case checks.
 bool script(CoreService &service, const QJsonObject &command)
 {
-    auto done = track(service.invoke(ActionMethod::message, QString::fromUtf8(controlText(command)), testsupport::kWaitLimitMs));
+    auto done = track(service.invoke(ActionMethod::message, QString::fromUtf8(controlText(command)), 5000));
     QTest::qWaitFor([&] { return done->has_value(); }, testsupport::kWaitLimitMs);
     return done->has_value() && done->value() && (*done)->value().data.toString() == QLatin1String("ok");
 }
