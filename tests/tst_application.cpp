@@ -18,6 +18,7 @@
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
 #include "manager/shell_managers.h"
+#include "plugins/proxy.h"
 #include "providers/app.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
@@ -164,6 +165,8 @@ private Q_SLOTS:
             }
         }
 
+        // The desktop's proxy settings are put back before the window goes.
+        QTRY_COMPARE(plugins::proxy().running(), 0);
         app.reset();
         coreController().destroy();
     }
