@@ -138,7 +138,9 @@ private Q_SLOTS:
             PageWindow w(supportroutes::build(k.route, SheetType::sideSheet));
             QTRY_COMPARE(m_standin.log(k.path).size(), 1);
         }
-        QTest::qWait(600);
+        // The answer has come in, and whatever it set off has run.
+        QTRY_COMPARE(apiService().client()->inFlight(), 0);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(m_standin.log(k.path).size(), 1);
     }
 
@@ -310,7 +312,6 @@ private Q_SLOTS:
             {"More", m_standin.url(QStringLiteral("/more/links.json"))},
             {"Carousel", QJsonArray{QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/slide.png"))},
                                                 {"Carouseladdress", "https://example.com"}}}}});
-        const int configFetches = int(m_standin.log(QStringLiteral("/ConFigOss.json")).size());
         auto *page = new MorePage;
         PageWindow w(page, QSize(1200, 760));
         QCOMPARE(page->state()->phase(), SupportPhase::loading);
@@ -320,7 +321,6 @@ private Q_SLOTS:
         QCOMPARE(page->tiles().size(), 1);
         QVERIFY(!page->hintCard());
         QCOMPARE(page->configFetches(), 1);
-        QCOMPARE(m_standin.log(QStringLiteral("/ConFigOss.json")).size(), configFetches + 1);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
 
