@@ -110,30 +110,12 @@ private Q_SLOTS:
         m_standin.setPanel({{"orders", QJsonArray{listOrder("T0", 0, 1490), listOrder("T9", 0, 900)}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
-<<<<<<< HEAD
         QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         orders->card("T0")->findChild<QAbstractButton *>("cancel")->click();
         QVERIFY(!OverlayHost::of(&w)->topRoute());
         QVERIFY(orders->isCancelling("T0"));
         QVERIFY(!orders->isCancelling("T9"));
         QTRY_VERIFY(commerceRecord().hasNotice("Order canceled successfully"));
-=======
-        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
-        auto *cancel = orders->card("T0")->findChild<QAbstractButton *>("cancel");
-        cancel->click();
-        QTRY_VERIFY(overlayButton(&w, "Return"));
-        QVERIFY(orders->isCancelling("T0"));
-        QVERIFY(!orders->isCancelling("T9"));
-        shoot(w, "orders-cancel-question-1200-light");
-        overlayButton(&w, "Return")->click();
-        QTRY_VERIFY(!orders->isCancelling("T0"));
-
-        orders->card("T0")->findChild<QAbstractButton *>("cancel")->click();
-        QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
-        overlayButton(&w, "Continue cancel")->click();
-        QTRY_VERIFY(commerceRecord().hasNotice("Order canceled successfully"));
-        // One: the question answered with Return sent none.
->>>>>>> main
         QCOMPARE(m_standin.log("/api/v1/user/order/cancel").size(), 1);
         QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         QTRY_COMPARE(orders->orders().first().status, qint64(2));
@@ -143,14 +125,8 @@ private Q_SLOTS:
         m_standin.script(QJsonObject{{"path", "/api/v1/user/order/cancel"}, {"body", QJsonObject{{"data", false}}},
                                      {"times", 1}});
         orders->card("T9")->findChild<QAbstractButton *>("cancel")->click();
-<<<<<<< HEAD
         QVERIFY(!OverlayHost::of(&w)->topRoute());
         QTRY_VERIFY(commerceRecord().hasNotice("Order cancel failed, please try again later"));
-=======
-        QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
-        overlayButton(&w, "Continue cancel")->click();
-        QTRY_VERIFY(commerceRecord().hasNotice("Order cancel failed, please try again later"));
->>>>>>> main
         QTRY_VERIFY(!orders->isCancelling("T9"));
         QCOMPARE(orders->orders().last().status, qint64(0));
     }
