@@ -13,6 +13,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QSet>
 #include <functional>
 
 namespace {
@@ -244,6 +245,17 @@ private Q_SLOTS:
             {"AppendSystemDNSItem", false}, {"FindProcessItem", true}, {"TcpConcurrentItem", true},
             {"GeodataLoaderItem", true}, {"ExternalControllerItem", false}};
         for (const auto &[name, on] : switches) QVERIFY2(w.item(name)->switchWidget()->value() == on, name);
+        // Each row leads with an icon of its own, and keeps it when rebuilt.
+        w.item("Ipv6Item")->tap();
+        QSet<int> glyphs;
+        const QList<WatchedRow *> rows = view->rows();
+        QCOMPARE(rows.size(), 13);
+        for (WatchedRow *row : rows) {
+            auto *icon = row->item()->findChild<RowIcon *>();
+            QVERIFY2(icon && icon->glyph(), qPrintable(row->objectName()));
+            glyphs.insert(int(*icon->glyph()));
+        }
+        QCOMPARE(glyphs.size(), 13);
     }
 
     void enumSwitches_data()
