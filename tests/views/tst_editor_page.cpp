@@ -481,12 +481,17 @@ private Q_SLOTS:
 
     void scriptWithSyntaxErrorIsRefused()
     {
-        const std::optional<QString> error = scriptSyntaxError(QStringLiteral("const main = (config) => {\n  return config;\n"));
+        // The engine's message and the line it names.
+        const std::optional<QString> error = scriptSyntaxError(QStringLiteral("const a = 1;\nconst b = (;\nreturn a;"));
         QVERIFY(error);
-        QVERIFY2(error->startsWith(QStringLiteral("SyntaxError")), qPrintable(*error));
+        QVERIFY2(error->startsWith(QStringLiteral("SyntaxError")) && error->endsWith(QStringLiteral("(line 2)")),
+                 qPrintable(*error));
         QVERIFY(!scriptSyntaxError(ScriptsView::scriptTemplate()));
-        // Parsing runs nothing: a script that would loop forever parses.
+        // Parsing runs nothing: a script that would loop forever parses, and
+        // one that would break out of a wrapper around it is only refused.
         QVERIFY(!scriptSyntaxError(QStringLiteral("while (true) {}")));
+        const std::optional<QString> escape = scriptSyntaxError(QStringLiteral("}); while (true) {} (function () {"));
+        QVERIFY(escape && escape->startsWith(QStringLiteral("SyntaxError")));
 
         SettingsWindow w(1200);
         auto *view = w.show(new ScriptsView);
@@ -504,7 +509,9 @@ private Q_SLOTS:
                     && w.top()->content()->findChildren<QLabel *>().size() > 1);
         QString shown;
         for (QLabel *l : w.top()->content()->findChildren<QLabel *>()) shown += l->text();
-        QVERIFY2(shown.contains(QStringLiteral("The script has a syntax error: SyntaxError")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("The script has a syntax error: SyntaxError"))
+                     && shown.contains(QStringLiteral("(line 3)")),
+                 qPrintable(shown));
         QVERIFY(scriptsProvider.read().isEmpty());
         QVERIFY(view->editor());
     }
