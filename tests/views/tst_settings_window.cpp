@@ -24,14 +24,20 @@
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
+#include "manager/status_queue.h"
 #include "pages/page_routes.h"
 #include "startup.h"
+#include "views/added_rules_view.h"
 #include "views/advanced_config_view.h"
 #include "views/application_setting_view.h"
 #include "views/config_view.h"
+#include "views/developer_view.h"
 #include "views/dns_view.h"
+#include "views/editor_page.h"
 #include "views/logs_view.h"
 #include "views/resources_view.h"
+#include "views/scripts_view.h"
 #include "views/setting_row.h"
 #include "views/theme_view.h"
 #include "views/tools_view.h"
@@ -250,6 +256,53 @@ private Q_SLOTS:
         app.reset();
     }
 
+    // A value the core refuses: the core's own words reach the user, from a
+    // new configuration and from an update of a running one.
+    void coreRefusalReachesTheUser()
+    {
+        resetState(swConfig());
+        globalState().isPreRelease = false;
+        const testsupport::ScopedXdgDirs xdgDirs(m_box->dir.path());
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        auto app = swStart();
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(!swCoreConfig().isEmpty(), 15000);
+        auto *status = app->findChild<StatusManager *>();
+        QVERIFY(status);
+        QSignalSpy posted(status->queue(), &StatusQueue::posted);
+        const auto shown = [&posted](const QString &text) {
+            for (const QList<QVariant> &args : posted)
+                if (args.value(0).value<CommonMessage>().text.contains(text)) return true;
+            return false;
+        };
+        const auto script = [](const char *method, const QString &answer) {
+            const QJsonObject command{{"cmd", "wrong"}, {"method", method}, {"data", answer}};
+            QCoro::waitFor(coreService().invoke(
+                ActionMethod::message, QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)), 5000));
+        };
+
+        // The DNS page stores a listen address as typed; with the override
+        // on, the new configuration goes to the core, which refuses it.
+        const QString setupRefusal = QStringLiteral("dns: listen address \"nowhere\": missing port");
+        script("setupConfig", setupRefusal);
+        overrideDnsProvider.set(true);
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &c) { return c.withDns(&Dns::listen, QStringLiteral("nowhere")); });
+        QTRY_VERIFY_WITH_TIMEOUT(shown(setupRefusal), 15000);
+
+        // A port the running core cannot listen on.
+        const QString updateRefusal = QStringLiteral("mixed port 7000: address already in use");
+        script("updateConfig", updateRefusal);
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &c) { return c.with(&ClashConfig::mixedPort, 7000); });
+        QTRY_VERIFY_WITH_TIMEOUT(shown(updateRefusal), 15000);
+
+        const QJsonObject clear{{"cmd", "clear"}};
+        QCoro::waitFor(coreService().invoke(ActionMethod::message,
+                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), 5000));
+        app.reset();
+    }
+
     // Every settings page, for a look: wide and narrow, light and dark,
     // and in a long-word and a CJK language.
     void screenshots()
@@ -258,6 +311,14 @@ private Q_SLOTS:
         resetState(swConfig());
         Config c = swConfig();
         c.appSetting.developerMode = true;
+        c.rules = {Rule::create(QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT")),
+                   Rule::create(QStringLiteral("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve")),
+                   Rule::create(QStringLiteral("PROCESS-NAME,curl,REJECT"))};
+        Script script;
+        script.id = QStringLiteral("s1");
+        script.label = QStringLiteral("rename");
+        script.content = ScriptsView::scriptTemplate();
+        c.scripts = {script};
         resetState(c);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
@@ -280,6 +341,22 @@ private Q_SLOTS:
             {QStringLiteral("application"), buildApplicationSettingView},
             {QStringLiteral("resources"), buildResourcesView},
             {QStringLiteral("logs"), [] { return new LogsView; }},
+            {QStringLiteral("developer"), [] { return new DeveloperView; }},
+            {QStringLiteral("rules"), [] { return new AddedRulesView; }},
+            {QStringLiteral("scripts"), [] { return new ScriptsView; }},
+            {QStringLiteral("editor"),
+             [] {
+                 EditorPageOptions o;
+                 o.title = QStringLiteral("rename");
+                 o.content = QStringLiteral("const main = (config) => {\n  const names = {\n    hk: 'Hong Kong',\n"
+                                            "    jp: 'Japan',\n  };\n  for (const p of config.proxies) {\n"
+                                            "    p.name = names[p.name] || p.name;\n  }\n  return config;\n}");
+                 o.languages = {CodeLanguage::javaScript};
+                 o.onPop = [](QWidget *, QString, QString) -> QCoro::Task<bool> { co_return true; };
+                 auto *page = new EditorPage(o);
+                 page->editor()->setFolded(1, true);
+                 return page;
+             }},
         };
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             AppLocalizations::loadForSetting(lang);
@@ -302,6 +379,25 @@ private Q_SLOTS:
             }
         }
         AppLocalizations::loadForSetting(QStringLiteral("en"));
+
+        // The port dialog opened out, wide and narrow, light and dark.
+        for (const int width : {1200, 380}) {
+            for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
+                Theme::setApplication(Application::themeFor(themeSettingProvider.read(), Brightness::light));
+                QWidget *page = buildConfigPage();
+                layout->addWidget(page);
+                window.resize(width, 860);
+                auto *dialog = new PortDialog;
+                showCommonDialog(page, dialog);
+                dialog->toggleExpanded();
+                QTest::qWait(450);
+                swShoot(&window, QStringLiteral("port-dialog-en-%1-%2").arg(width).arg(enums::name(mode)));
+                OverlayHost::of(&window)->popTop();
+                QTest::qWait(300);
+                delete page;
+            }
+        }
     }
 };
 
