@@ -11,6 +11,8 @@
 #include "widgets/message_dialog.h"
 #include "widgets/scaffold.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -224,6 +226,7 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
                                            {appLocalizations().redirPort(), c.redirPort},
                                            {appLocalizations().tproxyPort(), c.tproxyPort}};
     auto *content = new QWidget;
+    m_content = content;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -250,7 +253,10 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     m_more->setMaximumHeight(0);
     connect(m_animation, &AnimationController::valueChanged, this, [this](double t) {
         m_more->setMaximumHeight(t >= 1 ? QWIDGETSIZE_MAX : int(m_more->sizeHint().height() * t));
-        if (auto *route = OverlayRoute::of(this)) route->relayout();
+        // The frame fits the fields at each step, at once, not when the
+        // posted layout request comes.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_content, &request);
     });
     setContent(content);
 

@@ -49,6 +49,7 @@ private:
     QList<settingrules::PortText> portTexts() const;
     QList<TextField *> m_fields;
     QStringList m_labels;
+    QWidget *m_content;
     QWidget *m_more;
     ExpandButton *m_expand;
     MaterialButton *m_submit;

@@ -286,7 +286,7 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         QPolygonF sun;
         for (int i = 0; i < 16; ++i) {
             const double a = i * M_PI / 8 - M_PI / 2;
-            const double r = i % 2 == 0 ? 10 : 7.5;
+            const double r = i % 2 == 0 ? 10 : 6.8;
             sun << QPointF(12 + r * std::cos(a), 12 + r * std::sin(a));
         }
         p.drawPolygon(sun);

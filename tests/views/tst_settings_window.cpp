@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -311,6 +312,8 @@ private Q_SLOTS:
         resetState(swConfig());
         Config c = swConfig();
         c.appSetting.developerMode = true;
+        // On at 100 %: the slider is drawn live and nothing is rescaled.
+        c.themeProps.textScale.enable = true;
         c.rules = {Rule::create(QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT")),
                    Rule::create(QStringLiteral("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve")),
                    Rule::create(QStringLiteral("PROCESS-NAME,curl,REJECT"))};
@@ -388,10 +391,17 @@ private Q_SLOTS:
                 QWidget *page = buildConfigPage();
                 layout->addWidget(page);
                 window.resize(width, 860);
-                auto *dialog = new PortDialog;
-                showCommonDialog(page, dialog);
-                dialog->toggleExpanded();
+                QTest::qWait(100);
+                page->findChild<WatchedRow *>(QStringLiteral("PortItem"))->item()->tap();
                 QTest::qWait(450);
+                auto *dialog = qobject_cast<PortDialog *>(OverlayHost::of(&window)->topRoute()->content());
+                QVERIFY(dialog);
+                QTest::mouseClick(dialog->expandButton(), Qt::LeftButton);
+                // Shot once opened out: the last field whole in the box.
+                QWidget *viewport = dialog->scrollArea()->viewport();
+                TextField *last = dialog->fields().last();
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->sizeHint())), 10000);
                 swShoot(&window, QStringLiteral("port-dialog-en-%1-%2").arg(width).arg(enums::name(mode)));
                 OverlayHost::of(&window)->popTop();
                 QTest::qWait(300);
