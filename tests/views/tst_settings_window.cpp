@@ -42,6 +42,7 @@
 #include "views/setting_row.h"
 #include "views/theme_view.h"
 #include "views/tools_view.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/cards.h"
 #include "widgets/list_item.h"
 #include "widgets/overlay.h"
@@ -217,12 +218,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(swCoreConfig().value("geox-url").toObject().value("geoip").toString(),
                                   server.url(QStringLiteral("geoip.dat")), 15000);
         geoip = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"));
+        // Held by the core a while, so the running sync can be seen.
+        const QJsonObject late{{"cmd", "late"}, {"method", "updateGeoData"}, {"ms", 1500}};
+        QCoro::waitFor(coreService().invoke(ActionMethod::message,
+                                            QString::fromUtf8(QJsonDocument(late).toJson(QJsonDocument::Compact)), 5000));
         geoip->handleUpdateGeoDataItem();
         QVERIFY(geoip->isUpdating());
+        QVERIFY(!geoip->syncChip());
+        QVERIFY(geoip->findChild<CommonCircleLoading *>());
+        swShoot(app.get(), QStringLiteral("resources-syncing-1200-light"));
         QTRY_VERIFY_WITH_TIMEOUT(!geoip->isUpdating(), 15000);
         QCOMPARE(QFileInfo(QDir(appPath().homeDirPath()).filePath(QStringLiteral("GEOIP.dat"))).size(), body.size());
         QCOMPARE(geoip->infoLabel()->text(), QStringLiteral("40KB  ·  Just now"));
         swShoot(app.get(), QStringLiteral("resources-1200-light"));
+        const QJsonObject clear{{"cmd", "clear"}};
+        QCoro::waitFor(coreService().invoke(ActionMethod::message,
+                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), 5000));
 
         // A failed download: the core's text is shown and Sync is back.
         auto *geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
