@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -56,7 +57,7 @@ QJsonObject swCoreConfig()
 {
     const QJsonObject command{{"cmd", "config"}};
     const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
-    const std::optional<ActionResult> r = QCoro::waitFor(coreService().invoke(ActionMethod::message, text, 5000));
+    const std::optional<ActionResult> r = QCoro::waitFor(coreService().invoke(ActionMethod::message, text, testsupport::kWaitLimitMs));
     if (!r) return {};
     return QJsonDocument::fromJson(r->data.toString().toUtf8()).object();
 }
@@ -107,10 +108,25 @@ std::unique_ptr<Application> swStart()
 // Opens a page the way the hub opens it, in the window's side sheet.
 QWidget *swOpen(Application *app, ListItem *entry)
 {
+    OverlayHost *host = OverlayHost::of(app);
+    const QPointer<OverlayRoute> before = host->topRoute();
     entry->tap();
-    QTest::qWait(400);
-    OverlayRoute *top = OverlayHost::of(app)->topRoute();
-    return top ? top->content() : nullptr;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            OverlayRoute *top = host->topRoute();
+            return top && top != before.data() && top->content() && top->animation()->value() == 1.0;
+        },
+        testsupport::kWaitLimitMs);
+    return opened ? host->topRoute()->content() : nullptr;
+}
+
+// Closes the top sheet and waits until it has gone.
+void swPopTop(Application *app)
+{
+    OverlayHost *host = OverlayHost::of(app);
+    const QPointer<OverlayRoute> top = host->topRoute();
+    host->popTop();
+    QTRY_VERIFY(host->topRoute() != top.data() || !top);
 }
 
 void swShoot(QWidget *w, const QString &name)
@@ -151,7 +167,7 @@ private Q_SLOTS:
 
         auto app = swStart();
         QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(!swCoreConfig().isEmpty(), 15000);
+        QTRY_VERIFY(!swCoreConfig().isEmpty());
         QCOMPARE(swCoreConfig().value("allow-lan").toBool(), false);
 
         // The hub, then the basic configuration in its side sheet.
@@ -165,19 +181,19 @@ private Q_SLOTS:
         QTest::mouseClick(allowLan->item()->switchWidget(), Qt::LeftButton);
         QVERIFY(patchClashConfigProvider.read().allowLan);
         // After the debounce the core is told with "updateConfig".
-        QTRY_VERIFY_WITH_TIMEOUT(swCoreConfig().value("allow-lan").toBool(), 10000);
+        QTRY_VERIFY(swCoreConfig().value("allow-lan").toBool());
         // And the settings are saved after theirs.
         const QString prefs = appPath().sharedPreferencesPath();
         auto savedAllowLan = [&prefs] {
             Preferences onDisk(prefs);
             return startup::loadSettings(onDisk).config.patchClashConfig.allowLan;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(savedAllowLan(), 15000);
+        QTRY_VERIFY(savedAllowLan());
 
         app.reset();
         // The core process lives on (the bridge serves one per process):
         // make it forget, so only the new start can tell it again.
-        QCoro::waitFor(coreService().invoke(ActionMethod::updateConfig, QStringLiteral("{\"allow-lan\":false}"), 5000));
+        QCoro::waitFor(coreService().invoke(ActionMethod::updateConfig, QStringLiteral("{\"allow-lan\":false}"), testsupport::kWaitLimitMs));
         QVERIFY(!swCoreConfig().value("allow-lan").toBool());
 
         // A new start reads the saved settings and hands them to a new core.
@@ -188,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(patchClashConfigProvider.read().allowLan);
         app = swStart();
         QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(swCoreConfig().value("allow-lan").toBool(), 15000);
+        QTRY_VERIFY(swCoreConfig().value("allow-lan").toBool());
         app.reset();
     }
 
@@ -215,53 +231,51 @@ private Q_SLOTS:
         // A new address reaches the core with a new configuration, and the
         // download comes from it.
         geoip->applyUrl(server.url(QStringLiteral("geoip.dat")));
-        QTRY_COMPARE_WITH_TIMEOUT(swCoreConfig().value("geox-url").toObject().value("geoip").toString(),
-                                  server.url(QStringLiteral("geoip.dat")), 15000);
+        QTRY_COMPARE(swCoreConfig().value("geox-url").toObject().value("geoip").toString(),
+                     server.url(QStringLiteral("geoip.dat")));
         geoip = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"));
         // Held by the core a while, so the running sync can be seen.
         const QJsonObject late{{"cmd", "late"}, {"method", "updateGeoData"}, {"ms", 1500}};
         QCoro::waitFor(coreService().invoke(ActionMethod::message,
-                                            QString::fromUtf8(QJsonDocument(late).toJson(QJsonDocument::Compact)), 5000));
+                                            QString::fromUtf8(QJsonDocument(late).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
         geoip->handleUpdateGeoDataItem();
         QVERIFY(geoip->isUpdating());
         QVERIFY(!geoip->syncChip());
         QVERIFY(geoip->findChild<CommonCircleLoading *>());
         swShoot(app.get(), QStringLiteral("resources-syncing-1200-light"));
-        QTRY_VERIFY_WITH_TIMEOUT(!geoip->isUpdating(), 15000);
+        QTRY_VERIFY(!geoip->isUpdating());
         QCOMPARE(QFileInfo(QDir(appPath().homeDirPath()).filePath(QStringLiteral("GEOIP.dat"))).size(), body.size());
         QCOMPARE(geoip->infoLabel()->text(), QStringLiteral("40KB  ·  Just now"));
         swShoot(app.get(), QStringLiteral("resources-1200-light"));
         const QJsonObject clear{{"cmd", "clear"}};
         QCoro::waitFor(coreService().invoke(ActionMethod::message,
-                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), 5000));
+                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
 
         // A failed download: the core's text is shown and Sync is back.
         auto *geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
         geosite->applyUrl(server.url(QStringLiteral("nothing.dat")));
-        QTRY_COMPARE_WITH_TIMEOUT(swCoreConfig().value("geox-url").toObject().value("geosite").toString(),
-                                  server.url(QStringLiteral("nothing.dat")), 15000);
+        QTRY_COMPARE(swCoreConfig().value("geox-url").toObject().value("geosite").toString(),
+                     server.url(QStringLiteral("nothing.dat")));
         geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
         geosite->handleUpdateGeoDataItem();
-        QTRY_VERIFY_WITH_TIMEOUT(!geosite->isUpdating(), 15000);
+        QTRY_VERIFY(!geosite->isUpdating());
         QVERIFY(geosite->syncChip());
         QTRY_VERIFY(OverlayHost::of(app.get())->topRoute() &&
                     OverlayHost::of(app.get())->topRoute()->content() != resources);
         QStringList texts;
         for (QLabel *l : OverlayHost::of(app.get())->topRoute()->findChildren<QLabel *>()) texts << l->text();
         QVERIFY2(texts.join(' ').contains(QStringLiteral("download failed")), qPrintable(texts.join(" | ")));
-        OverlayHost::of(app.get())->popTop();
-        QTest::qWait(300);
-        OverlayHost::of(app.get())->popTop();
-        QTest::qWait(300);
+        swPopTop(app.get());
+        swPopTop(app.get());
 
         // The logs page shows what the core says.
         auto *logs = new LogsView;
         BaseNavigator::push(app->navigator(), logs);
         coreController().startLog();
-        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":2000}"), 5000));
-        QTRY_VERIFY_WITH_TIMEOUT(logs->model()->rowCount() > 100, 15000);
+        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":2000}"), testsupport::kWaitLimitMs));
+        QTRY_VERIFY(logs->model()->rowCount() > 100);
         QVERIFY(logs->model()->rowCount() <= logsProvider.read().maxLength());
-        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":0}"), 5000));
+        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":0}"), testsupport::kWaitLimitMs));
         QTest::qWait(400);
         swShoot(app.get(), QStringLiteral("logs-1200-light"));
 
@@ -278,7 +292,7 @@ private Q_SLOTS:
         AppLocalizations::loadForSetting(QStringLiteral("en"));
         auto app = swStart();
         QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(!swCoreConfig().isEmpty(), 15000);
+        QTRY_VERIFY(!swCoreConfig().isEmpty());
         auto *status = app->findChild<StatusManager *>();
         QVERIFY(status);
         QSignalSpy posted(status->queue(), &StatusQueue::posted);
@@ -290,7 +304,7 @@ private Q_SLOTS:
         const auto script = [](const char *method, const QString &answer) {
             const QJsonObject command{{"cmd", "wrong"}, {"method", method}, {"data", answer}};
             QCoro::waitFor(coreService().invoke(
-                ActionMethod::message, QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)), 5000));
+                ActionMethod::message, QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
         };
 
         // The DNS page stores a listen address as typed; with the override
@@ -300,18 +314,18 @@ private Q_SLOTS:
         overrideDnsProvider.set(true);
         patchClashConfigProvider.notifier().updateState(
             [](const ClashConfig &c) { return c.withDns(&Dns::listen, QStringLiteral("nowhere")); });
-        QTRY_VERIFY_WITH_TIMEOUT(shown(setupRefusal), 15000);
+        QTRY_VERIFY(shown(setupRefusal));
 
         // A port the running core cannot listen on.
         const QString updateRefusal = QStringLiteral("mixed port 7000: address already in use");
         script("updateConfig", updateRefusal);
         patchClashConfigProvider.notifier().updateState(
             [](const ClashConfig &c) { return c.with(&ClashConfig::mixedPort, 7000); });
-        QTRY_VERIFY_WITH_TIMEOUT(shown(updateRefusal), 15000);
+        QTRY_VERIFY(shown(updateRefusal));
 
         const QJsonObject clear{{"cmd", "clear"}};
         QCoro::waitFor(coreService().invoke(ActionMethod::message,
-                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), 5000));
+                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
         app.reset();
     }
 
@@ -402,20 +416,20 @@ private Q_SLOTS:
                 QWidget *page = buildConfigPage();
                 layout->addWidget(page);
                 window.resize(width, 860);
-                QTest::qWait(100);
+                OverlayHost *host = OverlayHost::of(&window);
                 page->findChild<WatchedRow *>(QStringLiteral("PortItem"))->item()->tap();
-                QTest::qWait(450);
-                auto *dialog = qobject_cast<PortDialog *>(OverlayHost::of(&window)->topRoute()->content());
+                QTRY_VERIFY(host->topRoute() && host->topRoute()->animation()->value() == 1.0);
+                auto *dialog = qobject_cast<PortDialog *>(host->topRoute()->content());
                 QVERIFY(dialog);
                 QTest::mouseClick(dialog->expandButton(), Qt::LeftButton);
                 // Shot once opened out: the last field whole in the box.
                 QWidget *viewport = dialog->scrollArea()->viewport();
                 TextField *last = dialog->fields().last();
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->sizeHint())), 10000);
+                QTRY_VERIFY(viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->sizeHint())));
                 swShoot(&window, QStringLiteral("port-dialog-en-%1-%2").arg(width).arg(enums::name(mode)));
-                OverlayHost::of(&window)->popTop();
-                QTest::qWait(300);
+                const QPointer<OverlayRoute> top = host->topRoute();
+                host->popTop();
+                QTRY_VERIFY(!top);
                 delete page;
             }
         }
