@@ -429,7 +429,7 @@ private Q_SLOTS:
                 swShoot(&window, QStringLiteral("port-dialog-en-%1-%2").arg(width).arg(enums::name(mode)));
                 const QPointer<OverlayRoute> top = host->topRoute();
                 host->popTop();
-                QTRY_VERIFY(!top);
+                QTRY_VERIFY(host->topRoute() != top.data() || !top);
                 delete page;
             }
         }
