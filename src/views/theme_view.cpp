@@ -13,10 +13,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -83,7 +83,7 @@ QSize ScaleSlider::minimumSizeHint() const
 
 QRectF ScaleSlider::trackRect() const
 {
-    // Room at each end for half the overlay around the handle.
+    // Room at each end for the handle and its halo.
     const double inset = kThumbHeight / 4.0;
     return {inset, (height() - kTrackHeight) / 2.0, std::max(0.0, width() - 2 * inset), double(kTrackHeight)};
 }
