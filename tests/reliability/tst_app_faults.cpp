@@ -35,6 +35,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
 #include "manager/status_queue.h"
+#include "plugins/proxy.h"
 #include "views/dashboard/dashboard_view.h"
 
 namespace {
@@ -162,6 +163,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // The desktop's proxy settings are put back before the window goes.
+        QTRY_COMPARE(plugins::proxy().running(), 0);
         m_app.reset();
         coreController().destroy();
         store::Store::instance().flush();
