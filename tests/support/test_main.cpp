@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/http_client.h"
 #include "support/test_support.h"
 
 namespace testsupport {
@@ -31,6 +34,27 @@ int runOne(const Entry &entry, int argc, char **argv)
     std::unique_ptr<QObject> test(entry.create());
     QTest::setMainSourcePath(entry.file, QT_TESTCASE_BUILDDIR);
     return QTest::qExec(test.get(), argc, argv);
+}
+
+// A panel request still waiting when the tests end (a DNS lookup that hangs
+// on a machine without a resolver) would otherwise be torn down with the
+// application: its waiting coroutines resume through queued calls that no
+// loop delivers any more, and LeakSanitizer reports their frames. Cancelling
+// while the loop still runs lets every one of them end.
+void settlePanelRequests()
+{
+    apiService().dispose();
+    configService().dispose();
+    const auto busy = [] { return apiService().client()->inFlight() + configService().client()->inFlight() > 0; };
+    // Each resumed coroutine queues the resumption of its caller: a round
+    // of the loop per level, and callers are only a few levels deep.
+    for (int round = 0; round < 64 || busy(); ++round) {
+        QCoreApplication::processEvents();
+        // A finished exchange goes by deleteLater, which the loop only
+        // delivers on its own when it is given back to.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (round > 100000) break;
+    }
 }
 
 } // namespace
@@ -66,9 +90,13 @@ int runRegisteredTests(int argc, char **argv)
     } else {
         app = std::make_unique<QCoreApplication>(count, args.data());
     }
-    if (chosen) return runOne(*chosen, count, args.data());
     int failures = 0;
-    for (const Entry &e : registry()) failures += runOne(e, count, args.data());
+    if (chosen) {
+        failures = runOne(*chosen, count, args.data());
+    } else {
+        for (const Entry &e : registry()) failures += runOne(e, count, args.data());
+    }
+    settlePanelRequests();
     return failures;
 }
 

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "common/panel/panel_settings.h"
 #include "l10n/app_localizations.h"
 #include "l10n/intl/message_tables.h"
 #include "l10n/message_catalog.h"
@@ -28,6 +29,16 @@ void prepareEnvironment()
 {
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test reaches the service's real hosts: what the machine's network
+    // and resolver do (a lookup that hangs where there is no network) must
+    // not decide a result. A port on loopback where nothing listens refuses
+    // at once; tests of the panel point these at their stand-in.
+    PanelSettings &panel = panelSettings();
+    const QString nowhere = QStringLiteral("http://127.0.0.1:1");
+    panel.configSources = {nowhere + QStringLiteral("/config.json"), QStringLiteral("config.invalid")};
+    panel.aliDnsHost = panel.cloudflareDnsHost = panel.googleDnsHost = panel.tencentDnsHost = nowhere;
+    panel.updateSource = QStringLiteral("update.invalid");
+    panel.crispEmbedBase = nowhere + QStringLiteral("/chat/embed/");
 }
 
 double drawnLightness(QWidget &widget)
