@@ -239,7 +239,9 @@ private Q_SLOTS:
     {
         // Whatever a failed case left open goes.
         if (m_app) commerceui::popToFirstRoute(m_app->navigator());
-        QTest::qWait(1);
+        // One turn of the loop, so the closed pages are deleted before the next case.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void cleanupTestCase()
