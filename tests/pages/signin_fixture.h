@@ -43,6 +43,14 @@ inline void forgetSignIn()
     clearAccountData();
 }
 
+// Nothing a closed page asked of the panel or the configuration sources is
+// still on its way: an answer arriving in the next case would arm its
+// timers on that case's clock.
+inline bool panelClientsIdle()
+{
+    return apiService().client()->inFlight() == 0 && configService().client()->inFlight() == 0;
+}
+
 // Reads an entry of the credential store; "<none>" when missing.
 inline QString stored(const QString &key)
 {

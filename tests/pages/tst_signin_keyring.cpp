@@ -58,6 +58,8 @@ private Q_SLOTS:
         m_routes.install();
     }
 
+    void cleanup() { QTRY_VERIFY(panelClientsIdle()); }
+
     // The whole road by keyboard: e-mail, Tab, password, Tab to the
     // remember box, Space, Enter. The token ends up in the Secret Service,
     // the home page opens and the home view hears of it.

@@ -52,6 +52,8 @@ private Q_SLOTS:
         m_routes.install();
     }
 
+    void cleanup() { QTRY_VERIFY(panelClientsIdle()); }
+
     void layoutBreakpoint_data()
     {
         QTest::addColumn<int>("width");
