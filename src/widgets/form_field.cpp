@@ -64,7 +64,15 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
     texts->addWidget(m_inner);
-    texts->addWidget(m_edit);
+    m_prefix = new QLabel;
+    m_prefix->setTextFormat(Qt::PlainText);
+    m_prefix->hide();
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addWidget(m_prefix);
+    line->addWidget(m_edit, 1);
+    texts->addLayout(line);
 
     m_row = new QHBoxLayout(m_box);
     m_row->setContentsMargins(14, 6, 8, 6);
@@ -109,6 +117,12 @@ void FormField::setInnerLabel(const QString &label)
 {
     m_inner->setText(label);
     m_inner->setVisible(!label.isEmpty());
+}
+
+void FormField::setPrefix(const QString &prefix)
+{
+    m_prefix->setText(prefix);
+    m_prefix->setVisible(!prefix.isEmpty());
 }
 
 void FormField::setAccessibleLabel(const QString &name)
@@ -191,6 +205,10 @@ void FormField::restyle()
     innerPal.setColor(QPalette::WindowText, m_edit->hasFocus() ? c.primary : c.onSurfaceVariant);
     m_inner->setPalette(innerPal);
     m_edit->setFont(theme.text.bodyLarge.font());
+    m_prefix->setFont(theme.text.bodyLarge.font());
+    QPalette prefixPal = m_prefix->palette();
+    prefixPal.setColor(QPalette::WindowText, c.onSurfaceVariant);
+    m_prefix->setPalette(prefixPal);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                               .arg(c.onSurface.name()));
     QPalette editPal = m_edit->palette();

@@ -399,6 +399,13 @@ ProfileFragment::ProfileFragment(ProfileHooks hooks, QWidget *parent) : QWidget(
             &ProfileFragment::retranslate);
     // Every payment or redemption: the records may have changed.
     paymentSuccessNotifierProvider.listen(this, [this](const bool &) { detachTask(refresh()); });
+    // A newer user record loaded elsewhere (the invite page after a
+    // transfer or a withdrawal) moves the commission balance shown here.
+    userInfoProvider.listen(this, [this](const std::optional<UserInfo> &user) {
+        if (!user || !m_user || *user == *m_user) return;
+        m_user = *user;
+        renderSupport();
+    });
 
     retranslate();
     setBody(Body::loading);

@@ -17,6 +17,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/message_dialog.h"
+#include "widgets/outlined_combo_box.h"
 #include "widgets/overlay.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/refresh_action.h"
@@ -99,13 +100,11 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
         if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketTitle();
         return std::nullopt;
     });
-    m_level = new QComboBox;
+    m_level = new OutlinedComboBox(l.priority());
     m_level->addItem(l.low(), 0);
     m_level->addItem(l.medium(), 1);
     m_level->addItem(l.high(), 2);
     m_level->setCurrentIndex(0);
-    m_level->setAccessibleName(l.priority());
-    auto *levelLabel = new ThemedLabel(l.priority(), [](const ThemeData &t) { return t.text.bodySmall; });
     m_content = new TextField(l.ticketContent(), QString(), 3);
     m_content->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketContent();
@@ -115,7 +114,6 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
     m_content->editor()->setMinimumHeight(QFontMetrics(m_content->editor()->font()).lineSpacing() * 3 + 16);
 
     column->addWidget(m_title);
-    column->addWidget(levelLabel);
     column->addWidget(m_level);
     column->addWidget(m_content);
     setContent(content);
