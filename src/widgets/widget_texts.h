@@ -20,6 +20,7 @@ struct WidgetTexts {
     // No message key yet; the name screen readers give the close buttons.
     QString close = QStringLiteral("Close");
     QString back = QStringLiteral("Back");
+    QString clear = QStringLiteral("Clear");
     // Likewise for the title bar's buttons.
     QString pin = QStringLiteral("Keep on top");
     QString minimize = QStringLiteral("Minimize");
