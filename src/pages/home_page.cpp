@@ -68,6 +68,26 @@ QString HomeBarDestination::text() const
     return navigationLabel(m_item);
 }
 
+void HomeBarDestination::setSelected(bool selected)
+{
+    if (selected == m_selected) return;
+    m_selected = selected;
+    accessible::notifyStateChanged(this, false);
+    update();
+}
+
+void HomeBarDestination::addAccessibleState(QAccessible::State &s) const
+{
+    s.selectable = true;
+    s.selected = m_selected;
+}
+
+bool HomeBarDestination::activate()
+{
+    Q_EMIT activated();
+    return true;
+}
+
 QSize HomeBarDestination::sizeHint() const
 {
     return {72, kBarHeight};
@@ -123,8 +143,8 @@ void HomeBarDestination::mouseReleaseEvent(QMouseEvent *e)
 
 void HomeBarDestination::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        Q_EMIT activated();
+    if (accessible::isActivationKey(e->key())) {
+        activate();
         return;
     }
     QWidget::keyPressEvent(e);
@@ -156,6 +176,12 @@ HomeBottomBar::HomeBottomBar(QWidget *parent) : QWidget(parent)
 void HomeBottomBar::setState(const NavigationItems &items, int currentIndex)
 {
     if (items == m_items && currentIndex == m_current) return;
+    if (items == m_items) {
+        // Only the page changed: the destinations stay, so the focus does.
+        m_current = currentIndex;
+        for (int i = 0; i < m_destinations.size(); ++i) m_destinations[i]->setSelected(i == currentIndex);
+        return;
+    }
     m_items = items;
     m_current = currentIndex;
     auto *row = static_cast<QHBoxLayout *>(layout());

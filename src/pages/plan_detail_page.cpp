@@ -15,6 +15,7 @@
 #include "manager/shell_box.h"
 #include "pages/payment_page.h"
 #include "providers/account.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/form_field.h"
@@ -42,10 +43,12 @@ qint64 detailNowSeconds()
 
 // One price option: its label and price; the reset option tinted apart.
 class OptionCard : public QAbstractButton {
+    Q_OBJECT
 public:
     OptionCard(const commerce::PriceOption &option, QString price, QString fullPrice, bool selected, QWidget *parent)
         : QAbstractButton(parent), m_option(option), m_price(std::move(price)), m_full(std::move(fullPrice))
     {
+        accessible::setChoice(this);
         setCheckable(true);
         setChecked(selected);
         setFocusPolicy(option.isLoading ? Qt::NoFocus : Qt::StrongFocus);
@@ -546,3 +549,5 @@ void PlanDetailScaffold::open(QWidget *context, const PlanDetail &plan, bool pre
 {
     BaseNavigator::push(context, new PlanDetailScaffold(plan, preselectReset));
 }
+
+#include "plan_detail_page.moc"

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
 #include "providers/config.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
@@ -225,7 +226,7 @@ void PrimaryColorItem::rebuild()
         std::optional<QColor> color;
         if (value) color = QColor::fromRgba(QRgb(*value));
         auto *box = new ColorSchemeBox(color, value == p.primaryColor, [this, i] { tapSwatch(i); });
-        const QString name = value ? colorext::hex(*color) : appLocalizations().defaultText();
+        const QString name = value ? accessible::colorName(*color) : appLocalizations().defaultText();
         box->setAccessibleName(name);
         if (box->card()) box->card()->setAccessibleName(name);
         m_swatches.append(box);

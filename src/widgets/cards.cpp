@@ -337,6 +337,35 @@ void CommonCard::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
     }
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), m_options.radius);
+}
+
+QAccessible::Role CommonCard::accessibleRole() const
+{
+    return m_options.onPressed ? QAccessible::Button : QAccessible::Grouping;
+}
+
+QString CommonCard::accessibleText() const
+{
+    if (m_options.info) return m_options.info->title;
+    // A card of one text (a setting's option) is named by it.
+    const auto labels = findChildren<TooltipText *>();
+    return labels.size() == 1 ? labels.first()->text() : QString();
+}
+
+void CommonCard::addAccessibleState(QAccessible::State &s) const
+{
+    if (m_options.selected) {
+        s.checkable = true;
+        s.checked = true;
+    }
+}
+
+bool CommonCard::activate()
+{
+    if (!m_options.onPressed) return false;
+    m_options.onPressed();
+    return true;
 }
 
 void CommonCard::mousePressEvent(QMouseEvent *e)
@@ -362,10 +391,7 @@ void CommonCard::mouseReleaseEvent(QMouseEvent *e)
 
 void CommonCard::keyPressEvent(QKeyEvent *e)
 {
-    if (m_options.onPressed && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        m_options.onPressed();
-        return;
-    }
+    if (accessible::isActivationKey(e->key()) && activate()) return;
     QWidget::keyPressEvent(e);
 }
 
@@ -395,6 +421,20 @@ CommonChip::CommonChip(const QString &label, std::function<void()> onPressed, Ch
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(m_onPressed ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool CommonChip::activate()
+{
+    if (!m_onPressed) return false;
+    m_onPressed();
+    return true;
+}
+
+void CommonChip::keyPressEvent(QKeyEvent *e)
+{
+    if (accessible::isActivationKey(e->key()) && activate()) return;
+    QWidget::keyPressEvent(e);
 }
 
 QSize CommonChip::sizeHint() const
@@ -436,6 +476,7 @@ void CommonChip::paintEvent(QPaintEvent *)
     const int labelRight = (m_type == ChipType::delete_ ? deleteRect().left() : width() - kChipPadding) - kChipLabelInset;
     p.drawText(QRect(x, 0, labelRight - x, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
     if (m_type == ChipType::delete_) icons::paint(p, IconGlyph::close, deleteRect(), c.onSurfaceVariant);
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), kChipRadius);
 }
 
 void CommonChip::mousePressEvent(QMouseEvent *e)

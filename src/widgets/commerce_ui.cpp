@@ -11,6 +11,7 @@
 #include "common/commerce_rules.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "widgets/accessible.h"
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/page_stack.h"
@@ -244,9 +245,11 @@ constexpr curves::Cubic kStripCurve{0.215, 0.61, 0.355, 1};
 constexpr int kStripTabMinWidth = 48;
 
 class StripTab : public QAbstractButton {
+    Q_OBJECT
 public:
     StripTab(IconGlyph icon, const QString &label, QWidget *parent) : QAbstractButton(parent), m_icon(icon)
     {
+        accessible::setChoice(this, QAccessible::PageTab);
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
@@ -387,3 +390,5 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "commerce_ui.moc"

@@ -141,6 +141,7 @@ void TextField::setObscured(bool on)
     m_secret->setFont(m_edit->font());
     m_secret->setStyleSheet(m_edit->styleSheet().replace(QLatin1String("QPlainTextEdit"), QLatin1String("QLineEdit")));
     m_secret->setPlaceholderText(m_edit->placeholderText());
+    m_secret->setAccessibleName(m_edit->accessibleName());
     m_secret->setText(m_edit->toPlainText());
     m_row->insertWidget(0, m_secret, 1);
     m_edit->hide();
@@ -215,8 +216,9 @@ InputDialog::InputDialog(InputDialogOptions options, QWidget *parent)
     const auto &texts = WidgetTexts::current();
     m_field = new TextField(m_options.labelText.value_or(QString()), m_options.value, 5);
     m_field->setValidator(m_options.validator);
-    m_field->setObscured(m_options.obscureText);
     if (!m_options.labelText) m_field->editor()->setAccessibleName(m_options.title);
+    // The password field takes its name from the editor it replaces.
+    m_field->setObscured(m_options.obscureText);
     if (m_options.hintText) m_field->setHint(*m_options.hintText);
     if (m_options.suffixText) m_field->setSuffix(*m_options.suffixText);
     m_field->setSubmitOnEnter(true);

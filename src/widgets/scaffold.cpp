@@ -371,15 +371,18 @@ void CommonScaffold::rebuildBar()
         m_searchField->setPlaceholderText(searchHint());
         m_searchField->setFont(theme.text.titleLarge.font());
         m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
+        m_searchField->setAccessibleName(searchHint());
         connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
             if (m_appBarState.searchState) m_appBarState.searchState->search(text);
         });
         m_searchBar->setTitle(m_searchField);
         auto *exit = new IconButton(IconGlyph::arrowBack);
+        exit->setAccessibleName(WidgetTexts::current().back);
         connect(exit, &QAbstractButton::clicked, this, [this] { handleExitSearching(); });
         m_exitButton = exit;
         m_searchBar->setLeading(exit);
         auto *clear = new IconButton(IconGlyph::close);
+        clear->setAccessibleName(WidgetTexts::current().clear);
         connect(clear, &QAbstractButton::clicked, this, [this] { handleClear(); });
         m_clearButton = clear;
         m_searchBar->setActions(genActions({clear}));

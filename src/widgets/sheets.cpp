@@ -100,7 +100,8 @@ void ModalSideSheetRoute::layoutContent(double)
           (inner->layout()->itemAt(0)->widget()->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)))
         w = std::min(m_maxWidth, inner->sizeHint().width());
     const int x = width() - int(std::lround(w * moveInFraction()));
-    m_panel->setGeometry(x, 0, w, height());
+    const QRect area = availableRect();
+    m_panel->setGeometry(x, area.top(), w, area.height());
 }
 
 // BottomSheetRoute ---------------------------------------------------------------------
@@ -117,7 +118,8 @@ QRect BottomSheetRoute::panelRect(double t) const
     QWidget *c = content();
     if (!c) return {};
     const int w = std::min(width(), bottomsheet::kMaxWidth);
-    const int maxH = m_isScrollControlled ? height() : int(height() * bottomsheet::kHeightRatio);
+    const int available = availableRect().height();
+    const int maxH = m_isScrollControlled ? available : int(available * bottomsheet::kHeightRatio);
     const int h = std::clamp(contentHeightFor(c, w), 0, maxH);
     const int y = height() - int(std::lround(h * curves::decelerate(t))) + m_dragOffset;
     return QRect((width() - w) / 2, y, w, h);
@@ -204,7 +206,8 @@ void SnapSheetRoute::settleTo(double extent)
 QRect SnapSheetRoute::panelRect(double t) const
 {
     const int w = std::min(width(), bottomsheet::kMaxWidth);
-    const int h = std::clamp(int(std::lround(height() * std::max(0.0, m_extent))), 0, height());
+    const int available = availableRect().height();
+    const int h = std::clamp(int(std::lround(height() * std::max(0.0, m_extent))), 0, available);
     const int y = height() - int(std::lround(h * curves::decelerate(t)));
     return QRect((width() - w) / 2, y, w, h);
 }
@@ -275,7 +278,8 @@ void PageRoute::layoutContent(double t)
 {
     if (!content()) return;
     const int x = int(std::lround(width() * (1.0 - curves::fastOutSlowIn(t))));
-    content()->setGeometry(x, 0, width(), height());
+    const QRect area = availableRect();
+    content()->setGeometry(x, area.top(), width(), area.height());
 }
 
 void PageRoute::paintEvent(QPaintEvent *e)

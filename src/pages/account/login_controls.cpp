@@ -149,6 +149,13 @@ void CornerButton::paintEvent(QPaintEvent *)
     const bool onSurface = !m_box && Theme::of(this).isDark() && window()->width() <= 700;
     const QColor fg = onSurface ? Theme::colors(this).onSurface : QColor(Qt::white);
     if (isEnabled()) icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), fg);
+    if (hasFocus()) {
+        // In the glyph's colour: the theme's own would vanish on the picture.
+        p.setPen(QPen(fg, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -3), 11, 11);
+        p.setPen(Qt::NoPen);
+    }
     if (m_dot) {
         p.setBrush(*m_dot);
         p.setPen(QPen(Qt::white, 1));

@@ -29,6 +29,7 @@
 #include "providers/account.h"
 #include "providers/payment.h"
 #include "state.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
@@ -132,9 +133,11 @@ private:
 // The header row of the gift-card box: the gift icon, the title and an
 // arrow that points up while the box is open.
 class GiftCardHeader : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit GiftCardHeader(QWidget *parent = nullptr) : QAbstractButton(parent)
     {
+        accessible::setExpander(this);
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
@@ -716,3 +719,5 @@ QCoro::Task<> ProfileFragment::signOut(QPointer<QWidget> dialog)
     // The sign-in page replaces every page, this one included.
     pageroutes::open(context ? context.data() : dialog.data(), QStringLiteral("/login"));
 }
+
+#include "profile_fragment.moc"

@@ -387,7 +387,7 @@ CoreStatusButton::CoreStatusButton(QWidget *parent) : QAbstractButton(parent), m
         else
             m_spin->stop();
         setToolTip(appLocalizations().coreStatus());
-        setAccessibleName(appLocalizations().coreStatus() + QStringLiteral(": ") + label());
+        setAccessibleName(spokenName());
         updateGeometry();
         update();
     };
@@ -405,6 +405,13 @@ QString CoreStatusButton::label() const
     return QString();
 }
 
+QString CoreStatusButton::spokenName() const
+{
+    // Connected shows only the icon; the name still says it.
+    const QString value = m_status == CoreStatus::connected ? appLocalizations().connected() : label();
+    return appLocalizations().coreStatus() + QStringLiteral(": ") + value;
+}
+
 QSize CoreStatusButton::sizeHint() const
 {
     if (m_status == CoreStatus::connected) return {32, 32};
@@ -416,7 +423,7 @@ void CoreStatusButton::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         setToolTip(appLocalizations().coreStatus());
-        setAccessibleName(appLocalizations().coreStatus() + QStringLiteral(": ") + label());
+        setAccessibleName(spokenName());
         updateGeometry();
     }
     QAbstractButton::changeEvent(e);

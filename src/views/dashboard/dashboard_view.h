@@ -100,6 +100,7 @@ protected:
 
 private:
     QString label() const;
+    QString spokenName() const;
     CoreStatus m_status = CoreStatus::connecting;
     AnimationController *m_spin;
 };
