@@ -165,8 +165,13 @@ QRect OverlayRoute::contentRect() const
 void OverlayRoute::layoutContent(double)
 {
     if (!m_content) return;
-    const QSize hint = m_content->sizeHint().boundedTo(size());
-    m_content->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
+    // Centred at its preferred width; its height is what it needs at that
+    // width (wrapped text needs more lines than its plain hint says).
+    const QSize hint = m_content->sizeHint();
+    const int w = std::min(width(), std::clamp(hint.width(), m_content->minimumWidth(), m_content->maximumWidth()));
+    int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
+    h = std::min(height(), std::clamp(h, m_content->minimumHeight(), m_content->maximumHeight()));
+    m_content->setGeometry(QRect((width() - w) / 2, (height() - h) / 2, w, h));
 }
 
 void OverlayRoute::paintTransformed(QPainter &, double) {}
