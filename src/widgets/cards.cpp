@@ -4,6 +4,7 @@
 #include "common/timer_source.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
+#include "widgets/theme_follow.h"
 
 #include <QLabel>
 #include <QGraphicsOpacityEffect>
@@ -188,6 +189,10 @@ InfoHeader::InfoHeader(const Info &info, QList<QWidget *> actions, std::optional
     icon->installEventFilter(ip);
     ll->addWidget(icon);
     m_title = new TooltipText(info.title, theme.text.titleSmall.withColor(theme.colors.onSurfaceVariant), leading);
+    followTheme(m_title, [title = m_title] {
+        const ThemeData &t = Theme::of(title);
+        title->setStyle(t.text.titleSmall.withColor(t.colors.onSurfaceVariant));
+    });
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     ll->addWidget(m_title, 1);
     l->addWidget(leading, 1);
@@ -252,7 +257,8 @@ CommonCard::CommonCard(QWidget *child, CommonCardOptions options, QWidget *paren
         m_overlay->setParent(this);
         m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    refresh();
+    // The text colour set on the card comes from the theme in force.
+    followTheme(this, [this] { refresh(); });
 }
 
 QWidget *CommonCard::framed()
@@ -513,9 +519,11 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
     titleLabel->setWordWrap(true);
     titleLabel->setFont(theme.text.headlineSmall.font());
     titleLabel->setContentsMargins(kDialogPadding, 0, kDialogPadding, 0);
-    QPalette tp = titleLabel->palette();
-    tp.setColor(QPalette::WindowText, theme.colors.onSurface);
-    titleLabel->setPalette(tp);
+    followTheme(titleLabel, [titleLabel] {
+        QPalette tp = titleLabel->palette();
+        tp.setColor(QPalette::WindowText, Theme::colors(titleLabel).onSurface);
+        titleLabel->setPalette(tp);
+    });
     l->addWidget(titleLabel);
 
     auto *body = new QWidget(this);
@@ -572,6 +580,9 @@ void CommonDialog::relayoutBox()
     const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(limits.width)
                                                       : m_content->sizeHint().height();
     m_scroll->setFixedHeight(std::min(std::max(wanted, 0), limits.maxHeight));
+    // As wide as the box and its insets: a long title wraps inside that
+    // instead of widening the dialog past its surface.
+    if (limits.width > 0) setFixedWidth(limits.width + m_contentInsets.left() + m_contentInsets.right());
     updateGeometry();
     adjustSize();
 }

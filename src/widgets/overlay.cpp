@@ -173,11 +173,16 @@ QRect OverlayRoute::contentRect() const
 void OverlayRoute::layoutContent(double)
 {
     if (!m_content) return;
+    // Centred in the area left below the title bar at its preferred width;
+    // its height is what it needs at that width (wrapped text needs more
+    // lines than its plain hint says).
     const QRect area = availableRect();
-    const QSize hint = m_content->sizeHint().boundedTo(area.size());
-    m_content->setGeometry(QRect(area.topLeft() + QPoint((area.width() - hint.width()) / 2,
-                                                         (area.height() - hint.height()) / 2),
-                                 hint));
+    const QSize hint = m_content->sizeHint();
+    const int w = std::min(area.width(),
+                           std::clamp(hint.width(), m_content->minimumWidth(), m_content->maximumWidth()));
+    int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
+    h = std::min(area.height(), std::clamp(h, m_content->minimumHeight(), m_content->maximumHeight()));
+    m_content->setGeometry(QRect(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h));
 }
 
 void OverlayRoute::paintTransformed(QPainter &, double) {}

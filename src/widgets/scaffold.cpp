@@ -498,7 +498,8 @@ void CommonScaffold::scheduleKeywordReport()
 void CommonScaffold::placeFab()
 {
     if (!m_fab) return;
-    const QSize s = m_fab->sizeHint();
+    // A button of fixed size may hint less than it is: place what it takes.
+    const QSize s = m_fab->sizeHint().expandedTo(m_fab->minimumSize()).boundedTo(m_fab->maximumSize());
     m_fab->setGeometry(width() - kFabMargin - s.width(), height() - kFabMargin - s.height(), s.width(), s.height());
     m_fab->raise();
 }

@@ -91,14 +91,10 @@ QRect ModalSideSheetRoute::contentRect() const
 void ModalSideSheetRoute::layoutContent(double)
 {
     if (!m_panel) return;
-    // Content that fills its space takes the maximum width; narrower
-    // content keeps its own. The window's width does not limit it.
-    QWidget *inner = m_panel;
-    int w = m_maxWidth;
-    if (!(inner->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) &&
-        !(inner->layout() && inner->layout()->itemAt(0) && inner->layout()->itemAt(0)->widget() &&
-          (inner->layout()->itemAt(0)->widget()->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)))
-        w = std::min(m_maxWidth, inner->sizeHint().width());
+    // The panel takes its whole maximum width, whatever the content's own
+    // hint: pages shrunk to their hint cut their titles and scroll
+    // sideways. A window narrower than that gives its own width.
+    const int w = std::min(m_maxWidth, width());
     const int x = width() - int(std::lround(w * moveInFraction()));
     const QRect area = availableRect();
     m_panel->setGeometry(x, area.top(), w, area.height());
@@ -359,7 +355,6 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
         return;
     }
 
-    m_bar->setBackground(theme.colors.surface);
     m_bar->setTitle(titleLabel, false);
     QList<QWidget *> barActions = actions;
     const bool implyBack = type == SheetType::page || !actions.isEmpty();
@@ -381,9 +376,10 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
         barActions = {close};
     }
     m_bar->setActions(genActions(barActions));
+    // No colour of its own: the bar shows the frame below it, which paints
+    // the surface colour of the theme in force.
     CommonScaffold::Config config;
     config.appBar = m_bar;
-    config.backgroundColor = theme.colors.surface;
     auto *frame = new CommonScaffold(body, config, this);
     l->addWidget(frame);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

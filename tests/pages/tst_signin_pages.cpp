@@ -21,6 +21,7 @@
 #include "providers/config.h"
 #include "signin_fixture.h"
 #include "support/test_support.h"
+#include "support/theme_support.h"
 #include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/overlay.h"
@@ -230,6 +231,19 @@ private Q_SLOTS:
         QVERIFY(page.flow()->state().rememberSelected && !page.flow()->state().autoLoginSelected);
         page.autoLoginBox()->setChecked(true);
         QVERIFY(!page.rememberBox()->isChecked());
+    }
+
+    // The sign-in page after a live theme switch looks as one built in the
+    // new theme (its option check boxes included).
+    void loginFollowsLiveThemeSwitch()
+    {
+        DOVRIN_VERIFY_FOLLOWS_THEME([] {
+            auto *page = new LoginPage;
+            page->resize(1000, 760);
+            page->show();
+            QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, 10000);
+            return page;
+        });
     }
 
     // Every control a screen reader reaches has a name.

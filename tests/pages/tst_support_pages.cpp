@@ -440,31 +440,45 @@ private Q_SLOTS:
                                                 {"Carouseladdress", ""}}}}});
         const QStringList pages{supportroutes::kTicketList, supportroutes::kKnowledgeCenter, supportroutes::kTrafficDetail,
                                 supportroutes::kNoticeCenter, QStringLiteral("/more")};
+        // Each page opened the way the account page opens it (a side sheet on
+        // a wide window, a pushed page on a narrow one), drawn in light, then
+        // again after a live switch to dark.
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             AppLocalizations::loadForSetting(lang);
-            for (bool dark : {false, true}) {
-                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
-                for (int width : {1200, 380}) {
-                    for (const QString &route : pages) {
-                        m_standin.reset();
-                        if (route == supportroutes::kTrafficDetail)
-                            m_standin.setData(QJsonObject{{"panel", panelWith("trafficLogs", logs)}});
-                        if (route == supportroutes::kNoticeCenter)
-                            m_standin.setData(QJsonObject{{"panel", panelWith("notices", QJsonArray{
-                                QJsonObject{{"title", "Maintenance tonight"}, {"show", 1}, {"created_at", 1704000000},
-                                            {"content", "## Window\n\nFrom **22:00** to 23:00.\n\n- Nodes in Tokyo\n- [Status](https://status.example.com)"}},
-                                QJsonObject{{"title", "New nodes"}, {"show", true}, {"created_at", 1703000000},
-                                            {"img_url", m_standin.url(QStringLiteral("/img/nodes.png?w=800&h=300"))},
-                                            {"content", "<p>Three new regions.</p>"}}})}});
-                        QWidget *page = route == QLatin1String("/more") ? static_cast<QWidget *>(new MorePage)
-                                                                       : supportroutes::build(route, SheetType::page);
-                        PageWindow w(page, QSize(width, 760));
-                        PanelPageState *state = pageState(page);
-                        QTRY_VERIFY(state->phase() != SupportPhase::loading);
-                        if (auto *notices = qobject_cast<NoticePage *>(page)) {
-                            if (!notices->headers().isEmpty()) notices->headers().first()->activated();
+            for (int width : {1200, 380}) {
+                for (const QString &route : pages) {
+                    Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+                    m_standin.reset();
+                    if (route == supportroutes::kTrafficDetail)
+                        m_standin.setData(QJsonObject{{"panel", panelWith("trafficLogs", logs)}});
+                    if (route == supportroutes::kNoticeCenter)
+                        m_standin.setData(QJsonObject{{"panel", panelWith("notices", QJsonArray{
+                            QJsonObject{{"title", "Maintenance tonight"}, {"show", 1}, {"created_at", 1704000000},
+                                        {"content", "## Window\n\nFrom **22:00** to 23:00.\n\n- Nodes in Tokyo\n- [Status](https://status.example.com)"}},
+                            QJsonObject{{"title", "New nodes"}, {"show", true}, {"created_at", 1703000000},
+                                        {"img_url", m_standin.url(QStringLiteral("/img/nodes.png?w=800&h=300"))},
+                                        {"content", "<p>Three new regions.</p>"}}})}});
+                    const bool more = route == QLatin1String("/more");
+                    QWidget *below = more ? static_cast<QWidget *>(new MorePage) : new QLabel(QStringLiteral("page below"));
+                    PageWindow w(below, QSize(width, 760));
+                    QWidget *page = below;
+                    if (!more) {
+                        QVERIFY(supportroutes::open(below, route));
+                        QTRY_VERIFY(!w.routes().isEmpty());
+                        QTRY_VERIFY(w.routes().last()->findChild<PanelPageState *>());
+                        page = w.routes().last();
+                    }
+                    PanelPageState *state = pageState(page);
+                    QTRY_VERIFY(state->phase() != SupportPhase::loading);
+                    if (auto *notices = w.window()->findChild<NoticePage *>()) {
+                        if (!notices->headers().isEmpty()) notices->headers().first()->activated();
+                    }
+                    QTest::qWait(500);
+                    for (bool dark : {false, true}) {
+                        if (dark) {
+                            Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, true));
+                            QTest::qWait(100);
                         }
-                        QTest::qWait(400);
                         const QString name = QStringLiteral("%1/%2-%3-%4-%5.png")
                                                  .arg(dir, route.mid(1), lang, dark ? "dark" : "light")
                                                  .arg(width);

@@ -3,6 +3,8 @@
 // so classes never share global state); without a class name it runs all.
 
 #include <QApplication>
+
+#include "widgets/theme_style.h"
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -86,6 +88,8 @@ int runRegisteredTests(int argc, char **argv)
     if (widgets) {
         auto gui = std::make_unique<QApplication>(count, args.data());
         gui->setAttribute(Qt::AA_Use96Dpi, true);
+        // The application's own look, so pages are tested as users see them.
+        installThemeStyle();
         app = std::move(gui);
     } else {
         app = std::make_unique<QCoreApplication>(count, args.data());

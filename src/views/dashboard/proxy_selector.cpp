@@ -1,5 +1,7 @@
 #include "views/dashboard/proxy_selector.h"
 
+#include "common/color/contrast.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,6 +203,9 @@ protected:
 NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *parent)
     : QWidget(parent), m_hooks(std::move(hooks)), m_compact(compact), m_barGrow(new AnimationController(nodesheet::kMessageMs, this))
 {
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (m_message) showMessage(m_message->text, m_message->kind);
+    });
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 28, 0, 0); // room for the drag handle
     col->setSpacing(0);
@@ -369,11 +374,18 @@ void NodeSheet::showMessage(const QString &text, int kind)
     const bool first = !m_message;
     m_message = NodeSheetMessage{text, kind};
     const QColor c = messageColor(kind);
+    // The signal colour, as dark (or light) as reading on its tinted strip
+    // needs: the plain Material green or red is too faint there.
+    const QColor surface = Theme::colors(this).surfaceContainerLow;
+    const QColor tint = alpha(c, 0.12);
+    const QColor strip = QColor::fromRgbF(surface.redF() + (tint.redF() - surface.redF()) * tint.alphaF(),
+                                          surface.greenF() + (tint.greenF() - surface.greenF()) * tint.alphaF(),
+                                          surface.blueF() + (tint.blueF() - surface.blueF()) * tint.alphaF());
     m_barText->setText(text);
     QPalette pal = m_barText->palette();
-    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::WindowText, color::readableOn(c, strip));
     m_barText->setPalette(pal);
-    static_cast<MessageIcon *>(m_barIcon)->setKind(kind, c);
+    static_cast<MessageIcon *>(m_barIcon)->setKind(kind, color::readableOn(c, strip, 3.0));
     if (first)
         m_barGrow->forwardFrom(0);
     else if (!m_barGrow->isAnimating())
@@ -546,7 +558,7 @@ void ProxySelector::paintEvent(QPaintEvent *)
             p.setPen(QPen(alpha(*color, 0.3), 1));
             p.setBrush(alpha(*color, 0.12));
             p.drawRoundedRect(pill, 11, 11);
-            p.setPen(*color);
+            p.setPen(color::readableOn(*color, Theme::colors(this).surfaceContainerLow));
             p.drawText(pill, Qt::AlignCenter, text);
             right = pill.left() - 8;
         }

@@ -259,6 +259,8 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     });
     connect(m_action, &QAbstractButton::clicked, this, [this] { pressAction(); });
     l10n::onLanguageChange(this, [this] { rebuild(); });
+    // The tinted expiry and traffic texts are coloured in rebuild().
+    connect(&Theme::instance(), &Theme::changed, this, [this] { rebuild(); });
 
     m_stack->addWidget(loading);
     m_stack->addWidget(error);

@@ -1,5 +1,7 @@
 #include "views/proxies/proxy_card.h"
 
+#include "common/color/contrast.h"
+
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -111,7 +113,9 @@ void ProxyDelayField::paintEvent(QPaintEvent *)
     }
     const QFont font = Theme::text(this).labelSmall.font();
     p.setFont(font);
-    p.setPen(proxies::delayColor(m_delay));
+    // The signal colour at a tone that reads on the card, chosen or not.
+    p.setPen(color::readableOn(color::readableOn(proxies::delayColor(m_delay), c.surfaceContainerLow),
+                               c.secondaryContainer));
     const Qt::Alignment align = Qt::AlignVCenter | (m_alignRight ? Qt::AlignRight : Qt::AlignLeft);
     p.drawText(rect(), int(align), QFontMetrics(font).elidedText(text, Qt::ElideRight, width()));
     if (hasFocus()) {
