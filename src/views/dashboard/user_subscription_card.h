@@ -13,6 +13,7 @@
 #include "common/subscription_card_logic.h"
 #include "models/panel/subscription.h"
 #include "models/result.h"
+#include "widgets/icons.h"
 
 class QLabel;
 class QStackedLayout;
@@ -59,8 +60,9 @@ class CardActionButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CardActionButton(QWidget *parent = nullptr);
-    void setLook(const QString &text, bool error);
+    void setLook(const QString &text, bool error, IconGlyph glyph);
     bool isError() const { return m_error; }
+    IconGlyph glyph() const { return m_glyph; }
     QSize sizeHint() const override;
 
 protected:
@@ -68,6 +70,7 @@ protected:
 
 private:
     bool m_error = false;
+    IconGlyph m_glyph = IconGlyph::shoppingCart;
     AnimationController *m_press;
 };
 
