@@ -736,6 +736,18 @@ private Q_SLOTS:
             AppLocalizations::loadForSetting(c.language);
             Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
             const QString name = QStringLiteral("%1-%2-%3").arg(c.language).arg(c.width).arg(c.dark ? "dark" : "light");
+            if (!dir.isEmpty()) {
+                // The page itself, built in the other theme and switched live.
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, !c.dark));
+                QWidget window;
+                window.resize(c.width, 800);
+                auto *view = new DashboardView(actions(), &window);
+                view->resize(window.size());
+                window.show();
+                QTRY_COMPARE(view->subscriptionCard()->view(), UserSubscriptionCard::View::data);
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
+                QVERIFY(window.grab().save(dir + "/" + name + "-dashboard.png"));
+            }
             for (bool nodeSheet : {true, false}) {
                 QWidget window;
                 window.resize(c.width, 800);
