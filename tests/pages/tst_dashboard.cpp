@@ -760,12 +760,16 @@ private Q_SLOTS:
                     sheet->showMessage(appLocalizations().nodeTestCompleted(), 1);
                     QTRY_COMPARE(OverlayRoute::of(sheet)->animation()->value(), 1.0);
                     QTRY_VERIFY2(sheet->messageBar()->height() > 20, qPrintable(name));
+                    // Every layout request made so far is handled.
+                    QCoreApplication::sendPostedEvents();
                     for (QAbstractButton *b : {sheet->renewButton(), sheet->latencyButton(), sheet->closeButton()})
                         QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
                 } else {
                     view->featureButton()->click();
-                    QTRY_COMPARE(window.findChildren<Grid *>().size(), 1);
-                    QTRY_COMPARE(OverlayRoute::of(window.findChildren<Grid *>().first())->animation()->value(), 1.0);
+                    // The sheet is open, its cards laid out.
+                    QTRY_VERIFY(OverlayHost::of(&window)->topRoute()
+                                && OverlayHost::of(&window)->topRoute()->animation()->value() == 1.0);
+                    QCoreApplication::sendPostedEvents();
                     const QList<Grid *> grids = window.findChildren<Grid *>();
                     QCOMPARE(grids.size(), 1);
                     QVERIFY(!grids.first()->hasOverflow());
