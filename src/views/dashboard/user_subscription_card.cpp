@@ -23,6 +23,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
+#include "widgets/cards.h"
 #include "widgets/icons.h"
 #include "widgets/overlay.h"
 #include "widgets/snack_bar.h"
@@ -276,8 +277,8 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     auto *emailRow = new QHBoxLayout;
-    m_email = plainLabel(data);
-    m_email->setFont(Theme::text(this).titleMedium.font());
+    // One line, cut with an ellipsis; the whole address as a tooltip then.
+    m_email = new TooltipText(QString(), Theme::text(this).titleMedium, data);
     m_email->setMinimumWidth(40);
     m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_eye = new EyeToggle(data);
@@ -468,7 +469,6 @@ void UserSubscriptionCard::rebuild()
     m_retry->setAccessibleName(appLocalizations().retry());
     m_eye->setAccessibleName(appLocalizations().email());
     m_email->setText(emailText());
-    m_email->setToolTip(emailText());
     m_plan->setText(planText());
     m_expiryCaption->setText(appLocalizations().expirationTime());
     m_expiry->setText(expiryText());

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QStackedLayout;
+class TooltipText;
 class AnimationController;
 
 struct SubscriptionCardHooks {
@@ -115,7 +116,7 @@ private:
     std::optional<QString> m_error;
 
     QStackedLayout *m_stack;
-    QLabel *m_email;
+    TooltipText *m_email;
     QAbstractButton *m_eye;
     QLabel *m_plan;
     QLabel *m_expiryCaption;
