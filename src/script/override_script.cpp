@@ -2,6 +2,7 @@
 // loaded the first time a script runs (common/on_demand.h): the JavaScript
 // engine's library then costs nothing at start-up.
 #include <QJSEngine>
+#include <algorithm>
 #include <QJSValueIterator>
 #include <atomic>
 #include <chrono>
@@ -150,6 +151,12 @@ extern "C" Q_DECL_EXPORT void dovrinEvaluateScript(const QString *script, yaml::
 // compiles its argument as a function body. A throwaway engine, no host
 // objects. error: empty when the script parses, else the engine's message
 // with the line it names.
+//
+// The constructor names neither the fault nor its line. Evaluating the
+// script inside a function expression that is never called does, and runs
+// nothing as long as that text does not parse either; a script that closes
+// the wrapper early would parse there and run, so the wrapper is first
+// checked the safe way and, when it parses, the plain message is all.
 extern "C" Q_DECL_EXPORT void dovrinCheckScriptSyntax(const QString *script, QString *error)
 {
     QJSEngine engine;
@@ -160,6 +167,12 @@ extern "C" Q_DECL_EXPORT void dovrinCheckScriptSyntax(const QString *script, QSt
         return;
     }
     *error = made.toString();
-    const int line = made.property(QStringLiteral("lineNumber")).toInt();
+    const QString wrapped = QStringLiteral("(function () {\n") + *script + QStringLiteral("\n})");
+    if (!constructor.callAsConstructor({QJSValue(wrapped)}).isError()) return;
+    const QJSValue parsed = engine.evaluate(wrapped);
+    if (!parsed.isError()) return;
+    *error = parsed.toString();
+    const int lines = int(script->count(u'\n')) + 1;
+    const int line = std::clamp(parsed.property(QStringLiteral("lineNumber")).toInt() - 1, 0, lines);
     if (line > 0) *error += QStringLiteral(" (line %1)").arg(line);
 }

@@ -5,11 +5,14 @@
 #include "l10n/locale_notifier.h"
 #include "providers/config.h"
 #include "views/setting_row.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/scaffold.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -24,20 +27,22 @@ CoreField<T> coreField(T ClashConfig::*member)
     return memberField(member);
 }
 
-WatchedRow *coreSwitch(const char *name, TextFn title, TextFn subtitle, bool ClashConfig::*member)
+WatchedRow *coreSwitch(const char *name, TextFn title, TextFn subtitle, bool ClashConfig::*member, IconGlyph icon)
 {
     return switchRow(patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)),
-                     coreField(member));
+                     coreField(member), icon);
 }
 
 // A switch that stands for one value of an enumeration: on writes `onValue`,
 // off writes `offValue`; it shows on exactly for `onValue`.
 template <class E>
-WatchedRow *enumSwitch(const char *name, TextFn title, TextFn subtitle, E ClashConfig::*member, E onValue, E offValue)
+WatchedRow *enumSwitch(const char *name, TextFn title, TextFn subtitle, E ClashConfig::*member, E onValue, E offValue,
+                       IconGlyph icon)
 {
     return switchRow<decltype(patchClashConfigProvider), ClashConfig, E>(
         patchClashConfigProvider, name, std::move(title), std::optional<TextFn>(std::move(subtitle)), coreField(member),
-        [onValue](const E &v) { return v == onValue; }, [onValue, offValue](bool on) { return on ? onValue : offValue; });
+        [onValue](const E &v) { return v == onValue; }, [onValue, offValue](bool on) { return on ? onValue : offValue; },
+        icon);
 }
 
 WatchedRow *uaItem()
@@ -46,6 +51,7 @@ WatchedRow *uaItem()
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](const std::optional<QString> &ua) -> QWidget * {
                                    ListItemOptions o;
+                                   o.icon = IconGlyph::computer;
                                    o.title = QStringLiteral("UA");
                                    o.subtitle = ua.value_or(appLocalizations().defaultText());
                                    OptionsDelegate d;
@@ -69,6 +75,7 @@ WatchedRow *keepAliveItem()
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](int seconds) -> QWidget * {
                                    ListItemOptions o;
+                                   o.icon = IconGlyph::timer;
                                    o.title = appLocalizations().keepAliveIntervalDesc();
                                    o.subtitle = QString::number(seconds) + u' ' + appLocalizations().seconds();
                                    InputDelegate d;
@@ -94,6 +101,7 @@ WatchedRow *testUrlItem()
     return namedRow(watchedRow(appSettingProvider, field.get,
                                [field](const QString &url) -> QWidget * {
                                    ListItemOptions o;
+                                   o.icon = IconGlyph::timeline;
                                    o.title = appLocalizations().testUrl();
                                    o.subtitle = url;
                                    InputDelegate d;
@@ -116,6 +124,7 @@ WatchedRow *hostsItem()
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](const StringMap &hosts) -> QWidget * {
                                    ListItemOptions o;
+                                   o.icon = IconGlyph::listView;
                                    o.title = QStringLiteral("Hosts");
                                    o.subtitle = appLocalizations().hostsDesc();
                                    OpenDelegate d;
@@ -149,6 +158,7 @@ WatchedRow *buildPortItem()
     return namedRow(watchedRow(patchClashConfigProvider, [](const ClashConfig &c) { return c.mixedPort; },
                                [](int mixed) -> QWidget * {
                                    ListItemOptions o;
+                                   o.icon = IconGlyph::adjust;
                                    o.title = appLocalizations().port();
                                    o.subtitle = QString::number(mixed);
                                    auto holder = std::make_shared<QPointer<ListItem>>();
@@ -170,23 +180,25 @@ QList<QWidget *> generalItems()
         testUrlItem(),
         buildPortItem(),
         hostsItem(),
-        coreSwitch("Ipv6Item", [] { return QStringLiteral("IPv6"); }, [] { return appLocalizations().ipv6Desc(); }, &ClashConfig::ipv6),
+        coreSwitch("Ipv6Item", [] { return QStringLiteral("IPv6"); }, [] { return appLocalizations().ipv6Desc(); }, &ClashConfig::ipv6,
+                   IconGlyph::water),
         coreSwitch("AllowLanItem", [] { return appLocalizations().allowLan(); }, [] { return appLocalizations().allowLanDesc(); },
-                   &ClashConfig::allowLan),
+                   &ClashConfig::allowLan, IconGlyph::deviceHub),
         coreSwitch("UnifiedDelayItem", [] { return appLocalizations().unifiedDelay(); }, [] { return appLocalizations().unifiedDelayDesc(); },
-                   &ClashConfig::unifiedDelay),
+                   &ClashConfig::unifiedDelay, IconGlyph::compress),
         switchRow(networkSettingProvider, "AppendSystemDNSItem", [] { return appLocalizations().appendSystemDns(); },
                   std::optional<TextFn>([] { return appLocalizations().appendSystemDnsTip(); }),
-                  memberField(&NetworkProps::appendSystemDns)),
+                  memberField(&NetworkProps::appendSystemDns), IconGlyph::dns),
         enumSwitch("FindProcessItem", [] { return appLocalizations().findProcessMode(); }, [] { return appLocalizations().findProcessModeDesc(); },
-                   &ClashConfig::findProcessMode, FindProcessMode::always, FindProcessMode::off),
+                   &ClashConfig::findProcessMode, FindProcessMode::always, FindProcessMode::off, IconGlyph::polymer),
         coreSwitch("TcpConcurrentItem", [] { return appLocalizations().tcpConcurrent(); }, [] { return appLocalizations().tcpConcurrentDesc(); },
-                   &ClashConfig::tcpConcurrent),
+                   &ClashConfig::tcpConcurrent, IconGlyph::doubleArrow),
         enumSwitch("GeodataLoaderItem", [] { return appLocalizations().geodataLoader(); }, [] { return appLocalizations().geodataLoaderDesc(); },
-                   &ClashConfig::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard),
+                   &ClashConfig::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard,
+                   IconGlyph::memory),
         enumSwitch("ExternalControllerItem", [] { return appLocalizations().externalController(); },
                    [] { return appLocalizations().externalControllerDesc(); }, &ClashConfig::externalController,
-                   ExternalControllerStatus::open, ExternalControllerStatus::close),
+                   ExternalControllerStatus::open, ExternalControllerStatus::close, IconGlyph::api),
     };
 }
 
@@ -214,6 +226,7 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
                                            {appLocalizations().redirPort(), c.redirPort},
                                            {appLocalizations().tproxyPort(), c.tproxyPort}};
     auto *content = new QWidget;
+    m_content = content;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -240,7 +253,10 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     m_more->setMaximumHeight(0);
     connect(m_animation, &AnimationController::valueChanged, this, [this](double t) {
         m_more->setMaximumHeight(t >= 1 ? QWIDGETSIZE_MAX : int(m_more->sizeHint().height() * t));
-        if (auto *route = OverlayRoute::of(this)) route->relayout();
+        // The frame fits the fields at each step, at once, not when the
+        // posted layout request comes.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_content, &request);
     });
     setContent(content);
 
@@ -250,8 +266,7 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     auto *actionLayout = new QHBoxLayout(actions);
     actionLayout->setContentsMargins(0, 0, 0, 0);
     actionLayout->setSpacing(8);
-    auto *expand = new MaterialButton(QString(), MaterialButton::Kind::filled);
-    expand->setIconGlyph(IconGlyph::expandMore);
+    auto *expand = new ExpandButton(false);
     expand->setAccessibleName(appLocalizations().more());
     expand->setToolTip(appLocalizations().more());
     connect(expand, &QAbstractButton::clicked, this, &PortDialog::toggleExpanded);
@@ -285,10 +300,12 @@ bool PortDialog::isExpanded() const
 
 void PortDialog::toggleExpanded()
 {
-    if (isExpanded())
-        m_animation->reverse();
-    else
+    const bool expand = !isExpanded();
+    if (expand)
         m_animation->forward();
+    else
+        m_animation->reverse();
+    m_expand->setExpanded(expand);
 }
 
 bool PortDialog::submit()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AnimationController;
+class ExpandButton;
 class MaterialButton;
 class SettingsListView;
 class WatchedRow;
@@ -33,7 +34,7 @@ public:
     // Mixed port, port, socks, redir, tproxy.
     QList<TextField *> fields() const { return m_fields; }
     QWidget *moreFields() const { return m_more; }
-    QWidget *expandButton() const { return m_expand; }
+    ExpandButton *expandButton() const { return m_expand; }
     MaterialButton *submitButton() const { return m_submit; }
     MaterialButton *resetButton() const { return m_resetButton; }
     bool isExpanded() const;
@@ -48,8 +49,9 @@ private:
     QList<settingrules::PortText> portTexts() const;
     QList<TextField *> m_fields;
     QStringList m_labels;
+    QWidget *m_content;
     QWidget *m_more;
-    QWidget *m_expand;
+    ExpandButton *m_expand;
     MaterialButton *m_submit;
     MaterialButton *m_resetButton;
     AnimationController *m_animation;

@@ -36,6 +36,7 @@ WatchedRow *developerLogLevelRow()
     return namedRow(watchedRow(patchClashConfigProvider, field.get,
                                [field](LogLevel level) -> QWidget * {
                                    ListItemOptions o;
+                                   o.icon = IconGlyph::info;
                                    o.title = appLocalizations().logLevel();
                                    o.subtitle = enums::name(level);
                                    o.delegate = optionsDelegate<LogLevel>(

@@ -158,12 +158,14 @@ void GeoDataListItem::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void GeoDataListItem::updateUrl()
+void GeoDataListItem::updateUrl(const std::optional<QString> &typed)
 {
     QString GeoXUrl::*member = geoMember(m_item.key);
     const std::optional<QString> defaultUrl =
         member ? std::optional<QString>(GeoXUrl{}.*member) : std::nullopt;
-    const RouteResult result = showCommonDialog(this, new UpdateGeoUrlFormDialog(m_item.label, address(), defaultUrl));
+    auto *dialog = new UpdateGeoUrlFormDialog(m_item.label, address(), defaultUrl);
+    if (typed) dialog->setText(*typed);
+    const RouteResult result = showCommonDialog(this, dialog);
     result.then(this, [this](RouteValue v) { applyUrl(inputResult(v)); });
 }
 
@@ -171,7 +173,10 @@ void GeoDataListItem::applyUrl(const std::optional<QString> &url)
 {
     if (!url || *url == address()) return;
     if (const settingrules::Message failure = settingrules::geoUrl(*url)) {
-        showMessageDialog(this, m_item.label, *failure);
+        // Once the message is read, the dialog opens again with what was
+        // typed, to be mended rather than typed anew.
+        const QString typed = *url;
+        showMessageDialog(this, m_item.label, *failure).then(this, [this, typed](RouteValue) { updateUrl(typed); });
         return;
     }
     QString GeoXUrl::*member = geoMember(m_item.key);
@@ -239,6 +244,11 @@ UpdateGeoUrlFormDialog::UpdateGeoUrlFormDialog(const QString &title, const QStri
     connect(m_submit, &QAbstractButton::clicked, this, &UpdateGeoUrlFormDialog::handleUpdate);
     addAction(m_submit);
     build();
+}
+
+void UpdateGeoUrlFormDialog::setText(const QString &text)
+{
+    m_field->setText(text);
 }
 
 void UpdateGeoUrlFormDialog::handleUpdate()

@@ -43,8 +43,9 @@ public:
     CommonChip *syncChip() const { return m_sync; }
     QString address() const;
 
-    // Opens the address dialog for the shown address.
-    void updateUrl();
+    // Opens the address dialog for the shown address, or with the text the
+    // user typed before when it was refused.
+    void updateUrl(const std::optional<QString> &typed = std::nullopt);
     // Stores an address the dialog gave back: unchanged does nothing; one
     // that is not a web address is refused with a message.
     void applyUrl(const std::optional<QString> &url);
@@ -77,6 +78,8 @@ public:
     UpdateGeoUrlFormDialog(const QString &title, const QString &url, const std::optional<QString> &defaultUrl,
                            QWidget *parent = nullptr);
     TextField *field() const { return m_field; }
+    // Puts a text in the field in place of the current address.
+    void setText(const QString &text);
     MaterialButton *resetButton() const { return m_reset; }
     MaterialButton *submitButton() const { return m_submit; }
     void handleUpdate();

@@ -43,34 +43,15 @@ void WatchedRow::changeEvent(QEvent *event)
 }
 
 ListItemOptions switchOptions(const QString &title, const std::optional<QString> &subtitle, bool value,
-                              std::function<void(bool)> write)
+                              std::function<void(bool)> write, std::optional<IconGlyph> icon)
 {
     ListItemOptions o;
+    o.icon = icon;
     o.title = title;
     o.subtitle = subtitle;
     o.padding = QMargins(16, 0, 8, 0);
     o.delegate = SwitchDelegate{value, std::move(write)};
     return o;
-}
-
-RowIcon::RowIcon(IconGlyph glyph, QWidget *parent) : QWidget(parent), m_glyph(glyph)
-{
-    setFixedSize(24, 24);
-}
-
-RowIcon::RowIcon(QIcon icon, QWidget *parent) : QWidget(parent), m_icon(std::move(icon))
-{
-    setFixedSize(24, 24);
-}
-
-void RowIcon::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    if (m_glyph) {
-        icons::paint(p, *m_glyph, QRectF(rect()), Theme::colors(this).onSurfaceVariant);
-        return;
-    }
-    m_icon.paint(&p, rect());
 }
 
 SettingsListView::SettingsListView(TextFn name, QWidget *parent) : QWidget(parent), m_name(std::move(name)) {}

@@ -52,7 +52,7 @@ WatchedRow *watchedRow(const H &handle, S selector, B build)
 
 // The options of a switch row: title, optional subtitle, value, write.
 ListItemOptions switchOptions(const QString &title, const std::optional<QString> &subtitle, bool value,
-                              std::function<void(bool)> write);
+                              std::function<void(bool)> write, std::optional<IconGlyph> icon = {});
 
 // One field of a container's record R: how to read it and how to make a
 // copy of a record with only it replaced (nested records level by level).
@@ -86,42 +86,27 @@ inline WatchedRow *namedRow(WatchedRow *row, const char *name)
 // A switch row over a bool field; `on` tells what the switch shows.
 template <class H, class R, class T>
 WatchedRow *switchRow(const H &handle, const char *name, TextFn title, std::optional<TextFn> subtitle,
-                      RecordField<R, T> field, std::function<bool(const T &)> on, std::function<T(bool)> valueFor)
+                      RecordField<R, T> field, std::function<bool(const T &)> on, std::function<T(bool)> valueFor,
+                      std::optional<IconGlyph> icon = {})
 {
     const H *h = &handle;
     return namedRow(watchedRow(handle, field.get,
-                               [h, title, subtitle, field, on, valueFor](const T &value) -> QWidget * {
+                               [h, title, subtitle, field, on, valueFor, icon](const T &value) -> QWidget * {
                                    return new ListItem(switchOptions(
                                        title(), subtitle ? std::optional<QString>((*subtitle)()) : std::nullopt,
-                                       on(value), [h, field, valueFor](bool v) { writeField(*h, field, valueFor(v)); }));
+                                       on(value), [h, field, valueFor](bool v) { writeField(*h, field, valueFor(v)); },
+                                       icon));
                                }),
                     name);
 }
 
 template <class H, class R>
 WatchedRow *switchRow(const H &handle, const char *name, TextFn title, std::optional<TextFn> subtitle,
-                      RecordField<R, bool> field)
+                      RecordField<R, bool> field, std::optional<IconGlyph> icon = {})
 {
     return switchRow<H, R, bool>(handle, name, std::move(title), std::move(subtitle), std::move(field),
-                                 [](const bool &v) { return v; }, [](bool v) { return v; });
+                                 [](const bool &v) { return v; }, [](bool v) { return v; }, icon);
 }
-
-// The leading icon of a row: a glyph drawn in the theme's colour, or an
-// icon as it comes.
-class RowIcon : public QWidget {
-    Q_OBJECT
-public:
-    explicit RowIcon(IconGlyph glyph, QWidget *parent = nullptr);
-    explicit RowIcon(QIcon icon, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {24, 24}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    std::optional<IconGlyph> m_glyph;
-    QIcon m_icon;
-};
 
 // The scrolling body of a settings page whose section headings follow the
 // language.

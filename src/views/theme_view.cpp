@@ -9,13 +9,17 @@
 #include "widgets/cards.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
-#include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,7 +30,176 @@ void writeTextScale(const TextScale &next)
         [next](const ThemeProps &p) { return p.with(&ThemeProps::textScale, next); });
 }
 
+// A rectangle with its left and right corners rounded by their own radii.
+QPainterPath sliderSegment(const QRectF &r, double left, double right)
+{
+    QPainterPath path;
+    left = std::min({left, r.width() / 2, r.height() / 2});
+    right = std::min({right, r.width() / 2, r.height() / 2});
+    path.moveTo(r.left() + left, r.top());
+    path.lineTo(r.right() - right, r.top());
+    path.arcTo(QRectF(r.right() - 2 * right, r.top(), 2 * right, 2 * right), 90, -90);
+    path.lineTo(r.right(), r.bottom() - right);
+    path.arcTo(QRectF(r.right() - 2 * right, r.bottom() - 2 * right, 2 * right, 2 * right), 0, -90);
+    path.lineTo(r.left() + left, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * left, 2 * left, 2 * left), 270, -90);
+    path.lineTo(r.left(), r.top() + left);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * left, 2 * left), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QColor withOpacity(QColor c, double opacity)
+{
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
 } // namespace
+
+ScaleSlider::ScaleSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+{
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+int ScaleSlider::thumbWidth(bool disabled, bool hovered, bool focused, bool pressed)
+{
+    if (disabled || hovered) return 4;
+    if (focused || pressed) return 2;
+    return 4;
+}
+
+QSize ScaleSlider::sizeHint() const
+{
+    return {200, kThumbHeight};
+}
+
+QSize ScaleSlider::minimumSizeHint() const
+{
+    return {48, kThumbHeight};
+}
+
+QRectF ScaleSlider::trackRect() const
+{
+    // Room at each end for the handle and its halo.
+    const double inset = kThumbHeight / 4.0;
+    return {inset, (height() - kTrackHeight) / 2.0, std::max(0.0, width() - 2 * inset), double(kTrackHeight)};
+}
+
+double ScaleSlider::thumbCenter(int v) const
+{
+    const QRectF track = trackRect();
+    const int span = std::max(1, maximum() - minimum());
+    const double t = std::clamp(double(v - minimum()) / span, 0.0, 1.0);
+    return track.left() + t * track.width();
+}
+
+int ScaleSlider::valueAt(double x) const
+{
+    const QRectF track = trackRect();
+    if (track.width() <= 0) return value();
+    const double t = std::clamp((x - track.left()) / track.width(), 0.0, 1.0);
+    return minimum() + int(std::lround(t * (maximum() - minimum())));
+}
+
+void ScaleSlider::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    const bool disabled = !isEnabled();
+    const bool pressed = isSliderDown();
+    const bool focused = hasFocus();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+
+    const QRectF track = trackRect();
+    const double x = thumbCenter(value());
+    const double outer = kTrackHeight / 2.0;
+    const double inner = 2;
+    const int thumb = thumbWidth(disabled, m_hovered, focused, pressed);
+    const double gapLeft = x - thumb / 2.0 - kTrackGap;
+    const double gapRight = x + thumb / 2.0 + kTrackGap;
+
+    const QColor active = disabled ? withOpacity(c.onSurface, 0.38) : c.primary;
+    const QColor inactive = disabled ? withOpacity(c.onSurface, 0.12) : c.secondaryContainer;
+    if (gapLeft > track.left()) {
+        p.setBrush(active);
+        p.drawPath(sliderSegment(QRectF(track.left(), track.top(), gapLeft - track.left(), track.height()), outer, inner));
+    }
+    if (gapRight < track.right()) {
+        p.setBrush(inactive);
+        p.drawPath(sliderSegment(QRectF(gapRight, track.top(), track.right() - gapRight, track.height()), inner, outer));
+    }
+    // The stop dot at the end of a continuous track, a circular tick mark of
+    // radius 2; hidden while the handle covers it.
+    const QPointF stop(track.right() - outer, track.center().y());
+    if (stop.x() > gapRight + 2) {
+        p.setBrush(disabled ? c.onSurface : c.onSecondaryContainer);
+        p.drawEllipse(stop, 2, 2);
+    }
+
+    QColor overlay = Qt::transparent;
+    if (!disabled) {
+        if (pressed || focused) overlay = withOpacity(c.primary, 0.10);
+        else if (m_hovered) overlay = withOpacity(c.primary, 0.08);
+    }
+    if (overlay.alpha() > 0) {
+        p.setBrush(overlay);
+        p.drawRoundedRect(QRectF(x - thumb / 2.0 - 4, 0, thumb + 8, height()), 4, 4);
+    }
+    p.setBrush(disabled ? withOpacity(c.onSurface, 0.38) : c.primary);
+    p.drawRoundedRect(QRectF(x - thumb / 2.0, (height() - kThumbHeight) / 2.0, thumb, kThumbHeight), thumb / 2.0,
+                      thumb / 2.0);
+}
+
+void ScaleSlider::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    setSliderDown(true);
+    setValue(valueAt(event->position().x()));
+    update();
+    event->accept();
+}
+
+void ScaleSlider::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!isSliderDown()) {
+        event->ignore();
+        return;
+    }
+    setValue(valueAt(event->position().x()));
+    event->accept();
+}
+
+void ScaleSlider::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!isSliderDown()) {
+        event->ignore();
+        return;
+    }
+    setSliderDown(false);
+    update();
+    event->accept();
+}
+
+void ScaleSlider::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QSlider::enterEvent(event);
+}
+
+void ScaleSlider::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QSlider::leaveEvent(event);
+}
 
 ThemeModeItem::ThemeModeItem(QWidget *parent) : QWidget(parent)
 {
@@ -49,19 +222,30 @@ void ThemeModeItem::build()
         delete item;
     }
     m_cards.clear();
-    layout->addWidget(new InfoHeader(Info{appLocalizations().themeMode(), IconGlyph::settings}));
+    layout->addWidget(new InfoHeader(Info{appLocalizations().themeMode(), IconGlyph::brightness}));
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(16, 0, 16, 8);
     rowLayout->setSpacing(16);
     const ThemeMode current = themeSettingProvider.read().themeMode;
-    const QList<QPair<ThemeMode, QString>> cards{
-        {ThemeMode::system, appLocalizations().auto_()}, {ThemeMode::light, appLocalizations().light()}, {ThemeMode::dark, appLocalizations().dark()}};
-    for (const auto &[mode, label] : cards) {
-        auto *text = new QLabel(label);
-        text->setAlignment(Qt::AlignCenter);
-        text->setMinimumWidth(96);
-        text->setMinimumHeight(48);
+    struct ModeCard {
+        ThemeMode mode;
+        IconGlyph icon;
+        QString label;
+    };
+    const QList<ModeCard> cards{{ThemeMode::system, IconGlyph::brightnessAuto, appLocalizations().auto_()},
+                                {ThemeMode::light, IconGlyph::lightMode, appLocalizations().light()},
+                                {ThemeMode::dark, IconGlyph::darkMode, appLocalizations().dark()}};
+    for (const auto &[mode, icon, label] : cards) {
+        // The icon, then the label.
+        auto *content = new QWidget;
+        auto *contentLayout = new QHBoxLayout(content);
+        contentLayout->setContentsMargins(16, 0, 16, 0);
+        contentLayout->setSpacing(8);
+        contentLayout->addWidget(new GlyphLabel(icon, 24, SchemeColor{}));
+        contentLayout->addWidget(new ThemedLabel(label, ThemeStyle([](const ThemeData &t) { return t.text.bodyMedium; })));
+        content->setMinimumWidth(96);
+        content->setMinimumHeight(48);
         CommonCardOptions o;
         o.selected = mode == current;
         const ThemeMode m = mode;
@@ -69,7 +253,7 @@ void ThemeModeItem::build()
             themeSettingProvider.notifier().updateState(
                 [m](const ThemeProps &p) { return p.with(&ThemeProps::themeMode, m); });
         };
-        auto *card = new CommonCard(text, o);
+        auto *card = new CommonCard(content, o);
         card->setAccessibleName(label);
         m_cards.append(card);
         rowLayout->addWidget(card);
@@ -93,8 +277,17 @@ void ThemeModeItem::changeEvent(QEvent *event)
 
 QWidget *buildPureBlackItem()
 {
-    return switchRow(themeSettingProvider, "PureBlackItem", [] { return appLocalizations().pureBlackMode(); }, std::nullopt,
-                     memberField(&ThemeProps::pureBlack));
+    const auto field = memberField(&ThemeProps::pureBlack);
+    return namedRow(watchedRow(themeSettingProvider, field.get,
+                               [field](bool value) -> QWidget * {
+                                   ListItemOptions o = switchOptions(
+                                       appLocalizations().pureBlackMode(), std::nullopt, value,
+                                       [field](bool v) { writeField(themeSettingProvider, field, v); },
+                                       IconGlyph::contrast);
+                                   o.smallTitle = true;
+                                   return new ListItem(o);
+                               }),
+                    "PureBlackItem");
 }
 
 TextScaleItem::TextScaleItem(QWidget *parent) : QWidget(parent)
@@ -105,10 +298,15 @@ TextScaleItem::TextScaleItem(QWidget *parent) : QWidget(parent)
     m_switch = watchedRow(
         themeSettingProvider, [](const ThemeProps &p) { return p.textScale.enable; },
         [](bool enable) -> QWidget * {
-            return new ListItem(switchOptions(appLocalizations().textScale(), std::nullopt, enable, [](bool on) {
-                const TextScale current = themeSettingProvider.read().textScale;
-                writeTextScale(current.with(&TextScale::enable, on));
-            }));
+            ListItemOptions o = switchOptions(
+                appLocalizations().textScale(), std::nullopt, enable,
+                [](bool on) {
+                    const TextScale current = themeSettingProvider.read().textScale;
+                    writeTextScale(current.with(&TextScale::enable, on));
+                },
+                IconGlyph::textFields);
+            o.smallTitle = true;
+            return new ListItem(o);
         });
     m_switch->setObjectName(QStringLiteral("TextScaleSwitch"));
     layout->addWidget(m_switch);
@@ -116,8 +314,11 @@ TextScaleItem::TextScaleItem(QWidget *parent) : QWidget(parent)
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(16, 0, 16, 8);
-    m_slider = new QSlider(Qt::Horizontal);
+    m_slider = new ScaleSlider;
     m_slider->setRange(int(settingrules::kMinTextScale * kSteps), int(settingrules::kMaxTextScale * kSteps));
+    // The arrow keys move by 1 %, Page Up and Down by 5 %.
+    m_slider->setSingleStep(kSteps / 100);
+    m_slider->setPageStep(kSteps / 20);
     m_slider->setAccessibleName(appLocalizations().textScale());
     l10n::onLanguageChange(m_slider, [slider = m_slider] { slider->setAccessibleName(appLocalizations().textScale()); });
     m_label = new QLabel;

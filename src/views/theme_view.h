@@ -3,12 +3,12 @@
 // pure black and the text scale (applied to the whole window as it changes).
 
 #include <QList>
+#include <QSlider>
 #include <QWidget>
 
 class CommonCard;
 class ListItem;
 class QLabel;
-class QSlider;
 class WatchedRow;
 
 // Three cards (Auto, Light, Dark) under a "Theme mode" header.
@@ -26,6 +26,40 @@ private:
     QList<CommonCard *> m_cards;
 };
 
+// The text-scale slider in the newer Material 3 look: a 16 px track with a
+// gap on each side of a 4 x 44 handle (2 px wide while focused or pressed),
+// a stop dot at the end, colours read from the theme at every paint. A
+// press anywhere on the track moves the handle there.
+class ScaleSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit ScaleSlider(QWidget *parent = nullptr);
+    // The handle's width; the states are tested in this order.
+    static int thumbWidth(bool disabled, bool hovered, bool focused, bool pressed);
+    static constexpr int kTrackHeight = 16;
+    static constexpr int kThumbHeight = 44;
+    static constexpr int kTrackGap = 6;
+    // Where the track starts and ends.
+    QRectF trackRect() const;
+    // The handle's centre for a value.
+    double thumbCenter(int value) const;
+    bool isHovered() const { return m_hovered; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    int valueAt(double x) const;
+    bool m_hovered = false;
+};
+
 // The switch row and, under it, the slider with its percentage. The slider
 // is kept while the value changes, so a drag is never cut off; with text
 // scaling off it is greyed and takes no input.
@@ -34,7 +68,7 @@ class TextScaleItem : public QWidget {
 public:
     explicit TextScaleItem(QWidget *parent = nullptr);
     WatchedRow *switchRow() const { return m_switch; }
-    QSlider *slider() const { return m_slider; }
+    ScaleSlider *slider() const { return m_slider; }
     QLabel *label() const { return m_label; }
     // Slider steps per unit of scale.
     static constexpr int kSteps = 1000;
@@ -42,7 +76,7 @@ public:
 private:
     void show(double scale, bool enable);
     WatchedRow *m_switch;
-    QSlider *m_slider;
+    ScaleSlider *m_slider;
     QLabel *m_label;
 };
 

@@ -1,5 +1,6 @@
 #include "widgets/animated_boxes.h"
 
+#include "common/color_ext.h"
 #include "common/timer_source.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
@@ -608,13 +609,57 @@ double CommonExpandIcon::turns() const
     return looks::expandTurns(m_controller->value());
 }
 
+void CommonExpandIcon::setOnTonal(bool onTonal)
+{
+    m_onTonal = onTonal;
+    update();
+}
+
 void CommonExpandIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const double side = std::min(width(), height());
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(turns() * 360.0);
-    icons::paint(p, IconGlyph::expandMore, QRectF(-side / 2, -side / 2, side, side), Theme::colors(this).onSurfaceVariant);
+    const auto &c = Theme::colors(this);
+    QColor color = m_onTonal ? c.onSecondaryContainer : c.onSurfaceVariant;
+    if (!isEnabled()) color = colorext::withAlpha(c.onSurface, 97);
+    icons::paint(p, IconGlyph::expandMore, QRectF(-side / 2, -side / 2, side, side), color);
+}
+
+// ExpandButton -------------------------------------------------------------------
+
+ExpandButton::ExpandButton(bool isExpanded, QWidget *parent)
+    : QAbstractButton(parent), m_icon(new CommonExpandIcon(isExpanded, this))
+{
+    m_icon->setOnTonal(true);
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+}
+
+void ExpandButton::resizeEvent(QResizeEvent *)
+{
+    m_icon->setGeometry((width() - 24) / 2, (height() - 24) / 2, 24, 24);
+}
+
+void ExpandButton::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isEnabled() ? c.secondaryContainer : colorext::withAlpha(c.onSurface, 31));
+    p.drawEllipse(QRectF(rect()));
+    QColor layer = c.onSecondaryContainer;
+    if (isDown()) layer.setAlphaF(0.10);
+    else if (underMouse() || hasFocus()) layer.setAlphaF(0.08);
+    else layer = Qt::transparent;
+    if (layer.alpha()) {
+        p.setBrush(layer);
+        p.drawEllipse(QRectF(rect()));
+    }
 }
 
 // CommonCircleLoading ------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "widgets/animation.h"
 #include "widgets/curves.h"
 
+#include <QAbstractButton>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
@@ -223,6 +224,8 @@ public:
     bool isExpanded() const { return m_expanded; }
     double turns() const;
     AnimationController *controller() const { return m_controller; }
+    // Drawn on a tonal surface (onSecondaryContainer) rather than plain.
+    void setOnTonal(bool onTonal);
     QSize sizeHint() const override { return {24, 24}; }
 
 protected:
@@ -230,7 +233,30 @@ protected:
 
 private:
     bool m_expanded;
+    bool m_onTonal = false;
     AnimationController *m_controller;
+};
+
+// A filled-tonal round icon button holding an expand chevron that turns
+// with the expanded state.
+class ExpandButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ExpandButton(bool isExpanded, QWidget *parent = nullptr);
+    void setExpanded(bool expanded) { m_icon->setExpanded(expanded); }
+    bool isExpanded() const { return m_icon->isExpanded(); }
+    CommonExpandIcon *icon() const { return m_icon; }
+    QSize sizeHint() const override { return {40, 40}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    CommonExpandIcon *m_icon;
 };
 
 // The loading indicator: a rotating star whose points swell and shrink.

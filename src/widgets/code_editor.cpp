@@ -2,17 +2,20 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/buttons.h"
+#include "widgets/icons.h"
 #include "widgets/theme.h"
 #include "widgets/layout_items.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -898,6 +901,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override { m_editor->paintGutter(event); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton) m_editor->gutterClicked(event->position().toPoint());
+        event->accept();
+    }
 
 private:
     CodeEditor *m_editor;
@@ -908,9 +916,16 @@ CodeEditor::CodeEditor(const QList<CodeLanguage> &languages, QWidget *parent) : 
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(false);
-    if (!languages.isEmpty()) m_highlighter = new CodeHighlighter(languages.first(), document());
+    if (!languages.isEmpty()) {
+        m_language = languages.first();
+        m_highlighter = new CodeHighlighter(languages.first(), document());
+    }
     m_find = new FindController(this);
     m_gutter = new CodeGutter(this);
+    // An edit can end or move a folded region; the cursor never stays on a
+    // hidden line (a find match or an arrow key opens the region).
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { applyFolds(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { unfoldAroundCursor(); });
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
         if (dy) m_gutter->scroll(0, dy);
@@ -926,7 +941,181 @@ int CodeEditor::gutterWidth() const
 {
     int digits = 1;
     for (int max = std::max(1, blockCount()); max >= 10; max /= 10) ++digits;
-    return 12 + fontMetrics().horizontalAdvance(u'9') * std::max(digits, 2) + 12;
+    return 12 + fontMetrics().horizontalAdvance(u'9') * std::max(digits, 2) + 4 + kFoldColumn;
+}
+
+QRect CodeEditor::foldColumn() const
+{
+    return {m_gutter->width() - kFoldColumn, 0, kFoldColumn, m_gutter->height()};
+}
+
+QRect CodeEditor::foldIndicatorRect(int line) const
+{
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (!block.isValid() || !block.isVisible()) return {};
+    const int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+    const int side = 16;
+    const QRect column = foldColumn();
+    return {column.left() + (column.width() - side) / 2, top + (fontMetrics().height() - side) / 2, side, side};
+}
+
+QList<FoldRange> CodeEditor::foldRegions() const
+{
+    if (!m_language) return {};
+    if (m_regionsRevision != document()->revision()) {
+        QStringList lines;
+        lines.reserve(blockCount());
+        for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) lines.append(b.text());
+        m_regions = foldRanges(*m_language, lines);
+        m_regionsRevision = document()->revision();
+    }
+    return m_regions;
+}
+
+namespace {
+
+std::optional<FoldRange> regionStartingAt(const QList<FoldRange> &regions, int line)
+{
+    auto it = std::lower_bound(regions.begin(), regions.end(), line,
+                               [](const FoldRange &r, int l) { return r.start < l; });
+    if (it != regions.end() && it->start == line) return *it;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool CodeEditor::isFolded(int line) const
+{
+    for (const QTextCursor &c : m_folded)
+        if (c.blockNumber() == line) return true;
+    return false;
+}
+
+bool CodeEditor::setFolded(int line, bool folded)
+{
+    if (!regionStartingAt(foldRegions(), line)) return false;
+    if (folded == isFolded(line)) return true;
+    if (folded) {
+        QTextCursor mark(document()->findBlockByNumber(line));
+        m_folded.append(mark);
+        // The cursor goes to the folded line rather than stay hidden.
+        const int cursorLine = textCursor().blockNumber();
+        const auto region = regionStartingAt(foldRegions(), line);
+        if (cursorLine > line && cursorLine <= region->end) {
+            QTextCursor c(document()->findBlockByNumber(line));
+            c.movePosition(QTextCursor::EndOfBlock);
+            setTextCursor(c);
+        }
+    } else {
+        m_folded.erase(std::remove_if(m_folded.begin(), m_folded.end(),
+                                      [line](const QTextCursor &c) { return c.blockNumber() == line; }),
+                       m_folded.end());
+    }
+    applyFolds();
+    return true;
+}
+
+bool CodeEditor::foldAtCursor()
+{
+    const int line = textCursor().blockNumber();
+    std::optional<FoldRange> inner;
+    for (const FoldRange &r : foldRegions()) {
+        if (r.start > line) break;
+        if (r.end >= line && !isFolded(r.start)) inner = r;
+    }
+    return inner && setFolded(inner->start, true);
+}
+
+bool CodeEditor::unfoldAtCursor()
+{
+    const int line = textCursor().blockNumber();
+    return isFolded(line) && setFolded(line, false);
+}
+
+void CodeEditor::applyFolds()
+{
+    if (m_applyingFolds || (m_folded.isEmpty() && !m_anyHidden)) return;
+    const QList<FoldRange> regions = foldRegions();
+    QList<QTextCursor> kept;
+    QList<FoldRange> folded;
+    for (const QTextCursor &c : m_folded) {
+        const int line = c.blockNumber();
+        const auto region = regionStartingAt(regions, line);
+        if (!region) continue;
+        bool seen = false;
+        for (const FoldRange &f : folded) seen = seen || f.start == line;
+        if (seen) continue;
+        kept.append(c);
+        folded.append(*region);
+    }
+    m_folded = kept;
+    QList<bool> hidden(blockCount(), false);
+    for (const FoldRange &r : folded)
+        for (int l = r.start + 1; l <= r.end && l < hidden.size(); ++l) hidden[l] = true;
+    int from = -1;
+    int to = -1;
+    m_anyHidden = false;
+    for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) {
+        const bool hide = hidden.value(b.blockNumber());
+        m_anyHidden = m_anyHidden || hide;
+        if (b.isVisible() != hide) continue;
+        b.setVisible(!hide);
+        if (from < 0) from = b.position();
+        to = b.position() + b.length();
+    }
+    if (from < 0) return;
+    // One layout pass over the changed lines (it reports a change of the
+    // document, which must not come back here).
+    m_applyingFolds = true;
+    document()->markContentsDirty(from, to - from);
+    m_applyingFolds = false;
+    viewport()->update();
+    m_gutter->update();
+    ensureCursorVisible();
+}
+
+void CodeEditor::unfoldAroundCursor()
+{
+    if (!m_anyHidden) return;
+    const QTextBlock block = textCursor().block();
+    if (block.isVisible()) return;
+    const int line = block.blockNumber();
+    const QList<FoldRange> regions = foldRegions();
+    m_folded.erase(std::remove_if(m_folded.begin(), m_folded.end(),
+                                  [&regions, line](const QTextCursor &c) {
+                                      const auto r = regionStartingAt(regions, c.blockNumber());
+                                      return r && r->start < line && line <= r->end;
+                                  }),
+                   m_folded.end());
+    applyFolds();
+}
+
+void CodeEditor::gutterClicked(QPoint pos)
+{
+    if (!foldColumn().contains(pos)) return;
+    const QTextBlock block = cursorForPosition(QPoint(0, pos.y())).block();
+    if (!block.isValid()) return;
+    const int line = block.blockNumber();
+    setFolded(line, !isFolded(line));
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        const int key = event->key();
+        if (key == Qt::Key_BracketLeft || key == Qt::Key_BraceLeft) {
+            foldAtCursor();
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_BracketRight || key == Qt::Key_BraceRight) {
+            unfoldAtCursor();
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void CodeEditor::updateGutterWidth()
@@ -952,6 +1141,8 @@ void CodeEditor::applyStyle()
 
 void CodeEditor::replaceAll(const QString &text)
 {
+    // A new text starts unfolded.
+    m_folded.clear();
     QTextCursor c(document());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
@@ -1030,15 +1221,20 @@ void CodeEditor::paintGutter(QPaintEvent *event)
     QTextBlock block = firstVisibleBlock();
     const int current = textCursor().blockNumber();
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
-    const int right = m_gutter->width() - 12;
+    const QRect folds = foldColumn();
+    const int right = folds.left() - 4;
     const int lineHeight = fontMetrics().height();
+    const QList<FoldRange> regions = foldRegions();
     while (block.isValid() && top <= event->rect().bottom()) {
         const int height = qRound(blockBoundingRect(block).height());
         if (block.isVisible() && top + height >= event->rect().top()) {
-            const bool isCurrent = block.blockNumber() == current;
+            const int line = block.blockNumber();
+            const bool isCurrent = line == current;
             p.setPen(QColor::fromRgba(isCurrent ? codetheme::kText : codetheme::kGutterText));
-            p.drawText(0, top, right, lineHeight, Qt::AlignRight | Qt::AlignVCenter,
-                       QString::number(block.blockNumber() + 1));
+            p.drawText(0, top, right, lineHeight, Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
+            if (regionStartingAt(regions, line))
+                icons::paint(p, isFolded(line) ? IconGlyph::chevronRight : IconGlyph::expandMore,
+                             QRectF(foldIndicatorRect(line)), QColor::fromRgba(codetheme::kGutterText));
         }
         top += height;
         block = block.next();

@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <optional>
+
+#include "widgets/code_folding.h"
 
 class QLabel;
 class QLineEdit;
@@ -206,6 +209,23 @@ public:
     FindController *findController() const { return m_find; }
     QWidget *gutter() const { return m_gutter; }
     int gutterWidth() const;
+    // The fold indicators' column, 20 wide, right of the line numbers.
+    static constexpr int kFoldColumn = 20;
+    QRect foldColumn() const;
+    // Where the line's fold indicator stands in the gutter (empty while the
+    // line is not shown).
+    QRect foldIndicatorRect(int line) const;
+
+    // Folding, by 0-based line. The regions follow the text as it is now.
+    QList<FoldRange> foldRegions() const;
+    bool isFolded(int line) const;
+    // Folds or unfolds the region that starts on the line; false when none
+    // does.
+    bool setFolded(int line, bool folded);
+    // Ctrl+Shift+[ and Ctrl+Shift+]: fold the innermost open region around
+    // the cursor, unfold the one folded on the cursor's line.
+    bool foldAtCursor();
+    bool unfoldAtCursor();
 
     // Replaces the whole text as one step of the undo history.
     void replaceAll(const QString &text);
@@ -225,15 +245,29 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class CodeGutter;
     void paintGutter(QPaintEvent *event);
+    void gutterClicked(QPoint pos);
     void updateGutterWidth();
     void applyStyle();
+    // Shows and hides lines by the folded regions; drops a fold whose line
+    // no longer opens a region.
+    void applyFolds();
+    void unfoldAroundCursor();
     CodeHighlighter *m_highlighter = nullptr;
+    std::optional<CodeLanguage> m_language;
     FindController *m_find;
     QWidget *m_gutter;
     QPointer<SelectionToolbar> m_toolbar;
     int m_digits = 0;
+    // Folded regions, each marked by a cursor at its first line so the mark
+    // moves with edits above it.
+    QList<QTextCursor> m_folded;
+    bool m_anyHidden = false;
+    bool m_applyingFolds = false;
+    mutable int m_regionsRevision = -1;
+    mutable QList<FoldRange> m_regions;
 };

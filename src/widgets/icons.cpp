@@ -298,20 +298,38 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.setBrush(color);
         p.drawPie(QRectF(3, 3, 18, 18), 90 * 16, 180 * 16);
         break;
-    case IconGlyph::brightnessAuto:
     case IconGlyph::lightMode:
-        p.drawEllipse(QPointF(12, 12), glyph == IconGlyph::lightMode ? 4 : 5, glyph == IconGlyph::lightMode ? 4 : 5);
+        p.drawEllipse(QPointF(12, 12), 4, 4);
         for (int i = 0; i < 8; ++i) {
             const double a = i * M_PI / 4;
             p.drawLine(QPointF(12 + 7 * std::cos(a), 12 + 7 * std::sin(a)),
                        QPointF(12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a)));
         }
-        if (glyph == IconGlyph::brightnessAuto) {
+        break;
+    case IconGlyph::brightnessAuto:
+    case IconGlyph::brightness: {
+        // A sun outline: a circle inside an octagon of points.
+        QPolygonF sun;
+        for (int i = 0; i < 16; ++i) {
+            const double a = i * M_PI / 8 - M_PI / 2;
+            const double r = i % 2 == 0 ? 10 : 6.8;
+            sun << QPointF(12 + r * std::cos(a), 12 + r * std::sin(a));
+        }
+        p.drawPolygon(sun);
+        if (glyph == IconGlyph::brightness) {
+            p.drawEllipse(QPointF(12, 12), 4, 4);
             p.setPen(Qt::NoPen);
             p.setBrush(color);
-            p.drawPie(QRectF(7, 7, 10, 10), 90 * 16, 180 * 16);
+            p.drawPie(QRectF(8, 8, 8, 8), 90 * 16, 180 * 16);
+        } else {
+            QPen thin = pen;
+            thin.setWidthF(1.6);
+            p.setPen(thin);
+            p.drawPolyline(QPolygonF({QPointF(9.2, 16), QPointF(12, 8), QPointF(14.8, 16)}));
+            p.drawLine(QPointF(10.2, 13.2), QPointF(13.8, 13.2));
         }
         break;
+    }
     case IconGlyph::build:
         p.drawLine(QPointF(5, 19), QPointF(13, 11));
         p.drawArc(QRectF(11, 3, 10, 10), 200 * 16, 250 * 16);
@@ -557,6 +575,7 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawArc(QRectF(2.5, 14, 13, 12), 0, 180 * 16);
         p.drawEllipse(QPointF(17, 9), 2.5, 2.5);
         p.drawArc(QRectF(14, 15, 8, 9), 0, 180 * 16);
+        break;
     case IconGlyph::upload:
         p.drawLine(QPointF(12, 16), QPointF(12, 4.5));
         p.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 4.5), QPointF(17, 9.5)}));
@@ -591,6 +610,94 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
                                  QPointF(4, 14.5)}));
         p.drawLine(QPointF(18.5, 12), QPointF(21, 12));
         p.drawLine(QPointF(8, 14.5), QPointF(9.5, 19.5));
+        break;
+    case IconGlyph::computer:
+        p.drawRoundedRect(QRectF(3, 4.5, 18, 12), 1.5, 1.5);
+        p.drawLine(QPointF(12, 16.5), QPointF(12, 19.5));
+        p.drawLine(QPointF(7.5, 19.5), QPointF(16.5, 19.5));
+        break;
+    case IconGlyph::timer:
+        p.drawEllipse(QPointF(12, 13.5), 7.5, 7.5);
+        p.drawLine(QPointF(9.5, 2.5), QPointF(14.5, 2.5));
+        p.drawLine(QPointF(12, 13.5), QPointF(12, 9));
+        p.drawLine(QPointF(18, 6.5), QPointF(19.5, 5));
+        break;
+    case IconGlyph::timeline:
+        p.drawPolyline(QPolygonF({QPointF(3.5, 17), QPointF(9, 11), QPointF(14.5, 15), QPointF(20.5, 7.5)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const QPointF &c : {QPointF(3.5, 17), QPointF(9, 11), QPointF(14.5, 15), QPointF(20.5, 7.5)})
+            p.drawEllipse(c, 2, 2);
+        break;
+    case IconGlyph::listView:
+        for (double y : {6.0, 12.0, 18.0}) {
+            p.drawRect(QRectF(3.5, y - 1.5, 3, 3));
+            p.drawLine(QPointF(9.5, y), QPointF(20.5, y));
+        }
+        break;
+    case IconGlyph::water:
+        for (double y : {7.0, 12.0, 17.0}) {
+            QPainterPath wave;
+            wave.moveTo(3, y);
+            wave.quadTo(5.25, y - 2.2, 7.5, y);
+            wave.quadTo(9.75, y + 2.2, 12, y);
+            wave.quadTo(14.25, y - 2.2, 16.5, y);
+            wave.quadTo(18.75, y + 2.2, 21, y);
+            p.drawPath(wave);
+        }
+        break;
+    case IconGlyph::deviceHub:
+        p.drawPolygon(QPolygonF({QPointF(12, 9), QPointF(15, 12), QPointF(12, 15), QPointF(9, 12)}));
+        p.drawLine(QPointF(12, 9), QPointF(12, 6));
+        p.drawLine(QPointF(9.8, 14.2), QPointF(6.8, 17.2));
+        p.drawLine(QPointF(14.2, 14.2), QPointF(17.2, 17.2));
+        p.drawEllipse(QPointF(12, 4), 2, 2);
+        p.drawRect(QRectF(3.5, 17, 4, 4));
+        p.drawEllipse(QPointF(18.5, 19), 2, 2);
+        break;
+    case IconGlyph::compress:
+        p.drawLine(QPointF(4, 10.5), QPointF(20, 10.5));
+        p.drawLine(QPointF(4, 13.5), QPointF(20, 13.5));
+        p.drawLine(QPointF(12, 2.5), QPointF(12, 7.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(12, 8), QPointF(15, 5)}));
+        p.drawLine(QPointF(12, 21.5), QPointF(12, 16.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 19), QPointF(12, 16), QPointF(15, 19)}));
+        break;
+    case IconGlyph::polymer:
+        p.drawPolyline(QPolygonF({QPointF(9, 4.5), QPointF(4, 12), QPointF(9, 19.5)}));
+        p.drawPolyline(QPolygonF({QPointF(15, 4.5), QPointF(20, 12), QPointF(15, 19.5)}));
+        p.drawLine(QPointF(15, 4.5), QPointF(9, 19.5));
+        break;
+    case IconGlyph::doubleArrow:
+        p.drawPolyline(QPolygonF({QPointF(5, 5.5), QPointF(11.5, 12), QPointF(5, 18.5)}));
+        p.drawPolyline(QPolygonF({QPointF(12.5, 5.5), QPointF(19, 12), QPointF(12.5, 18.5)}));
+        break;
+    case IconGlyph::memory:
+        p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+        p.drawRect(QRectF(9.5, 9.5, 5, 5));
+        for (double v : {9.5, 14.5}) {
+            p.drawLine(QPointF(v, 3), QPointF(v, 6));
+            p.drawLine(QPointF(v, 18), QPointF(v, 21));
+            p.drawLine(QPointF(3, v), QPointF(6, v));
+            p.drawLine(QPointF(18, v), QPointF(21, v));
+        }
+        break;
+    case IconGlyph::api:
+        p.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(2.5, 12), QPointF(7, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(17, 7), QPointF(21.5, 12), QPointF(17, 17)}));
+        p.drawPolygon(QPolygonF({QPointF(12, 8.5), QPointF(15.5, 12), QPointF(12, 15.5), QPointF(8.5, 12)}));
+        break;
+    case IconGlyph::adjust:
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        break;
+    case IconGlyph::textFields:
+        p.drawLine(QPointF(3, 5), QPointF(14, 5));
+        p.drawLine(QPointF(8.5, 5), QPointF(8.5, 19.5));
+        p.drawLine(QPointF(13, 11), QPointF(21, 11));
+        p.drawLine(QPointF(17, 11), QPointF(17, 19.5));
         break;
     case IconGlyph::notificationsOff:
         p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(6, 11), QPointF(7.5, 7.5), QPointF(12, 5),

@@ -113,6 +113,21 @@ enum class IconGlyph {
     systemUpdate,
     arrowForwardIos,
     language,
+    // Settings rows and the theme page.
+    computer,
+    timer,
+    timeline,
+    listView,
+    water,
+    deviceHub,
+    compress,
+    polymer,
+    doubleArrow,
+    memory,
+    api,
+    adjust,
+    textFields,
+    brightness,
 };
 
 namespace icons {

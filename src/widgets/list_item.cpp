@@ -157,6 +157,27 @@ void CommonCheckBox::paintEvent(QPaintEvent *)
 
 // ---- ListItem ----------------------------------------------------------------
 
+RowIcon::RowIcon(IconGlyph glyph, QWidget *parent) : QWidget(parent), m_glyph(glyph)
+{
+    setFixedSize(24, 24);
+}
+
+RowIcon::RowIcon(QIcon icon, QWidget *parent) : QWidget(parent), m_icon(std::move(icon))
+{
+    setFixedSize(24, 24);
+}
+
+void RowIcon::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_glyph) {
+        icons::paint(p, *m_glyph, QRectF(rect()), Theme::colors(this).onSurfaceVariant);
+        return;
+    }
+    m_icon.paint(&p, rect());
+}
+
+
 ListItem::ListItem(ListItemOptions options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
 {
     auto *row = new QHBoxLayout(this);
@@ -167,6 +188,7 @@ ListItem::ListItem(ListItemOptions options, QWidget *parent) : QWidget(parent), 
     const int gap = int(m_options.horizontalTitleGap.value_or(16));
 
     QWidget *leading = m_options.leading;
+    if (!leading && m_options.icon) leading = new RowIcon(*m_options.icon);
     QWidget *trailing = m_options.trailing;
     if (auto *radio = std::get_if<RadioDelegate>(&m_options.delegate)) {
         m_radio = new RadioMark(radio->selected, this);
@@ -216,7 +238,9 @@ bool ListItem::isTappable() const
 void ListItem::applyStyle()
 {
     const auto &theme = Theme::of(this);
-    const TextStyle title = m_options.dense ? theme.text.bodyMedium : theme.text.bodyLarge;
+    const TextStyle title = m_options.smallTitle ? theme.text.titleSmall
+                            : m_options.dense    ? theme.text.bodyMedium
+                                                 : theme.text.bodyLarge;
     setLabelStyle(m_title, title, theme.colors.onSurface);
     if (m_subtitle) setLabelStyle(m_subtitle, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
 }

@@ -3,6 +3,7 @@
 // state of its own: its delegate decides what a tap does, and the outcome
 // goes to the delegate's callback; the page stores it and rebuilds the row.
 
+#include "widgets/icons.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/overlay.h"
 
@@ -138,10 +139,14 @@ using Delegate = std::variant<PlainDelegate, SwitchDelegate, InputDelegate, Opti
 
 struct ListItemOptions {
     QWidget *leading = nullptr;
+    // A leading glyph, drawn as a RowIcon when no leading widget is given.
+    std::optional<IconGlyph> icon;
     QString title;
     std::optional<QString> subtitle;
     QMargins padding{16, 0, 16, 0};
     bool dense = false;
+    // The title in the small title style rather than the large body style.
+    bool smallTitle = false;
     QWidget *trailing = nullptr;
     Delegate delegate = PlainDelegate{};
     std::optional<double> horizontalTitleGap;
@@ -185,6 +190,24 @@ private:
     RouteResult m_lastRoute;
     bool m_pressed = false;
     bool m_hover = false;
+};
+
+// The leading icon of a row: a glyph drawn in the theme's colour, or an
+// icon as it comes.
+class RowIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit RowIcon(IconGlyph glyph, QWidget *parent = nullptr);
+    explicit RowIcon(QIcon icon, QWidget *parent = nullptr);
+    std::optional<IconGlyph> glyph() const { return m_glyph; }
+    QSize sizeHint() const override { return {24, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<IconGlyph> m_glyph;
+    QIcon m_icon;
 };
 
 // The title line above a section.

@@ -377,16 +377,121 @@ private Q_SLOTS:
         QVERIFY(page->editor()->document()->findBlockByNumber(1).userState() >= 0);
     }
 
+    // Regions as "start-end" (0-based; the start line stays shown).
+    void foldRegions_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("regions");
+        const int yaml = int(CodeLanguage::yaml), js = int(CodeLanguage::javaScript), json = int(CodeLanguage::json);
+        QTest::newRow("yaml nested maps") << yaml << "dns:\n  enable: true\n  fallback-filter:\n    geoip: true\nmode: rule"
+                                          << "0-3 2-3";
+        QTest::newRow("yaml sequence at the key's indent")
+            << yaml << "proxies:\n- name: a\n  type: ss\n- name: b\nrules:\n- MATCH,DIRECT" << "0-3 1-2 4-5";
+        QTest::newRow("yaml blank and comment lines inside, not at the end")
+            << yaml << "a:\n  b: 1\n\n# note\n  c: 2\n\nd: 3" << "0-4";
+        QTest::newRow("yaml a sequence after a value is not under it") << yaml << "a: 1\n- b" << "";
+        QTest::newRow("yaml block text") << yaml << "script: |\n  line one\n  line two\nx: 1" << "0-2";
+        QTest::newRow("js function keeps its closing line")
+            << js << "const main = (config) => {\n  return config;\n}" << "0-1";
+        QTest::newRow("js nested, closer on the next line folds nothing")
+            << js << "f({\n  a: [\n    1,\n  ],\n  b: {\n  },\n})" << "0-5 1-2";
+        QTest::newRow("js brackets in strings and comments")
+            << js << "x = '{'; // (\n/* [\n */ y = \"}\" + `\n{`;\nz" << "";
+        QTest::newRow("js stray closer") << js << "}\nif (a) {\n  b();\n}" << "1-2";
+        QTest::newRow("json") << json << "{\n  \"a\": [\n    1\n  ]\n}" << "0-3 1-2";
+    }
+    void foldRegions()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        QFETCH(QString, regions);
+        QStringList got;
+        for (const FoldRange &r : foldRanges(CodeLanguage(language), text.split(u'\n')))
+            got << QStringLiteral("%1-%2").arg(r.start).arg(r.end);
+        QCOMPARE(got.join(u' '), regions);
+    }
+
+    // A click on the indicator, the keyboard and the text all fold and
+    // unfold; the cursor never stays on a hidden line.
+    void folding()
+    {
+        SettingsWindow w;
+        EditorCalls calls;
+        const QString text = QStringLiteral("a:\n  b:\n    c: 1\n  d: 2\ne: 3");
+        auto *page = w.show(makeEditorPage(&calls, {}, text, {CodeLanguage::yaml}));
+        CodeEditor *editor = page->editor();
+        const auto shown = [editor] {
+            QString out;
+            for (QTextBlock b = editor->document()->firstBlock(); b.isValid(); b = b.next())
+                out += b.isVisible() ? u'1' : u'0';
+            return out;
+        };
+        QCOMPARE(shown(), QStringLiteral("11111"));
+
+        // The indicator of line 1 folds its region; a second click opens it.
+        const QPoint indicator = editor->foldIndicatorRect(1).center();
+        QTest::mouseClick(editor->gutter(), Qt::LeftButton, {}, indicator);
+        QCOMPARE(shown(), QStringLiteral("11011"));
+        QVERIFY(editor->isFolded(1));
+        QTest::mouseClick(editor->gutter(), Qt::LeftButton, {}, indicator);
+        QCOMPARE(shown(), QStringLiteral("11111"));
+        // A click on a line number folds nothing.
+        QTest::mouseClick(editor->gutter(), Qt::LeftButton, {}, QPoint(2, editor->foldIndicatorRect(0).center().y()));
+        QCOMPARE(shown(), QStringLiteral("11111"));
+
+        // Ctrl+Shift+[ folds the innermost region around the cursor (it
+        // goes to the folded line), again the one around that; ] opens.
+        QTextCursor c(editor->document()->findBlockByNumber(2));
+        editor->setTextCursor(c);
+        QTest::keyClick(editor, Qt::Key_BracketLeft, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shown(), QStringLiteral("11011"));
+        QCOMPARE(editor->textCursor().blockNumber(), 1);
+        QTest::keyClick(editor, Qt::Key_BraceLeft, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shown(), QStringLiteral("10001"));
+        QCOMPARE(editor->textCursor().blockNumber(), 0);
+        QTest::keyClick(editor, Qt::Key_BraceRight, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shown(), QStringLiteral("11011"));
+
+        // A find match on a hidden line opens its region.
+        FindController *find = editor->findController();
+        find->findMode();
+        find->setQuery(QStringLiteral("c: 1"));
+        find->nextMatch();
+        QCOMPARE(editor->textCursor().blockNumber(), 2);
+        QCOMPARE(shown(), QStringLiteral("11111"));
+        find->close();
+
+        // An edit that ends a region drops its fold: nothing stays hidden.
+        editor->replaceAll(QStringLiteral("a:\n  b: 1\nc: 2"));
+        QVERIFY(editor->setFolded(0, true));
+        QCOMPARE(shown(), QStringLiteral("101"));
+        editor->moveCursor(QTextCursor::Start);
+        editor->moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(shown(), QStringLiteral("11"));
+        QVERIFY(!editor->isFolded(0));
+        // Undo brings the region back, unfolded.
+        editor->undo();
+        QCOMPARE(shown(), QStringLiteral("111"));
+        QVERIFY(!editor->setFolded(2, true));
+    }
+
     // --- the scripts view ---
 
     void scriptWithSyntaxErrorIsRefused()
     {
-        const std::optional<QString> error = scriptSyntaxError(QStringLiteral("const main = (config) => {\n  return config;\n"));
+        // The engine's message and the line it names.
+        const std::optional<QString> error = scriptSyntaxError(QStringLiteral("const a = 1;\nconst b = (;\nreturn a;"));
         QVERIFY(error);
-        QVERIFY2(error->startsWith(QStringLiteral("SyntaxError")), qPrintable(*error));
+        QVERIFY2(error->startsWith(QStringLiteral("SyntaxError")) && error->endsWith(QStringLiteral("(line 2)")),
+                 qPrintable(*error));
         QVERIFY(!scriptSyntaxError(ScriptsView::scriptTemplate()));
-        // Parsing runs nothing: a script that would loop forever parses.
+        // Parsing runs nothing: a script that would loop forever parses, and
+        // one that would break out of a wrapper around it is only refused.
         QVERIFY(!scriptSyntaxError(QStringLiteral("while (true) {}")));
+        const std::optional<QString> escape = scriptSyntaxError(QStringLiteral("}); while (true) {} (function () {"));
+        QVERIFY(escape && escape->startsWith(QStringLiteral("SyntaxError")));
 
         SettingsWindow w(1200);
         auto *view = w.show(new ScriptsView);
@@ -404,7 +509,9 @@ private Q_SLOTS:
                     && w.top()->content()->findChildren<QLabel *>().size() > 1);
         QString shown;
         for (QLabel *l : w.top()->content()->findChildren<QLabel *>()) shown += l->text();
-        QVERIFY2(shown.contains(QStringLiteral("The script has a syntax error: SyntaxError")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("The script has a syntax error: SyntaxError"))
+                     && shown.contains(QStringLiteral("(line 3)")),
+                 qPrintable(shown));
         QVERIFY(scriptsProvider.read().isEmpty());
         QVERIFY(view->editor());
     }

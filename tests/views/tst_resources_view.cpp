@@ -96,7 +96,14 @@ private Q_SLOTS:
             QCOMPARE(after, before);
         }
         QCOMPARE(geoDialogTexts(w).contains(QStringLiteral("Invalid url")), refused);
-        if (refused) QVERIFY(geoDialogTexts(w).contains(QStringLiteral("GEOIP")));
+        if (!refused) return;
+        QVERIFY(geoDialogTexts(w).contains(QStringLiteral("GEOIP")));
+        // Once the message is closed, the address dialog is back with what
+        // was typed.
+        w.top()->content()->findChildren<MaterialButton *>().last()->click();
+        auto *again = w.dialog<UpdateGeoUrlFormDialog>();
+        QVERIFY(again);
+        QCOMPARE(again->field()->text(), entered);
     }
 
     void dialog()

@@ -121,6 +121,54 @@ private Q_SLOTS:
         QCOMPARE(themeSettingProvider.read().textScale.scale, 1.3);
     }
 
+    // The handle's width by state, the states tested in the order
+    // disabled, hovered, focused, pressed.
+    void scaleSliderHandle_data()
+    {
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<int>("width");
+        QTest::newRow("at rest") << false << false << false << false << 4;
+        QTest::newRow("focused") << false << false << true << false << 2;
+        QTest::newRow("pressed") << false << false << false << true << 2;
+        QTest::newRow("hovered and pressed") << false << true << false << true << 4;
+        QTest::newRow("disabled and focused") << true << false << true << false << 4;
+    }
+    void scaleSliderHandle()
+    {
+        QFETCH(bool, disabled);
+        QFETCH(bool, hovered);
+        QFETCH(bool, focused);
+        QFETCH(bool, pressed);
+        QFETCH(int, width);
+        QCOMPARE(ScaleSlider::thumbWidth(disabled, hovered, focused, pressed), width);
+    }
+
+    // A press anywhere on the track moves the handle there and a drag
+    // follows the pointer; with scaling off the pointer changes nothing.
+    void scaleSliderByPointer()
+    {
+        SettingsWindow w;
+        auto *page = w.show(buildThemeView());
+        auto *item = page->findChild<TextScaleItem *>();
+        ScaleSlider *slider = item->slider();
+        const QRectF track = slider->trackRect();
+        const int y = slider->height() / 2;
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(track.right()), y));
+        QCOMPARE(themeSettingProvider.read().textScale.scale, 1.0);
+        item->switchRow()->item()->tap();
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(int(track.right()), y));
+        QCOMPARE(themeSettingProvider.read().textScale.scale, 1.4);
+        QVERIFY(slider->isSliderDown());
+        QTest::mouseMove(slider, QPoint(int(track.left()), y));
+        QCOMPARE(themeSettingProvider.read().textScale.scale, 0.8);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(int(track.left()), y));
+        QVERIFY(!slider->isSliderDown());
+        QCOMPARE(item->label()->text(), QStringLiteral("80%"));
+    }
+
     void logsTestLeavesExactlyTheNewLines()
     {
         SettingsWindow w;

@@ -6,6 +6,7 @@
 #include "providers/config.h"
 #include "views/config_view.h"
 #include "views/dns_view.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/input_pages.h"
@@ -13,6 +14,8 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QSet>
 #include <functional>
 
 namespace {
@@ -244,6 +247,17 @@ private Q_SLOTS:
             {"AppendSystemDNSItem", false}, {"FindProcessItem", true}, {"TcpConcurrentItem", true},
             {"GeodataLoaderItem", true}, {"ExternalControllerItem", false}};
         for (const auto &[name, on] : switches) QVERIFY2(w.item(name)->switchWidget()->value() == on, name);
+        // Each row leads with an icon of its own, and keeps it when rebuilt.
+        w.item("Ipv6Item")->tap();
+        QSet<int> glyphs;
+        const QList<WatchedRow *> rows = view->rows();
+        QCOMPARE(rows.size(), 13);
+        for (WatchedRow *row : rows) {
+            auto *icon = row->item()->findChild<RowIcon *>();
+            QVERIFY2(icon && icon->glyph(), qPrintable(row->objectName()));
+            glyphs.insert(int(*icon->glyph()));
+        }
+        QCOMPARE(glyphs.size(), 13);
     }
 
     void enumSwitches_data()
@@ -399,6 +413,35 @@ private Q_SLOTS:
         QCOMPARE(dialog->isExpanded(), hiddenWrong);
         QCOMPARE(c.mixedPort, 7892);
         QCOMPARE(c.socksPort, 0);
+    }
+
+    // Opened out frame by frame, wide and narrow: every field whole and
+    // inside the dialog's visible box.
+    void portDialogOpensOutWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 380;
+    }
+    void portDialogOpensOutWhole()
+    {
+        QFETCH(int, width);
+        SettingsWindow w(width);
+        w.show(buildGeneralListView());
+        w.item("PortItem")->tap();
+        auto *dialog = w.dialog<PortDialog>();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->expandButton(), Qt::LeftButton);
+        QVERIFY(dialog->expandButton()->isExpanded());
+        for (int frame = 0; frame < 20; ++frame) w.time.source.advance(16);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->isExpanded());
+        QWidget *viewport = dialog->scrollArea()->viewport();
+        for (TextField *f : dialog->fields()) {
+            const QRect box(f->mapTo(viewport, QPoint(0, 0)), f->size());
+            QVERIFY2(f->height() >= f->sizeHint().height(), qPrintable(QString::number(f->height())));
+            QVERIFY2(viewport->rect().contains(box), qPrintable(QStringLiteral("%1 %2").arg(box.bottom()).arg(viewport->height())));
+        }
     }
 
     void portDialogReset()

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,17 +26,24 @@
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
+#include "manager/status_queue.h"
 #include "pages/page_routes.h"
 #include "startup.h"
+#include "views/added_rules_view.h"
 #include "views/advanced_config_view.h"
 #include "views/application_setting_view.h"
 #include "views/config_view.h"
+#include "views/developer_view.h"
 #include "views/dns_view.h"
+#include "views/editor_page.h"
 #include "views/logs_view.h"
 #include "views/resources_view.h"
+#include "views/scripts_view.h"
 #include "views/setting_row.h"
 #include "views/theme_view.h"
 #include "views/tools_view.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/cards.h"
 #include "widgets/list_item.h"
 #include "widgets/overlay.h"
@@ -226,12 +234,22 @@ private Q_SLOTS:
         QTRY_COMPARE(swCoreConfig().value("geox-url").toObject().value("geoip").toString(),
                      server.url(QStringLiteral("geoip.dat")));
         geoip = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"));
+        // Held by the core a while, so the running sync can be seen.
+        const QJsonObject late{{"cmd", "late"}, {"method", "updateGeoData"}, {"ms", 1500}};
+        QCoro::waitFor(coreService().invoke(ActionMethod::message,
+                                            QString::fromUtf8(QJsonDocument(late).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
         geoip->handleUpdateGeoDataItem();
         QVERIFY(geoip->isUpdating());
+        QVERIFY(!geoip->syncChip());
+        QVERIFY(geoip->findChild<CommonCircleLoading *>());
+        swShoot(app.get(), QStringLiteral("resources-syncing-1200-light"));
         QTRY_VERIFY(!geoip->isUpdating());
         QCOMPARE(QFileInfo(QDir(appPath().homeDirPath()).filePath(QStringLiteral("GEOIP.dat"))).size(), body.size());
         QCOMPARE(geoip->infoLabel()->text(), QStringLiteral("40KB  ·  Just now"));
         swShoot(app.get(), QStringLiteral("resources-1200-light"));
+        const QJsonObject clear{{"cmd", "clear"}};
+        QCoro::waitFor(coreService().invoke(ActionMethod::message,
+                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
 
         // A failed download: the core's text is shown and Sync is back.
         auto *geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
@@ -264,6 +282,53 @@ private Q_SLOTS:
         app.reset();
     }
 
+    // A value the core refuses: the core's own words reach the user, from a
+    // new configuration and from an update of a running one.
+    void coreRefusalReachesTheUser()
+    {
+        resetState(swConfig());
+        globalState().isPreRelease = false;
+        const testsupport::ScopedXdgDirs xdgDirs(m_box->dir.path());
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        auto app = swStart();
+        QVERIFY(app);
+        QTRY_VERIFY(!swCoreConfig().isEmpty());
+        auto *status = app->findChild<StatusManager *>();
+        QVERIFY(status);
+        QSignalSpy posted(status->queue(), &StatusQueue::posted);
+        const auto shown = [&posted](const QString &text) {
+            for (const QList<QVariant> &args : posted)
+                if (args.value(0).value<CommonMessage>().text.contains(text)) return true;
+            return false;
+        };
+        const auto script = [](const char *method, const QString &answer) {
+            const QJsonObject command{{"cmd", "wrong"}, {"method", method}, {"data", answer}};
+            QCoro::waitFor(coreService().invoke(
+                ActionMethod::message, QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
+        };
+
+        // The DNS page stores a listen address as typed; with the override
+        // on, the new configuration goes to the core, which refuses it.
+        const QString setupRefusal = QStringLiteral("dns: listen address \"nowhere\": missing port");
+        script("setupConfig", setupRefusal);
+        overrideDnsProvider.set(true);
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &c) { return c.withDns(&Dns::listen, QStringLiteral("nowhere")); });
+        QTRY_VERIFY(shown(setupRefusal));
+
+        // A port the running core cannot listen on.
+        const QString updateRefusal = QStringLiteral("mixed port 7000: address already in use");
+        script("updateConfig", updateRefusal);
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &c) { return c.with(&ClashConfig::mixedPort, 7000); });
+        QTRY_VERIFY(shown(updateRefusal));
+
+        const QJsonObject clear{{"cmd", "clear"}};
+        QCoro::waitFor(coreService().invoke(ActionMethod::message,
+                                            QString::fromUtf8(QJsonDocument(clear).toJson(QJsonDocument::Compact)), testsupport::kWaitLimitMs));
+        app.reset();
+    }
+
     // Every settings page, for a look: wide and narrow, light and dark,
     // and in a long-word and a CJK language.
     void screenshots()
@@ -272,6 +337,16 @@ private Q_SLOTS:
         resetState(swConfig());
         Config c = swConfig();
         c.appSetting.developerMode = true;
+        // On at 100 %: the slider is drawn live and nothing is rescaled.
+        c.themeProps.textScale.enable = true;
+        c.rules = {Rule::create(QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT")),
+                   Rule::create(QStringLiteral("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve")),
+                   Rule::create(QStringLiteral("PROCESS-NAME,curl,REJECT"))};
+        Script script;
+        script.id = QStringLiteral("s1");
+        script.label = QStringLiteral("rename");
+        script.content = ScriptsView::scriptTemplate();
+        c.scripts = {script};
         resetState(c);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
@@ -294,6 +369,22 @@ private Q_SLOTS:
             {QStringLiteral("application"), buildApplicationSettingView},
             {QStringLiteral("resources"), buildResourcesView},
             {QStringLiteral("logs"), [] { return new LogsView; }},
+            {QStringLiteral("developer"), [] { return new DeveloperView; }},
+            {QStringLiteral("rules"), [] { return new AddedRulesView; }},
+            {QStringLiteral("scripts"), [] { return new ScriptsView; }},
+            {QStringLiteral("editor"),
+             [] {
+                 EditorPageOptions o;
+                 o.title = QStringLiteral("rename");
+                 o.content = QStringLiteral("const main = (config) => {\n  const names = {\n    hk: 'Hong Kong',\n"
+                                            "    jp: 'Japan',\n  };\n  for (const p of config.proxies) {\n"
+                                            "    p.name = names[p.name] || p.name;\n  }\n  return config;\n}");
+                 o.languages = {CodeLanguage::javaScript};
+                 o.onPop = [](QWidget *, QString, QString) -> QCoro::Task<bool> { co_return true; };
+                 auto *page = new EditorPage(o);
+                 page->editor()->setFolded(1, true);
+                 return page;
+             }},
         };
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             AppLocalizations::loadForSetting(lang);
@@ -316,6 +407,32 @@ private Q_SLOTS:
             }
         }
         AppLocalizations::loadForSetting(QStringLiteral("en"));
+
+        // The port dialog opened out, wide and narrow, light and dark.
+        for (const int width : {1200, 380}) {
+            for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
+                Theme::setApplication(Application::themeFor(themeSettingProvider.read(), Brightness::light));
+                QWidget *page = buildConfigPage();
+                layout->addWidget(page);
+                window.resize(width, 860);
+                OverlayHost *host = OverlayHost::of(&window);
+                page->findChild<WatchedRow *>(QStringLiteral("PortItem"))->item()->tap();
+                QTRY_VERIFY(host->topRoute() && host->topRoute()->animation()->value() == 1.0);
+                auto *dialog = qobject_cast<PortDialog *>(host->topRoute()->content());
+                QVERIFY(dialog);
+                QTest::mouseClick(dialog->expandButton(), Qt::LeftButton);
+                // Shot once opened out: the last field whole in the box.
+                QWidget *viewport = dialog->scrollArea()->viewport();
+                TextField *last = dialog->fields().last();
+                QTRY_VERIFY(viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->sizeHint())));
+                swShoot(&window, QStringLiteral("port-dialog-en-%1-%2").arg(width).arg(enums::name(mode)));
+                const QPointer<OverlayRoute> top = host->topRoute();
+                host->popTop();
+                QTRY_VERIFY(host->topRoute() != top.data() || !top);
+                delete page;
+            }
+        }
     }
 };
 

@@ -332,6 +332,11 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
         m_failures.insert(method, command.value("data"));
     } else if (cmd == QLatin1String("wrong")) {
         m_wrong.insert(method, command.value("data"));
+    } else if (cmd == QLatin1String("clear")) {
+        m_silenced.clear();
+        m_failures.clear();
+        m_wrong.clear();
+        m_late.clear();
     } else if (cmd == QLatin1String("late")) {
         m_late.insert(method, command.value("ms").toInt());
     } else if (cmd == QLatin1String("emit")) {
