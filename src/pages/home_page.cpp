@@ -504,8 +504,13 @@ void HomePage::setAfterFirstFrame(std::function<void(HomePageView *)> action)
     afterFirstFrame() = std::move(action);
 }
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent)
+HomePage::HomePage(QWidget *parent) : QWidget(parent), m_surfaceFade(new AnimationController(kSurfaceFadeMs, this))
 {
+    m_surfaceTo = Theme::colors(this).surface;
+    m_surfaceFrom = m_surfaceTo;
+    m_surfaceFade->setValue(1.0);
+    connect(m_surfaceFade, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&Theme::instance(), &Theme::changed, this, [this] { followSurface(); });
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -541,8 +546,28 @@ void HomePage::handleBack()
     m_guard->handleBackRequest();
 }
 
+void HomePage::followSurface()
+{
+    const QColor target = Theme::colors(this).surface;
+    if (target == m_surfaceTo) return;
+    // From what is on screen now, so a switch back mid-way does not jump.
+    m_surfaceFrom = surfaceColor();
+    m_surfaceTo = target;
+    m_surfaceFade->forwardFrom(0.0);
+}
+
+QColor HomePage::surfaceColor() const
+{
+    const double t = m_surfaceFade->value();
+    if (t >= 1.0) return m_surfaceTo;
+    return QColor::fromRgbF(float(curves::lerp(m_surfaceFrom.redF(), m_surfaceTo.redF(), t)),
+                            float(curves::lerp(m_surfaceFrom.greenF(), m_surfaceTo.greenF(), t)),
+                            float(curves::lerp(m_surfaceFrom.blueF(), m_surfaceTo.blueF(), t)),
+                            float(curves::lerp(m_surfaceFrom.alphaF(), m_surfaceTo.alphaF(), t)));
+}
+
 void HomePage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Theme::colors(this).surface);
+    p.fillRect(rect(), surfaceColor());
 }

@@ -39,6 +39,7 @@ inline constexpr int kAnimateMs = 300;
 inline constexpr int kOverlayRadius = 16;
 inline constexpr int kOverlayPadding = 20;
 inline constexpr int kOverlayGap = 16;
+inline constexpr int kSurfaceFadeMs = 200;
 } // namespace homesize
 
 // One destination of the bottom bar: the icon in its circle and the label.
@@ -192,12 +193,20 @@ public:
     // Never pops the home page itself.
     void handleBack();
 
+    // The surface colour painted now: a new theme's blends in over 200 ms.
+    QColor surfaceColor() const;
+    AnimationController *surfaceFade() const { return m_surfaceFade; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     void refresh();
+    void followSurface();
 
+    QColor m_surfaceFrom;
+    QColor m_surfaceTo;
+    AnimationController *m_surfaceFade;
     HomePageView *m_view;
     HomeBottomBar *m_bar;
     QWidget *m_sidebar;

@@ -172,21 +172,33 @@ int FlowLayout::doLayout(const QRect &r, bool testOnly) const
 {
     const QMargins m = contentsMargins();
     const QRect area = r.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-    int x = area.x();
     int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem *item : m_items) {
-        const QSize s = item->sizeHint();
-        if (x + s.width() > area.right() + 1 && lineHeight > 0) {
-            x = area.x();
-            y += lineHeight + m_spacing;
-            lineHeight = 0;
+    // Rows first, then placed: a centred row needs its whole width.
+    int first = 0;
+    while (first < m_items.size()) {
+        int last = first;
+        int rowWidth = m_items[first]->sizeHint().width();
+        int lineHeight = m_items[first]->sizeHint().height();
+        while (last + 1 < m_items.size()) {
+            const QSize next = m_items[last + 1]->sizeHint();
+            if (rowWidth + m_spacing + next.width() > area.width()) break;
+            rowWidth += m_spacing + next.width();
+            lineHeight = std::max(lineHeight, next.height());
+            ++last;
         }
-        if (!testOnly) item->setGeometry(QRect(QPoint(x, y), s));
-        x += s.width() + m_spacing;
-        lineHeight = std::max(lineHeight, s.height());
+        if (!testOnly) {
+            int x = area.x() + (m_centered ? std::max(0, (area.width() - rowWidth) / 2) : 0);
+            for (int i = first; i <= last; ++i) {
+                const QSize s = m_items[i]->sizeHint();
+                m_items[i]->setGeometry(QRect(QPoint(x, y), s));
+                x += s.width() + m_spacing;
+            }
+        }
+        first = last + 1;
+        if (first < m_items.size()) y += lineHeight + m_spacing;
+        else y += lineHeight;
     }
-    return y + lineHeight - r.y() + m.bottom();
+    return y - r.y() + m.bottom();
 }
 
 // CommonScaffold -------------------------------------------------------------------

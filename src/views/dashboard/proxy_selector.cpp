@@ -25,6 +25,7 @@
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
+#include "widgets/circular_progress.h"
 #include "widgets/curves.h"
 #include "widgets/icons.h"
 #include "widgets/animated_boxes.h"
@@ -120,15 +121,16 @@ namespace {
 // The strip's icon: a mark per kind, a spinner while busy.
 class MessageIcon : public QWidget {
 public:
-    explicit MessageIcon(QWidget *parent) : QWidget(parent), m_spinner(new CommonCircleLoading(this))
+    explicit MessageIcon(QWidget *parent) : QWidget(parent), m_spinner(new CircularProgress(20, 2, this))
     {
         setFixedSize(20, 20);
-        m_spinner->setGeometry(0, 0, 20, 20);
+        m_spinner->move(0, 0);
     }
     void setKind(int kind, QColor color)
     {
         m_kind = kind;
         m_color = color;
+        m_spinner->setColor(color);
         m_spinner->setVisible(kind == renew::busy);
         update();
     }
@@ -150,7 +152,7 @@ protected:
     }
 
 private:
-    CommonCircleLoading *m_spinner;
+    CircularProgress *m_spinner;
     int m_kind = renew::info;
     QColor m_color;
 };
