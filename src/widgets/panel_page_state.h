@@ -29,6 +29,7 @@
 class QLabel;
 class QStackedLayout;
 class CommonCircleLoading;
+class GlyphLabel;
 class MaterialButton;
 
 class PanelPageState : public QWidget {
@@ -77,6 +78,8 @@ public:
     void showFor(bool loading, std::function<QString()> failure, bool hasData);
     // What Retry does when the page drives the states itself.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+    // An error icon of this size above the failure text; none by default.
+    void setFailureIcon(int size);
 
     Phase phase() const { return m_phase; }
     QString failureMessage() const;
@@ -115,6 +118,7 @@ private:
     QWidget *m_loading;
     CommonCircleLoading *m_spinner = nullptr;
     QWidget *m_failed;
+    GlyphLabel *m_failedIcon;
     QLabel *m_failedText;
     MaterialButton *m_retryButton;
     NullStatus *m_empty;
