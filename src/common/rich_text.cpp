@@ -331,6 +331,12 @@ QString markdownToHtml(const QString &markdown)
     char *html = cmark_render_html(doc, options, extensions);
     QString out = QString::fromUtf8(html);
     free(html);
+    // Task boxes as characters: the rich-text view draws no form controls.
+    static const QRegularExpression box(QStringLiteral("<input type=\"checkbox\"([^>]*)>"));
+    for (auto m = box.match(out); m.hasMatch(); m = box.match(out, m.capturedStart() + 1)) {
+        const bool checked = m.captured(1).contains(QLatin1String("checked"));
+        out.replace(m.capturedStart(), m.capturedLength(), checked ? QStringLiteral("\u2611") : QStringLiteral("\u2610"));
+    }
     cmark_node_free(doc);
     cmark_parser_free(parser);
     return addHeadingIds(out);

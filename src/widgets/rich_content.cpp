@@ -95,6 +95,7 @@ QString richContentStyleSheet(const ThemeData &theme, RichLook look)
     rule(QStringLiteral("p"), QStringLiteral("margin-top: 0; margin-bottom: %1px; line-height: 160%;").arg(richParagraphGap(look)));
     rule(QStringLiteral("strong"), QStringLiteral("font-weight: 700; color: %1;").arg(css(c.primary)));
     rule(QStringLiteral("b"), QStringLiteral("font-weight: 700;"));
+    rule(QStringLiteral("del, s"), QStringLiteral("text-decoration: line-through;"));
     for (const RichHeadingStyle &h : richHeadingStyles(look)) {
         rule(QStringLiteral("h%1").arg(h.level), QStringLiteral("font-size: %1; font-weight: 700; margin-top: %2px; margin-bottom: %3px; color: %4;")
                                                       .arg(px(headingSize(t, h))).arg(h.marginTop).arg(h.marginBottom).arg(css(c.onSurface)));
@@ -117,6 +118,8 @@ QString richContentStyleSheet(const ThemeData &theme, RichLook look)
     // Alert blocks: a bar in the kind's colour along a lightly tinted cell.
     rule(QStringLiteral("table.alert"), QStringLiteral("margin-top: 8px; margin-bottom: 8px; border-width: 0; border-style: none;"));
     rule(QStringLiteral("p.alert-title"), QStringLiteral("font-weight: 600; margin-bottom: 4px;"));
+    // The cell's tint would be passed on to every block inside it.
+    rule(QStringLiteral("td.alert p, td.alert li, td.alert span"), QStringLiteral("background-color: transparent;"));
     for (const char *kind : {"note", "tip", "important", "warning", "caution"}) {
         const QColor hue = alertColor(QString::fromLatin1(kind), theme.isDark());
         rule(QStringLiteral("td.alert-%1").arg(QLatin1String(kind)),
@@ -213,6 +216,8 @@ void RichContentView::showDocument(QTextDocument *doc)
     const QPointer<QTextDocument> old = document();
     m_laidOutWidth = availableWidth();
     setDocument(doc);
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &RichContentView::documentHeightChanged);
     if (old && old->parent() == this) old->deleteLater();
     findPositions();
     verticalScrollBar()->setValue(scroll);

@@ -77,6 +77,9 @@ Q_SIGNALS:
     void contentComplete();
     // A tapped address that did not open, with the notice's text.
     void linkRefused(const QString &text);
+    // The laid-out document grew or shrank (a picture arrived, the width
+    // changed), for a view kept as tall as its content.
+    void documentHeightChanged();
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;

@@ -63,7 +63,7 @@ private Q_SLOTS:
             << "| a | b |\n|---|---|\n| 1 | 2 |" << QStringList{"<table>", "<th>a</th>", "<td>2</td>"} << QStringList{};
         QTest::newRow("strike-through, task list, autolink")
             << "- [x] ~~old~~ done\n- see www.example.com"
-            << QStringList{"<del>old</del>", "type=\"checkbox\"", "<a href=\"http://www.example.com\">"} << QStringList{};
+            << QStringList{"<del>old</del>", "\u2611 <del>", "<a href=\"http://www.example.com\">"} << QStringList{"<input"};
         QTest::newRow("repeated headings get numbered ids")
             << "## Hello, World!\n\n## Hello, World!" << QStringList{"id=\"hello-world\"", "id=\"hello-world-1\""}
             << QStringList{};
@@ -87,6 +87,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QStringList>("contains");
         QTest::addColumn<QStringList>("absent");
+        QTest::newRow("open task") << "- [ ] todo" << QStringList{"\u2610 todo"} << QStringList{"<input"};
         QTest::newRow("short code") << ":smile: done" << QStringList{"😄 done"} << QStringList{":smile:"};
         QTest::newRow("names the parser splits at underscores and signs")
             << "__:white_check_mark:__ and :+1: and :-1:" << QStringList{"<strong>✅</strong>", "👍", "👎"} << QStringList{};

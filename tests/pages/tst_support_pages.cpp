@@ -499,6 +499,17 @@ private Q_SLOTS:
                                 QJsonObject{{"title", "New nodes"}, {"show", true}, {"created_at", 1703000000},
                                             {"img_url", m_standin.url(QStringLiteral("/img/nodes.png?w=800&h=300"))},
                                             {"content", "<p>Three new regions.</p>"}}})}});
+                        if (route == supportroutes::kTicketList)
+                            m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"},
+                                                         {"body", QJsonObject{{"data", QJsonArray{
+                                QJsonObject{{"id", 7}, {"subject", "Cannot connect"}, {"level", 2}, {"status", 0},
+                                            {"created_at", 1704100000},
+                                            {"message", QJsonArray{QJsonObject{
+                                                {"id", 1}, {"is_me", false},
+                                                {"message", "Open the profile page, press update, wait until the list of nodes "
+                                                            "reloads, then choose the fastest node and connect again."}}}}},
+                                QJsonObject{{"id", 8}, {"subject", "Invoice"}, {"level", 0}, {"status", 1},
+                                            {"created_at", 1704000000}}}}}}});
                         if (route == QLatin1String("/article"))
                             m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"},
                                                          {"body", QJsonObject{{"data", QJsonObject{
@@ -525,6 +536,14 @@ private Q_SLOTS:
                                                  .arg(dir, route.mid(1), lang, dark ? "dark" : "light")
                                                  .arg(width);
                         QVERIFY(w.window()->grab().save(name));
+                        // The rest of a long article, page by page.
+                        if (auto *article = qobject_cast<KnowledgeArticlePage *>(page)) {
+                            auto *scroll = qobject_cast<QScrollArea *>(article->state()->dataView());
+                            for (int part = 1; scroll && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum(); ++part) {
+                                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + scroll->viewport()->height() - 40);
+                                QVERIFY(w.window()->grab().save(QString(name).replace(QLatin1String(".png"), QStringLiteral("-%1.png").arg(part))));
+                            }
+                        }
                     }
                 }
             }

@@ -360,7 +360,11 @@ private Q_SLOTS:
     void answerAfterCloseIsDropped()
     {
         QFETCH(bool, detail);
-        m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"}, {"delayMs", 300}});
+        // A whole answer: one that a slow machine hands over while the page
+        // still stands must not start the detail's retries.
+        const QJsonObject ticket{{"id", 7}, {"subject", "Late"}, {"level", 0}, {"status", 0}, {"created_at", 1704100000}};
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"}, {"delayMs", 300},
+                                     {"body", QJsonObject{{"data", detail ? QJsonValue(ticket) : QJsonValue(QJsonArray{ticket})}}}});
         {
             QWidget *page = detail ? static_cast<QWidget *>(new TicketDetailPage(7)) : new TicketListPage;
             PageWindow w(page);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -117,6 +118,23 @@ private:
     }
     QString m_full;
     int m_maxLines;
+};
+
+// The thin line between two messages of a thread.
+class MessageDivider final : public QWidget {
+public:
+    MessageDivider()
+    {
+        setObjectName(QStringLiteral("messageDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::colors(this).outlineVariant);
+    }
 };
 
 // The band colour of a ticket's priority and the text colour on it.
@@ -455,6 +473,8 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
     static_cast<TintedBox *>(m_replyBar)->contentLayout()->addLayout(replyRow);
     m_input = new QPlainTextEdit;
     m_input->setTabChangesFocus(true);
+    // One line stands as high as the Send button beside it.
+    m_input->document()->setDocumentMargin(10);
     m_input->installEventFilter(this);
     // One line at first, growing with the text up to a few lines; past
     // them it scrolls.
@@ -590,11 +610,7 @@ void TicketDetailPage::buildThread()
         bool first = true;
         for (const TicketMessage &m : *t.messages) {
             if (!std::exchange(first, false)) {
-                auto *divider = new TintedBox([](const ThemeData &th) { return th.colors.outlineVariant; }, 0,
-                                              TintedBox::Corners::none);
-                divider->setObjectName(QStringLiteral("messageDivider"));
-                divider->setFixedHeight(1);
-                m_threadLayout->addWidget(divider);
+                m_threadLayout->addWidget(new MessageDivider);
             }
             const bool mine = m.isMe;
             const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
