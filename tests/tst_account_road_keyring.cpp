@@ -33,12 +33,12 @@ class TestAccountRoad : public QObject {
     {
         auto *login = qobject_cast<LoginPage *>(app.navigator()->topPage());
         if (!login) return false;
-        if (!QTest::qWaitFor([login] { return login->flow()->state().configReady; }, 20000)) return false;
+        if (!QTest::qWaitFor([login] { return login->flow()->state().configReady; }, testsupport::kWaitLimitMs)) return false;
         login->emailField()->setText(email);
         login->passwordField()->setText(password);
         login->loginButton()->click();
         return QTest::qWaitFor([&app] { return qobject_cast<HomePage *>(app.navigator()->topPage()) != nullptr; },
-                               20000);
+                               testsupport::kWaitLimitMs);
     }
 
     static ProfileFragment *openAccountPage(Application &app)
@@ -50,7 +50,7 @@ class TestAccountRoad : public QObject {
                 page = app.findChild<ProfileFragment *>();
                 return page && page->body() == ProfileFragment::Body::content;
             },
-            20000);
+            testsupport::kWaitLimitMs);
         return page && page->body() == ProfileFragment::Body::content ? page : nullptr;
     }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QWidget *dialog = app->findChild<QWidget *>(QStringLiteral("logoutDialog"));
         QVERIFY(dialog);
         dialog->findChild<QAbstractButton *>(QStringLiteral("confirmLogout"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginPage *>(app->navigator()->topPage()), 20000);
+        QTRY_VERIFY(qobject_cast<LoginPage *>(app->navigator()->topPage()));
         QCOMPARE(app->navigator()->depth(), 1);
         QVERIFY(!app->findChild<HomePage *>());
         QVERIFY(!userInfoProvider.read());

@@ -18,6 +18,8 @@
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
 #include "manager/shell_managers.h"
+#include "plugins/proxy.h"
+#include "providers/app.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
 
@@ -153,8 +155,8 @@ private Q_SLOTS:
             for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
                 themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
                 app->resize(size);
-                QTest::qWait(400);
-                QCOMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
+                QTRY_COMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
+                QTRY_COMPARE(isMobileViewProvider.read(), size.width() <= 600);
                 const QString file = QStringLiteral("/tmp/dovrin-app-%1x%2-%3.png")
                                          .arg(size.width())
                                          .arg(size.height())
@@ -163,6 +165,8 @@ private Q_SLOTS:
             }
         }
 
+        // The desktop's proxy settings are put back before the window goes.
+        QTRY_COMPARE(plugins::proxy().running(), 0);
         app.reset();
         coreController().destroy();
     }

@@ -54,7 +54,7 @@ int visitAddress(const QUrl &url)
     QNetworkAccessManager nam;
     QNetworkReply *reply = nam.get(QNetworkRequest(url));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!reply->isFinished()) done.wait(20000);
+    if (!reply->isFinished()) done.wait(testsupport::kWaitLimitMs);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
     return status;
@@ -103,7 +103,7 @@ class TestBuyingRoad : public QObject {
     bool useWidth(int width)
     {
         m_app->resize(width, 760);
-        return QTest::qWaitFor([width] { return isMobileViewProvider.read() == (width <= 600); }, 10000);
+        return QTest::qWaitFor([width] { return isMobileViewProvider.read() == (width <= 600); }, testsupport::kWaitLimitMs);
     }
 
     bool noticed(const QString &text) const { return m_notices.contains(text); }
@@ -116,7 +116,7 @@ class TestBuyingRoad : public QObject {
         HomePage *h = home();
         if (!h || m_app->navigator()->topPage() != h) return false;
         // Past the way out of a page that covered it.
-        if (!QTest::qWaitFor([h] { return h->isVisible(); }, 10000)) return false;
+        if (!QTest::qWaitFor([h] { return h->isVisible(); }, testsupport::kWaitLimitMs)) return false;
         const NavigationItems items = currentNavigationItemsStateProvider.read().value;
         int index = -1;
         for (int i = 0; i < items.size(); ++i)
@@ -138,7 +138,7 @@ class TestBuyingRoad : public QObject {
                 QWidget *page = h->view()->currentPage();
                 return h->view()->currentIndex() == index && page && page->isVisible() && !h->view()->isAnimating();
             },
-            10000);
+            testsupport::kWaitLimitMs);
     }
 
     // The plans page's first plan opened in plan detail.
@@ -147,11 +147,11 @@ class TestBuyingRoad : public QObject {
         if (!navigateTo(PageLabel::plans)) return nullptr;
         auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
         if (!plans) return nullptr;
-        if (!QTest::qWaitFor([plans] { return plans->state()->phase() == PanelPageState::Phase::data; }, 20000))
+        if (!QTest::qWaitFor([plans] { return plans->state()->phase() == PanelPageState::Phase::data; }, testsupport::kWaitLimitMs))
             return nullptr;
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTest::qWaitFor([&] { return (detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(); }, 20000);
+        QTest::qWaitFor([&] { return (detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(); }, testsupport::kWaitLimitMs);
         return detail;
     }
 
@@ -167,7 +167,7 @@ class TestBuyingRoad : public QObject {
                 payment = shown<PaymentPage>(m_app.get());
                 return payment && payment->view() == PaymentPage::View::content && payment->detail();
             },
-            20000);
+            testsupport::kWaitLimitMs);
         return payment;
     }
 
@@ -218,12 +218,12 @@ private Q_SLOTS:
 
         auto *login = qobject_cast<LoginPage *>(m_app->navigator()->topPage());
         QVERIFY(login);
-        QTRY_VERIFY_WITH_TIMEOUT(login->flow()->state().configReady, 20000);
+        QTRY_VERIFY(login->flow()->state().configReady);
         login->emailField()->setText(QStringLiteral("user@example.com"));
         login->passwordField()->setText(QStringLiteral("password123"));
         login->loginButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!home()->view()->isLoading(), 20000);
+        QTRY_VERIFY(home() && home()->isVisible());
+        QTRY_VERIFY(!home()->view()->isLoading());
     }
 
     void init()
@@ -276,30 +276,30 @@ private Q_SLOTS:
         QVERIFY(detail);
         QVERIFY(frameBack(detail));
         QTest::keyClick(m_app->focusWidget() ? m_app->focusWidget() : m_app.get(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<PlanDetailPage>(m_app.get()), 10000);
+        QTRY_VERIFY(!shown<PlanDetailPage>(m_app.get()));
         QVERIFY(navigateTo(PageLabel::dashboard));
 
         PaymentPage *payment = openPaymentPage();
         QVERIFY(payment);
         const QString tradeNo = payment->tradeNo();
         QVERIFY(useWidth(widthAfterPush));
-        QTRY_VERIFY_WITH_TIMEOUT(payment->isVisible(), 10000);
+        QTRY_VERIFY(payment->isVisible());
         QAbstractButton *back = frameBack(payment);
         QVERIFY(back);
         back->click();
         OverlayRoute *question = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((question = OverlayHost::of(m_app.get())->topRoute()) != nullptr, 10000);
+        QTRY_VERIFY((question = OverlayHost::of(m_app.get())->topRoute()) != nullptr);
         QAbstractButton *cancel = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((cancel = buttonWithText(question, appLocalizations().continueCancel())) != nullptr, 10000);
+        QTRY_VERIFY((cancel = buttonWithText(question, appLocalizations().continueCancel())) != nullptr);
         cancel->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().orderCanceled()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<PaymentPage>(m_app.get()), 10000);
+        QTRY_VERIFY(noticed(appLocalizations().orderCanceled()));
+        QTRY_VERIFY(!shown<PaymentPage>(m_app.get()));
         // Back on plan detail, which the order came from; its back control
         // leaves it too.
-        QTRY_VERIFY_WITH_TIMEOUT((detail = shown<PlanDetailPage>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY((detail = shown<PlanDetailPage>(m_app.get())) != nullptr);
         QVERIFY(frameBack(detail));
         frameBack(detail)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<PlanDetailPage>(m_app.get()), 10000);
+        QTRY_VERIFY(!shown<PlanDetailPage>(m_app.get()));
         QCOMPARE(m_panel.log("/api/v1/user/order/cancel").size(), 1);
         QVERIFY(m_panel.log("/api/v1/user/order/cancel").first()["form"].toArray().first()[1].toString() == tradeNo);
 
@@ -338,44 +338,43 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::profile));
         auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
         QVERIFY(account);
-        QTRY_COMPARE_WITH_TIMEOUT(account->body(), ProfileFragment::Body::content, 20000);
+        QTRY_COMPARE(account->body(), ProfileFragment::Body::content);
         account->entry(QStringLiteral("orders"))->click();
         OrdersFragment *orders = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((orders = shown<OrdersFragment>(m_app.get())) != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_VERIFY((orders = shown<OrdersFragment>(m_app.get())) != nullptr);
+        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         QWidget *card = orders->card(tradeNo);
         QVERIFY(card);
         card->findChild<QAbstractButton *>(QStringLiteral("pay"))->click();
 
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((payment = shown<PaymentPage>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY((payment = shown<PaymentPage>(m_app.get())) != nullptr);
         QCOMPARE(payment->tradeNo(), tradeNo);
-        QTRY_VERIFY_WITH_TIMEOUT(payment->view() == PaymentPage::View::content && payment->detail(), 20000);
+        QTRY_VERIFY(payment->view() == PaymentPage::View::content && payment->detail());
         QVERIFY(frameBack(payment));
         payment->selectMethod(1);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) != nullptr, 20000);
+        QTRY_VERIFY((dialog = shown<PaymentDialog>(m_app.get())) != nullptr);
         QCOMPARE(m_opened.size(), 1);
         dialog->paidButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), 20000);
+        QTRY_COMPARE(dialog->statusMessage(), appLocalizations().orderPaidWaiting());
 
         QCOMPARE(visitAddress(m_opened.first()), 200);
         const int logged = int(m_logs.size());
         dialog->paidButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().buySuccess()), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayHost::of(m_app.get())->routes().isEmpty(), 10000);
+        QTRY_VERIFY(noticed(appLocalizations().buySuccess()));
+        QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty());
         QVERIFY(!shown<PaymentPage>(m_app.get()));
         QVERIFY(!shown<OrdersFragment>(m_app.get()));
         QCOMPARE(currentPageLabelProvider.read(), PageLabel::dashboard);
         auto *subscription = shown<UserSubscriptionCard>(m_app.get());
         QVERIFY(subscription);
-        QTRY_VERIFY_WITH_TIMEOUT(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt > expiryBefore,
-                                 20000);
+        QTRY_VERIFY(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt > expiryBefore);
         const QDateTime expiry = QDateTime::fromSecsSinceEpoch(*subscribeInfoProvider.read()->expiredAt);
-        QTRY_COMPARE_WITH_TIMEOUT(subscription->expiryText(), expiry.toString(QStringLiteral("yyyy-MM-dd")), 20000);
+        QTRY_COMPARE(subscription->expiryText(), expiry.toString(QStringLiteral("yyyy-MM-dd")));
         QVERIFY(navigateTo(PageLabel::plans));
-        QTRY_VERIFY_WITH_TIMEOUT(checkEndedSince(logged), 20000);
+        QTRY_VERIFY(checkEndedSince(logged));
     }
 };
 

@@ -263,7 +263,11 @@ private Q_SLOTS:
         QVERIFY(initProvider.read());
         QVERIFY(globalState().isStart() || globalState().startTime.has_value());
         QVERIFY(writtenText().contains(QStringLiteral("mixed-port: 7892")));
-        QTest::qWait(800); // past the 600 ms debounce a changed set-up state would use
+        // A changed set-up state would write again after a debounce: none
+        // is pending once what the start-up queued has run.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!debouncer().isPending(FunctionTag::applyProfile));
+        QVERIFY(!debouncer().isPending(FunctionTag::updateClashConfig));
         QCOMPARE(m_writes, 1);
         QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
         QVERIFY(!groupsProvider.read().isEmpty());
@@ -288,7 +292,7 @@ private Q_SLOTS:
     {
         start(withProfile(true));
         run(m_controller->init());
-        QTRY_VERIFY_WITH_TIMEOUT(globalState().appState().traffics.size() > 0, 5000);
+        QTRY_VERIFY(globalState().appState().traffics.size() > 0);
         run(m_controller->updateStatus(false));
         QCOMPARE(globalState().appState().traffics.size(), 0);
         QCOMPARE(totalTrafficProvider.read(), Traffic{});
@@ -324,7 +328,7 @@ private Q_SLOTS:
         m_rec.authorizeAnswers = answers;
         m_rec.authorizeDismissed = dismissed;
         run(m_controller->init());
-        QTRY_COMPARE_WITH_TIMEOUT(realTunEnableProvider.read(), tunInFile, 10000);
+        QTRY_COMPARE(realTunEnableProvider.read(), tunInFile);
         const QString text = writtenText();
         const qsizetype tun = text.indexOf(QStringLiteral("\ntun:\n"));
         QVERIFY(tun >= 0);
@@ -344,7 +348,7 @@ private Q_SLOTS:
         const QString refusal = QStringLiteral("proxy group Out: no proxies");
         const QJsonObject command{{"cmd", "fail"}, {"method", "setupConfig"}, {"data", refusal}};
         const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
-        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, 5000)).has_value());
+        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs)).has_value());
         const Result<Unit> quiet = run(m_controller->applyProfile(true));
         QVERIFY(quiet.isError());
         QCOMPARE(quiet.message, refusal);
@@ -362,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(!groupsProvider.read().isEmpty());
         const QJsonObject command{{"cmd", "wrong"}, {"method", "getProxies"}, {"data", QJsonObject{}}};
         const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
-        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, 5000)).has_value());
+        QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs)).has_value());
         run(m_controller->updateGroups());
         QVERIFY(groupsProvider.read().isEmpty());
         QVERIFY(m_rec.notices.isEmpty());

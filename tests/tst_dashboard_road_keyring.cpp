@@ -60,44 +60,44 @@ private Q_SLOTS:
         QVERIFY(app->pushNamed(QStringLiteral("/home")));
 
         // Bootstrap: the subscription from the panel becomes the current profile.
-        QTRY_VERIFY_WITH_TIMEOUT(subscriptionStatusProvider.read().isValid, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value(), 20000);
+        QTRY_VERIFY(subscriptionStatusProvider.read().isValid);
+        QTRY_VERIFY(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
         const Profile data = *getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
         QCOMPARE(data.url, panel.url("/sub/sub-token"));
         QVERIFY(data.lastUpdateDate.has_value());
         QCOMPARE(currentProfileIdProvider.read(), std::optional<QString>(SubscriptionCheck::kProfileId));
         QVERIFY(QFileInfo::exists(appPath().getProfilePath(SubscriptionCheck::kProfileId)));
-        QTRY_VERIFY_WITH_TIMEOUT(!groupsProvider.read().isEmpty(), 20000);
+        QTRY_VERIFY(!groupsProvider.read().isEmpty());
 
         auto *dashboard = app->findChild<DashboardView *>();
         QVERIFY(dashboard);
         StartButton *start = dashboard->connection()->startButton();
-        QTRY_VERIFY_WITH_TIMEOUT(start->isVisible(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(dashboard->nodeCard()->label(), QStringLiteral("standin-a"), 10000);
+        QTRY_VERIFY(start->isVisible());
+        QTRY_COMPARE(dashboard->nodeCard()->label(), QStringLiteral("standin-a"));
         // The check ends with one latency test of the proxies: its result reaches the card.
-        QTRY_VERIFY_WITH_TIMEOUT(dashboard->nodeCard()->delay().value_or(0) != 0, 15000);
+        QTRY_VERIFY(dashboard->nodeCard()->delay().value_or(0) != 0);
 
         // Start: the system proxy setting goes on first, the proxy runs,
         // run time and speeds show.
         QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(networkSettingProvider.read().systemProxy);
-        QTRY_VERIFY_WITH_TIMEOUT(runTimeProvider.read().has_value(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(start->isRunning(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(dashboard->connection()->speed()->isVisible(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(dashboard->connection()->speed()->downText() != QStringLiteral("0B"), 15000);
+        QTRY_VERIFY(runTimeProvider.read().has_value());
+        QTRY_VERIFY(start->isRunning());
+        QTRY_VERIFY(dashboard->connection()->speed()->isVisible());
+        QTRY_VERIFY(dashboard->connection()->speed()->downText() != QStringLiteral("0B"));
         QVERIFY(dashboard->connection()->timeLabel()->text().startsWith(QStringLiteral("00:00:")));
         app->grab().save(QStringLiteral("/tmp/dashboard-road-running.png"));
 
         // Stop.
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!runTimeProvider.read().has_value(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!start->isRunning(), 5000);
+        QTRY_VERIFY(!runTimeProvider.read().has_value());
+        QTRY_VERIFY(!start->isRunning());
         QVERIFY(!dashboard->connection()->timeLabel()->isVisible());
         app->grab().save(QStringLiteral("/tmp/dashboard-road-stopped.png"));
 
         QCoro::waitFor(apiService().clearSavedToken());
         // The desktop's proxy settings are put back before the window goes.
-        QTRY_COMPARE_WITH_TIMEOUT(plugins::proxy().running(), 0, 30000);
+        QTRY_COMPARE(plugins::proxy().running(), 0);
         app.reset();
         coreController().destroy();
     }

@@ -157,10 +157,11 @@ private Q_SLOTS:
             // controller's start-up does.
             QVERIFY(core);
             QCOMPARE(QCoro::waitFor(core->preload()), QString());
-            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(stale), 15000);
+            QTRY_VERIFY(!QFileInfo::exists(stale));
         } else {
             QCOMPARE(exits, QList<int>{0});
-            QTest::qWait(300);
+            // Whatever the start-up left queued has run.
+            QCoreApplication::sendPostedEvents();
             QVERIFY(!core);
             QVERIFY(!QFileInfo::exists(box.socketPath()));
             QVERIFY(QFileInfo::exists(stale));

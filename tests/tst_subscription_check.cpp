@@ -1,6 +1,7 @@
 // The subscription check against the stand-in panel, with the controller's
 // side recorded: which profiles it adds, replaces, deletes and applies, and
 // which proxies it tests. Downloads are real requests to the stand-in.
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include "common/common_print.h"
@@ -146,11 +147,18 @@ class TestSubscriptionCheck : public QObject {
         pumpFor(1000);
     }
 
+    // Serves real events and moves manual time on in small steps, but only
+    // while no request is on its way: a client's limit never runs out under
+    // an answer that is still coming, however slow the machine.
     void pumpUntil(const std::function<bool()> &until)
     {
-        for (int i = 0; i < 4000 && !until(); ++i) {
+        const auto idle = [this] {
+            return m_api->client()->inFlight() == 0 && request().downloadClient()->inFlight() == 0;
+        };
+        const QDeadlineTimer deadline(testsupport::kWaitLimitMs);
+        while (!until() && !deadline.hasExpired()) {
             QTest::qWait(1);
-            m_time->source.advance(5);
+            if (idle()) m_time->source.advance(5);
         }
     }
     void pumpFor(qint64 ms)

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <qcoro/qcorotask.h>
 
 #include "common/campus_network.h"
@@ -220,6 +221,12 @@ private Q_SLOTS:
 
     void blankNameAsksNobody()
     {
+        // Checked on a stand-in no earlier case has talked to: the lookups
+        // that lost an earlier race may still be on their way.
+        StandinProcess quiet;
+        QVERIFY(quiet.start());
+        quiet.pointSettingsHere();
+        const auto back = qScopeGuard([this] { m_standin.pointSettingsHere(); });
         int asked = 0;
         campus::Lookup system = [&asked](QString) -> QCoro::Task<std::optional<QString>> {
             ++asked;
@@ -227,7 +234,7 @@ private Q_SLOTS:
         };
         QCOMPARE(QCoro::waitFor(campus::queryDomainIP(QStringLiteral("  "), system)), std::nullopt);
         QCOMPARE(asked, 0);
-        QVERIFY(m_standin.log().isEmpty());
+        QVERIFY(quiet.log().isEmpty());
     }
 
     void systemLookupOfLocalhost()

@@ -15,7 +15,7 @@ QString decodeWithZbar(const QImage &image, const QString &dir)
     if (!image.save(path)) return QStringLiteral("<not saved>");
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!zbar.waitForFinished(20000)) return QStringLiteral("<zbarimg hung>");
+    if (!zbar.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<zbarimg hung>");
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 

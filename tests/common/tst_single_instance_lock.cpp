@@ -50,13 +50,13 @@ private Q_SLOTS:
         const QString path = dir.filePath("Dovrin.lock");
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(), {"--hold", path});
-        QVERIFY(holder.waitForReadyRead(10'000));
+        QVERIFY(holder.waitForReadyRead(testsupport::kWaitLimitMs));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
         SingleInstanceLock second;
         QVERIFY(!second.acquireAt(path));
         holder.write("\n");
-        QVERIFY(holder.waitForFinished(10'000));
+        QVERIFY(holder.waitForFinished(testsupport::kWaitLimitMs));
         QCOMPARE(holder.exitCode(), 0);
         QVERIFY(second.acquireAt(path));
     }
@@ -93,7 +93,7 @@ private:
     {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {mode, path});
-        if (!child.waitForFinished(10'000)) return -1;
+        if (!child.waitForFinished(testsupport::kWaitLimitMs)) return -1;
         m_childOutput = child.readAllStandardOutput();
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     }

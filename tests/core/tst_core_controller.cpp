@@ -51,15 +51,18 @@ class TestCoreController : public QObject {
     T await(QCoro::Task<T> &&task)
     {
         auto r = track(std::move(task));
-        if (!QTest::qWaitFor([&] { return r->has_value(); }, 10000)) qFatal("no result");
+        if (!QTest::qWaitFor([&] { return r->has_value(); }, testsupport::kWaitLimitMs)) qFatal("no result");
         return std::move(**r);
     }
 
     void script(const QJsonObject &command)
     {
-        auto r = await(m_service->invoke(ActionMethod::message, QString::fromUtf8(control(command)), 5000));
+        auto r = await(m_service->invoke(ActionMethod::message, QString::fromUtf8(control(command)), testsupport::kWaitLimitMs));
         QVERIFY(r && r->data.toString() == QLatin1String("ok"));
     }
+
+    // A call the stand-in answers after every call sent before it.
+    void fence() { script({{"cmd", "fence"}}); }
 
     // Initialised, with the profile loaded as the current configuration.
     void loadProfile(const QByteArray &configFile)
@@ -176,7 +179,7 @@ private Q_SLOTS:
         bool called = false;
         auto r = track(controller.setupConfig(SetupParams{}, [&] { called = true; }));
         QVERIFY(called);
-        QTest::qWait(30);
+        fence();
         QVERIFY(!r->has_value());
         m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
         QVERIFY(r->has_value());
@@ -240,7 +243,8 @@ private Q_SLOTS:
         CoreController &controller = connected();
         script({{"cmd", "silence"}, {"methods", QJsonArray{"getProxies"}}});
         auto r = track(controller.getProxiesGroups("u", {}, {}, ProxiesSortType::none));
-        QTest::qWait(30);
+        fence();
+        QVERIFY(!r->has_value());
         m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
         QTRY_VERIFY(r->has_value());
         QCOMPARE(**r, Result<QList<Group>>::success({}));

@@ -1,4 +1,5 @@
 // The bridge against the stand-in core, started as a real child process.
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTimer>
@@ -15,12 +16,21 @@ QByteArray controlText(const QJsonObject &command)
     return QJsonDocument(command).toJson(QJsonDocument::Compact);
 }
 
-// Sends a scripting command to the stand-in and waits for its "ok".
+// Sends a scripting command to the stand-in and waits for its "ok". The
+// call's own limit runs on the test's manual clock: short, so that its entry
+// has gone before the limits a case checks.
 bool script(CoreService &service, const QJsonObject &command)
 {
     auto done = track(service.invoke(ActionMethod::message, QString::fromUtf8(controlText(command)), 5000));
-    QTest::qWaitFor([&] { return done->has_value(); }, 5000);
+    QTest::qWaitFor([&] { return done->has_value(); }, testsupport::kWaitLimitMs);
     return done->has_value() && done->value() && (*done)->value().data.toString() == QLatin1String("ok");
+}
+
+// A call the stand-in answers after every call sent before it: those have
+// reached it and been answered (or, scripted so, left unanswered).
+bool fence(CoreService &service)
+{
+    return script(service, {{"cmd", "fence"}});
 }
 
 bool processGone(qint64 pid)
@@ -37,10 +47,10 @@ class TestCoreService : public QObject {
     std::unique_ptr<ManualTimeScope> m_time;
     std::unique_ptr<CoreService> m_service;
 
-    // A service with a connected stand-in.
+    // The service (a new one unless the case made it) with a connected stand-in.
     CoreService &started()
     {
-        m_service = std::make_unique<CoreService>();
+        if (!m_service) m_service = std::make_unique<CoreService>();
         auto result = track(m_service->start());
         if (!QTest::qWaitFor([&] { return result->has_value(); }, 60000)) qFatal("the stand-in did not connect");
         if (!(*result)->isEmpty()) qFatal("start failed: %s", qPrintable(**result));
@@ -177,8 +187,8 @@ private Q_SLOTS:
                 QCOMPARE(o.value("value").toInt(), -1);
             };
         }
-        // Let the request reach the core; it stays silent.
-        QTest::qWait(50);
+        // The request reached the core, which stays silent.
+        QVERIFY(fence(service));
         m_time->source.advance(limit - 1);
         QVERIFY(!done());
         m_time->source.advance(1);
@@ -195,7 +205,8 @@ private Q_SLOTS:
         CoreService &service = started();
         QVERIFY(script(service, {{"cmd", "wrong"}, {"method", "getIsInit"}, {"data", "yes"}}));
         auto r = track(service.isInit());
-        QTest::qWait(50);
+        // The answer of the wrong shape came before the fence's.
+        QVERIFY(fence(service));
         QVERIFY(!r->has_value());
         m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
         QVERIFY(r->has_value());
@@ -222,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(script(service, {{"cmd", "silence"}, {"methods", QJsonArray{"getProxies", "startListener"}}}));
         auto proxies = track(service.getProxies());
         auto listener = track(service.startListener());
-        QTest::qWait(20);
+        QVERIFY(fence(service));
         QVERIFY(!proxies->has_value() && !listener->has_value());
         QVERIFY(service.shutdown());
         QVERIFY(proxies->has_value() && listener->has_value());
@@ -239,7 +250,7 @@ private Q_SLOTS:
         QSignalSpy events(&service, &CoreService::eventReceived);
         QLocalSocket intruder;
         intruder.connectToServer(m_box->socketPath());
-        QVERIFY(intruder.waitForConnected(2000));
+        QVERIFY(intruder.waitForConnected(testsupport::kWaitLimitMs));
         QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(refused.first().first().toLongLong(), qint64(QCoreApplication::applicationPid()));
         QTRY_COMPARE(intruder.state(), QLocalSocket::UnconnectedState);
@@ -257,16 +268,21 @@ private Q_SLOTS:
         auto r = track(service.startListener());
         QTRY_VERIFY(r->has_value());
         QCOMPARE(**r, true);
-        QTest::qWait(50);
+        QVERIFY(fence(service));
         QVERIFY(events.isEmpty());
     }
 
     void coreThatConnectsTwiceAtStartKeepsSecondLink()
     {
         qputenv("DOVRIN_CORE_STANDIN_CONNECT_TWICE", "1");
+        m_service = std::make_unique<CoreService>();
+        auto *server = m_service->findChild<QLocalServer *>();
+        QVERIFY(server);
+        QSignalSpy links(server, &QLocalServer::newConnection);
         CoreService &service = started();
         QSignalSpy events(&service, &CoreService::eventReceived);
-        QTest::qWait(50);
+        // Asked once the service has taken in the second link.
+        QTRY_COMPARE(links.size(), 2);
         auto r = track(service.isInit());
         QTRY_VERIFY(r->has_value());
         QCOMPARE(**r, false);
@@ -285,7 +301,7 @@ private Q_SLOTS:
         CoreService &service = started();
         QSignalSpy events(&service, &CoreService::eventReceived);
         auto r = track(service.invoke(ActionMethod::message,
-                                      QString::fromUtf8(controlText({{"cmd", command}})), 5000));
+                                      QString::fromUtf8(controlText({{"cmd", command}})), testsupport::kWaitLimitMs));
         QTRY_COMPARE(events.size(), 1);
         QCOMPARE(events.first().first().value<CoreEvent>(),
                  (CoreEvent{CoreEventType::crash, QStringLiteral("socket done")}));
@@ -347,9 +363,9 @@ private Q_SLOTS:
         qputenv("DOVRIN_CORE_STANDIN_NO_CONNECT", "1");
         m_service = std::make_unique<CoreService>();
         auto r = track(m_service->start());
-        QTest::qWait(100);
+        // Started: the wait for its connection runs from here.
+        QTRY_VERIFY(m_service->corePid() > 0);
         const qint64 pid = m_service->corePid();
-        QVERIFY(pid > 0);
         QVERIFY(!r->has_value());
         m_time->source.advance(CoreService::kStartWaitMs);
         QVERIFY(r->has_value());

@@ -81,7 +81,7 @@ inline QString scanQr(const QrMatrix &matrix)
     qrcode::render(matrix, 8 * (matrix.size + 8), Qt::black, Qt::white, 4).save(path);
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    zbar.waitForFinished(20000);
+    zbar.waitForFinished(testsupport::kWaitLimitMs);
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "common/account/account_rules.h"
+#include "common/account/sign_in_flow.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/panel/standin_process.h"
@@ -17,6 +18,7 @@
 #include "pages/page_routes.h"
 #include "providers/account.h"
 #include "providers/state_fixture.h"
+#include "support/test_support.h"
 
 struct RouteLog {
     QStringList routes;
@@ -57,14 +59,22 @@ inline void prepareSignInTests(StandinProcess &standin)
     standin.pointSettingsHere();
 }
 
-// Runs the manual clock a second at a time until cond holds. Each step
-// first lets real work (the stand-in, the keyring) settle for a moment, so
-// the clock does not run out a time limit while an answer is on its way.
-template <class C>
-bool advanceUntil(ManualTimerSource &clock, C cond, int seconds = 400)
+// Whether the sign-in flow waits on the clock alone: nothing it asked of the
+// keyring or the panel is still on its way.
+inline bool waitsOnClockOnly(const SignInState &s)
+{
+    return s.credentialsLoaded && !s.isLoadingConfig && !s.isAutoLoggingIn && !s.isLoading;
+}
+
+// Runs the manual clock a second at a time until cond holds. The clock moves
+// only while idle holds, so it never runs out a time limit while an answer
+// is on its way, however slow the machine.
+template <class C, class I>
+bool advanceUntil(ManualTimerSource &clock, C cond, I idle, int seconds = 400)
 {
     for (int i = 0; i < seconds && !cond(); ++i) {
-        if (QTest::qWaitFor(cond, 30)) break;
+        if (!QTest::qWaitFor([&] { return cond() || idle(); }, testsupport::kWaitLimitMs)) return false;
+        if (cond()) break;
         clock.advance(1000);
     }
     return cond();

@@ -575,13 +575,17 @@ private Q_SLOTS:
                     NodeSheet *sheet = openNodeSheet(view, SubscriptionCheck::Hooks());
                     sheet->showMessage(appLocalizations().nodeTestCompleted(), 1);
                     QTRY_COMPARE(OverlayRoute::of(sheet)->animation()->value(), 1.0);
-                    QTest::qWait(250);
+                    // Every layout request made so far is handled.
+                    QCoreApplication::sendPostedEvents();
                     for (QAbstractButton *b : {sheet->renewButton(), sheet->latencyButton(), sheet->closeButton()})
                         QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
                     QVERIFY2(sheet->messageBar()->height() > 20, qPrintable(name));
                 } else {
                     view->featureButton()->click();
-                    QTest::qWait(400);
+                    // The sheet is open, its cards laid out.
+                    QTRY_VERIFY(OverlayHost::of(&window)->topRoute()
+                                && OverlayHost::of(&window)->topRoute()->animation()->value() == 1.0);
+                    QCoreApplication::sendPostedEvents();
                     const QList<Grid *> grids = window.findChildren<Grid *>();
                     QCOMPARE(grids.size(), 1);
                     QVERIFY(!grids.first()->hasOverflow());

@@ -85,7 +85,7 @@ private Q_SLOTS:
                                                   listOrder("T-1", -1, 1500)}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         QCOMPARE(orders->orders().size(), 7);
         for (const QString &t : {"T0", "T1", "T2", "T3", "T4", "T5", "T-1"}) {
             QWidget *card = orders->card(t);
@@ -106,9 +106,9 @@ private Q_SLOTS:
         // Paying an open order: its total plus discount is the price before the coupon.
         orders->card("T0")->findChild<QAbstractButton *>("pay")->click();
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
+        QTRY_VERIFY((payment = w.top<PaymentPage>()) != nullptr);
         QCOMPARE(payment->tradeNo(), QStringLiteral("T0"));
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
         QVERIFY(payment->summaryRows().contains("Original price ¥19.90"));
     }
 
@@ -117,7 +117,7 @@ private Q_SLOTS:
         m_standin.setPanel({{"orders", QJsonArray{listOrder("T0", 0, 1490), listOrder("T9", 0, 900)}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         auto *cancel = orders->card("T0")->findChild<QAbstractButton *>("cancel");
         cancel->click();
         QTRY_VERIFY(overlayButton(&w, "Return"));
@@ -126,15 +126,14 @@ private Q_SLOTS:
         shoot(w, "orders-cancel-question-1200-light");
         overlayButton(&w, "Return")->click();
         QTRY_VERIFY(!orders->isCancelling("T0"));
-        QTest::qWait(100);
-        QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
 
         orders->card("T0")->findChild<QAbstractButton *>("cancel")->click();
         QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
         overlayButton(&w, "Continue cancel")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Order canceled successfully"), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice("Order canceled successfully"));
+        // One: the question answered with Return sent none.
         QCOMPARE(m_standin.log("/api/v1/user/order/cancel").size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         QTRY_COMPARE(orders->orders().first().status, qint64(2));
         QVERIFY(!orders->card("T0")->findChild<QAbstractButton *>("cancel"));
 
@@ -144,7 +143,7 @@ private Q_SLOTS:
         orders->card("T9")->findChild<QAbstractButton *>("cancel")->click();
         QTRY_VERIFY(overlayButton(&w, "Continue cancel"));
         overlayButton(&w, "Continue cancel")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Order cancel failed, please try again later"), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice("Order cancel failed, please try again later"));
         QTRY_VERIFY(!orders->isCancelling("T9"));
     }
 
@@ -154,14 +153,14 @@ private Q_SLOTS:
                                      {"body", QJsonObject{{"message", "维护中"}}}});
         CommerceWindow w(OrdersFragment::buildPage());
         auto *orders = w.stack->topPage()->findChild<OrdersFragment *>();
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::failed, 10000);
+        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::failed);
         QCOMPARE(orders->errorText(), QStringLiteral("Failed to get order info: 维护中"));
         m_standin.reset();
         m_standin.setPanel({{"orders", QJsonArray{}}});
         detachTask(orders->handleRefresh());
         QVERIFY(orders->isRefreshing());
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::empty, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!orders->isRefreshing(), 5000);
+        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::empty);
+        QTRY_VERIFY(!orders->isRefreshing());
     }
 
     // A code created, its QR code saved as a PNG and decoded back to the link.
@@ -170,7 +169,7 @@ private Q_SLOTS:
         m_standin.setPanel({{"invite", QJsonObject{{"codes", QJsonArray{}}, {"stat", QJsonArray{2}}}}});
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
-        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
         // A short statistics list: the missing entries read 0.
         QCOMPARE(page->statTexts().mid(page->user() ? 2 : 0),
                  (QStringList{"2", "0%", "¥0.00", "¥0.00"}));
@@ -184,8 +183,8 @@ private Q_SLOTS:
         // Within 3 s of the last accepted press nothing is sent.
         detachTask(page->createInviteCode());
         QVERIFY(commerceRecord().hasNotice("Do not create invitation codes frequently"));
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice("Invitation code created successfully"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice("Invitation code created successfully"));
+        QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
         QCOMPARE(page->inviteData()->codes.size(), 1);
         const QString code = page->inviteData()->codes.first().code;
         QCOMPARE(code, QStringLiteral("../../ev il"));
@@ -200,13 +199,13 @@ private Q_SLOTS:
         m_dialogs.answer = dir.path() + "/saved.png";
         shoot(w, "invite-qr-1200-light");
         dialog->saveButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().save() + "成功"), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().save() + "成功"));
         QCOMPARE(m_dialogs.suggested, QStringList{"invite_code_evil.png"});
         const QImage saved(m_dialogs.answer);
         QCOMPARE(saved.size(), QSize(696, 696));
         QProcess zbar;
         zbar.start("zbarimg", {"--raw", "-q", m_dialogs.answer});
-        QVERIFY(zbar.waitForFinished(20000));
+        QVERIFY(zbar.waitForFinished(testsupport::kWaitLimitMs));
         QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), dialog->link());
 
         // Cancelled: the save reads as failed.
@@ -214,12 +213,12 @@ private Q_SLOTS:
         InviteQrDialog *again = page->showQrCode(code);
         QTRY_VERIFY(again->isVisible());
         again->saveButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().save() + "失败"), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().save() + "失败"));
 
         // The records load on the first visit of their tab.
         QVERIFY(!page->records());
         page->tabs()->setCurrentIndex(1);
-        QTRY_VERIFY_WITH_TIMEOUT(page->records().has_value(), 10000);
+        QTRY_VERIFY(page->records().has_value());
         QCOMPARE(page->records()->data.size(), 1);
     }
 
@@ -227,14 +226,14 @@ private Q_SLOTS:
     {
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
-        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
         QVERIFY(page->withdrawButton()->isEnabled());
         page->withdrawButton()->click();
         // A second press within 2 s of the accepted one is refused.
         detachTask(page->handleWithdraw());
         QVERIFY(commerceRecord().hasNotice(appLocalizations().operationTooFrequent()));
         WithdrawDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<WithdrawDialog>(&w)) != nullptr, 10000);
+        QTRY_VERIFY((dialog = openOverlay<WithdrawDialog>(&w)) != nullptr);
         QVERIFY(page->withdrawButton()->isBusy());
         QCOMPARE(dialog->methodBox()->count(), 2);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
@@ -248,7 +247,7 @@ private Q_SLOTS:
         dialog->methodBox()->setCurrentIndex(1);
         dialog->accountField()->setText("T-address");
         dialog->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSubmitting(), 10000);
+        QTRY_VERIFY(!dialog->isSubmitting());
         const QString failed = commerceRecord().notices.last();
         QVERIFY2(failed.startsWith("The withdrawal application failed: ") && !failed.contains(": :"), qPrintable(failed));
         // The dialog stays with what was chosen and typed.
@@ -256,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->methodBox()->currentText(), QStringLiteral("USDT"));
 
         dialog->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().withdrawSubmit()), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().withdrawSubmit()));
         const QJsonArray sent = m_standin.log("/api/v1/user/ticket/withdraw");
         QCOMPARE(sent.last()["form"].toArray(), (QJsonArray{QJsonArray{"withdraw_account", "T-address"},
                                                             QJsonArray{"withdraw_method", "USDT"}}));
@@ -266,18 +265,18 @@ private Q_SLOTS:
         m_standin.setPanel({{"withdrawConfig", QJsonObject{{"withdraw_methods", QJsonArray{}}}}});
         QTest::qWait(2100);
         detachTask(page->handleWithdraw());
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().disableWithdraw()), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().disableWithdraw()));
     }
 
     void transfer()
     {
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
-        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
         QCOMPARE(page->user()->commissionBalance, qint64(1500));
         page->transferButton()->click();
         TransferDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<TransferDialog>(&w)) != nullptr, 10000);
+        QTRY_VERIFY((dialog = openOverlay<TransferDialog>(&w)) != nullptr);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
         for (const char *typed : {"0", "-5", "abc"}) {
             dialog->amountField()->setText(typed);
@@ -293,18 +292,18 @@ private Q_SLOTS:
                                      {"body", QJsonObject{{"message", "余额不足"}}}, {"times", 1}});
         dialog->amountField()->setText(" 5 ");
         dialog->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSubmitting(), 10000);
+        QTRY_VERIFY(!dialog->isSubmitting());
         const QString failed = commerceRecord().notices.last();
         QVERIFY2(failed.startsWith("Transfer failed: ") && failed.endsWith("余额不足") && !failed.contains(": :"),
                  qPrintable(failed));
         QCOMPARE(openOverlay<TransferDialog>(&w), dialog);
 
         dialog->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().transferSuccess()), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().transferSuccess()));
         QCOMPARE(m_standin.log("/api/v1/user/transfer").last()["form"].toArray(),
                  (QJsonArray{QJsonArray{"transfer_amount", "500"}}));
         // The page loads again: the balances moved.
-        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, qint64(1000), 10000);
+        QTRY_COMPARE(page->user()->commissionBalance, qint64(1000));
         QCOMPARE(page->user()->balance, qint64(1750));
     }
 };

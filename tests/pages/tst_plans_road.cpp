@@ -64,28 +64,28 @@ class TestPlansRoad : public QObject {
     PaymentPage *orderWithCoupon(CommerceWindow &w)
     {
         auto *plans = w.top<PlansFragment>();
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000); }();
+        [&] { QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data); }();
         BusyButton *buy = plans->buyButton(1);
         if (!buy) return nullptr;
         buy->click();
         PlanDetailPage *detail = nullptr;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000); }();
+        [&] { QTRY_VERIFY((detail = w.top<PlanDetailPage>()) != nullptr); }();
         // The subscription arrives; this user may not buy the traffic reset.
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->selectedType(), std::optional<QString>("month_price"), 10000); }();
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000); }();
+        [&] { QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price")); }();
+        [&] { QTRY_COMPARE(detail->options().size(), 3); }();
         [&] { DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage()); }();
         // The stand-in's plan is called "Standard", an English text too.
         [&] { DOVRIN_VERIFY_FOLLOWS_LANGUAGE_BUT(w.stack->topPage(), "ru", QStringList{"Standard"}); }();
         detail->couponField()->setText(" TEN ");
         detail->checkButton()->click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000); }();
+        [&] { QTRY_VERIFY(detail->coupon().has_value()); }();
         if (detail->amountToPayText() != QStringLiteral("¥13.50")) return nullptr;
         shoot(w, QStringLiteral("plan-detail-1200-light"));
         detail->buyButton()->click();
         PaymentPage *payment = nullptr;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000); }();
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000); }();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000); }();
+        [&] { QTRY_VERIFY((payment = w.top<PaymentPage>()) != nullptr); }();
+        [&] { QTRY_COMPARE(payment->view(), PaymentPage::View::content); }();
+        [&] { QTRY_VERIFY(payment->detail().has_value()); }();
         return payment;
     }
 
@@ -107,7 +107,7 @@ private Q_SLOTS:
                                                  roadPlan(4, "Forever", {{"onetime_price", 30000}})}}});
         CommerceWindow w(new PlansFragment);
         auto *plans = w.top<PlansFragment>();
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
         QCOMPARE(plans->shownPlanIds(), (QList<qint64>{1, 2, 3, 4}));
         plans->tabs()->setCurrentIndex(1);
         QCOMPARE(plans->shownPlanIds(), (QList<qint64>{1}));
@@ -119,14 +119,14 @@ private Q_SLOTS:
         m_standin.setPanel({{"plans", QJsonArray{}}});
         detachTask(plans->handleRefresh());
         QVERIFY(plans->isRefreshing());
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::empty, 10000);
+        QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::empty);
         // The refresh stays held a moment after its fetch.
         QVERIFY(plans->isRefreshing());
-        QTRY_VERIFY_WITH_TIMEOUT(!plans->isRefreshing(), 5000);
+        QTRY_VERIFY(!plans->isRefreshing());
 
         m_standin.script(QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"status", 500}, {"body", "down"}});
         detachTask(plans->fetchPlans());
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::failed, 10000);
+        QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::failed);
         QVERIFY2(plans->state()->failureMessage().startsWith("Failed to get plan detail: "),
                  qPrintable(plans->state()->failureMessage()));
     }
@@ -142,30 +142,30 @@ private Q_SLOTS:
         auto *plans = new PlansFragment;
         col->addWidget(plans, 1);
         CommerceWindow w(root);
-        QTRY_COMPARE_WITH_TIMEOUT(card->view(), UserSubscriptionCard::View::data, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE(card->view(), UserSubscriptionCard::View::data);
+        QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
         NoticeCounter payments(paymentSuccessNotifierProvider);
 
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000); // month, quarter, year
+        QTRY_VERIFY((detail = w.top<PlanDetailPage>()) != nullptr);
+        QTRY_COMPARE(detail->options().size(), 3); // month, quarter, year
         QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price"));
         detail->couponField()->setText("NOPE");
         detail->checkButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isCheckingCoupon(), 10000);
+        QTRY_VERIFY(!detail->isCheckingCoupon());
         QCOMPARE(detail->couponField()->error(), QStringLiteral("Failed to check coupon"));
         detail->couponField()->setText(" TEN ");
         detail->checkButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QTRY_VERIFY(detail->coupon().has_value());
         QCOMPARE(detail->amountToPayText(), QStringLiteral("¥13.50"));
         detail->buyButton()->click();
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
+        QTRY_VERIFY((payment = w.top<PaymentPage>()) != nullptr);
         QCOMPARE(requestPaths(m_standin, "/api/v1/user/order/save"),
                  QStringList{"period=month_price&plan_id=1&coupon_code=TEN"});
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
+        QTRY_VERIFY(payment->detail().has_value());
         QCOMPARE(payment->detail()->totalAmount, qint64(1350));
         QCOMPARE(payment->detail()->status, qint64(0));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(payment);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         shoot(w, QStringLiteral("payment-1200-light"));
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QTRY_VERIFY((dialog = openOverlay<PaymentDialog>(&w)) != nullptr);
         QVERIFY(!dialog->isQrMode());
         QCOMPARE(commerceRecord().opened.size(), 1);
         const QUrl address = commerceRecord().opened.first();
@@ -185,20 +185,19 @@ private Q_SLOTS:
 
         // Not paid yet: the dialog says so and stays.
         dialog->paidButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->statusMessage().isEmpty(), 10000);
+        QTRY_VERIFY(!dialog->statusMessage().isEmpty());
         QCOMPARE(dialog->statusMessage(), QStringLiteral("Order to be paid"));
         shoot(w, QStringLiteral("payment-dialog-confirm-1200-light"));
 
         QCOMPARE(visit(address), 200);
         dialog->paidButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(payments.count, 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.stack->depth(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!openOverlay<PaymentDialog>(&w), 10000);
+        QTRY_COMPARE(payments.count, 1);
+        QTRY_COMPARE(w.stack->depth(), 1);
+        QTRY_VERIFY(!openOverlay<PaymentDialog>(&w));
         // The card heard of it and loaded the renewed subscription.
-        QTRY_VERIFY_WITH_TIMEOUT(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt
-                                     && *subscribeInfoProvider.read()->expiredAt > expiryBefore,
-                                 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().buySuccess()), 5000);
+        QTRY_VERIFY(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt
+                                     && *subscribeInfoProvider.read()->expiredAt > expiryBefore);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().buySuccess()));
     }
 
     // The same road paid by scanning the code: it decodes to the payment address.
@@ -214,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(payment->feeLine(2), QStringLiteral("Handling amount:2.5% + ¥1.00"));
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QTRY_VERIFY((dialog = openOverlay<PaymentDialog>(&w)) != nullptr);
         QVERIFY(dialog->isQrMode());
         QVERIFY(dialog->qrView() && dialog->qrView()->isEncoded());
         shoot(w, QStringLiteral("payment-dialog-qr-1200-light"));
@@ -224,8 +223,8 @@ private Q_SLOTS:
 
         QCOMPARE(visit(QUrl(scanned)), 200);
         dialog->paidButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(payments.count, 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.stack->depth(), 1, 10000);
+        QTRY_COMPARE(payments.count, 1);
+        QTRY_COMPARE(w.stack->depth(), 1);
     }
 
     // A status check that fails: no "updated" notice, and no cancel offered
@@ -238,20 +237,20 @@ private Q_SLOTS:
         payment->selectMethod(2);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QTRY_VERIFY((dialog = openOverlay<PaymentDialog>(&w)) != nullptr);
         m_standin.script(QJsonObject{{"path", "/api/v1/user/order/check"}, {"status", 500},
                                      {"body", QJsonObject{{"message", "服务器繁忙"}}}});
         commerceRecord().notices.clear();
         dialog->paidButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!commerceRecord().notices.isEmpty(), 10000);
+        QTRY_VERIFY(!commerceRecord().notices.isEmpty());
         QTRY_VERIFY(!dialog->isChecking());
         QCOMPARE(commerceRecord().notices, QStringList{"Failed to check order status: 服务器繁忙"});
 
         commerceRecord().notices.clear();
         dialog->thinkAgainButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!commerceRecord().notices.isEmpty(), 10000);
+        QTRY_VERIFY(!commerceRecord().notices.isEmpty());
         QTRY_VERIFY(!dialog->isChecking());
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
         // No cancel question: the dialog alone is open, and nothing was cancelled.
         QCOMPARE(OverlayHost::of(&w)->topRoute()->findChild<PaymentDialog *>(), dialog);
         QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
@@ -261,7 +260,7 @@ private Q_SLOTS:
         m_standin.reset();
         m_standin.setPanel({{"orderStatus", 0}});
         dialog->thinkAgainButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayHost::of(&w)->topRoute()->findChild<PaymentDialog *>() == nullptr, 10000);
+        QTRY_VERIFY(OverlayHost::of(&w)->topRoute()->findChild<PaymentDialog *>() == nullptr);
         shoot(w, QStringLiteral("payment-cancel-question-1200-light"));
         auto *returnButton = [&]() -> QAbstractButton * {
             for (auto *b : OverlayHost::of(&w)->topRoute()->findChildren<QAbstractButton *>())
@@ -293,10 +292,10 @@ private Q_SLOTS:
         QVERIFY(order.isSuccess());
         CommerceWindow w(new PaymentPage(*order.data, std::nullopt, 1500, 1500));
         auto *payment = w.top<PaymentPage>();
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
         payment->selectMethod(1);
         payment->payButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().notices.size() >= (opened ? 1 : 2), 10000);
+        QTRY_VERIFY(commerceRecord().notices.size() >= (opened ? 1 : 2));
         QCOMPARE(commerceRecord().opened.size(), opened ? 1 : 0);
         QCOMPARE(openOverlay<PaymentDialog>(&w) != nullptr, opened);
         if (!opened) QCOMPARE(commerceRecord().notices.last(), "Failed to open payment page: " + address);
@@ -322,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(order.isSuccess());
         CommerceWindow w(new PaymentPage(*order.data, std::nullopt, 1500, 1500));
         auto *payment = w.top<PaymentPage>();
-        QTRY_VERIFY_WITH_TIMEOUT(payment->view() == PaymentPage::View::content && payment->detail(), 10000);
+        QTRY_VERIFY(payment->view() == PaymentPage::View::content && payment->detail());
         payment->selectMethod(method);
         const QStringList shown = payment->summaryRows();
         QCOMPARE(shown.mid(2, shown.size() - 3), rows); // between the price and the status
@@ -336,7 +335,7 @@ private Q_SLOTS:
     {
         CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
         auto *payment = w.top<PaymentPage>();
-        QTRY_VERIFY_WITH_TIMEOUT(payment->view() == PaymentPage::View::content && payment->detail(), 10000);
+        QTRY_VERIFY(payment->view() == PaymentPage::View::content && payment->detail());
         QCOMPARE(payment->detail()->status, qint64(3));
         payment->selectMethod(1);
         QVERIFY(!payment->payButton()->isEnabled());
@@ -349,20 +348,20 @@ private Q_SLOTS:
     {
         CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
         auto *payment = w.top<PaymentPage>();
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
         m_standin.script(QJsonObject{{"path", "/api/v1/user/order/detail"}, {"status", 500},
                                      {"body", QJsonObject{{"message", "维护中"}}}, {"times", 1}});
         detachTask(payment->refreshData());
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::error, 10000);
+        QTRY_COMPARE(payment->view(), PaymentPage::View::error);
         QTRY_VERIFY(!payment->refreshAction()->isBusy());
         QVERIFY2(payment->errorText().startsWith("Failed to get order info: ")
                      && payment->errorText().endsWith("维护中") && !payment->errorText().contains(": :"),
                  qPrintable(payment->errorText()));
         QVERIFY(!commerceRecord().hasNotice(appLocalizations().refreshSuccess()));
         payment->retryButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
         detachTask(payment->refreshData());
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().refreshSuccess()), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().refreshSuccess()));
         // A second one at once is asked to wait.
         detachTask(payment->refreshData());
         QVERIFY(commerceRecord().notices.last().startsWith("Please wait "));
@@ -390,10 +389,10 @@ private Q_SLOTS:
                                                       {"transfer_enable", 100},
                                                       {"plan", QJsonObject{{"id", 1}, {"name", "Standard"}}}}}});
         scaffold->refreshAction()->button()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().refreshSuccess()), 10000);
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().refreshSuccess()));
         QTRY_COMPARE(page->selectedType(), std::optional<QString>("month_price"));
         page->buyButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_standin.log("/api/v1/user/order/save").isEmpty(), 10000);
+        QTRY_VERIFY(!m_standin.log("/api/v1/user/order/save").isEmpty());
         QCOMPARE(requestPaths(m_standin, "/api/v1/user/order/save"),
                  QStringList{"period=month_price&plan_id=1&coupon_code="});
     }
@@ -404,11 +403,11 @@ private Q_SLOTS:
         const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
         auto *scaffold = new PlanDetailScaffold(PlanDetail::fromJson(*plan.data));
         CommerceWindow w(scaffold);
-        QTRY_VERIFY_WITH_TIMEOUT(subscribeInfoProvider.read().has_value(), 10000);
+        QTRY_VERIFY(subscribeInfoProvider.read().has_value());
         m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"status", 500},
                                      {"body", QJsonObject{{"message", "维护中"}}}, {"times", 1}});
         detachTask(scaffold->page()->refreshData());
-        QTRY_VERIFY_WITH_TIMEOUT(!scaffold->page()->isRefreshing(), 10000);
+        QTRY_VERIFY(!scaffold->page()->isRefreshing());
         QCOMPARE(commerceRecord().notices, QStringList{"Refresh failed: 维护中"});
         // Without a record the reset waits in its loading form and cannot be bought.
         QVERIFY(!subscribeInfoProvider.read());
@@ -424,16 +423,22 @@ private Q_SLOTS:
         QVERIFY(plan.isSuccess());
         QCoro::waitFor(subscribeInfoProvider.notifier().fetchSubscribeInfo());
         auto check = [](QWidget &w, const QString &name) {
-            QTest::qWait(450);
-            for (QLabel *l : w.findChildren<QLabel *>()) {
-                if (!l->isVisibleTo(&w) || l->wordWrap() || l->text().isEmpty()) continue;
-                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
-            }
-            for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
-                // Tabs elide their labels themselves.
-                if (!b->isVisibleTo(&w) || b->text().isEmpty() || qobject_cast<TabStrip *>(b->parentWidget())) continue;
-                QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
-            }
+            const auto cut = [&w] {
+                QStringList texts;
+                for (QLabel *l : w.findChildren<QLabel *>()) {
+                    if (!l->isVisibleTo(&w) || l->wordWrap() || l->text().isEmpty()) continue;
+                    if (l->width() < l->sizeHint().width()) texts << l->text();
+                }
+                for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+                    // Tabs elide their labels themselves.
+                    if (!b->isVisibleTo(&w) || b->text().isEmpty() || qobject_cast<TabStrip *>(b->parentWidget()))
+                        continue;
+                    if (b->width() < b->sizeHint().width() - 1) texts << b->text();
+                }
+                return texts;
+            };
+            // Laid out once the page's transitions are over.
+            QTRY_VERIFY2(cut().isEmpty(), qPrintable(name + ": " + cut().join(QStringLiteral(" | "))));
             shoot(w, name);
         };
         for (const char *locale : {"en", "ru", "ja"}) {
@@ -445,7 +450,7 @@ private Q_SLOTS:
                     {
                         CommerceWindow w(new PlansFragment, width, 760);
                         auto *plans = w.top<PlansFragment>();
-                        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+                        QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
                         check(w, "plans-" + suffix);
                     }
                     {
@@ -454,13 +459,13 @@ private Q_SLOTS:
                         QTRY_VERIFY(page->selectedType().has_value());
                         page->couponField()->setText("TEN");
                         page->checkButton()->click();
-                        QTRY_VERIFY_WITH_TIMEOUT(page->coupon().has_value(), 10000);
+                        QTRY_VERIFY(page->coupon().has_value());
                         check(w, "plan-detail-" + suffix);
                     }
                     {
                         CommerceWindow w(new PaymentPage("2024010112000001", QStringLiteral("TEN"), 1990, 1500), width, 760);
                         auto *payment = w.top<PaymentPage>();
-                        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+                        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
                         payment->selectMethod(2);
                         check(w, "payment-" + suffix);
                     }
@@ -479,7 +484,9 @@ private Q_SLOTS:
                                     QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"delayMs", 300}}});
         delete new PaymentPage("2024010112000001", std::nullopt, 1500, 1500);
         delete new PlansFragment;
-        QTest::qWait(600);
+        // The answers have come in, and whatever they set off has run.
+        QTRY_COMPARE(apiService().client()->inFlight(), 0);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(commerceRecord().notices.isEmpty());
     }
 };

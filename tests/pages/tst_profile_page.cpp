@@ -193,9 +193,9 @@ private Q_SLOTS:
         {
             ProfileFragment page(hooks());
             UserSubscriptionCard card;
-            QTest::qWait(50);
+            QTRY_VERIFY(requests("/api/v1/user/info") >= 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(subscribeInfoProvider.read().has_value(), 5000);
+        QTRY_VERIFY(subscribeInfoProvider.read().has_value());
         QTRY_COMPARE(requests("/api/v1/user/getSubscribe"), 2);
     }
 
@@ -410,7 +410,7 @@ private Q_SLOTS:
         page->userCard()->actionButton()->click();
         QTRY_COMPARE(OverlayHost::of(&window)->routes().size(), 1);
         delete page;
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayHost::of(&window)->routes().isEmpty(), 5000);
+        QTRY_VERIFY(OverlayHost::of(&window)->routes().isEmpty());
         QVERIFY(m_planOpened.isEmpty());
 
         // Alive: the plan detail opens with the first price option.
@@ -425,10 +425,13 @@ private Q_SLOTS:
         // An answer later than the limit: the limit runs on the manual
         // clock, the answer comes a real second later.
         ProfileHooks slow = hooks();
-        slow.card.fetchPlanDetail = [](qint64) -> QCoro::Task<Result<QJsonObject>> {
+        auto lateArrived = std::make_shared<bool>(false);
+        slow.card.fetchPlanDetail = [lateArrived](qint64) -> QCoro::Task<Result<QJsonObject>> {
             Completer<Result<QJsonObject>> late;
-            QTimer::singleShot(1000, QCoreApplication::instance(),
-                               [late]() mutable { late.complete(Result<QJsonObject>::error(QStringLiteral("late"))); });
+            QTimer::singleShot(1000, QCoreApplication::instance(), [late, lateArrived]() mutable {
+                *lateArrived = true;
+                late.complete(Result<QJsonObject>::error(QStringLiteral("late")));
+            });
             const std::optional<Result<QJsonObject>> answer = co_await late.wait();
             co_return *answer;
         };
@@ -442,7 +445,12 @@ private Q_SLOTS:
         QCOMPARE(m_notices.value(0), QStringLiteral("Failed to get plan info: Request timeout, please check your "
                                                     "network connection and try again"));
         QVERIFY(!OverlayHost::of(&window)->topRoute());
-        QTest::qWait(1200);
+        // The late answer changes nothing.
+        const qsizetype noticesBefore = m_notices.size();
+        QTRY_VERIFY(*lateArrived);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_notices.size(), noticesBefore);
+        QVERIFY(!OverlayHost::of(&window)->topRoute());
     }
 
     // Logout asks first: Cancel changes nothing; Yes runs the one sign-out

@@ -67,7 +67,7 @@ private Q_SLOTS:
         page.show();
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
-        QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+        QTRY_VERIFY(page.flow()->state().configReady);
         QTRY_VERIFY(page.flow()->state().autoLoginAttempted);
 
         page.emailField()->edit()->setFocus();
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), page.loginButton());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_routes.routes, QStringList{"/home"}, 10000);
+        QTRY_COMPARE(m_routes.routes, QStringList{"/home"});
         QTRY_COMPARE(loginNotices.count, 1);
         QCOMPARE(apiService().token(), kToken);
         QCOMPARE(stored("auth_token"), kToken);
@@ -114,17 +114,17 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(apiService().credentials().write("email", "old@example.com")).isSuccess());
         {
             LoginPage page;
-            QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+            QTRY_VERIFY(page.flow()->state().configReady);
             page.emailField()->setText(kEmail);
             page.passwordField()->setText(kPassword);
             page.rememberBox()->setChecked(false);
             page.submit();
-            QTRY_COMPARE_WITH_TIMEOUT(m_routes.routes, QStringList{"/home"}, 10000);
+            QTRY_COMPARE(m_routes.routes, QStringList{"/home"});
         }
         QCOMPARE(stored("email"), QStringLiteral("<none>"));
         QCOMPARE(stored("password"), QStringLiteral("<none>"));
         LoginPage next;
-        QTRY_VERIFY_WITH_TIMEOUT(next.flow()->state().credentialsLoaded, 10000);
+        QTRY_VERIFY(next.flow()->state().credentialsLoaded);
         QVERIFY(next.emailField()->text().isEmpty());
         QVERIFY(next.rememberBox()->isChecked());
         QVERIFY(!next.autoLoginBox()->isChecked());
@@ -141,7 +141,7 @@ private Q_SLOTS:
         connect(page.flow(), &SignInFlow::changed, &page, [&] {
             if (page.flow()->state().isAutoLoggingIn) sawDisabled = !page.emailField()->isEnabled();
         });
-        QTRY_COMPARE_WITH_TIMEOUT(m_routes.routes, QStringList{"/home"}, 10000);
+        QTRY_COMPARE(m_routes.routes, QStringList{"/home"});
         QVERIFY(sawDisabled);
         QTRY_COMPARE(loginNotices.count, 1);
         QCOMPARE(page.emailField()->text(), kEmail);
@@ -175,10 +175,14 @@ private Q_SLOTS:
         ManualTimeScope time;
         LoginPage page;
         // Only the hanging panel needs the clock; the others answer at once.
+        // The clock moves once the panel holds the token check, the only
+        // thing then on its way.
         if (hangs)
-            QVERIFY(advanceUntil(time.source, [&] { return page.flow()->state().autoLoginAttempted; }));
+            QVERIFY(advanceUntil(
+                time.source, [&] { return page.flow()->state().autoLoginAttempted; },
+                [&] { return !page.flow()->state().isLoadingConfig && !m_standin.log(script["path"].toString()).isEmpty(); }));
         else
-            QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().autoLoginAttempted, 10000);
+            QTRY_VERIFY(page.flow()->state().autoLoginAttempted);
         QVERIFY(m_routes.routes.isEmpty());
         if (cleared) {
             QVERIFY(!apiService().token());
@@ -197,7 +201,7 @@ private Q_SLOTS:
             // The panel answers again: the retry signs in.
             m_standin.reset();
             page.errorBanner()->actionTriggered();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_routes.routes.isEmpty(), 10000);
+            QTRY_VERIFY(!m_routes.routes.isEmpty());
             QCOMPARE(m_routes.routes, QStringList{"/home"});
         }
     }
@@ -206,11 +210,11 @@ private Q_SLOTS:
     void wrongPassword()
     {
         LoginPage page;
-        QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+        QTRY_VERIFY(page.flow()->state().configReady);
         page.emailField()->setText(kEmail);
         page.passwordField()->setText("not-the-password");
         page.submit();
-        QTRY_COMPARE_WITH_TIMEOUT(page.flow()->state().errorMsg.value_or(QString()), QStringLiteral("邮箱或密码错误"), 10000);
+        QTRY_COMPARE(page.flow()->state().errorMsg.value_or(QString()), QStringLiteral("邮箱或密码错误"));
         QVERIFY(m_routes.routes.isEmpty());
         QCOMPARE(stored("auth_token"), QStringLiteral("<none>"));
         QVERIFY(!page.flow()->state().isLoading);
@@ -224,13 +228,13 @@ private Q_SLOTS:
         apiService().setCredentialStore(failing);
         LoginPage page;
         QSignalSpy notices(page.flow(), &SignInFlow::notice);
-        QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+        QTRY_VERIFY(page.flow()->state().configReady);
         QCOMPARE(notices.size(), 1); // reading failed at start
         page.emailField()->setText(kEmail);
         page.passwordField()->setText(kPassword);
         page.rememberBox()->setChecked(true);
         page.submit();
-        QTRY_COMPARE_WITH_TIMEOUT(m_routes.routes, QStringList{"/home"}, 10000);
+        QTRY_COMPARE(m_routes.routes, QStringList{"/home"});
         QCOMPARE(notices.size(), 2);
         QVERIFY(notices.last().at(0).toString().contains("store failed"));
     }
@@ -252,7 +256,7 @@ private Q_SLOTS:
         apiService().updateBaseUrl();
         ManualTimeScope time;
         RegisterPage page;
-        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoadingConfig(), 10000);
+        QTRY_VERIFY(!page.isLoadingConfig());
         QVERIFY(page.codeField()->isVisibleTo(&page));
         QCOMPARE(page.suffixBox()->count(), 2);
         QCOMPARE(page.suffixBox()->itemText(0), QStringLiteral("@example.com"));
@@ -260,7 +264,7 @@ private Q_SLOTS:
         page.emailField()->setText("user");
         QCOMPARE(page.composedEmail(), kEmail);
         page.sendEmailVerificationCode();
-        QTRY_VERIFY_WITH_TIMEOUT(page.sendButton()->isCounting(), 10000);
+        QTRY_VERIFY(page.sendButton()->isCounting());
         QCOMPARE(page.sendButton()->text(), QStringLiteral("60Seconds"));
         QVERIFY(!page.sendButton()->isEnabled());
         time.source.advance(1000);
@@ -277,7 +281,7 @@ private Q_SLOTS:
         page.codeField()->setText("123456");
         page.rememberBox()->setChecked(remember);
         page.submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_routes.routes.isEmpty(), 10000);
+        QTRY_VERIFY(!m_routes.routes.isEmpty());
         QCOMPARE(m_routes.routes, QStringList{"/home"});
         QCOMPARE(stored("email"), kEmail);
         QCOMPARE(stored("password"), remember ? kPassword : QStringLiteral("<none>"));
@@ -307,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(page->passwordField()->error(), QStringLiteral("New password"));
         page->emailField()->setText(" a@example.com ");
         page->sendEmailVerificationCode();
-        QTRY_VERIFY_WITH_TIMEOUT(page->sendButton()->isCounting(), 10000);
+        QTRY_VERIFY(page->sendButton()->isCounting());
         QCOMPARE(page->emailField()->error(), QString());
         QCOMPARE(page->codeField()->error(), QStringLiteral("Please input the email code"));
         QCOMPARE(page->passwordField()->error(), QStringLiteral("New password"));
@@ -315,7 +319,7 @@ private Q_SLOTS:
         page->passwordField()->setText("n");
         page->passwordField()->edit()->setFocus();
         QTest::keyClick(page->passwordField()->edit(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(stack.depth(), 1, 10000);
+        QTRY_COMPARE(stack.depth(), 1);
         const QJsonArray form = m_standin.log("/api/v1/passport/auth/forget").at(0)["form"].toArray();
         QCOMPARE(form.at(0).toArray().at(1).toString(), QStringLiteral(" a@example.com "));
         QCOMPARE(form.at(1).toArray().at(1).toString(), QStringLiteral("n"));
@@ -355,7 +359,7 @@ private Q_SLOTS:
         page.newField()->setText("newpass1");
         page.repeatField()->setText("newpass1");
         page.submit();
-        QTRY_COMPARE_WITH_TIMEOUT(m_routes.routes, QStringList{"/"}, 10000);
+        QTRY_COMPARE(m_routes.routes, QStringList{"/"});
         QVERIFY(!apiService().token());
         for (const char *key : {"auth_token", "email", "password"}) QCOMPARE(stored(key), QStringLiteral("<none>"));
         QCOMPARE(preferences().getBool(account::kAutoLogin), false);

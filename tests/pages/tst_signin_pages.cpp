@@ -111,7 +111,9 @@ private Q_SLOTS:
                 badges << page.countdownBadge()->text();
             }
         });
-        QVERIFY(advanceUntil(time.source, [&] { return flow->state().errorMsg.value_or("").contains("最大重试次数"); }, 200));
+        QVERIFY(advanceUntil(
+            time.source, [&] { return flow->state().errorMsg.value_or("").contains("最大重试次数"); },
+            [&] { return waitsOnClockOnly(flow->state()); }, 200));
         QCOMPARE(delays, (QList<int>{2, 4, 8, 16, 32}));
         QCOMPARE(badges.at(2), QStringLiteral("8秒后重试 (3/5)"));
         QCOMPARE(flow->state().errorMsg, QStringLiteral("Cannot get config, please check your network\n"
@@ -131,13 +133,17 @@ private Q_SLOTS:
         ManualTimeScope time;
         LoginPage page;
         SignInFlow *flow = page.flow();
-        QVERIFY(advanceUntil(time.source, [&] { return flow->state().retryCount == 2 && flow->state().countdown; }, 20));
+        QVERIFY(advanceUntil(
+            time.source, [&] { return flow->state().retryCount == 2 && flow->state().countdown; },
+            [&] { return waitsOnClockOnly(flow->state()); }, 20));
         QVERIFY(flow->state().isAutoRetrying);
         page.refreshButton()->click();
         QTRY_COMPARE(flow->state().retryCount, 1);
         QCOMPARE(flow->state().countdown, 2);
         m_standin.pointSettingsHere();
-        QVERIFY(advanceUntil(time.source, [&] { return flow->state().configReady; }, 20));
+        QVERIFY(advanceUntil(
+            time.source, [&] { return flow->state().configReady; }, [&] { return waitsOnClockOnly(flow->state()); },
+            20));
         QCOMPARE(flow->state().retryCount, 0);
         QVERIFY(!page.refreshButton()->isVisibleTo(&page));
         QVERIFY(!flow->state().errorMsg);
@@ -156,14 +162,16 @@ private Q_SLOTS:
             QTRY_VERIFY(page.flow()->state().isLoadingConfig);
             QVERIFY(page.loginButton()->isBusy());
             QVERIFY(!page.loginButton()->isEnabled());
-            QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+            QTRY_VERIFY(page.flow()->state().configReady);
             QVERIFY(!page.loginButton()->isBusy());
         }
         m_standin.script(QJsonObject{{"path", "/ConFigOss.json"}, {"delayMs", 300}, {"body", config}});
         auto *gone = new LoginPage;
         QTRY_VERIFY(gone->flow()->state().isLoadingConfig);
         delete gone;
-        QTest::qWait(500);
+        // The answer has come in, and whatever it set off has run.
+        QTRY_COMPARE(configService().client()->inFlight(), 0);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(m_routes.routes.isEmpty());
     }
 
@@ -171,7 +179,7 @@ private Q_SLOTS:
     void formChecks()
     {
         LoginPage page;
-        QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+        QTRY_VERIFY(page.flow()->state().configReady);
         page.submit();
         QCOMPARE(page.emailField()->error(), QStringLiteral("Please enter a valid email address"));
         QCOMPARE(page.passwordField()->error(), QStringLiteral("Please input password"));
@@ -230,7 +238,7 @@ private Q_SLOTS:
                     LoginPage page;
                     page.resize(width, 760);
                     page.show();
-                    QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().isAutoRetrying, 10000);
+                    QTRY_VERIFY(page.flow()->state().isAutoRetrying);
                     page.emailField()->setText("user@example.com");
                     check(page, "login-" + suffix);
                 }
@@ -240,7 +248,7 @@ private Q_SLOTS:
                     RegisterPage page;
                     page.resize(width, 900);
                     page.show();
-                    QTRY_VERIFY_WITH_TIMEOUT(!page.isLoadingConfig(), 10000);
+                    QTRY_VERIFY(!page.isLoadingConfig());
                     page.registerButton()->click();
                     check(page, "register-" + suffix);
                 }
@@ -395,7 +403,7 @@ private Q_SLOTS:
                     LoginPage page;
                     page.resize(width, 760);
                     page.show();
-                    QTRY_VERIFY_WITH_TIMEOUT(page.flow()->state().configReady, 10000);
+                    QTRY_VERIFY(page.flow()->state().configReady);
                     verifyNothingClipped(page, "login-" + suffix);
                 }
                 ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
@@ -404,7 +412,7 @@ private Q_SLOTS:
                     RegisterPage page;
                     page.resize(width, 1000);
                     page.show();
-                    QTRY_VERIFY_WITH_TIMEOUT(!page.isLoadingConfig(), 10000);
+                    QTRY_VERIFY(!page.isLoadingConfig());
                     verifyNothingClipped(page, "register-" + suffix);
                 }
                 {

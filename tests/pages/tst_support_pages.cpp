@@ -162,7 +162,9 @@ private Q_SLOTS:
             PageWindow w(supportroutes::build(k.route, SheetType::sideSheet));
             QTRY_COMPARE(m_standin.log(k.path).size(), 1);
         }
-        QTest::qWait(600);
+        // The answer has come in, and whatever it set off has run.
+        QTRY_COMPARE(apiService().client()->inFlight(), 0);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(m_standin.log(k.path).size(), 1);
     }
 

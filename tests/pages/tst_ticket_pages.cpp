@@ -1,4 +1,5 @@
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -130,11 +131,11 @@ private Q_SLOTS:
         // Close: within two seconds of the reply the guard refuses silently.
         const int closesBefore = int(m_standin.log(QStringLiteral("/api/v1/user/ticket/close")).size());
         static_cast<QAbstractButton *>(detail->closeAction())->click();
-        QTest::qWait(50);
-        QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/close")).size(), closesBefore);
         time.source.advance(2000);
         static_cast<QAbstractButton *>(detail->closeAction())->click();
         QTRY_VERIFY(w.notices.contains(QStringLiteral("Ticket closed")));
+        // One: the press within the two seconds sent nothing.
+        QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/close")).size(), closesBefore + 1);
         // The detail's view closes and the list fetches again.
         QTRY_VERIFY(w.routes().isEmpty());
         QTRY_COMPARE(page->tickets().size(), 2);
@@ -212,19 +213,20 @@ private Q_SLOTS:
     void detailRetriesTwice()
     {
         QFETCH(int, failures);
-        ManualTimeScope time;
+        testsupport::WatchedTimeScope time;
         m_standin.script(
             ticketAnswer("/user/ticket/fetch", QJsonObject{{"message", "Exception: 服务器繁忙"}}, 500, failures));
         auto *detail = new TicketDetailPage(7);
         PageWindow w(detail);
         const QString path = QStringLiteral("/api/v1/user/ticket/fetch");
         for (int attempt = 1; attempt < 3; ++attempt) {
-            QTRY_COMPARE(m_standin.log(path).size(), attempt);
-            QTest::qWait(50);
+            // The failure came in: the page pauses a second before asking again.
+            QTRY_VERIFY(time.source.isArmed(1000));
+            QCOMPARE(m_standin.log(path).size(), attempt);
             QCOMPARE(detail->state()->phase(), SupportPhase::loading);
-            // The pause is a second; nothing is asked before it has passed.
+            // Nothing is asked before the second has passed.
             time.source.advance(999);
-            QTest::qWait(30);
+            QVERIFY(time.source.isArmed(1000));
             QCOMPARE(m_standin.log(path).size(), attempt);
             time.source.advance(1);
         }
@@ -261,7 +263,8 @@ private Q_SLOTS:
         auto *detail = new TicketDetailPage(7);
         PageWindow w(detail, QSize(width, 760));
         QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
-        QTest::qWait(50);
+        // Every layout request made so far is handled.
+        QCoreApplication::sendPostedEvents();
         QStringList shown;
         for (QLabel *label : detail->thread()->findChildren<QLabel *>()) {
             if (label->text() != QStringLiteral("Please update the profile.") && label->text() != longMessage) continue;
@@ -370,7 +373,9 @@ private Q_SLOTS:
             PageWindow w(page);
             QTRY_COMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size(), 1);
         }
-        QTest::qWait(600);
+        // The answer has come in, and whatever it set off has run.
+        QTRY_COMPARE(apiService().client()->inFlight(), 0);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size(), 1);
     }
 };

@@ -72,7 +72,7 @@ private:
     {
         QProcess process;
         process.start(program, arguments);
-        if (!process.waitForFinished(20'000)) return QStringLiteral("<timeout>");
+        if (!process.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<timeout>");
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
     static QString gsettings(const QString &schema, const QString &key)

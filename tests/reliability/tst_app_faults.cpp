@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -34,6 +35,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
 #include "manager/status_queue.h"
+#include "plugins/proxy.h"
 #include "views/dashboard/dashboard_view.h"
 
 namespace {
@@ -50,8 +52,7 @@ bool eventLoopTurns()
 {
     bool ran = false;
     QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
-    QTest::qWait(50);
-    return ran;
+    return QTest::qWaitFor([&ran] { return ran; }, testsupport::kWaitLimitMs);
 }
 
 // Writes of this process fail past a few bytes, as on a full disk (as
@@ -81,7 +82,7 @@ class TestAppFaults : public QObject {
     std::unique_ptr<BridgeSandbox> m_box;
     std::unique_ptr<testsupport::ScopedXdgDirs> m_xdg;
     std::unique_ptr<Application> m_app;
-    // Every notice the window has shown.
+    // Every notice the window has posted (each shows in its turn).
     QStringList m_notices;
 
     static Config settings()
@@ -105,9 +106,10 @@ class TestAppFaults : public QObject {
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         auto *status = m_app->findChild<StatusManager *>();
         QVERIFY(status);
-        connect(status->queue(), &StatusQueue::messagesChanged, this, [this, queue = status->queue()] {
-            for (const CommonMessage &m : queue->messages()) m_notices.append(m.text);
-        });
+        // Posted, not shown: a notice waits its turn for 3 s of the clock a
+        // case may hold still.
+        connect(status->queue(), &StatusQueue::posted, this,
+                [this](const CommonMessage &m) { m_notices.append(m.text); });
     }
 
     bool noticeShown(const QString &text) const { return !m_notices.filter(text).isEmpty(); }
@@ -116,8 +118,8 @@ class TestAppFaults : public QObject {
     {
         QCoro::waitFor(m_app->controller()->updateStatus(true));
         QVERIFY(isStartProvider.read());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(appPath().configFilePath()), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!groupsProvider.read().isEmpty(), 15000);
+        QTRY_VERIFY(QFileInfo::exists(appPath().configFilePath()));
+        QTRY_VERIFY(!groupsProvider.read().isEmpty());
     }
 
     void script(const QJsonObject &command)
@@ -161,6 +163,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // The desktop's proxy settings are put back before the window goes.
+        QTRY_COMPARE(plugins::proxy().running(), 0);
         m_app.reset();
         coreController().destroy();
         store::Store::instance().flush();
@@ -179,11 +183,11 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
 
         QVERIFY(m_app->pushNamed(QStringLiteral("/home")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->findChild<DashboardView *>(), 10000);
+        QTRY_VERIFY(m_app->findChild<DashboardView *>());
         CoreStatusButton *status = m_app->findChild<DashboardView *>()->coreStatus();
 
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(coreStatusProvider.read(), CoreStatus::disconnected, 10000);
+        QTRY_COMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
         QTRY_COMPARE(status->status(), CoreStatus::disconnected);
         QVERIFY(eventLoopTurns());
 
@@ -212,9 +216,8 @@ private Q_SLOTS:
         auto delay = track(coreService().asyncTestDelay(QStringLiteral("https://t.example/204"),
                                                         QStringLiteral("standin-a")));
         auto proxies = track(coreService().getProxies());
-        QTest::qWait(200);
-        QVERIFY(!traffic->has_value() && !delay->has_value() && !proxies->has_value());
         QVERIFY(eventLoopTurns());
+        QVERIFY(!traffic->has_value() && !delay->has_value() && !proxies->has_value());
 
         // 30 s of the core standing still: the delay test has given up.
         time.source.advance(30'000);
@@ -230,12 +233,12 @@ private Q_SLOTS:
         // Going on, the core's late answers find nobody waiting; it is
         // still the connected core, and answers new calls.
         ::kill(pid, SIGCONT);
-        QTest::qWait(300);
+        auto again = track(coreService().getProxies());
+        // The core answers in order: the late answers came before this one.
+        QTRY_VERIFY(again->has_value());
+        QVERIFY(!again->value().isEmpty());
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         QCOMPARE(pid_t(coreService().corePid()), pid);
-        auto again = track(coreService().getProxies());
-        QTRY_VERIFY_WITH_TIMEOUT(again->has_value(), 10000);
-        QVERIFY(!again->value().isEmpty());
     }
 
     // Ten thousand log lines a second: the log list stays at its bound, the
@@ -245,6 +248,8 @@ private Q_SLOTS:
         constexpr int kLines = 20'000;
         script({{"cmd", "flood"}, {"lines", kLines}, {"perSecond", 10'000}});
         int turnsDuringFlood = 0;
+        QElapsedTimer flooding;
+        flooding.start();
         qsizetype longest = 0;
         qsizetype mostQueued = 0;
         while (true) {
@@ -252,7 +257,7 @@ private Q_SLOTS:
             longest = std::max(longest, logs.size());
             mostQueued = std::max(mostQueued, coreEventManager().queuedCount());
             if (!logs.isEmpty() && logs.last().payload == QStringLiteral("flood end %1").arg(kLines)) break;
-            QVERIFY2(turnsDuringFlood < 3000, "the flood did not arrive");
+            QVERIFY2(flooding.elapsed() < 120'000, "the flood did not arrive");
             if (eventLoopTurns()) ++turnsDuringFlood;
         }
         QVERIFY(longest <= qsizetype(kMaxLogs));
@@ -280,8 +285,7 @@ private Q_SLOTS:
         QVERIFY(!preferences().lastError().isEmpty());
         QCOMPARE(readAllOf(appPath().configFilePath()), configFile);
         QCOMPARE(readAllOf(preferences().filePath()), settingsFile);
-        // Shown in turn after the failed set-up's own notice.
-        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(QStringLiteral("The settings could not be saved: File too large")), 30000);
+        QTRY_VERIFY(noticeShown(QStringLiteral("The settings could not be saved: File too large")));
         // The configuration file's failure is told too.
         QVERIFY2(m_notices.filter(QStringLiteral("File too large")).size() >= 2, qPrintable(m_notices.join(QLatin1Char('|'))));
 

@@ -145,28 +145,28 @@ private Q_SLOTS:
         auto *login = app->findChild<LoginPage *>();
         QVERIFY(login);
         SignInFlow *flow = login->flow();
-        QTRY_VERIFY_WITH_TIMEOUT(flow->state().configReady, 20000);
+        QTRY_VERIFY(flow->state().configReady);
         flow->setRememberSelected(true);
         QSignalSpy signedIn(flow, &SignInFlow::signedIn);
         QCoro::waitFor(flow->login(kEmail, kPassword));
-        QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 10000);
+        QTRY_COMPARE(signedIn.count(), 1);
 
         // The subscription comes down and becomes the current profile.
-        QTRY_VERIFY_WITH_TIMEOUT(subscriptionStatusProvider.read().isValid, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value(), 20000);
+        QTRY_VERIFY(subscriptionStatusProvider.read().isValid);
+        QTRY_VERIFY(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
         QVERIFY(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId)->url.contains(kSubscriptionToken));
-        QTRY_VERIFY_WITH_TIMEOUT(!groupsProvider.read().isEmpty(), 20000);
+        QTRY_VERIFY(!groupsProvider.read().isEmpty());
         // The check ends with a latency test; a check still under way at the
         // end would be cut off mid-flight.
         auto *dashboard = app->findChild<DashboardView *>();
         QVERIFY(dashboard);
-        QTRY_VERIFY_WITH_TIMEOUT(dashboard->nodeCard()->delay().value_or(0) != 0, 15000);
+        QTRY_VERIFY(dashboard->nodeCard()->delay().value_or(0) != 0);
         auto *home = app->findChild<HomePageView *>();
         QVERIFY(home);
-        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 15000);
+        QTRY_VERIFY(!home->isLoading());
 
         QCoro::waitFor(app->controller()->updateStatus(true));
-        QTRY_VERIFY_WITH_TIMEOUT(runTimeProvider.read().has_value(), 15000);
+        QTRY_VERIFY(runTimeProvider.read().has_value());
         QCoro::waitFor(app->controller()->updateStatus(false));
         QVERIFY(!runTimeProvider.read().has_value());
         QVERIFY(QCoro::waitFor(app->controller()->exportLogs()));

@@ -8,6 +8,26 @@
 
 namespace testsupport {
 
+// How long a test waits for an event before it has certainly failed. The
+// suite runs under the sanitizers on busy two-core machines, where a page
+// that answers at once on a workstation can take seconds; a limit is never
+// a measure of speed (that is bench/'s work).
+inline constexpr int kWaitLimitMs = 30000;
+
+} // namespace testsupport
+
+// The QTRY_* forms without a limit of their own wait that long too (Qt's 5 s
+// is not "certainly failed" on such a machine).
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testsupport::kWaitLimitMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, testsupport::kWaitLimitMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, testsupport::kWaitLimitMs)
+
+namespace testsupport {
+
 // The folder holding the built stand-ins (DovrinCore, panel-standin).
 QString toolsDir();
 // The source tree, for fixtures.

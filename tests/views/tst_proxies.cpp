@@ -353,7 +353,8 @@ private Q_SLOTS:
         view.resize(700, 400);
         view.show();
         QTRY_VERIFY(view.tabBar()->isVisible());
-        QTest::qWait(20);
+        // Every layout request made so far is handled.
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!view.isOverflowing());
         QVERIFY(!view.moreButton()->isVisible());
 

@@ -18,6 +18,7 @@
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
 #include "manager/app_sidebar.h"
+#include "providers/app.h"
 #include "pages/home_page.h"
 #include "views/proxies/proxies_tab_view.h"
 #include "views/proxies/proxy_card.h"
@@ -37,7 +38,7 @@ void pxwShoot(QWidget *w, const QString &name)
 {
     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
-        QTest::qWait(350);
+        QTRY_COMPARE(testsupport::drawnLightness(*w) < 0.5, mode == ThemeMode::dark);
         QVERIFY(w->grab().save(QStringLiteral("/tmp/dovrin-%1-%2.png").arg(name, enums::name(mode))));
     }
     themeSettingProvider.update([](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, ThemeMode::light); });
@@ -113,14 +114,14 @@ private Q_SLOTS:
         QCOMPARE(currentProfileProvider.read()->selectedMap.value(QStringLiteral("Out")), QStringLiteral("p2"));
         QTRY_VERIFY(p2->isSelected());
         // The core hears of it after the debounce and reports it back.
-        QTRY_COMPARE_WITH_TIMEOUT(pxwNowOf(QStringLiteral("Out")), std::optional<QString>(QStringLiteral("p2")), 10000);
+        QTRY_COMPARE(pxwNowOf(QStringLiteral("Out")), std::optional<QString>(QStringLiteral("p2")));
 
         // Test every proxy of the group at once against the stand-in.
         out->liveCards().first()->delayField()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(out->liveCards().first()->delayField()->look() != proxies::DelayLook::testing, 15000);
+        QTRY_VERIFY(out->liveCards().first()->delayField()->look() != proxies::DelayLook::testing);
         pxwShoot(app.get(), QStringLiteral("proxies-1200"));
         app->resize(380, 700);
-        QTest::qWait(100);
+        QTRY_VERIFY(isMobileViewProvider.read());
         pxwShoot(app.get(), QStringLiteral("proxies-380"));
 
         // A new core process is told the choice with its set-up.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -48,7 +49,7 @@ QJsonObject swCoreConfig()
 {
     const QJsonObject command{{"cmd", "config"}};
     const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
-    const std::optional<ActionResult> r = QCoro::waitFor(coreService().invoke(ActionMethod::message, text, 5000));
+    const std::optional<ActionResult> r = QCoro::waitFor(coreService().invoke(ActionMethod::message, text, testsupport::kWaitLimitMs));
     if (!r) return {};
     return QJsonDocument::fromJson(r->data.toString().toUtf8()).object();
 }
@@ -99,10 +100,25 @@ std::unique_ptr<Application> swStart()
 // Opens a page the way the hub opens it, in the window's side sheet.
 QWidget *swOpen(Application *app, ListItem *entry)
 {
+    OverlayHost *host = OverlayHost::of(app);
+    const QPointer<OverlayRoute> before = host->topRoute();
     entry->tap();
-    QTest::qWait(400);
-    OverlayRoute *top = OverlayHost::of(app)->topRoute();
-    return top ? top->content() : nullptr;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            OverlayRoute *top = host->topRoute();
+            return top && top != before.data() && top->content() && top->animation()->value() == 1.0;
+        },
+        testsupport::kWaitLimitMs);
+    return opened ? host->topRoute()->content() : nullptr;
+}
+
+// Closes the top sheet and waits until it has gone.
+void swPopTop(Application *app)
+{
+    OverlayHost *host = OverlayHost::of(app);
+    const QPointer<OverlayRoute> top = host->topRoute();
+    host->popTop();
+    QTRY_VERIFY(host->topRoute() != top.data() || !top);
 }
 
 void swShoot(QWidget *w, const QString &name)
@@ -143,7 +159,7 @@ private Q_SLOTS:
 
         auto app = swStart();
         QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(!swCoreConfig().isEmpty(), 15000);
+        QTRY_VERIFY(!swCoreConfig().isEmpty());
         QCOMPARE(swCoreConfig().value("allow-lan").toBool(), false);
 
         // The hub, then the basic configuration in its side sheet.
@@ -157,19 +173,19 @@ private Q_SLOTS:
         QTest::mouseClick(allowLan->item()->switchWidget(), Qt::LeftButton);
         QVERIFY(patchClashConfigProvider.read().allowLan);
         // After the debounce the core is told with "updateConfig".
-        QTRY_VERIFY_WITH_TIMEOUT(swCoreConfig().value("allow-lan").toBool(), 10000);
+        QTRY_VERIFY(swCoreConfig().value("allow-lan").toBool());
         // And the settings are saved after theirs.
         const QString prefs = appPath().sharedPreferencesPath();
         auto savedAllowLan = [&prefs] {
             Preferences onDisk(prefs);
             return startup::loadSettings(onDisk).config.patchClashConfig.allowLan;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(savedAllowLan(), 15000);
+        QTRY_VERIFY(savedAllowLan());
 
         app.reset();
         // The core process lives on (the bridge serves one per process):
         // make it forget, so only the new start can tell it again.
-        QCoro::waitFor(coreService().invoke(ActionMethod::updateConfig, QStringLiteral("{\"allow-lan\":false}"), 5000));
+        QCoro::waitFor(coreService().invoke(ActionMethod::updateConfig, QStringLiteral("{\"allow-lan\":false}"), testsupport::kWaitLimitMs));
         QVERIFY(!swCoreConfig().value("allow-lan").toBool());
 
         // A new start reads the saved settings and hands them to a new core.
@@ -180,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(patchClashConfigProvider.read().allowLan);
         app = swStart();
         QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(swCoreConfig().value("allow-lan").toBool(), 15000);
+        QTRY_VERIFY(swCoreConfig().value("allow-lan").toBool());
         app.reset();
     }
 
@@ -207,12 +223,12 @@ private Q_SLOTS:
         // A new address reaches the core with a new configuration, and the
         // download comes from it.
         geoip->applyUrl(server.url(QStringLiteral("geoip.dat")));
-        QTRY_COMPARE_WITH_TIMEOUT(swCoreConfig().value("geox-url").toObject().value("geoip").toString(),
-                                  server.url(QStringLiteral("geoip.dat")), 15000);
+        QTRY_COMPARE(swCoreConfig().value("geox-url").toObject().value("geoip").toString(),
+                     server.url(QStringLiteral("geoip.dat")));
         geoip = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"));
         geoip->handleUpdateGeoDataItem();
         QVERIFY(geoip->isUpdating());
-        QTRY_VERIFY_WITH_TIMEOUT(!geoip->isUpdating(), 15000);
+        QTRY_VERIFY(!geoip->isUpdating());
         QCOMPARE(QFileInfo(QDir(appPath().homeDirPath()).filePath(QStringLiteral("GEOIP.dat"))).size(), body.size());
         QCOMPARE(geoip->infoLabel()->text(), QStringLiteral("40KB  ·  Just now"));
         swShoot(app.get(), QStringLiteral("resources-1200-light"));
@@ -220,30 +236,28 @@ private Q_SLOTS:
         // A failed download: the core's text is shown and Sync is back.
         auto *geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
         geosite->applyUrl(server.url(QStringLiteral("nothing.dat")));
-        QTRY_COMPARE_WITH_TIMEOUT(swCoreConfig().value("geox-url").toObject().value("geosite").toString(),
-                                  server.url(QStringLiteral("nothing.dat")), 15000);
+        QTRY_COMPARE(swCoreConfig().value("geox-url").toObject().value("geosite").toString(),
+                     server.url(QStringLiteral("nothing.dat")));
         geosite = resources->findChild<GeoDataListItem *>(QStringLiteral("GEOSITE"));
         geosite->handleUpdateGeoDataItem();
-        QTRY_VERIFY_WITH_TIMEOUT(!geosite->isUpdating(), 15000);
+        QTRY_VERIFY(!geosite->isUpdating());
         QVERIFY(geosite->syncChip());
         QTRY_VERIFY(OverlayHost::of(app.get())->topRoute() &&
                     OverlayHost::of(app.get())->topRoute()->content() != resources);
         QStringList texts;
         for (QLabel *l : OverlayHost::of(app.get())->topRoute()->findChildren<QLabel *>()) texts << l->text();
         QVERIFY2(texts.join(' ').contains(QStringLiteral("download failed")), qPrintable(texts.join(" | ")));
-        OverlayHost::of(app.get())->popTop();
-        QTest::qWait(300);
-        OverlayHost::of(app.get())->popTop();
-        QTest::qWait(300);
+        swPopTop(app.get());
+        swPopTop(app.get());
 
         // The logs page shows what the core says.
         auto *logs = new LogsView;
         BaseNavigator::push(app->navigator(), logs);
         coreController().startLog();
-        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":2000}"), 5000));
-        QTRY_VERIFY_WITH_TIMEOUT(logs->model()->rowCount() > 100, 15000);
+        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":2000}"), testsupport::kWaitLimitMs));
+        QTRY_VERIFY(logs->model()->rowCount() > 100);
         QVERIFY(logs->model()->rowCount() <= logsProvider.read().maxLength());
-        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":0}"), 5000));
+        QCoro::waitFor(coreService().invoke(ActionMethod::message, QStringLiteral("{\"cmd\":\"flood\",\"rate\":0}"), testsupport::kWaitLimitMs));
         QTest::qWait(400);
         swShoot(app.get(), QStringLiteral("logs-1200-light"));
 

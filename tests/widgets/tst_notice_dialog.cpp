@@ -149,7 +149,7 @@ private Q_SLOTS:
         NoticeDialog *dialog = openNotice(noticeArticle(m_standin));
         QVERIFY(dialog);
         RichContentView *body = dialog->body();
-        QTRY_COMPARE_WITH_TIMEOUT(body->pendingImages(), 0, 5000);
+        QTRY_COMPARE(body->pendingImages(), 0);
         settle();
         QCOMPARE(body->imageState(0), RichContentView::ImageState::loaded);
         QCOMPARE(body->imageState(1), RichContentView::ImageState::failed);

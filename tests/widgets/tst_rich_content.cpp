@@ -68,7 +68,7 @@ private Q_SLOTS:
                             .arg(img(QStringLiteral("ok")), m_standin.url(QStringLiteral("/missing.png"))));
         QCOMPARE(view.imageCount(), 2);
         QCOMPARE(view.pendingImages(), 2);
-        QVERIFY(settled.wait(5000));
+        QVERIFY(settled.wait(testsupport::kWaitLimitMs));
         QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
         QCOMPARE(view.imageState(1), RichContentView::ImageState::failed);
         QCOMPARE(view.images().at(1).alt, QStringLiteral("Broken map"));
@@ -89,10 +89,10 @@ private Q_SLOTS:
         QVERIFY(!view.isComplete());
         QVERIFY(view.toPlainText().startsWith(QLatin1String("Start")));
         QVERIFY(!view.toPlainText().contains(QLatin1String("Last heading")));
-        QVERIFY(complete.wait(5000));
+        QVERIFY(complete.wait(testsupport::kWaitLimitMs));
         QVERIFY(view.isComplete());
         QVERIFY(view.toPlainText().contains(QLatin1String("Last heading")));
-        QVERIFY(settled.count() > 0 || settled.wait(5000));
+        QVERIFY(settled.count() > 0 || settled.wait(testsupport::kWaitLimitMs));
         QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
     }
 
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QSignalSpy settled(&view, &RichContentView::imagesSettled);
         view.setHtmlContent(QStringLiteral("<img src=\"file:///etc/hostname\"><img src=\"data:image/png;base64,AAAA\">"
                                            "<img src=\"/relative.png\"><link rel=\"stylesheet\" href=\"file:///etc/passwd\">"));
-        QVERIFY(settled.wait(2000));
+        QVERIFY(settled.wait(testsupport::kWaitLimitMs));
         for (int i = 0; i < view.imageCount(); ++i) QCOMPARE(view.imageState(i), RichContentView::ImageState::failed);
         QVERIFY(!view.toPlainText().contains(QLatin1String("root")));
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         RichContentView view;
         QSignalSpy settled(&view, &RichContentView::imagesSettled);
         view.setContent(QStringLiteral("![a](%1)").arg(img(QStringLiteral("token-check"))));
-        QVERIFY(settled.wait(5000));
+        QVERIFY(settled.wait(testsupport::kWaitLimitMs));
         QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
         const QJsonArray log = m_standin.log(QStringLiteral("/img/token-check.png"));
         QCOMPARE(log.size(), 1);
@@ -274,7 +274,7 @@ private Q_SLOTS:
                 ++done;
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(done, 6, 5000);
+        QTRY_COMPARE(done, 6);
         QVERIFY(cache.memoryUsed() <= small.memoryBytes);
         int kept = 0;
         for (int i = 0; i < 6; ++i) kept += cache.cached(QUrl(img(QStringLiteral("bound%1").arg(i), 100, 100))).has_value();
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QObject ctx;
         std::optional<ImageLoad> result;
         cache.load(QUrl(m_standin.url(QStringLiteral("/img/huge.png"))), &ctx, [&result](const ImageLoad &r) { result = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+        QTRY_VERIFY(result.has_value());
         QVERIFY(!result->ok());
         cache.setLimits(saved);
     }
@@ -305,7 +305,7 @@ private Q_SLOTS:
         int done = 0;
         const QUrl url(img(QStringLiteral("shared")));
         for (int i = 0; i < 3; ++i) NetworkImageCache::instance().load(url, &ctx, [&done](const ImageLoad &) { ++done; });
-        QTRY_COMPARE_WITH_TIMEOUT(done, 3, 5000);
+        QTRY_COMPARE(done, 3);
         QCOMPARE(m_standin.log(QStringLiteral("/img/shared.png")).size(), 1);
     }
 };

@@ -116,30 +116,52 @@ QByteArray reasonPhrase(int status)
 void HttpServer::onConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        auto answered = std::make_shared<bool>(false);
+        m_connections.insert(socket, Connection{});
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
-            buffer->append(socket->readAll());
-            if (*answered) return;
-            const auto req = parse(*buffer);
-            if (!req) return;
-            *answered = true;
-            const StandinReply reply = m_handler(*req);
-            if (reply.hang) return;
-            if (reply.drop) {
-                socket->abort();
-                return;
-            }
-            if (reply.delayMs > 0) {
-                QPointer<QTcpSocket> guard(socket);
-                QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
-                    if (guard) respond(guard, reply);
-                });
-            } else {
-                respond(socket, reply);
-            }
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    }
+}
+
+void HttpServer::onReadyRead(QTcpSocket *socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end()) return;
+    it->buffer.append(socket->readAll());
+    if (it->answered) return;
+    const auto req = parse(it->buffer);
+    if (!req) return;
+    it->answered = true;
+    // A control request (a test reading the log, resetting between cases)
+    // comes after everything sent to the server before it, even when the
+    // event loop has not got to those connections yet.
+    if (req->path.startsWith(QLatin1String("/__standin/"))) takeInEarlierRequests(socket);
+    const StandinReply reply = m_handler(*req);
+    if (reply.hang) return;
+    if (reply.drop) {
+        socket->abort();
+        return;
+    }
+    if (reply.delayMs > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
+            if (guard) respond(guard, reply);
         });
+    } else {
+        respond(socket, reply);
+    }
+}
+
+void HttpServer::takeInEarlierRequests(QTcpSocket *current)
+{
+    // Connections waiting to be accepted, then the bytes already there on
+    // each open one: a client that wrote its request before the control
+    // request connected has it in the socket by now.
+    while (m_server.waitForNewConnection(0)) {}
+    const QList<QTcpSocket *> open = m_connections.keys();
+    for (QTcpSocket *socket : open) {
+        if (socket == current || !m_connections.contains(socket) || m_connections[socket].answered) continue;
+        socket->waitForReadyRead(0);
     }
 }
 

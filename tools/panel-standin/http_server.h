@@ -4,10 +4,12 @@
 // never) and the connection closed.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <functional>
 #include <optional>
@@ -57,9 +59,16 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
 private:
+    struct Connection {
+        QByteArray buffer;
+        bool answered = false;
+    };
     void onConnection();
-    void respond(class QTcpSocket *socket, const StandinReply &reply);
+    void onReadyRead(QTcpSocket *socket);
+    void takeInEarlierRequests(QTcpSocket *current);
+    void respond(QTcpSocket *socket, const StandinReply &reply);
 
     QTcpServer m_server;
     Handler m_handler;
+    QHash<QTcpSocket *, Connection> m_connections;
 };

@@ -34,9 +34,9 @@ public:
         m_process.setProgram(testsupport::toolsDir() + QStringLiteral("/panel-standin"));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        if (!m_process.waitForStarted(5000)) return false;
+        if (!m_process.waitForStarted(testsupport::kWaitLimitMs)) return false;
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(5000)) return false;
+            if (!m_process.waitForReadyRead(testsupport::kWaitLimitMs)) return false;
         }
         m_port = quint16(m_process.readLine().trimmed().toUInt());
         return m_port != 0;
@@ -116,7 +116,7 @@ private:
         }
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(testsupport::kWaitLimitMs, &loop, &QEventLoop::quit);
         if (!reply->isFinished()) loop.exec();
         const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
         reply->deleteLater();

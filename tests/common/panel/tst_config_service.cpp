@@ -221,6 +221,11 @@ private Q_SLOTS:
 
     void disposeStopsEverything()
     {
+        // Nothing sent is checked on a stand-in no earlier case has talked
+        // to: a lookup that lost an earlier race may still be on its way.
+        StandinProcess quiet;
+        QVERIFY(quiet.start());
+        quiet.pointSettingsHere();
         ApiService api(std::make_shared<MemoryCredentialStore>());
         ConfigService service(&api);
         QStringList lines;
@@ -232,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(service.fetchConfig()).message, configtext::allFailed);
         QCOMPARE(QCoro::waitFor(service.findAvailableHost()), std::nullopt);
         QVERIFY(!QCoro::waitFor(service.checkAvailability()));
-        QCOMPARE(m_standin.log().size(), 0);
+        QCOMPARE(quiet.log().size(), 0);
     }
 
     void initAppWarnsWithoutConfiguration()

@@ -9,6 +9,7 @@
 #include "common/timer_source.h"
 #include "standin_process.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 namespace {
 const QString kPrefix = QStringLiteral("获取订单数据失败");
@@ -32,13 +33,17 @@ class TestPanelApi : public QObject {
     StandinProcess m_standin;
     std::shared_ptr<MemoryCredentialStore> m_store;
 
-    // Lets the loopback answer arrive, then moves the clock a second on,
-    // until the task ends.
+    // Moves the clock a second on whenever no request is in flight (none
+    // of the client's limits armed: only a retry waits), until the task ends.
     template <class T>
-    void drive(ManualTimeScope &time, const std::shared_ptr<Pending<T>> &pending, int maxSteps = 400)
+    void drive(testsupport::WatchedTimeScope &time, const std::shared_ptr<Pending<T>> &pending, int maxSteps = 400)
     {
+        const auto idle = [&] {
+            return !time.source.isArmed(ApiService::connectTimeoutMs) && !time.source.isArmed(ApiService::sendTimeoutMs)
+                && !time.source.isArmed(ApiService::receiveTimeoutMs);
+        };
         for (int i = 0; i < maxSteps && !pending->done(); ++i) {
-            QTest::qWait(20);
+            QVERIFY(QTest::qWaitFor([&] { return pending->done() || idle(); }, testsupport::kWaitLimitMs));
             if (!pending->done()) time.source.advance(1000);
         }
     }
@@ -101,7 +106,7 @@ private Q_SLOTS:
 
         script.insert("path", "/api/v1/probe");
         m_standin.script(script);
-        ManualTimeScope time;
+        testsupport::WatchedTimeScope time;
         ApiService api(m_store);
         AttemptLog log;
         log.attach(api);
@@ -133,7 +138,7 @@ private Q_SLOTS:
     void receiveTimeoutRetriedWithGrowingWaits()
     {
         m_standin.script(QJsonObject{{"path", "/api/v1/slow"}, {"hang", true}});
-        ManualTimeScope time;
+        testsupport::WatchedTimeScope time;
         ApiService api(m_store);
         AttemptLog log;
         log.attach(api);
@@ -142,8 +147,9 @@ private Q_SLOTS:
         request.path = QStringLiteral("/slow");
         auto pending = startTask(api.send(request));
         for (int attempt = 1; attempt <= 4; ++attempt) {
-            QTRY_COMPARE(m_standin.log(QStringLiteral("/api/v1/slow")).size(), attempt);
-            QTest::qWait(20);
+            // Sent, and the client knows it: its answer's limit runs.
+            QTRY_VERIFY(time.source.isArmed(ApiService::receiveTimeoutMs));
+            QCOMPARE(m_standin.log(QStringLiteral("/api/v1/slow")).size(), attempt);
             QVERIFY(!pending->done());
             time.source.advance(ApiService::receiveTimeoutMs);
             if (attempt < 4) {
@@ -165,7 +171,7 @@ private Q_SLOTS:
     void postTimeoutAfterSendingIsReported()
     {
         m_standin.script(QJsonObject{{"path", "/api/v1/order/save"}, {"hang", true}});
-        ManualTimeScope time;
+        testsupport::WatchedTimeScope time;
         ApiService api(m_store);
         AttemptLog log;
         log.attach(api);
@@ -176,8 +182,8 @@ private Q_SLOTS:
         request.body = "plan_id=1";
         request.setHeader("Content-Type", "application/x-www-form-urlencoded");
         auto pending = startTask(api.send(request));
-        QTRY_COMPARE(m_standin.log(QStringLiteral("/api/v1/order/save")).size(), 1);
-        QTest::qWait(20);
+        QTRY_VERIFY(time.source.isArmed(ApiService::receiveTimeoutMs));
+        QCOMPARE(m_standin.log(QStringLiteral("/api/v1/order/save")).size(), 1);
         time.source.advance(ApiService::receiveTimeoutMs);
         QTRY_VERIFY(pending->done());
         time.source.advance(10'000);
@@ -192,7 +198,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
 
-        ManualTimeScope time;
+        testsupport::WatchedTimeScope time;
         ApiService api(m_store);
         AttemptLog log;
         log.attach(api);

@@ -9,6 +9,7 @@
 #include "common/timer_source.h"
 #include "standin_process.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 class TestPanelUpdate : public QObject {
     Q_OBJECT
@@ -128,6 +129,13 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         source.replace("{o}", m_standin.origin());
         if (!scripts.isEmpty()) m_standin.script(scripts);
+        // Nothing sent is checked on a stand-in no earlier row has talked
+        // to: a lookup that lost an earlier race may still be retrying.
+        StandinProcess quiet;
+        if (source.isEmpty()) {
+            QVERIFY(quiet.start());
+            quiet.pointSettingsHere({quiet.url("/ConFigOss.json")});
+        }
         ApiService api(std::make_shared<MemoryCredentialStore>());
         QStringList lines;
         commonPrint().setPrinter([&](const QString &line) { lines << line; });
@@ -135,7 +143,7 @@ private Q_SLOTS:
         commonPrint().setPrinter(nullptr);
         QCOMPARE(config.has_value(), found);
         if (found) QCOMPARE(config->groups.first().list.first().text, QStringLiteral("Uptime board"));
-        if (source.isEmpty()) QCOMPARE(m_standin.log().size(), 0);
+        if (source.isEmpty()) QCOMPARE(quiet.log().size(), 0);
         if (!logged.isEmpty()) QVERIFY2(lines.join('\n').contains(logged), qPrintable(lines.join('\n')));
     }
 
@@ -198,11 +206,12 @@ private Q_SLOTS:
     void stalledDownloadTimesOut()
     {
         m_standin.script(QJsonObject{{"path", "/sub/stalled"}, {"hang", true}});
-        ManualTimeScope time;
+        testsupport::WatchedTimeScope time;
         Request request;
         auto pending = startTask(request.getFileResponseForUrl(m_standin.url("/sub/stalled")));
-        QTRY_COMPARE(m_standin.log("/sub/stalled").size(), 1);
-        QTest::qWait(20);
+        // Sent, and the client knows it: its inactivity limit runs.
+        QTRY_VERIFY(time.source.isArmed(Request::inactivityTimeoutMs));
+        QCOMPARE(m_standin.log("/sub/stalled").size(), 1);
         time.source.advance(Request::inactivityTimeoutMs - 1);
         QVERIFY(!pending->done());
         time.source.advance(1);
