@@ -25,7 +25,7 @@ CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAct
     return m;
 }
 
-qint64 StatusQueue::shownForMs(const QString &text, qint64 baseMs)
+qint64 StatusQueue::shownForMs(const QString &text)
 {
     // Three seconds read about forty characters; a long failure (an
     // address, a reason) needs its own time to be read.
@@ -33,7 +33,7 @@ qint64 StatusQueue::shownForMs(const QString &text, qint64 baseMs)
     constexpr qint64 kPerCharMs = 60;
     constexpr qint64 kLongestMs = 10000;
     const qint64 extra = std::max<qint64>(0, text.size() - kShortChars) * kPerCharMs;
-    return std::min(std::max(kLongestMs, baseMs), baseMs + extra);
+    return std::min(kLongestMs, CommonMessage::kDurationMs + extra);
 }
 
 void StatusQueue::processQueue()
@@ -45,7 +45,9 @@ void StatusQueue::processQueue()
     QList<CommonMessage> list = m_messages;
     list.append(next);
     const QString id = next.id;
-    m_timers.insert(id, TimerSource::current().singleShot(shownForMs(next.text, next.durationMs), this,
+    // A time asked for is kept; the default grows with the text.
+    const qint64 shownMs = next.durationMs == CommonMessage::kDurationMs ? shownForMs(next.text) : next.durationMs;
+    m_timers.insert(id, TimerSource::current().singleShot(shownMs, this,
                                                           [this, id] { removeMessage(id); }));
     setMessages(std::move(list));
 }

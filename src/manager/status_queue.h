@@ -19,9 +19,9 @@ public:
     explicit StatusQueue(QObject *parent = nullptr);
     ~StatusQueue() override;
 
-    // How long a notice stays: baseMs for a short one, more for each further
-    // character at a slow reading pace, at most 10 s (or baseMs if longer).
-    static qint64 shownForMs(const QString &text, qint64 baseMs = CommonMessage::kDurationMs);
+    // How long a notice of the default time stays: 3 s for a short one,
+    // more for each further character at a slow reading pace, at most 10 s.
+    static qint64 shownForMs(const QString &text);
 
     // Queues a new notice; it shows when its turn comes.
     CommonMessage message(const QString &text, std::optional<MessageAction> action = std::nullopt,

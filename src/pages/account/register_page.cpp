@@ -231,6 +231,8 @@ QCoro::Task<> RegisterPage::sendEmailVerificationCode()
     if (!self) co_return;
     if (sent.isSuccess()) {
         m_send->startCountdown();
+        // The address was filled in meanwhile: its message is stale now.
+        formparts::recheckShownErrors({m_email, m_password, m_invite, m_code});
         StatusManager::showNotifier(this, appLocalizations().emailCodeSendSuccess());
     } else {
         setError(account::shownError(sent.message));
