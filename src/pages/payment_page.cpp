@@ -316,6 +316,7 @@ QStringList PaymentPage::summaryRows() const
 
 void PaymentPage::rebuildContent()
 {
+    const RebuildFocus keepFocus(m_content);
     clearLayoutItems(m_contentLayout);
     m_payButton = nullptr;
     const TextTheme &tt = Theme::text(this);
@@ -403,6 +404,7 @@ void PaymentPage::rebuildContent()
         for (const PaymentMethod &m : m_methods) {
             auto *card = new MethodCard(m, feeLineOf(m), m_selected && m_selected->id == m.id, m_content);
             card->setProperty("methodId", m.id);
+            setRebuildKey(card, QStringLiteral("method %1").arg(m.id));
             const qint64 id = m.id;
             connect(card, &QAbstractButton::clicked, this, [this, id] { selectMethod(id); });
             m_contentLayout->addWidget(card);
@@ -415,6 +417,7 @@ void PaymentPage::rebuildContent()
                                 : appLocalizations().immediatelyPay() + QLatin1Char(' ') + money::format(finalPayAmount());
     m_payButton = new BusyButton(payText, MaterialButton::Kind::filled);
     m_payButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setRebuildKey(m_payButton, QStringLiteral("pay"));
     // A completed or cancelled order is not paid a second time.
     m_payButton->setAllowed(m_selected.has_value() && !m_methods.isEmpty() && commerce::isPayable(m_detail));
     m_payButton->setBusy(m_submitting);

@@ -354,6 +354,7 @@ void PlanDetailPage::schedulePreselect()
 
 void PlanDetailPage::rebuildOptions(const QList<commerce::PriceOption> &list)
 {
+    const RebuildFocus keepFocus(m_optionGrid);
     clearLayoutItems(m_optionLayout);
     m_laidOutColumns = columns();
     const int height = m_laidOutColumns == 3 ? 75 : 70;
@@ -363,6 +364,7 @@ void PlanDetailPage::rebuildOptions(const QList<commerce::PriceOption> &list)
         const QString full = m_coupon && price != o.price ? money::format(o.price) : QString();
         auto *card = new OptionCard(o, money::format(price), full, m_selected && *m_selected == o.type, m_optionGrid);
         card->setFixedHeight(height);
+        setRebuildKey(card, o.type);
         const QString type = o.type;
         connect(card, &QAbstractButton::clicked, this, [this, type] { select(type); });
         m_optionLayout->addWidget(card, i / m_laidOutColumns, i % m_laidOutColumns);

@@ -11,6 +11,22 @@ namespace {
 
 const char *const kChoiceRole = "dovrinAccessibleChoice";
 
+// What holds controls (a tab list, a group, a dialog) is not pressed itself.
+bool isContainer(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PageTabList:
+    case QAccessible::Grouping:
+    case QAccessible::Pane:
+    case QAccessible::List:
+    case QAccessible::Client:
+    case QAccessible::Dialog:
+    case QAccessible::Window:
+    case QAccessible::StaticText: return true;
+    default: return false;
+    }
+}
+
 QString primaryActionOf(QAccessible::Role role)
 {
     return role == QAccessible::CheckBox ? QAccessibleActionInterface::toggleAction()
@@ -46,14 +62,14 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (control() && widget()->isEnabled()) names << primaryActionOf(role());
+        if (control() && widget()->isEnabled() && !isContainer(role())) names << primaryActionOf(role());
         return names + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString &name) override
     {
         AccessibleControl *c = control();
-        if (c && widget()->isEnabled() && name == primaryActionOf(role())) {
+        if (c && widget()->isEnabled() && !isContainer(role()) && name == primaryActionOf(role())) {
             c->activate();
             return;
         }

@@ -4,6 +4,9 @@
 // deleted later (one of them may be sending the signal that asked for the
 // rebuild).
 
+#include <QPointer>
+#include <QVariant>
+
 class QLayout;
 class QStackedWidget;
 class QWidget;
@@ -18,3 +21,25 @@ void clearLayoutItems(QLayout *layout, int keepFirst = 0, int keepLast = 0);
 // Puts page in place of the stack's page at index, which goes; the stack
 // keeps showing the index it showed.
 void replaceStackedPage(QStackedWidget *stack, int index, QWidget *page);
+
+// A widget that is built again carries the same key; a keyboard user who
+// chose an option (and so asked for the rebuild) stays on it.
+void setRebuildKey(QWidget *w, const QVariant &key);
+
+// Kept for the scope of a rebuild of container. At its end Tab walks the
+// container's widgets where the container stands (Qt puts new widgets at
+// the end of the window's Tab chain), and if the focus was on (or inside)
+// a widget with a rebuild key, the new widget with that key takes it. The
+// old one lets go first, so the focus does not wander through the widgets
+// being discarded (and scroll the page).
+class RebuildFocus {
+public:
+    explicit RebuildFocus(QWidget *container);
+    ~RebuildFocus();
+    RebuildFocus(const RebuildFocus &) = delete;
+    RebuildFocus &operator=(const RebuildFocus &) = delete;
+
+private:
+    QPointer<QWidget> m_container;
+    QVariant m_key;
+};

@@ -68,7 +68,9 @@ OverlayRoute::OverlayRoute(int forwardMs, int reverseMs, QWidget *parent)
     : QWidget(parent), m_animation(new AnimationController(forwardMs, this, reverseMs))
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus while its content takes none (Escape still comes
+    // here), but is no Tab stop of its own: an invisible one.
+    setFocusPolicy(Qt::NoFocus);
     connect(m_animation, &AnimationController::valueChanged, this, &OverlayRoute::onValue);
     connect(m_animation, &AnimationController::statusChanged, this, &OverlayRoute::onStatus);
 }
@@ -93,6 +95,11 @@ void OverlayRoute::setContent(QWidget *content)
     content->setParent(this);
     content->show();
     layoutContent(m_animation->value());
+}
+
+QString OverlayRoute::accessibleText() const
+{
+    return m_content ? m_content->accessibleName() : QString();
 }
 
 OverlayHost *OverlayRoute::host() const

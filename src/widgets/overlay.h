@@ -5,6 +5,7 @@
 // enters and leaves with an animation and completes an awaitable result
 // when it closes. Nothing here runs a nested event loop.
 
+#include "widgets/accessible.h"
 #include "widgets/animation.h"
 #include "widgets/curves.h"
 
@@ -64,11 +65,16 @@ QCoro::Task<std::optional<T>> resultAs(RouteResult result)
     co_return v->value<T>();
 }
 
-class OverlayRoute : public QWidget {
+// A screen reader meets a route as a dialog named as its content is.
+class OverlayRoute : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     OverlayRoute(int forwardMs, int reverseMs, QWidget *parent = nullptr);
     ~OverlayRoute() override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
+    QString accessibleText() const override;
+    bool activate() override { return false; }
 
     // The barrier: a colour faded in with the route, whether a tap on it
     // closes the route without a value, and whether what lies below is

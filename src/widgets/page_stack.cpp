@@ -1,5 +1,7 @@
 #include "widgets/page_stack.h"
 
+#include <QApplication>
+
 #include <QPainter>
 #include <cmath>
 
@@ -96,6 +98,14 @@ RouteResult PageStack::push(std::unique_ptr<PageStackRoute> route)
     e->page = page;
     e->route = std::move(route);
     QWidget *from = topPage();
+    // A keyboard user goes on in the new page (the next Tab is its first
+    // control), and comes back to the control they left when it closes.
+    if (holdsFocus()) {
+        e->focusBelow = QApplication::focusWidget();
+        m_focusOnArrival = page;
+        // Let go now, or hiding the page below walks the focus through it.
+        if (e->focusBelow) e->focusBelow->clearFocus();
+    }
     page->setParent(this);
     page->setGeometry(rect());
     m_entries.push_back(std::move(e));
@@ -110,6 +120,11 @@ bool PageStack::pop(RouteValue value)
     if (m_entries.size() < 2) return false;
     std::unique_ptr<Entry> top = std::move(m_entries.back());
     m_entries.pop_back();
+    if (holdsFocus()) {
+        m_focusOnArrival = top->focusBelow ? top->focusBelow.data() : topPage();
+        if (QWidget *focus = QApplication::focusWidget(); focus && top->page && top->page->isAncestorOf(focus))
+            focus->clearFocus();
+    }
     top->result.complete(std::move(value));
     startTransition(top->page, topPage(), top->route->transition(), top->route->durationMs(), false);
     m_leaving = top->page;
@@ -162,7 +177,16 @@ void PageStack::finishTransition()
     for (auto &e : m_entries)
         if (e->page) e->page->setVisible(e.get() == m_entries.back().get());
     if (QWidget *top = topPage()) top->setGeometry(rect());
+    if (QPointer<QWidget> target = std::exchange(m_focusOnArrival, nullptr); target && target->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
     update();
+}
+
+bool PageStack::holdsFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window()) return !focus;
+    return isAncestorOf(focus) || !focus->isVisible();
 }
 
 void PageStack::paintEvent(QPaintEvent *)

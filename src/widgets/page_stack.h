@@ -105,7 +105,14 @@ private:
         QPointer<QWidget> page;
         std::unique_ptr<PageStackRoute> route;
         RouteResult result;
+        // What had the focus on the page below when this one came.
+        QPointer<QWidget> focusBelow;
     };
+    // Whether the focus is the stack's to move: on one of its pages, or
+    // nowhere in the window.
+    bool holdsFocus() const;
+    // Gives the focus to w once the pages stand still.
+    QPointer<QWidget> m_focusOnArrival;
     void startTransition(QWidget *from, QWidget *to, PageStackRoute::Transition transition, int ms, bool forward);
     void finishTransition();
 

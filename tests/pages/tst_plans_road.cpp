@@ -243,13 +243,14 @@ private Q_SLOTS:
         QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price"));
 
         const QString quarter = AppLocalizations::lookup(detail->options().at(1).labelKey);
-        QAccessibleInterface *option = testsupport::findAccessible(detail, QAccessible::RadioButton, quarter);
-        QVERIFY(option);
+        // Cards built again show with the next turn of the loop.
+        QAccessibleInterface *option = nullptr;
+        QTRY_VERIFY((option = testsupport::findAccessible(detail, QAccessible::RadioButton, quarter)) != nullptr);
         QVERIFY(!option->state().checked);
         QVERIFY(testsupport::doAccessibleAction(option, press));
         QCOMPARE(detail->selectedType(), std::optional<QString>("quarter_price"));
-        option = testsupport::findAccessible(detail, QAccessible::RadioButton, quarter);
-        QVERIFY(option && option->state().checked);
+        QTRY_VERIFY((option = testsupport::findAccessible(detail, QAccessible::RadioButton, quarter)) != nullptr);
+        QVERIFY(option->state().checked);
 
         QAccessibleInterface *coupon = testsupport::findAccessible(detail, QAccessible::EditableText, QString());
         QVERIFY(coupon && coupon->editableTextInterface());
@@ -267,12 +268,101 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
         QVERIFY(QAccessible::queryAccessibleInterface(payment->payButton())->state().disabled);
-        QVERIFY(testsupport::doAccessibleAction(
-            testsupport::findAccessible(payment, QAccessible::RadioButton, QStringLiteral("WeChat Pay")), press));
+        QAccessibleInterface *method = nullptr;
+        QTRY_VERIFY((method = testsupport::findAccessible(payment, QAccessible::RadioButton, QStringLiteral("WeChat Pay")))
+                    != nullptr);
+        QVERIFY(testsupport::doAccessibleAction(method, press));
         // The button is built again for the chosen method.
         QAccessibleInterface *pay = QAccessible::queryAccessibleInterface(payment->payButton());
         QVERIFY(!pay->state().disabled);
         QVERIFY(testsupport::doAccessibleAction(pay, press));
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QVERIFY(dialog->isQrMode());
+    }
+
+    // The same with the keyboard alone: Tab to a card, Space chooses it, and
+    // the focus stays on the chosen card, which is built again, so the next
+    // Tab goes on from there.
+    void buyWithTheKeyboard()
+    {
+        CommerceWindow w(new PlansFragment);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *plans = w.top<PlansFragment>();
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        // Tab until `found` holds for the focused widget; it fails past a round.
+        const auto tabTo = [](const std::function<bool(QWidget *)> &found) {
+            for (int i = 0; i < 60; ++i) {
+                QWidget *focus = QApplication::focusWidget();
+                if (focus && found(focus)) return focus;
+                QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
+                // What a key asked for (widgets shown later) is done before the next.
+                QCoreApplication::processEvents();
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        QWidget *buy = tabTo([plans](QWidget *f) { return f == plans->buyButton(1); });
+        QVERIFY(buy);
+        QTest::keyClick(buy, Qt::Key_Space);
+        PlanDetailPage *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000);
+        QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price"));
+        // The focus went on into the new page.
+        const auto focusIn = [](QWidget *page) {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == page || page->isAncestorOf(focus));
+        };
+        QTRY_VERIFY(focusIn(w.stack->topPage()));
+
+        const auto isOption = [](const char *type) {
+            return [type](QWidget *f) { return f->property("optionType").toString() == QLatin1String(type); };
+        };
+        QWidget *quarter = tabTo(isOption("quarter_price"));
+        QVERIFY(quarter);
+        QTest::keyClick(quarter, Qt::Key_Space);
+        QCOMPARE(detail->selectedType(), std::optional<QString>("quarter_price"));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && isOption("quarter_price")(focus));
+        QVERIFY(qobject_cast<QAbstractButton *>(focus)->isChecked());
+        // The other new cards show with the next turn of the loop, before
+        // a person's next key.
+        const auto shown = [detail](const char *type) {
+            for (QWidget *c : detail->findChildren<QWidget *>())
+                if (c->property("optionType").toString() == QLatin1String(type) && c->isVisible()) return true;
+            return false;
+        };
+        QTRY_VERIFY(shown("year_price"));
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QVERIFY(isOption("year_price")(QApplication::focusWidget()));
+
+        QWidget *coupon = tabTo([detail](QWidget *f) { return detail->couponField()->isAncestorOf(f); });
+        QVERIFY(coupon);
+        QTest::keyClicks(coupon, QStringLiteral("TEN"));
+        QWidget *check = tabTo([detail](QWidget *f) { return f == detail->checkButton(); });
+        QVERIFY(check);
+        QTest::keyClick(check, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QWidget *buyNow = tabTo([detail](QWidget *f) { return f == detail->buyButton(); });
+        QVERIFY(buyNow);
+        QTest::keyClick(buyNow, Qt::Key_Space);
+
+        PaymentPage *payment = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
+        QTRY_VERIFY(focusIn(w.stack->topPage()));
+        const auto isMethod = [](qint64 id) { return [id](QWidget *f) { return f->property("methodId") == id; }; };
+        QWidget *method = tabTo(isMethod(2));
+        QVERIFY(method);
+        QTest::keyClick(method, Qt::Key_Space);
+        focus = QApplication::focusWidget();
+        QVERIFY(focus && isMethod(2)(focus));
+        QVERIFY(qobject_cast<QAbstractButton *>(focus)->isChecked());
+        QWidget *pay = tabTo([payment](QWidget *f) { return f == payment->payButton(); });
+        QVERIFY(pay);
+        QTest::keyClick(pay, Qt::Key_Space);
         PaymentDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
         QVERIFY(dialog->isQrMode());

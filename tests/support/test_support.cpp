@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QImage>
@@ -60,8 +62,18 @@ double drawnLightness(QWidget &widget)
 QStringList namelessControls(QWidget *root)
 {
     QStringList out;
-    const auto reachable = [root](QWidget *w) {
-        return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(root);
+    // A screen reader presses what offers an action of its own, focusable
+    // or not (every focusable widget offers to take the focus).
+    const auto pressable = [](QWidget *w) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions) return false;
+        const QStringList names = actions->actionNames();
+        return std::any_of(names.begin(), names.end(),
+                           [](const QString &n) { return n != QAccessibleActionInterface::setFocusAction(); });
+    };
+    const auto reachable = [root, &pressable](QWidget *w) {
+        return w->isEnabled() && w->isVisibleTo(root) && ((w->focusPolicy() & Qt::TabFocus) || pressable(w));
     };
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);

@@ -81,9 +81,10 @@ int runRegisteredTests(int argc, char **argv);
 
 namespace testsupport {
 
-// Every control a keyboard user can reach below root (visible, enabled, takes
-// Tab focus) must have an accessible name: a screen reader says nothing for
-// an icon-only button without one. Returns a description of each nameless
+// Every control a keyboard user or a screen reader can reach below root
+// (visible, enabled, and takes Tab focus or offers an action to press) must
+// have an accessible name: a screen reader says nothing for an icon-only
+// button without one. Returns a description of each nameless
 // control; empty when all are named.
 QStringList namelessControls(QWidget *root);
 

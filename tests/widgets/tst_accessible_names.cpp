@@ -34,8 +34,16 @@ private Q_SLOTS:
         disabled->setEnabled(false);
         form->addRow(disabled);
 
-        QCOMPARE(testsupport::namelessControls(&page), QStringList{QStringLiteral("QToolButton#close")});
+        // Pressable over the bus though the keyboard passes it by.
+        auto *pressOnly = new QToolButton;
+        pressOnly->setObjectName(QStringLiteral("pin"));
+        pressOnly->setFocusPolicy(Qt::NoFocus);
+        form->addRow(pressOnly);
+
+        QCOMPARE(testsupport::namelessControls(&page),
+                 (QStringList{QStringLiteral("QToolButton#close"), QStringLiteral("QToolButton#pin")}));
         iconOnly->setAccessibleName(QStringLiteral("Close"));
+        pressOnly->setAccessibleName(QStringLiteral("Pin"));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&page);
     }
 };
