@@ -129,6 +129,12 @@ private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
+// Asked about every object, including the web engine's own, whose type
+// information the library keeps to itself: UndefinedBehaviorSanitizer
+// cannot check those against QObject and would call the call below wrong.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 QAccessibleInterface *paintedControlFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType()) return nullptr;
