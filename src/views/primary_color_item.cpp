@@ -16,6 +16,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
 #include "widgets/layout_items.h"
+#include "widgets/theme_follow.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -234,7 +235,7 @@ void PrimaryColorItem::rebuild()
         if (value && m_marked == value) {
             m_delete = new IconButton(IconGlyph::deleteOutline);
             m_delete->setAccessibleName(appLocalizations().delete_());
-            m_delete->setColor(Theme::colors(this).primary);
+            followTheme(m_delete, [button = m_delete] { button->setColor(Theme::colors(button).primary); });
             connect(m_delete, &QAbstractButton::clicked, this, &PrimaryColorItem::handleDel);
             tile = centred(tile, m_delete);
         }
@@ -243,7 +244,7 @@ void PrimaryColorItem::rebuild()
     if (!m_marked) {
         m_add = new IconButton(IconGlyph::add);
         m_add->setAccessibleName(appLocalizations().add());
-        m_add->setColor(Theme::colors(this).primary);
+        followTheme(m_add, [button = m_add] { button->setColor(Theme::colors(button).primary); });
         connect(m_add, &QAbstractButton::clicked, this, &PrimaryColorItem::handleAdd);
         tiles.append(centred(nullptr, m_add));
     }

@@ -57,6 +57,7 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
     m_inner->setVisible(!innerLabel.isEmpty());
     m_edit->setPlaceholderText(hint);
     m_edit->setFrame(false);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_edit->setAccessibleName(innerLabel.isEmpty() ? hint : innerLabel);
     m_edit->installEventFilter(this);
 
@@ -209,9 +210,12 @@ void FormField::restyle()
     QPalette prefixPal = m_prefix->palette();
     prefixPal.setColor(QPalette::WindowText, c.onSurfaceVariant);
     m_prefix->setPalette(prefixPal);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                              .arg(c.onSurface.name()));
+    // The colours in the palette, not the style sheet: a style sheet's
+    // text colour also sets the hint's, but only when it is polished,
+    // which a field built in a theme and one switched to it do at other
+    // moments.
     QPalette editPal = m_edit->palette();
+    editPal.setColor(QPalette::Text, c.onSurface);
     editPal.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
     m_edit->setPalette(editPal);
     m_errorLabel->setFont(theme.text.bodySmall.font());

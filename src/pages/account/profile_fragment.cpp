@@ -36,6 +36,7 @@
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 namespace {
 
@@ -477,8 +478,7 @@ QWidget *ProfileFragment::buildLogoutCard()
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
-    auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(IconGlyph::logout, 22, Theme::colors(this).error, devicePixelRatioF()));
+    auto *icon = new GlyphLabel(IconGlyph::logout, 22, SchemeColor([](const color::ColorScheme &c) { return c.error; }));
     m_logoutTitle = formparts::plainLabel();
     head->addWidget(icon);
     head->addSpacing(8);
