@@ -418,7 +418,9 @@ void LogsView::refresh()
     const QString key = follow ? QStringLiteral("block") : QStringLiteral("top");
     if (!m_follow || m_follow->property("logsKey").toString() != key) {
         m_follow = new IconButton(follow ? IconGlyph::block : IconGlyph::verticalAlignTop);
-        followTheme(m_follow, [button = m_follow] { button->setColor(Theme::colors(button).onPrimaryContainer); });
+        followTheme(m_follow, [this, button = m_follow] {
+            button->setColor(Theme::colors(this).onPrimaryContainer);
+        });
         m_follow->setProperty("logsKey", key);
         m_follow->setAccessibleName(appLocalizations().logs());
         connect(m_follow, &QAbstractButton::clicked, this, &LogsView::toggleFollow);

@@ -129,9 +129,9 @@ private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
-// Asked about every object, including the web engine's own, whose type
-// information the library keeps to itself: UndefinedBehaviorSanitizer
-// cannot check those against QObject and would call the call below wrong.
+// Asked about every object that gets an interface, those of other
+// libraries too, whose type information the sanitizer's vptr check may not
+// see: the check would report a sound call.
 #if defined(__clang__) || defined(__GNUC__)
 __attribute__((no_sanitize("vptr")))
 #endif

@@ -57,7 +57,6 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
     m_inner->setVisible(!innerLabel.isEmpty());
     m_edit->setPlaceholderText(hint);
     m_edit->setFrame(false);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_edit->setAccessibleName(innerLabel.isEmpty() ? hint : innerLabel);
     m_edit->installEventFilter(this);
 
@@ -210,13 +209,14 @@ void FormField::restyle()
     QPalette prefixPal = m_prefix->palette();
     prefixPal.setColor(QPalette::WindowText, c.onSurfaceVariant);
     m_prefix->setPalette(prefixPal);
-    // The colours in the palette, not the style sheet: a style sheet's
-    // text colour also sets the hint's, but only when it is polished,
-    // which a field built in a theme and one switched to it do at other
-    // moments.
-    QPalette editPal = m_edit->palette();
+    // Colours by palette alone (the edit has no frame, so no panel is
+    // filled): a style sheet would keep the colours of the theme it was
+    // first polished in across a live switch.
+    QPalette editPal;
     editPal.setColor(QPalette::Text, c.onSurface);
     editPal.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+    editPal.setColor(QPalette::Base, Qt::transparent);
+    editPal.setColor(QPalette::Window, Qt::transparent);
     m_edit->setPalette(editPal);
     m_errorLabel->setFont(theme.text.bodySmall.font());
     QPalette errorPal = m_errorLabel->palette();

@@ -20,7 +20,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
-#include "widgets/themed_label.h"
+#include "widgets/theme_follow.h"
 
 
 
@@ -38,8 +38,12 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(0);
-    auto *badge = new GlyphLabel(IconGlyph::lockReset, 48, SchemeColor([](const color::ColorScheme &c) { return c.primary; }));
-    col->addWidget(badge, 0, Qt::AlignHCenter);
+    auto *badge = new QLabel;
+    followTheme(badge, [this, badge] {
+        badge->setPixmap(icons::pixmap(IconGlyph::lockReset, 48, Theme::colors(this).primary, devicePixelRatioF()));
+    });
+    badge->setAlignment(Qt::AlignCenter);
+    col->addWidget(badge);
     col->addSpacing(16);
     m_heading = formparts::plainLabel();
     m_heading->setAlignment(Qt::AlignCenter);

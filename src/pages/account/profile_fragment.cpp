@@ -36,7 +36,7 @@
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
-#include "widgets/themed_label.h"
+#include "widgets/theme_follow.h"
 
 namespace {
 
@@ -478,7 +478,10 @@ QWidget *ProfileFragment::buildLogoutCard()
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
-    auto *icon = new GlyphLabel(IconGlyph::logout, 22, SchemeColor([](const color::ColorScheme &c) { return c.error; }));
+    auto *icon = new QLabel;
+    followTheme(icon, [this, icon] {
+        icon->setPixmap(icons::pixmap(IconGlyph::logout, 22, Theme::colors(this).error, devicePixelRatioF()));
+    });
     m_logoutTitle = formparts::plainLabel();
     head->addWidget(icon);
     head->addSpacing(8);

@@ -37,7 +37,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     m_loading = new QWidget;
     auto *loadingRow = new QHBoxLayout(m_loading);
     auto *spinner = new Spinner(20);
-    followTheme(spinner, [spinner] { spinner->setColor(Theme::colors(spinner).primary); });
+    followTheme(spinner, [this, spinner] { spinner->setColor(Theme::colors(this).primary); });
     m_loadingText = formparts::plainLabel();
     loadingRow->addStretch(1);
     loadingRow->addWidget(spinner);
