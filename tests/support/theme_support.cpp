@@ -66,15 +66,28 @@ bool sameColours(const QWidget *a, const QWidget *b)
     return a->styleSheet() == b->styleSheet();
 }
 
-// The colour that covers most of rect in image.
-QColor mostCommonColour(const QImage &image, const QRect &rect)
+// The colour that covers most of rect in image, the text's own left out
+// (a big bold word can cover more of its box than the background); the
+// text's colour when nearly nothing else is there.
+QColor backgroundBehind(const QImage &image, const QRect &rect, const QColor &text)
 {
     QHash<QRgb, int> counts;
     const QRect r = rect.intersected(image.rect());
+    int total = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) ++counts[line[x] | 0xFF000000u];
+        for (int x = r.left(); x <= r.right(); ++x) {
+            ++total;
+            const QRgb px = line[x];
+            if (std::max({std::abs(qRed(px) - text.red()), std::abs(qGreen(px) - text.green()),
+                          std::abs(qBlue(px) - text.blue())}) <= 8)
+                continue;
+            ++counts[px | 0xFF000000u];
+        }
     }
+    int others = 0;
+    for (int n : std::as_const(counts)) others += n;
+    if (others * 10 < total) return text;
     QRgb best = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -114,8 +127,9 @@ QStringList unreadableTexts(QWidget *root, const QStringList &allowed)
         const QRect visible = QRect(label->mapTo(root, shown.topLeft()), shown.size()).intersected(root->rect());
         if (visible.isEmpty()) continue;
         const QRect pixels(visible.topLeft() * scale, visible.size() * scale);
-        const QColor bg = mostCommonColour(image, pixels);
-        const QColor fg = over(label->palette().color(QPalette::Active, label->foregroundRole()), bg);
+        const QColor ink = label->palette().color(QPalette::Active, label->foregroundRole());
+        const QColor bg = backgroundBehind(image, pixels, QColor::fromRgb(ink.rgb()));
+        const QColor fg = over(ink, bg);
         const QFont font = label->font();
         const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
         const bool large = px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
