@@ -47,7 +47,7 @@ void setNotifier(std::function<void(const QString &)> r)
 
 bool refreshTooSoon(const QWidget *context, std::optional<qint64> lastMs, qint64 guardMs)
 {
-    const qint64 now = TimerSource::current().nowMs();
+    const qint64 now = TimerSource::current().monotonicMs();
     if (!lastMs || now - *lastMs >= guardMs) return false;
     notify(context, appLocalizations().pleaseWaitSeconds(commerce::waitSeconds(now - *lastMs, guardMs)));
     return true;
