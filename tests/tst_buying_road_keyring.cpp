@@ -335,9 +335,7 @@ private Q_SLOTS:
     {
         // Whatever a failed case left open goes.
         if (m_app) commerceui::popToFirstRoute(m_app->navigator());
-        // One turn of the loop, so the closed pages are deleted before the next case.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::turnLoop();
     }
 
     void cleanupTestCase()

@@ -67,7 +67,7 @@ private Q_SLOTS:
         m_dialogs.answer.clear();
         m_dialogs.suggested.clear();
     }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     void ordersEveryState()
     {

@@ -96,7 +96,7 @@ private Q_SLOTS:
         resetCommerce(m_standin);
         m_standin.setPanel({{"checkout", QJsonValue::Null}, {"paymentMethods", roadMethods()}});
     }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     // Which plans each tab lists, and the page's empty and failed states.
     void catalogue()
@@ -267,8 +267,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
         QVERIFY(QAccessible::queryAccessibleInterface(payment->payButton())->state().disabled);
-        QVERIFY(testsupport::doAccessibleAction(
-            testsupport::findAccessible(payment, QAccessible::RadioButton, QStringLiteral("WeChat Pay")), press));
+        // The methods come in their own answer.
+        QAccessibleInterface *method = nullptr;
+        QTRY_VERIFY((method = testsupport::findAccessible(payment, QAccessible::RadioButton, QStringLiteral("WeChat Pay"))));
+        QVERIFY(testsupport::doAccessibleAction(method, press));
         // The button is built again for the chosen method.
         QAccessibleInterface *pay = QAccessible::queryAccessibleInterface(payment->payButton());
         QVERIFY(!pay->state().disabled);

@@ -260,6 +260,8 @@ private Q_SLOTS:
     // new theme (its option check boxes included).
     void loginFollowsLiveThemeSwitch()
     {
+        // Spinners that turn draw alike only on a clock that stands still.
+        ManualTimeScope time;
         DOVRIN_VERIFY_FOLLOWS_THEME([] {
             auto *page = new LoginPage;
             page->resize(1000, 760);
@@ -275,7 +277,7 @@ private Q_SLOTS:
         for (QWidget *page : QList<QWidget *>{new LoginPage, new RegisterPage, new ResetPasswordPage, new ChangePasswordPage}) {
             page->resize(1000, 800);
             page->show();
-            QTest::qWait(50);
+            QVERIFY(QTest::qWaitForWindowExposed(page));
             DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
             delete page;
         }

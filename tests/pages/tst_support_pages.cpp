@@ -112,7 +112,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setOutsideUrlOpener({});
-        QTest::qWait(1);
+        testsupport::turnLoop();
     }
 
     // Loading, failed with Retry, empty and data for every page.
