@@ -331,7 +331,6 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
                                              QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent), m_type(type)
 {
-    const ThemeData &theme = Theme::of(parent ? parent : this);
     m_bar = new AppBar;
     auto *titleLabel = new ThemedLabel(title, [](const ThemeData &t) { return t.text.titleLarge; });
     m_titleLabel = titleLabel;
