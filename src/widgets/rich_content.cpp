@@ -284,7 +284,8 @@ void RichContentView::applyHtml()
     const quint64 build = ++m_builds;
     QThread *gui = thread();
     const QPointer<RichContentView> self(this);
-    QtConcurrent::run([html = m_html, styleSheet, bottom = m_bottomSpace, gui, self, build] {
+    // Nothing waits on the future: the result comes back as a queued call.
+    (void)QtConcurrent::run([html = m_html, styleSheet, bottom = m_bottomSpace, gui, self, build] {
         QTextDocument *doc = buildDocument(html, styleSheet, bottom);
         doc->moveToThread(gui);
         // Handed back on the view's thread; dropped when the view or its

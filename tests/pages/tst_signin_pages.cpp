@@ -266,7 +266,10 @@ private Q_SLOTS:
             auto *page = new LoginPage;
             page->resize(1000, 760);
             page->show();
-            QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, 10000);
+            // A page still loading differs from one that is not: the check
+            // then names what differs.
+            if (!QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, testsupport::kWaitLimitMs))
+                qWarning("the configuration is still loading");
             return page;
         });
     }
