@@ -4,8 +4,37 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+namespace {
+
+// Plain printable ASCII needs no escape: the text between quotes is the
+// string itself, as Qt's writer would give it.
+bool plainAscii(const QString &s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray jsonText(const QJsonValue &v)
 {
+    // Every call writes its keys, its id and often a null: these skip the
+    // document round trip, which cost more than the socket.
+    if (v.isNull()) return QByteArrayLiteral("null");
+    if (v.isString()) {
+        const QString s = v.toString();
+        if (plainAscii(s)) {
+            QByteArray out;
+            out.reserve(s.size() + 2);
+            out += '"';
+            out += s.toLatin1();
+            out += '"';
+            return out;
+        }
+    }
     // QJsonDocument only holds arrays and objects: wrap and cut the brackets.
     const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);

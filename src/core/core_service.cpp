@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -333,10 +334,32 @@ void CoreService::destroySocket()
     if (m_ownsConnection) device->deleteLater();
 }
 
+namespace {
+
+// A line goes straight into the core's socket when nothing waits before it.
+// The socket's own write buffers it and turns its write notifier on and off
+// again, each a wake-up of the event loop: two per call, most of a call's cost.
+void writeLine(QIODevice *device, const QByteArray &line)
+{
+    auto *socket = qobject_cast<QLocalSocket *>(device);
+    const qintptr fd = socket && socket->bytesToWrite() == 0 ? socket->socketDescriptor() : -1;
+    qsizetype done = 0;
+    while (fd >= 0 && done < line.size()) {
+        const ssize_t n = ::send(int(fd), line.constData() + done, size_t(line.size() - done), MSG_NOSIGNAL);
+        if (n > 0) done += n;
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    // The rest, and any error, take the socket's own way.
+    if (done < line.size()) device->write(line.constData() + done, line.size() - done);
+}
+
+} // namespace
+
 void CoreService::sendMessage(const QByteArray &text)
 {
     if (m_connection.isCompleted()) {
-        if (m_device && m_device->isWritable()) m_device->write(text + '\n');
+        if (m_device && m_device->isWritable()) writeLine(m_device, text + '\n');
         return;
     }
     [](CoreService *self, std::weak_ptr<int> life, QByteArray line) -> QCoro::Task<> {

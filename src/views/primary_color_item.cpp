@@ -15,6 +15,7 @@
 #include "widgets/painted/palette.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 #include "widgets/layout_items.h"
 
 #include <QEvent>
@@ -234,7 +235,7 @@ void PrimaryColorItem::rebuild()
         if (value && m_marked == value) {
             m_delete = new IconButton(IconGlyph::deleteOutline);
             m_delete->setAccessibleName(appLocalizations().delete_());
-            m_delete->setColor(Theme::colors(this).primary);
+            followTheme(m_delete, [this, button = m_delete] { button->setColor(Theme::colors(this).primary); });
             connect(m_delete, &QAbstractButton::clicked, this, &PrimaryColorItem::handleDel);
             tile = centred(tile, m_delete);
         }
@@ -243,7 +244,7 @@ void PrimaryColorItem::rebuild()
     if (!m_marked) {
         m_add = new IconButton(IconGlyph::add);
         m_add->setAccessibleName(appLocalizations().add());
-        m_add->setColor(Theme::colors(this).primary);
+        followTheme(m_add, [this, button = m_add] { button->setColor(Theme::colors(this).primary); });
         connect(m_add, &QAbstractButton::clicked, this, &PrimaryColorItem::handleAdd);
         tiles.append(centred(nullptr, m_add));
     }

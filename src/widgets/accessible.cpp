@@ -145,6 +145,12 @@ private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
+// Asked about every object that gets an interface, those of other
+// libraries too, whose type information the sanitizer's vptr check may not
+// see: the check would report a sound call.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 QAccessibleInterface *paintedControlFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType()) return nullptr;

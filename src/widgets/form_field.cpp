@@ -209,10 +209,14 @@ void FormField::restyle()
     QPalette prefixPal = m_prefix->palette();
     prefixPal.setColor(QPalette::WindowText, c.onSurfaceVariant);
     m_prefix->setPalette(prefixPal);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                              .arg(c.onSurface.name()));
-    QPalette editPal = m_edit->palette();
+    // Colours by palette alone (the edit has no frame, so no panel is
+    // filled): a style sheet would keep the colours of the theme it was
+    // first polished in across a live switch.
+    QPalette editPal;
+    editPal.setColor(QPalette::Text, c.onSurface);
     editPal.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+    editPal.setColor(QPalette::Base, Qt::transparent);
+    editPal.setColor(QPalette::Window, Qt::transparent);
     m_edit->setPalette(editPal);
     m_errorLabel->setFont(theme.text.bodySmall.font());
     QPalette errorPal = m_errorLabel->palette();

@@ -80,16 +80,65 @@ private Q_SLOTS:
     void buildingFailures_data()
     {
         QTest::addColumn<QJsonObject>("proxies");
-        QTest::newRow("no GLOBAL") << QJsonObject{{"p1", proxy("p1")}};
-        QTest::newRow("GLOBAL without all") << QJsonObject{{"GLOBAL", QJsonObject{{"name", "GLOBAL"}, {"type", "Selector"}}}};
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no GLOBAL") << QJsonObject{{"p1", proxy("p1")}} << "the core reported no GLOBAL group";
+        QTest::newRow("GLOBAL without all")
+            << QJsonObject{{"GLOBAL", QJsonObject{{"name", "GLOBAL"}, {"type", "Selector"}}}}
+            << "the GLOBAL group has no member list";
         QTest::newRow("member group of unreadable type")
             << QJsonObject{{"GLOBAL", group("GLOBAL", "Selector", {"X"})}, {"X", group("X", "Selector", {"p"})},
-                           {"p", QJsonObject{{"name", "p"}}}};
+                           {"p", QJsonObject{{"name", "p"}}}}
+            << "Missing required key `type`";
+        // A's member fails before B's own record is read.
+        QTest::newRow("the first fault in GLOBAL's order")
+            << QJsonObject{{"GLOBAL", group("GLOBAL", "Selector", {"A", "B"})},
+                           {"A", group("A", "Selector", {"p"})},
+                           {"B", QJsonObject{{"name", "B"}, {"type", "Selector"}, {"hidden", "no"}}},
+                           {"p", QJsonObject{{"name", "p"}}}}
+            << "Missing required key `type`";
     }
     void buildingFailures()
     {
         QFETCH(QJsonObject, proxies);
-        QVERIFY_THROWS_EXCEPTION(json::JsonError, buildGroups(proxies, "u", {}, {}, ProxiesSortType::none));
+        QFETCH(QString, error);
+        try {
+            buildGroups(proxies, "u", {}, {}, ProxiesSortType::none);
+            QFAIL("no error");
+        } catch (const json::JsonError &e) {
+            QCOMPARE(e.message(), error);
+        }
+    }
+
+    // Building sorts as sorting the built groups does: the members of nested
+    // groups, a proxy listed by several groups, a record named unlike its key.
+    void buildingSortsAsSortingBuilt_data()
+    {
+        QTest::addColumn<ProxiesSortType>("sortType");
+        QTest::newRow("none") << ProxiesSortType::none;
+        QTest::newRow("name") << ProxiesSortType::name;
+        QTest::newRow("delay") << ProxiesSortType::delay;
+    }
+    void buildingSortsAsSortingBuilt()
+    {
+        QFETCH(ProxiesSortType, sortType);
+        const QJsonObject proxies{
+            {"GLOBAL", group("GLOBAL", "Selector", {"Out", "p3", "Auto", "p1", "k", "p2"})},
+            {"Out", group("Out", "Selector", {"Auto", "p3", "p1", "k"})},
+            {"Auto", group("Auto", "URLTest", {"p2", "p3", "p1"}, "p3", "https://auto")},
+            {"p1", proxy("p1")},
+            {"p2", proxy("p2", "Vmess")},
+            {"p3", proxy("p3")},
+            {"k", proxy("Key differs")},
+        };
+        DelayMap delays;
+        delays["u"] = {{"p1", 30}, {"p2", 10}, {"p3", -1}, {"Key differs", 20}};
+        delays["https://auto"] = {{"p1", 5}, {"p2", 60}, {"p3", 40}};
+        const SelectedMap selected{{"Out", "Auto"}};
+        const QList<Group> built = buildGroups(proxies, "u", delays, selected, sortType);
+        QCOMPARE(built, computeSort("u", delays, buildGroups(proxies, "u", {}, {}, ProxiesSortType::none), selected,
+                                    sortType));
+        if (sortType != ProxiesSortType::none)
+            QVERIFY(names(built.first().all) != (QStringList{"Out", "p3", "Auto", "p1", "Key differs", "p2"}));
     }
 
     void sortByDelayAndName()

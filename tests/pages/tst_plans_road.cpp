@@ -96,7 +96,7 @@ private Q_SLOTS:
         resetCommerce(m_standin);
         m_standin.setPanel({{"checkout", QJsonValue::Null}, {"paymentMethods", roadMethods()}});
     }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     // Which plans each tab lists, and the page's empty and failed states.
     void catalogue()
@@ -220,6 +220,11 @@ private Q_SLOTS:
         const QString scanned = scanQr(*dialog->qrView()->matrix());
         QCOMPARE(scanned, m_standin.url("/pay/2024020112000002"));
         QVERIFY(commerceRecord().opened.isEmpty());
+        // Not paid yet: a notice says so and the code stays to be scanned.
+        dialog->paidButton()->click();
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().orderPaidWaiting()));
+        QCOMPARE(openOverlay<PaymentDialog>(&w), dialog);
+        QTRY_VERIFY(dialog->paidButton()->isEnabled());
 
         QCOMPARE(visit(QUrl(scanned)), 200);
         dialog->paidButton()->click();
@@ -268,9 +273,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
         QVERIFY(QAccessible::queryAccessibleInterface(payment->payButton())->state().disabled);
+        // The methods come in their own answer.
         QAccessibleInterface *method = nullptr;
-        QTRY_VERIFY((method = testsupport::findAccessible(payment, QAccessible::RadioButton, QStringLiteral("WeChat Pay")))
-                    != nullptr);
+        QTRY_VERIFY((method = testsupport::findAccessible(payment, QAccessible::RadioButton, QStringLiteral("WeChat Pay"))));
         QVERIFY(testsupport::doAccessibleAction(method, press));
         // The button is built again for the chosen method.
         QAccessibleInterface *pay = QAccessible::queryAccessibleInterface(payment->payButton());

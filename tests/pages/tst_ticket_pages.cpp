@@ -44,7 +44,7 @@ class TestTicketPages : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(signInToStandin(m_standin)); }
     void init() { m_standin.reset(); }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     void listShowsTheTickets()
     {

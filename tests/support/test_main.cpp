@@ -51,10 +51,7 @@ void settlePanelRequests()
     // Each resumed coroutine queues the resumption of its caller: a round
     // of the loop per level, and callers are only a few levels deep.
     for (int round = 0; round < 64 || busy(); ++round) {
-        QCoreApplication::processEvents();
-        // A finished exchange goes by deleteLater, which the loop only
-        // delivers on its own when it is given back to.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        turnLoop();
         if (round > 100000) break;
     }
 }

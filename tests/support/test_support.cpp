@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -210,6 +211,12 @@ ScopedXdgDirs::~ScopedXdgDirs()
     };
     restore("XDG_CONFIG_HOME", m_config);
     restore("XDG_CACHE_HOME", m_cache);
+}
+
+void turnLoop()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace testsupport

@@ -39,6 +39,11 @@ void prepareEnvironment();
 // The mean lightness (0 … 1) of what a widget draws: tells a page drawn in
 // the dark theme from one drawn in the light theme.
 double drawnLightness(QWidget &widget);
+// One turn of the event loop, then the deletions it left behind: closed
+// pages and finished exchanges go by deleteLater, which the loop delivers
+// only once it is given back to. Cleanups call it so a case never sees the
+// previous case's objects.
+void turnLoop();
 
 // A widget that counts its paints: tells whether its window has drawn its
 // first frame yet.

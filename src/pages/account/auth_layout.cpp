@@ -17,6 +17,7 @@
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 namespace {
 const QString kProduct = QStringLiteral("DovrinVPN");
@@ -325,17 +326,24 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
     connect(m_action, &QAbstractButton::clicked, this, &ErrorBanner::actionTriggered);
     setAccessibleName(QStringLiteral("error"));
     hide();
+    followTheme(this, [this] { restyle(); });
 }
 
 void ErrorBanner::setMessage(const std::optional<QString> &text, IconGlyph icon)
 {
-    const QColor red = Theme::colors(this).dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C);
-    m_icon->setPixmap(icons::pixmap(icon, 20, red, devicePixelRatioF()));
+    m_glyph = icon;
     m_text->setText(text.value_or(QString()));
+    setAccessibleDescription(text.value_or(QString()));
+    restyle();
+    setVisible(text.has_value() && !text->isEmpty());
+}
+
+void ErrorBanner::restyle()
+{
+    const QColor red = Theme::colors(this).dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C);
+    m_icon->setPixmap(icons::pixmap(m_glyph, 20, red, devicePixelRatioF()));
     m_text->setFont(Theme::text(this).bodyMedium.font());
     setColor(m_text, red);
-    setAccessibleDescription(text.value_or(QString()));
-    setVisible(text.has_value() && !text->isEmpty());
 }
 
 QString ErrorBanner::message() const

@@ -36,6 +36,7 @@
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 namespace {
 
@@ -478,7 +479,9 @@ QWidget *ProfileFragment::buildLogoutCard()
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
     auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(IconGlyph::logout, 22, Theme::colors(this).error, devicePixelRatioF()));
+    followTheme(icon, [this, icon] {
+        icon->setPixmap(icons::pixmap(IconGlyph::logout, 22, Theme::colors(this).error, devicePixelRatioF()));
+    });
     m_logoutTitle = formparts::plainLabel();
     head->addWidget(icon);
     head->addSpacing(8);

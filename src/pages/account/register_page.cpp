@@ -23,6 +23,7 @@
 #include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
 {
@@ -36,7 +37,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     m_loading = new QWidget;
     auto *loadingRow = new QHBoxLayout(m_loading);
     auto *spinner = new Spinner(20);
-    spinner->setColor(Theme::colors(this).primary);
+    followTheme(spinner, [this, spinner] { spinner->setColor(Theme::colors(this).primary); });
     m_loadingText = formparts::plainLabel();
     loadingRow->addStretch(1);
     loadingRow->addWidget(spinner);

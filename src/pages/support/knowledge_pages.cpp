@@ -33,8 +33,10 @@ QString knowledgeLanguageNow()
     return support::articleLanguage(appSettingProvider.read().locale);
 }
 
-QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, QLabel *title, QWidget *action)
+QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, ThemedLabel *title, QWidget *action)
 {
+    // A long article title ends in "…" before the refresh action.
+    title->setElided(true);
     auto *bar = new AppBar;
     bar->setTitle(title);
     bar->setActions(genActions({action}));
@@ -163,13 +165,10 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
     });
     title->setWordWrap(true);
     row->addWidget(title, 1);
+    // On the surface: the primary count does not read on a primary tint
+    // over the header's own.
     row->addWidget(supportui::chip(
-        QString::number(items.size()),
-        [](const ThemeData &t) {
-            QColor c = t.colors.primary;
-            c.setAlphaF(0.12);
-            return c;
-        },
+        QString::number(items.size()), [](const ThemeData &t) { return t.colors.surface; },
         [](const ThemeData &t) { return t.colors.primary; }));
     card->contentLayout()->addWidget(header);
 
@@ -255,8 +254,9 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
     if (ownFrame) {
         m_refreshAction = new RefreshAction;
         connect(m_refreshAction, &RefreshAction::triggered, this, [this] { detachTask(refresh()); });
-        m_barTitle = new ThemedLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
-        layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, m_refreshAction));
+        auto *barTitle = new ThemedLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
+        m_barTitle = barTitle;
+        layout->addWidget(knowledgeOwnFrame(this, m_state, barTitle, m_refreshAction));
     } else {
         layout->addWidget(m_state);
     }
@@ -308,7 +308,7 @@ void KnowledgeArticlePage::render()
             c.setAlphaF(0.6);
             return c;
         },
-        [](const ThemeData &t) { return t.colors.onPrimaryContainer; }));
+        [](const ThemeData &t) { return t.colors.onSurface; }));
     if (m_article->updatedAt) {
         const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
         meta->addWidget(new GlyphLabel(IconGlyph::schedule, 14, secondary));
