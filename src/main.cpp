@@ -28,6 +28,7 @@
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
 #include "widgets/platform/qt_tray_control.h"
+#include "widgets/theme_style.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ int main(int argc, char *argv[])
     // connection even launches one); the tray needs it too.
     auto busReached = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     QApplication app(argc, argv);
+    installThemeStyle();
     auto fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
     installQtMessageHandler();
     // Also the window class, which the installed desktop entry names.

@@ -9,14 +9,23 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "application.h"
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/money.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/panel/standin_process.h"
+#include "common/picker.h"
 #include "common/safe_url.h"
 #include "controller.h"
 #include "core/core_controller.h"
@@ -38,6 +47,7 @@
 #include "pages/plan_detail_page.h"
 #include "providers/account.h"
 #include "providers/app.h"
+#include "providers/config.h"
 #include "views/dashboard/user_subscription_card.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/form_field.h"
@@ -75,6 +85,19 @@ QAbstractButton *buttonWithText(QWidget *root, const QString &text)
         if (b->isVisible() && b->text() == text) return b;
     return nullptr;
 }
+
+// Save dialogs that answer with a chosen path.
+class AnsweringSaveDialogs : public platform::FileDialogs {
+public:
+    QString answer;
+    QCoro::Task<std::optional<QString>> openFile(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString) override
+    {
+        // A copy: co_return of a member moves from it.
+        const QString path = answer;
+        co_return path;
+    }
+};
 
 } // namespace
 
@@ -183,6 +206,79 @@ class TestBuyingRoad : public QObject {
         return back && back->isVisible() ? back : nullptr;
     }
 
+    // The account page's support entry `key` opened; the page of type T it
+    // shows, once on screen.
+    template <class T>
+    T *openFromAccount(const QString &key)
+    {
+        if (!QTest::qWaitFor([this] { return settled(); }, 10000) || !navigateTo(PageLabel::profile)) return nullptr;
+        auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
+        if (!account
+            || !QTest::qWaitFor([account] { return account->body() == ProfileFragment::Body::content; }, 20000))
+            return nullptr;
+        account->entry(key)->click();
+        T *page = nullptr;
+        QTest::qWaitFor([&] { return (page = shown<T>(m_app.get())) != nullptr; }, 10000);
+        return page;
+    }
+
+    // The notice that begins with `prefix`, once posted.
+    QString noticeStartingWith(const QString &prefix) const
+    {
+        for (const QString &n : m_notices)
+            if (n.startsWith(prefix)) return n;
+        return QString();
+    }
+
+    // No page stack or overlay of the window is still moving.
+    bool settled() const
+    {
+        for (PageStack *s : m_app->findChildren<PageStack *>())
+            if (s->isVisible() && s->isAnimating()) return false;
+        for (OverlayRoute *r : OverlayHost::of(m_app.get())->routes())
+            if (r->isClosing() || r->animation()->isAnimating()) return false;
+        return !(home() && home()->view()->isAnimating());
+    }
+
+    // In `w`'s sheet, dialog or page nothing scrolls sideways and no
+    // one-line text or button is cut; the window is written to
+    // $DOVRIN_SHOT_DIR as `name` when that is set.
+    void verifyFits(QWidget *w, const QString &name)
+    {
+        QVERIFY2(w, qPrintable(name));
+        QVERIFY2(QTest::qWaitFor([this] { return settled(); }, 10000), qPrintable(name));
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            m_app->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+        QWidget *root = OverlayRoute::of(w) ? OverlayRoute::of(w)->content() : w;
+        for (QScrollArea *a : root->findChildren<QScrollArea *>()) {
+            if (!a->isVisible()) continue;
+            QVERIFY2(a->horizontalScrollBar()->maximum() == 0 && !a->horizontalScrollBar()->isVisible(),
+                     qPrintable(name + ": scrolls sideways"));
+        }
+        for (QLabel *l : root->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->wordWrap() || l->text().isEmpty()) continue;
+            QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
+        }
+        for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+            // Tabs elide their labels themselves.
+            if (!b->isVisible() || b->text().isEmpty() || qobject_cast<TabStrip *>(b->parentWidget())) continue;
+            QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
+        }
+    }
+
+    void setLook(const QString &locale, bool dark)
+    {
+        appSettingProvider.update([locale](const AppSettingProps &s) {
+            return s.with(&AppSettingProps::locale, std::optional<QString>(locale));
+        });
+        themeSettingProvider.update([dark](const ThemeProps &t) {
+            return t.with(&ThemeProps::themeMode, dark ? ThemeMode::dark : ThemeMode::light);
+        });
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -239,9 +335,7 @@ private Q_SLOTS:
     {
         // Whatever a failed case left open goes.
         if (m_app) commerceui::popToFirstRoute(m_app->navigator());
-        // One turn of the loop, so the closed pages are deleted before the next case.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::turnLoop();
     }
 
     void cleanupTestCase()
@@ -378,6 +472,232 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::plans));
         QTRY_VERIFY(checkEndedSince(logged));
     }
+    // Every page of the road in the real window, wide and narrow, light
+    // and dark, in English and Russian: it fits its sheet, dialog or page
+    // (see verifyFits). The theme and the language change while the
+    // window is open.
+    void everyPageFits_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (const char *locale : {"en", "ru"})
+            for (bool dark : {false, true})
+                for (int width : {1200, 380})
+                    QTest::addRow("%s-%d-%s", locale, width, dark ? "dark" : "light")
+                        << QString::fromLatin1(locale) << dark << width;
+    }
+    void everyPageFits()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        const QString look = QString::fromLatin1(QTest::currentDataTag());
+        auto restore = qScopeGuard([this] { setLook(QStringLiteral("en"), false); });
+        m_panel.setPanel({{"paymentMethods",
+                           QJsonArray{QJsonObject{{"id", 1}, {"name", "Alipay"}, {"payment", "AlipayF2F"}},
+                                      QJsonObject{{"id", 2}, {"name", "WeChat Pay"}, {"payment", "WechatPay"},
+                                                  {"handling_fee_percent", "2.5"}, {"handling_fee_fixed", 100}}}}});
+        setLook(locale, dark);
+        QVERIFY(useWidth(width));
+
+        QVERIFY(navigateTo(PageLabel::plans));
+        auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
+        QVERIFY(plans);
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 20000);
+        verifyFits(plans, "plans-" + look);
+        if (QTest::currentTestFailed()) return;
+
+        plans->buyButton(1)->click();
+        PlanDetailPage *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(), 20000);
+        detail->couponField()->setText(QStringLiteral("TEN"));
+        detail->checkButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        verifyFits(pagenav::pushedPageOf(detail), "plan-detail-" + look);
+        if (QTest::currentTestFailed()) return;
+
+        detail->buyButton()->click();
+        PaymentPage *payment = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((payment = shown<PaymentPage>(m_app.get())) && payment->detail()
+                                     && payment->view() == PaymentPage::View::content,
+                                 20000);
+        payment->selectMethod(2);
+        verifyFits(pagenav::pushedPageOf(payment), "payment-" + look);
+        if (QTest::currentTestFailed()) return;
+
+        payment->selectMethod(1);
+        payment->payButton()->click();
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) != nullptr, 20000);
+        dialog->paidButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), 20000);
+        verifyFits(dialog, "payment-dialog-" + look);
+        if (QTest::currentTestFailed()) return;
+        dialog->thinkAgainButton()->click();
+        QAbstractButton *keep = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((keep = buttonWithText(OverlayHost::of(m_app.get())->topRoute(),
+                                                        appLocalizations().confirmReturn()))
+                                     != nullptr,
+                                 20000);
+        verifyFits(keep, "payment-cancel-question-" + look);
+        if (QTest::currentTestFailed()) return;
+        commerceui::popToFirstRoute(m_app->navigator());
+
+        auto *orders = openFromAccount<OrdersFragment>(QStringLiteral("orders"));
+        QVERIFY(orders);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 20000);
+        verifyFits(orders, "orders-" + look);
+        if (QTest::currentTestFailed()) return;
+        commerceui::popToFirstRoute(m_app->navigator());
+
+        auto *invite = openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
+        QVERIFY(invite);
+        QTRY_COMPARE_WITH_TIMEOUT(invite->state()->phase(), PanelPageState::Phase::data, 20000);
+        verifyFits(invite, "invite-" + look);
+        if (QTest::currentTestFailed()) return;
+        invite->tabs()->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(invite->records().has_value() && !invite->isRecordsLoading(), 20000);
+        verifyFits(invite, "invite-records-" + look);
+        if (QTest::currentTestFailed()) return;
+        // The dialogs as the page opens them, past its guard against
+        // repeated presses.
+        auto *transfer = new TransferDialog(invite->user()->commissionBalance, {});
+        showCommonDialog(invite, transfer);
+        verifyFits(transfer, "transfer-" + look);
+        if (QTest::currentTestFailed()) return;
+        OverlayRoute::closeFrom(transfer);
+        auto *withdraw = new WithdrawDialog({QStringLiteral("alipay"), QStringLiteral("USDT")},
+                                            invite->user()->commissionBalance, {});
+        showCommonDialog(invite, withdraw);
+        withdraw->confirmButton()->click();
+        QCOMPARE(withdraw->accountField()->error(), appLocalizations().pleaseInputCollectionAccount());
+        verifyFits(withdraw, "withdraw-" + look);
+        if (QTest::currentTestFailed()) return;
+        OverlayRoute::closeFrom(withdraw);
+        InviteQrDialog *qr = invite->showQrCode(QStringLiteral("ABCD1234"));
+        verifyFits(qr, "invite-qr-" + look);
+        if (QTest::currentTestFailed()) return;
+        commerceui::popToFirstRoute(m_app->navigator());
+
+        QVERIFY(navigateTo(PageLabel::profile));
+        auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
+        QVERIFY(account);
+        QTRY_COMPARE_WITH_TIMEOUT(account->body(), ProfileFragment::Body::content, 20000);
+        account->giftCard()->setExpanded(true);
+        for (QScrollArea *area : account->findChildren<QScrollArea *>())
+            if (area->isAncestorOf(account->giftCard())) area->ensureWidgetVisible(account->giftCard());
+        verifyFits(account, "account-gift-card-" + look);
+        if (QTest::currentTestFailed()) return;
+
+        auto *password = openFromAccount<ChangePasswordPage>(QStringLiteral("changePassword"));
+        verifyFits(password, "password-change-" + look);
+        if (QTest::currentTestFailed()) return;
+        commerceui::popToFirstRoute(m_app->navigator());
+    }
+
+    // What the invite page's money actions and its QR code tell the user
+    // reaches the window: a transfer the panel refuses, in the panel's
+    // words; a transfer made, after which the invite page and the account
+    // page under its sheet show the new commission balance; a withdrawal
+    // filed; a QR code saved.
+    void commissionOutcomesAreShown()
+    {
+        QVERIFY(useWidth(1200));
+        auto *page = openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 20000);
+        const qint64 balance = page->user()->commissionBalance;
+        QVERIFY(balance >= 500);
+
+        page->transferButton()->click();
+        TransferDialog *transfer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((transfer = shown<TransferDialog>(m_app.get())) != nullptr, 10000);
+        // Spent elsewhere meanwhile: the panel refuses in its own words.
+        m_panel.script(QJsonObject{{"path", "/api/v1/user/transfer"}, {"status", 400},
+                                   {"body", QJsonObject{{"message", "推广佣金余额不足"}}}, {"times", 1}});
+        transfer->amountField()->setText(QStringLiteral("5"));
+        transfer->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(appLocalizations().transferFailed()).isEmpty(), 10000);
+        QVERIFY(noticeStartingWith(appLocalizations().transferFailed()).endsWith(QStringLiteral("推广佣金余额不足")));
+        QVERIFY(transfer->isVisible());
+        transfer->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().transferSuccess()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, balance - 500, 10000);
+        auto *account = shown<ProfileFragment>(m_app.get());
+        QVERIFY(account);
+        QTRY_VERIFY_WITH_TIMEOUT(account->entry(QStringLiteral("inviteCodeManagement"))
+                                     ->accessibleDescription()
+                                     .endsWith(money::format(balance - 500)),
+                                 10000);
+
+        page->withdrawButton()->click();
+        WithdrawDialog *withdraw = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((withdraw = shown<WithdrawDialog>(m_app.get())) != nullptr, 10000);
+        withdraw->accountField()->setText(QStringLiteral("user@alipay"));
+        withdraw->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().withdrawSubmit()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<WithdrawDialog>(m_app.get()), 10000);
+
+        QTemporaryDir dir;
+        AnsweringSaveDialogs dialogs;
+        dialogs.answer = dir.filePath(QStringLiteral("code.png"));
+        platform::FileDialogs *before = platform::picker().dialogs();
+        platform::picker().setDialogs(&dialogs);
+        auto restore = qScopeGuard([before] { platform::picker().setDialogs(before); });
+        QTRY_VERIFY_WITH_TIMEOUT(page->state()->phase() == PanelPageState::Phase::data && page->findChild<QAbstractButton *>(QStringLiteral("qr")), 10000);
+        page->findChild<QAbstractButton *>(QStringLiteral("qr"))->click();
+        InviteQrDialog *qr = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((qr = shown<InviteQrDialog>(m_app.get())) != nullptr, 10000);
+        qr->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().save() + QStringLiteral("成功")), 10000);
+        QVERIFY(QFile::exists(dialogs.answer));
+    }
+
+    // A wrong current password says what the panel said and keeps the
+    // user signed in; a change the panel takes says why the user is signed
+    // out before the sign-in page opens, where the new password signs in.
+    void passwordChangeSaysWhy()
+    {
+        QVERIFY(useWidth(1200));
+        auto *page = openFromAccount<ChangePasswordPage>(QStringLiteral("changePassword"));
+        QVERIFY(page);
+        page->currentField()->setText(QStringLiteral("not-my-password"));
+        page->newField()->setText(QStringLiteral("brand-new-pass"));
+        page->repeatField()->setText(QStringLiteral("brand-new-pass"));
+        page->submitButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(QStringLiteral("修改密码失败")).isEmpty(), 10000);
+        QVERIFY(noticeStartingWith(QStringLiteral("修改密码失败")).endsWith(QStringLiteral("旧密码有误")));
+        QVERIFY(shown<ChangePasswordPage>(m_app.get()));
+        QVERIFY(m_app->navigator()->topPage() == home());
+
+        auto *status = m_app->findChild<StatusManager *>();
+        QPointer<StatusManager> manager(status);
+        bool toldBeforeSignIn = false;
+        connect(status->queue(), &StatusQueue::posted, page, [this, &toldBeforeSignIn](const CommonMessage &m) {
+            if (m.text == appLocalizations().changePasswordSuccess())
+                toldBeforeSignIn = !qobject_cast<LoginPage *>(m_app->navigator()->topPage());
+        });
+        page->currentField()->setText(QStringLiteral("password123"));
+        page->submitButton()->click();
+        LoginPage *login = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((login = qobject_cast<LoginPage *>(m_app->navigator()->topPage())) != nullptr, 20000);
+        QVERIFY(toldBeforeSignIn);
+        // The notice is still the window's to show over the sign-in page.
+        QVERIFY(manager && m_app->findChild<StatusManager *>() == manager);
+        QVERIFY(manager->queue()->isShowing() || manager->queue()->queued() > 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(login->flow()->state().configReady, 20000);
+        login->emailField()->setText(QStringLiteral("user@example.com"));
+        login->passwordField()->setText(QStringLiteral("brand-new-pass"));
+        const int logged = int(m_logs.size());
+        login->loginButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!home()->view()->isLoading(), 20000);
+        // The sign-in's subscription check ends before the window goes.
+        QTRY_VERIFY_WITH_TIMEOUT(checkEndedSince(logged), 20000);
+    }
+
 };
 
 DOVRIN_TEST_MAIN(TestBuyingRoad)

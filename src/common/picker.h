@@ -31,6 +31,7 @@ class Picker {
 public:
     Picker(FileDialogs *dialogs, std::function<QString()> startDir);
     void setDialogs(FileDialogs *dialogs) { m_dialogs = dialogs; }
+    FileDialogs *dialogs() const { return m_dialogs; }
 
     // One file with its whole content; none when cancelled or unreadable.
     // A file larger than maxBytes is not read and comes back marked.

@@ -13,8 +13,16 @@ bool isMarkdownContent(const QString &text);
 
 // GitHub Flavored Markdown (tables, strike-through, autolinks, task lists,
 // footnotes) with inline HTML passed through; the tag filter escapes
-// <script>, <style>, <iframe> and the other raw-text tags.
+// <script>, <style>, <iframe> and the other raw-text tags. On top of the
+// parser: emoji short codes (":smile:"), a colour dot after inline code
+// that is a colour, and alert blocks ("> [!NOTE]", TIP, IMPORTANT, WARNING,
+// CAUTION) as one-cell tables of the classes "alert alert-<kind>".
 QString markdownToHtml(const QString &markdown);
+
+// The colour that a piece of inline code names ("#1976d2", "#fff8",
+// "rgb(25, 118, 210)", "hsla(210, 79%, 46%, 0.5)") as CSS "rgba(r,g,b,a)";
+// empty when it names none.
+QString swatchColour(const QString &code);
 
 // Markdown -> converted; a body with a tag -> unchanged; anything else ->
 // wrapped in one paragraph.

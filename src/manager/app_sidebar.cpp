@@ -87,6 +87,36 @@ void AppIcon::paintEvent(QPaintEvent *)
     p.drawPixmap(QRect(kAppIconPadding, kAppIconPadding - 1, kAppIcon, kAppIcon), m_icon);
 }
 
+// NavigationRailEntry ------------------------------------------------------------------
+
+NavigationRailEntry::NavigationRailEntry(NavigationRail *rail, int index)
+    : QWidget(rail), m_rail(rail), m_index(index)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QString NavigationRailEntry::accessibleText() const
+{
+    const NavigationItems &items = m_rail->items();
+    return m_index < items.size() ? navigationLabel(items[m_index]) : QString();
+}
+
+void NavigationRailEntry::addAccessibleState(QAccessible::State &s) const
+{
+    s.selectable = true;
+    s.selected = m_rail->currentIndex() == m_index;
+    s.focusable = true;
+    s.focused = m_rail->hasFocus() && m_rail->focusEntry() == m_index;
+}
+
+bool NavigationRailEntry::activate()
+{
+    if (m_index >= m_rail->count()) return false;
+    Q_EMIT m_rail->destinationSelected(m_index);
+    return true;
+}
+
 // NavigationRail -----------------------------------------------------------------------
 
 NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
@@ -99,18 +129,46 @@ NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
 
 void NavigationRail::setState(const NavigationItems &items, int currentIndex, bool showLabel)
 {
+    const int before = m_current;
     m_items = items;
     m_current = currentIndex;
     m_showLabel = showLabel;
+    while (m_entries.size() > m_items.size()) delete m_entries.takeLast();
+    while (m_entries.size() < m_items.size()) {
+        auto *entry = new NavigationRailEntry(this, int(m_entries.size()));
+        entry->show();
+        m_entries.append(entry);
+    }
+    placeEntries();
+    if (before != m_current) {
+        if (before >= 0 && before < m_entries.size()) accessible::notifyStateChanged(m_entries[before], false);
+        if (m_current >= 0 && m_current < m_entries.size()) accessible::notifyStateChanged(m_entries[m_current], false);
+    }
     setFocusEntry(hasFocus() ? m_focus : currentIndex);
     updateGeometry();
     update();
+}
+
+void NavigationRail::placeEntries()
+{
+    for (int i = 0; i < m_entries.size(); ++i) m_entries[i]->setGeometry(entryRect(i));
+}
+
+void NavigationRail::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    placeEntries();
 }
 
 void NavigationRail::setFocusEntry(int index)
 {
     m_focus = m_items.isEmpty() ? 0 : std::clamp(index, 0, int(m_items.size()) - 1);
     setAccessibleName(m_items.isEmpty() ? QString() : navigationLabel(m_items[m_focus]));
+    // A screen reader follows the entry, not the rail.
+    if (hasFocus() && QAccessible::isActive() && m_focus < m_entries.size()) {
+        QAccessibleEvent event(m_entries[m_focus], QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 

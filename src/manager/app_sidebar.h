@@ -9,6 +9,7 @@
 
 #include "models/common.h"
 #include "models/selector.h"
+#include "widgets/accessible.h"
 
 class AnimationController;
 class QScrollArea;
@@ -47,8 +48,28 @@ private:
     QPixmap m_icon;
 };
 
+class NavigationRail;
+
+// What assistive technology sees of one entry of the rail: a page tab named
+// after its page. The rail paints the entries and takes the pointer.
+class NavigationRailEntry : public QWidget, public AccessibleControl {
+    Q_OBJECT
+public:
+    NavigationRailEntry(NavigationRail *rail, int index);
+    int index() const { return m_index; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    QString accessibleText() const override;
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
+
+private:
+    NavigationRail *m_rail;
+    int m_index;
+};
+
 // The entries, grouped at the vertical centre.
-class NavigationRail : public QWidget {
+class NavigationRail : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit NavigationRail(QWidget *parent = nullptr);
@@ -61,12 +82,19 @@ public:
     QRect entryRect(int index) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int focusEntry() const { return m_focus; }
+    const NavigationItems &items() const { return m_items; }
+    QList<NavigationRailEntry *> entries() const { return m_entries; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTabList; }
+    bool activate() override { return false; }
 
 Q_SIGNALS:
     void destinationSelected(int index);
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
     void focusInEvent(QFocusEvent *) override;
@@ -75,7 +103,9 @@ protected:
 private:
     int entryHeight() const;
     void setFocusEntry(int index);
+    void placeEntries();
     NavigationItems m_items;
+    QList<NavigationRailEntry *> m_entries;
     int m_current = 0;
     int m_focus = 0;
     bool m_showLabel = true;

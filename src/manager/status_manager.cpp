@@ -2,7 +2,10 @@
 
 #include "widgets/overlay.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPainterPath>
@@ -60,6 +63,18 @@ QStringList elideToLines(const QString &text, const QFont &font, int width, int 
     return lines;
 }
 
+QString addressIn(const QString &text)
+{
+    static const QRegularExpression address(QStringLiteral(
+        R"((?:[a-zA-Z][a-zA-Z0-9+.-]*://[^\s"'<>]+)|(?:\[[0-9a-fA-F:]+\]|(?:[A-Za-z0-9-]+\.)+[A-Za-z0-9-]+|localhost):\d{1,5}\b)"));
+    const QRegularExpressionMatch m = address.match(text);
+    if (!m.hasMatch()) return {};
+    QString found = m.captured(0);
+    // A sentence's own full stop or bracket is not part of it.
+    while (!found.isEmpty() && QStringLiteral(".,;:)]").contains(found.back())) found.chop(1);
+    return found;
+}
+
 QMargins shadowMargins(int elevation)
 {
     const int side = int(std::lround(elevation * 0.8));
@@ -110,6 +125,15 @@ StatusCard::StatusCard(const CommonMessage &message, QWidget *parent) : QWidget(
         m_button = button;
         m_buttonBox = new CommonMinFilledButtonTheme(button, this);
         connect(button, &QAbstractButton::clicked, this, &StatusCard::actionPressed);
+    } else if (const QString address = addressIn(message.text); !address.isEmpty()) {
+        // A failure that names an address: the user may want it elsewhere.
+        auto *copy = new IconButton(IconGlyph::copy, this);
+        l10n::applyTexts(copy, [copy] {
+            copy->setToolTip(appLocalizations().copy());
+            copy->setAccessibleName(appLocalizations().copy());
+        });
+        connect(copy, &QAbstractButton::clicked, this, [address] { QGuiApplication::clipboard()->setText(address); });
+        m_copy = m_buttonBox = copy;
     }
 }
 

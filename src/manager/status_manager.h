@@ -34,6 +34,10 @@ inline constexpr double kSwipeFraction = 0.4;
 // when more would follow.
 QStringList elideToLines(const QString &text, const QFont &font, int width, int maxLines);
 
+// The first address a notice names (a web address, or a host or IP address
+// with a port), which its card offers to copy; empty when it names none.
+QString addressIn(const QString &text);
+
 // The room a card's shadow needs around it.
 QMargins shadowMargins(int elevation);
 // Fills a rounded card with a soft shadow for its elevation.
@@ -48,6 +52,8 @@ public:
     const CommonMessage &message() const { return m_message; }
     QStringList shownLines() const;
     QWidget *actionButton() const { return m_button; }
+    // Copies the address the notice names; none when it names none.
+    QWidget *copyButton() const { return m_copy; }
     // The card itself, inside the room its shadow takes.
     QRect cardRect() const;
     static QMargins margins();
@@ -70,6 +76,7 @@ private:
     QRect textRect() const;
     CommonMessage m_message;
     QWidget *m_button = nullptr;
+    QWidget *m_copy = nullptr;
     QWidget *m_buttonBox = nullptr;
     int m_dragStart = 0;
     int m_dragOffset = 0;

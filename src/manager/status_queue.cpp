@@ -3,6 +3,8 @@
 #include "common/common_print.h"
 #include "common/timer_source.h"
 
+#include <algorithm>
+
 StatusQueue::StatusQueue(QObject *parent) : QObject(parent) {}
 
 StatusQueue::~StatusQueue()
@@ -23,6 +25,17 @@ CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAct
     return m;
 }
 
+qint64 StatusQueue::shownForMs(const QString &text)
+{
+    // Three seconds read about forty characters; a long failure (an
+    // address, a reason) needs its own time to be read.
+    constexpr qint64 kShortChars = 40;
+    constexpr qint64 kPerCharMs = 60;
+    constexpr qint64 kLongestMs = 10000;
+    const qint64 extra = std::max<qint64>(0, text.size() - kShortChars) * kPerCharMs;
+    return std::min(kLongestMs, CommonMessage::kDurationMs + extra);
+}
+
 void StatusQueue::processQueue()
 {
     if (m_isShowing || m_queue.empty()) return;
@@ -32,7 +45,9 @@ void StatusQueue::processQueue()
     QList<CommonMessage> list = m_messages;
     list.append(next);
     const QString id = next.id;
-    m_timers.insert(id, TimerSource::current().singleShot(next.durationMs, this,
+    // A time asked for is kept; the default grows with the text.
+    const qint64 shownMs = next.durationMs == CommonMessage::kDurationMs ? shownForMs(next.text) : next.durationMs;
+    m_timers.insert(id, TimerSource::current().singleShot(shownMs, this,
                                                           [this, id] { removeMessage(id); }));
     setMessages(std::move(list));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The notices of the status manager: posted in order, shown one at a time,
-// each for its time (3 s unless asked otherwise), the next at once when the
-// one on screen goes.
+// each for its time (3 s unless asked otherwise; longer texts for as long as
+// they take to read), the next at once when the one on screen goes.
 
 #include <QList>
 #include <QObject>
@@ -18,6 +18,10 @@ class StatusQueue : public QObject {
 public:
     explicit StatusQueue(QObject *parent = nullptr);
     ~StatusQueue() override;
+
+    // How long a notice of the default time stays: 3 s for a short one,
+    // more for each further character at a slow reading pace, at most 10 s.
+    static qint64 shownForMs(const QString &text);
 
     // Queues a new notice; it shows when its turn comes.
     CommonMessage message(const QString &text, std::optional<MessageAction> action = std::nullopt,

@@ -9,8 +9,11 @@
 #include "common/constants.h"
 #include "common/window.h"
 #include "common/window_control.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_controller.h"
+#include "widgets/overlay.h"
 #include "widgets/theme.h"
+#include "widgets/widget_texts.h"
 
 namespace {
 constexpr int kHeader = int(kHeaderHeight);
@@ -76,6 +79,8 @@ platform::WindowControl *orApplicationWindow(platform::WindowControl *control)
 HeaderButton::HeaderButton(HeaderGlyph glyph, QWidget *parent) : QAbstractButton(parent), m_glyph(glyph)
 {
     setCursor(Qt::ArrowCursor);
+    // Out of the Tab chain like a system title bar's; reachable by pointer
+    // and by assistive technology.
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -112,6 +117,9 @@ WindowHeader::WindowHeader(platform::WindowControl *control, QWidget *parent)
       m_maximize(new HeaderButton(HeaderGlyph::maximize, this)), m_close(new HeaderButton(HeaderGlyph::close, this))
 {
     setFixedHeight(kHeader);
+    setProperty(overlay::kStaysReachableProperty, true);
+    // Checked while pinned, so assistive technology hears the state.
+    m_pin->setCheckable(true);
     connect(m_pin, &QAbstractButton::clicked, this, &WindowHeader::updatePin);
     connect(m_minimize, &QAbstractButton::clicked, this, [this] {
         if (m_control) m_control->minimize();
@@ -122,6 +130,7 @@ WindowHeader::WindowHeader(platform::WindowControl *control, QWidget *parent)
             QCoro::connect(c->handleBackOrExit(), QCoreApplication::instance(), [] {});
     });
     initNotifier();
+    l10n::onLanguageChange(this, [this] { refreshGlyphs(); });
 }
 
 QSize WindowHeader::sizeHint() const
@@ -160,7 +169,17 @@ void WindowHeader::updatePin()
 void WindowHeader::refreshGlyphs()
 {
     m_pin->setGlyph(m_pinned ? HeaderGlyph::pin : HeaderGlyph::pinOutlined);
+    m_pin->setChecked(m_pinned);
     m_maximize->setGlyph(m_maximized ? HeaderGlyph::restore : HeaderGlyph::maximize);
+    const WidgetTexts texts = WidgetTexts::current();
+    const QList<std::pair<HeaderButton *, QString>> names{{m_pin, texts.pin},
+                                                          {m_minimize, texts.minimize},
+                                                          {m_maximize, m_maximized ? texts.restore : texts.maximize},
+                                                          {m_close, texts.close}};
+    for (const auto &[button, name] : names) {
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    }
 }
 
 void WindowHeader::paintEvent(QPaintEvent *)
@@ -217,6 +236,9 @@ WindowHeaderContainer::WindowHeaderContainer(QWidget *child, platform::WindowCon
 
 void WindowHeaderContainer::resizeEvent(QResizeEvent *)
 {
+    // Dialogs and sheets open below the title bar, which stays usable.
+    if (window()->property(overlay::kTopInsetProperty).toInt() != kHeader)
+        window()->setProperty(overlay::kTopInsetProperty, kHeader);
     if (m_child) m_child->setGeometry(0, kHeader, width(), std::max(0, height() - kHeader));
     m_header->setGeometry(0, 0, width(), kHeader);
     m_header->raise();

@@ -1,8 +1,7 @@
 #include "pages/commission_dialogs.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QRegularExpressionValidator>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/form_field.h"
+#include "widgets/outlined_combo_box.h"
 #include "widgets/overlay.h"
 
 namespace {
@@ -48,6 +48,7 @@ CommissionActions addCommissionActions(QWidget *dialog, QVBoxLayout *col, const 
     a.spinner->hide();
     col->addWidget(a.spinner, 0, Qt::AlignHCenter);
     auto *row = new QHBoxLayout;
+    row->setSpacing(8);
     row->addStretch(1);
     a.cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
     a.confirm = new MaterialButton(confirmText, MaterialButton::Kind::filled);
@@ -56,6 +57,10 @@ CommissionActions addCommissionActions(QWidget *dialog, QVBoxLayout *col, const 
     row->addWidget(a.cancel);
     row->addWidget(a.confirm);
     col->addLayout(row);
+    // Long labels (Russian) widen the dialog rather than cut a button.
+    const QMargins m = col->contentsMargins();
+    dialog->setFixedWidth(commerceui::dialogWidthFor(kCommissionDialogWidth, m.left() + m.right() + 2 * row->spacing(),
+                                                     {a.cancel, a.confirm}));
     QObject::connect(a.cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog); });
     return a;
 }
@@ -77,14 +82,10 @@ WithdrawDialog::WithdrawDialog(QStringList methods, qint64 commissionBalance, st
     : QWidget(parent), m_onSubmitted(std::move(onSubmitted))
 {
     QVBoxLayout *col = commissionFrame(this, appLocalizations().withdraw(), commissionBalance);
-    col->addWidget(new ThemedLabel(appLocalizations().collectionMethod(), [](const TextTheme &t) { return t.labelMedium; },
-                                   [](const color::ColorScheme &c) { return c.primary; }));
-    m_methods = new QComboBox;
+    m_methods = new OutlinedComboBox(appLocalizations().collectionMethod());
     m_methods->addItems(methods);
-    m_methods->setAccessibleName(appLocalizations().collectionMethod());
     col->addWidget(m_methods);
-    m_account = new FormField(IconGlyph::wallet, appLocalizations().collectionAccount(),
-                              appLocalizations().collectionAccount());
+    m_account = new FormField(IconGlyph::wallet, QString(), appLocalizations().collectionAccount());
     m_account->setAccessibleLabel(appLocalizations().collectionAccount());
     col->addWidget(m_account);
     m_actions = addCommissionActions(this, col, appLocalizations().confirmWithdraw());
@@ -124,9 +125,14 @@ TransferDialog::TransferDialog(qint64 commissionBalance, std::function<void()> o
     : QWidget(parent), m_balance(commissionBalance), m_onTransferred(std::move(onTransferred))
 {
     QVBoxLayout *col = commissionFrame(this, appLocalizations().transferToBalance(), commissionBalance);
-    m_amount = new FormField(IconGlyph::swap, QStringLiteral("¥"), appLocalizations().amountToTransfer());
+    m_amount = new FormField(IconGlyph::swap, QString(), appLocalizations().amountToTransfer());
+    m_amount->setPrefix(QStringLiteral("¥"));
     m_amount->setAccessibleLabel(appLocalizations().amountToTransfer());
     m_amount->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Whole units only: letters and signs are never typed in (blanks around
+    // the number are read past).
+    m_amount->edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*\\d*\\s*")), m_amount->edit()));
     col->addWidget(m_amount);
     m_actions = addCommissionActions(this, col, appLocalizations().confirmTransfer());
     connect(m_actions.confirm, &QAbstractButton::clicked, this, [this] { detachTask(submit()); });

@@ -68,6 +68,26 @@ QString HomeBarDestination::text() const
     return navigationLabel(m_item);
 }
 
+void HomeBarDestination::setSelected(bool selected)
+{
+    if (selected == m_selected) return;
+    m_selected = selected;
+    accessible::notifyStateChanged(this, false);
+    update();
+}
+
+void HomeBarDestination::addAccessibleState(QAccessible::State &s) const
+{
+    s.selectable = true;
+    s.selected = m_selected;
+}
+
+bool HomeBarDestination::activate()
+{
+    Q_EMIT activated();
+    return true;
+}
+
 QSize HomeBarDestination::sizeHint() const
 {
     return {72, kBarHeight};
@@ -123,8 +143,8 @@ void HomeBarDestination::mouseReleaseEvent(QMouseEvent *e)
 
 void HomeBarDestination::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        Q_EMIT activated();
+    if (accessible::isActivationKey(e->key())) {
+        activate();
         return;
     }
     QWidget::keyPressEvent(e);
@@ -156,6 +176,12 @@ HomeBottomBar::HomeBottomBar(QWidget *parent) : QWidget(parent)
 void HomeBottomBar::setState(const NavigationItems &items, int currentIndex)
 {
     if (items == m_items && currentIndex == m_current) return;
+    if (items == m_items) {
+        // Only the page changed: the destinations stay, so the focus does.
+        m_current = currentIndex;
+        for (int i = 0; i < m_destinations.size(); ++i) m_destinations[i]->setSelected(i == currentIndex);
+        return;
+    }
     m_items = items;
     m_current = currentIndex;
     auto *row = static_cast<QHBoxLayout *>(layout());
@@ -478,8 +504,13 @@ void HomePage::setAfterFirstFrame(std::function<void(HomePageView *)> action)
     afterFirstFrame() = std::move(action);
 }
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent)
+HomePage::HomePage(QWidget *parent) : QWidget(parent), m_surfaceFade(new AnimationController(kSurfaceFadeMs, this))
 {
+    m_surfaceTo = Theme::colors(this).surface;
+    m_surfaceFrom = m_surfaceTo;
+    m_surfaceFade->setValue(1.0);
+    connect(m_surfaceFade, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&Theme::instance(), &Theme::changed, this, [this] { followSurface(); });
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -515,8 +546,28 @@ void HomePage::handleBack()
     m_guard->handleBackRequest();
 }
 
+void HomePage::followSurface()
+{
+    const QColor target = Theme::colors(this).surface;
+    if (target == m_surfaceTo) return;
+    // From what is on screen now, so a switch back mid-way does not jump.
+    m_surfaceFrom = surfaceColor();
+    m_surfaceTo = target;
+    m_surfaceFade->forwardFrom(0.0);
+}
+
+QColor HomePage::surfaceColor() const
+{
+    const double t = m_surfaceFade->value();
+    if (t >= 1.0) return m_surfaceTo;
+    return QColor::fromRgbF(float(curves::lerp(m_surfaceFrom.redF(), m_surfaceTo.redF(), t)),
+                            float(curves::lerp(m_surfaceFrom.greenF(), m_surfaceTo.greenF(), t)),
+                            float(curves::lerp(m_surfaceFrom.blueF(), m_surfaceTo.blueF(), t)),
+                            float(curves::lerp(m_surfaceFrom.alphaF(), m_surfaceTo.alphaF(), t)));
+}
+
 void HomePage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Theme::colors(this).surface);
+    p.fillRect(rect(), surfaceColor());
 }

@@ -21,6 +21,7 @@
 
 #include "models/common.h"
 #include "models/selector.h"
+#include "widgets/accessible.h"
 
 class AnimationController;
 class CommonPopScope;
@@ -38,17 +39,24 @@ inline constexpr int kAnimateMs = 300;
 inline constexpr int kOverlayRadius = 16;
 inline constexpr int kOverlayPadding = 20;
 inline constexpr int kOverlayGap = 16;
+inline constexpr int kSurfaceFadeMs = 200;
 } // namespace homesize
 
 // One destination of the bottom bar: the icon in its circle and the label.
-class HomeBarDestination : public QWidget {
+class HomeBarDestination : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     HomeBarDestination(NavigationItem item, bool selected, QWidget *parent = nullptr);
     const NavigationItem &item() const { return m_item; }
     bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
     QString text() const;
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    QString accessibleText() const override { return text(); }
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
 
 Q_SIGNALS:
     void activated();
@@ -65,13 +73,16 @@ private:
 };
 
 // The bar of narrow windows: one destination per navigation item.
-class HomeBottomBar : public QWidget {
+class HomeBottomBar : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit HomeBottomBar(QWidget *parent = nullptr);
     void setState(const NavigationItems &items, int currentIndex);
     QList<HomeBarDestination *> destinations() const { return m_destinations; }
     int currentIndex() const { return m_current; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTabList; }
+    bool activate() override { return false; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -182,12 +193,20 @@ public:
     // Never pops the home page itself.
     void handleBack();
 
+    // The surface colour painted now: a new theme's blends in over 200 ms.
+    QColor surfaceColor() const;
+    AnimationController *surfaceFade() const { return m_surfaceFade; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     void refresh();
+    void followSurface();
 
+    QColor m_surfaceFrom;
+    QColor m_surfaceTo;
+    AnimationController *m_surfaceFade;
     HomePageView *m_view;
     HomeBottomBar *m_bar;
     QWidget *m_sidebar;

@@ -20,6 +20,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
+#include "providers/account.h"
 #include "pages/commission_dialogs.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
@@ -83,8 +84,9 @@ QWidget *inviteTile(IconGlyph glyph, const QString &label, const QString &value,
     head->addWidget(new GlyphLabel(glyph, 16, color));
     auto *l = new ThemedLabel(label, [](const TextTheme &t) { return t.labelSmall; },
                               [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
-    l->setWordWrap(false);
-    l->setMinimumWidth(10);
+    // A second line rather than a cut label where one line cannot hold it
+    // (Russian on a narrow window).
+    l->setWordWrap(true);
     head->addWidget(l, 1);
     col->addLayout(head);
     auto *v = new ThemedLabel(value, [](const TextTheme &t) { return t.titleMedium.toBold(); }, color);
@@ -158,6 +160,52 @@ private:
     std::function<void()> m_copy;
 };
 
+// Two widgets side by side while both fit, else one above the other,
+// rather than a page wider than its sheet: the create button beside its
+// heading, the Transfer and Withdraw buttons, in Russian or a narrow sheet.
+class WrappingPair : public QWidget {
+public:
+    // equalShares: side by side, each takes half the width.
+    WrappingPair(QWidget *first, QWidget *second, bool equalShares)
+        : m_first(first), m_second(second), m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(8);
+        m_box->addWidget(m_first, 1);
+        m_box->addWidget(m_second, equalShares ? 1 : 0);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize a = m_first->minimumSizeHint();
+        const QSize b = m_second->minimumSizeHint();
+        return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        const bool fits =
+            width() >= m_first->minimumSizeHint().width() + m_box->spacing() + m_second->minimumSizeHint().width();
+        const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_box->direction() != direction) m_box->setDirection(direction);
+    }
+
+private:
+    QWidget *m_first;
+    QWidget *m_second;
+    QBoxLayout *m_box;
+};
+
+// A heading row as a widget, for a WrappingPair.
+QWidget *headingWidget(QHBoxLayout *heading)
+{
+    auto *w = new QWidget;
+    heading->setContentsMargins(0, 0, 0, 0);
+    w->setLayout(heading);
+    return w;
+}
+
 QWidget *centredNote(IconGlyph glyph, const QString &text)
 {
     auto *w = new QWidget;
@@ -181,6 +229,8 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The cards follow the sheet's width; nothing is there to scroll to.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_state = new PanelPageState(m_scroll, l10n::textOf(&AppLocalizations::noMessage));
     m_state->setRetry([this] { detachTask(fetchData()); });
 
@@ -242,6 +292,8 @@ QCoro::Task<> InviteCodePage::fetchData()
     } else {
         m_invite = codes.data;
         m_user = user.data->data;
+        // The account page shows the commission balance too.
+        userInfoProvider.set(m_user);
         rebuildContent();
     }
     refreshView();
@@ -293,16 +345,13 @@ void InviteCodePage::rebuildContent()
                                     money::format(m_user->commissionBalance),
                                     [](const color::ColorScheme &c) { return c.secondary; }));
         acol->addLayout(tiles);
-        auto *buttons = new QHBoxLayout;
         m_transfer = new BusyButton(appLocalizations().transfer(), MaterialButton::Kind::outlined);
         m_transfer->setIconGlyph(IconGlyph::swap);
         m_withdraw = new BusyButton(appLocalizations().withdraw(), MaterialButton::Kind::filled);
         m_withdraw->setIconGlyph(IconGlyph::bank);
         m_transfer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_withdraw->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        buttons->addWidget(m_transfer, 1);
-        buttons->addWidget(m_withdraw, 1);
-        acol->addLayout(buttons);
+        acol->addWidget(new WrappingPair(m_transfer, m_withdraw, true));
         connect(m_transfer, &QAbstractButton::clicked, this, [this] { detachTask(handleTransfer()); });
         connect(m_withdraw, &QAbstractButton::clicked, this, [this] { detachTask(handleWithdraw()); });
         col->addWidget(account);
@@ -372,9 +421,10 @@ void InviteCodePage::rebuildCodes()
         m_create->setIconGlyph(IconGlyph::add);
         m_create->setAllowed(!m_loading);
         connect(m_create, &QAbstractButton::clicked, this, [this] { detachTask(createInviteCode()); });
-        head->addWidget(m_create);
+        col->addWidget(new WrappingPair(headingWidget(head), m_create, false));
+    } else {
+        col->addLayout(head);
     }
-    col->addLayout(head);
     if (m_invite->codes.isEmpty()) {
         col->addWidget(centredNote(IconGlyph::searchOff, appLocalizations().noInviteCode()), 1);
     } else {

@@ -91,14 +91,14 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
     srow->addWidget(new ThemedLabel(appLocalizations().scancodetopay(), [](const TextTheme &t) { return t.bodySmall; }), 1);
     body->addWidget(m_scanRow);
 
-    m_messageBox = new TintBox([](const color::ColorScheme &) {
-        QColor c = commerceui::warningColor();
+    m_messageBox = new TintBox([](const color::ColorScheme &scheme) {
+        QColor c = commerceui::warningColor(scheme.dark);
         c.setAlphaF(0.15f);
         return c;
     }, 10);
     auto *mrow = new QHBoxLayout(m_messageBox);
     mrow->setContentsMargins(10, 8, 10, 8);
-    mrow->addWidget(new GlyphLabel(IconGlyph::info, 18, [](const color::ColorScheme &) { return commerceui::warningColor(); }));
+    mrow->addWidget(new GlyphLabel(IconGlyph::info, 18, [](const color::ColorScheme &c) { return commerceui::warningColor(c.dark); }));
     m_message = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodySmall; });
     mrow->addWidget(m_message, 1);
     body->addWidget(m_messageBox);

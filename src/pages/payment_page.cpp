@@ -22,6 +22,7 @@
 #include "pages/payment_dialog.h"
 #include "providers/payment.h"
 #include "state.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/back_guards.h"
 #include "widgets/commerce_ui.h"
@@ -51,10 +52,12 @@ QColor statusColor(qint64 status, const color::ColorScheme &c)
 
 // One payment method: its picture (or a generic icon), name and fee line.
 class MethodCard : public QAbstractButton {
+    Q_OBJECT
 public:
     MethodCard(const PaymentMethod &method, QString feeLine, bool selected, QWidget *parent)
         : QAbstractButton(parent), m_method(method), m_fee(std::move(feeLine))
     {
+        accessible::setChoice(this);
         setCheckable(true);
         setChecked(selected);
         setFocusPolicy(Qt::StrongFocus);
@@ -630,3 +633,5 @@ QCoro::Task<> PaymentPage::refreshData()
     m_lastRefreshMs = TimerSource::current().nowMs();
     commerceui::notify(this, appLocalizations().refreshSuccess());
 }
+
+#include "payment_page.moc"

@@ -15,6 +15,7 @@
 #include "manager/shell_box.h"
 #include "pages/payment_page.h"
 #include "providers/account.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/form_field.h"
@@ -42,10 +43,12 @@ qint64 detailNowSeconds()
 
 // One price option: its label and price; the reset option tinted apart.
 class OptionCard : public QAbstractButton {
+    Q_OBJECT
 public:
     OptionCard(const commerce::PriceOption &option, QString price, QString fullPrice, bool selected, QWidget *parent)
         : QAbstractButton(parent), m_option(option), m_price(std::move(price)), m_full(std::move(fullPrice))
     {
+        accessible::setChoice(this);
         setCheckable(true);
         setChecked(selected);
         setFocusPolicy(option.isLoading ? Qt::NoFocus : Qt::StrongFocus);
@@ -83,12 +86,21 @@ protected:
         }
         const QColor ink = isChecked() ? c.onPrimaryContainer : isReset() ? c.onTertiaryContainer : c.onSurface;
         const int pad = 10;
-        const QRect inner = rect().adjusted(pad, 6, -pad - 18, -6);
+        // Room at the end only for what is drawn there: the check, the
+        // reset icon or the spinner.
+        const bool marked = isChecked() || isReset();
+        const QRect inner = rect().adjusted(pad, 6, -pad - (marked ? 18 : 0), -6);
+        const QString label = AppLocalizations::lookup(m_option.labelKey);
+        // A long label (Russian periods in the two-column grid) takes a
+        // smaller type before it is cut.
         QFont labelFont = t.titleSmall.toBold().font();
+        constexpr int kSmallestLabelPx = 11;
+        while (QFontMetrics(labelFont).horizontalAdvance(label) > inner.width()
+               && labelFont.pixelSize() > kSmallestLabelPx)
+            labelFont.setPixelSize(labelFont.pixelSize() - 1);
         p.setFont(labelFont);
         p.setPen(ink);
         const QFontMetrics lm(labelFont);
-        const QString label = AppLocalizations::lookup(m_option.labelKey);
         int y = inner.top();
         p.drawText(QRect(inner.left(), y, inner.width(), lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    lm.elidedText(label, Qt::ElideRight, inner.width()));
@@ -104,20 +116,24 @@ protected:
         p.setFont(priceFont);
         const QFontMetrics pm(priceFont);
         const QString price = m_option.isLoading ? QStringLiteral("验证中...") : m_price;
-        p.setPen(isChecked() ? c.primary : ink);
+        // The card's own ink: primary on the selected card's container can
+        // be nearly the same colour.
+        p.setPen(ink);
         p.drawText(QRect(inner.left(), y, inner.width(), pm.height()), Qt::AlignLeft | Qt::AlignVCenter, price);
         if (!m_full.isEmpty() && !m_option.isLoading) {
             QFont struck = t.bodySmall.font();
             struck.setStrikeOut(true);
             p.setFont(struck);
-            p.setPen(c.onSurfaceVariant);
+            QColor faint = ink;
+            faint.setAlphaF(0.8f);
+            p.setPen(isChecked() ? faint : c.onSurfaceVariant);
             const int x = inner.left() + pm.horizontalAdvance(price) + 6;
             p.drawText(QRect(x, y, std::max(0, inner.right() - x), pm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        m_full);
         }
         const QRectF badge(width() - 24, 8, 16, 16);
         if (isChecked()) {
-            icons::paint(p, IconGlyph::checkCircle, badge, c.primary);
+            icons::paint(p, IconGlyph::checkCircle, badge, ink);
         } else if (isReset() && !m_option.isLoading) {
             icons::paint(p, IconGlyph::refresh, badge, c.tertiary);
         }
@@ -177,7 +193,7 @@ PlanDetailPage::PlanDetailPage(const PlanDetail &plan, bool preselectReset, QWid
     col->addWidget(m_emptyOptions);
 
     m_notice = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodySmall; },
-                               [](const color::ColorScheme &) { return commerceui::warningColor(); });
+                               [](const color::ColorScheme &c) { return commerceui::warningColor(c.dark); });
     col->addWidget(m_notice);
 
     auto *couponHeading = detailHeading(QString());
@@ -533,3 +549,5 @@ void PlanDetailScaffold::open(QWidget *context, const PlanDetail &plan, bool pre
 {
     BaseNavigator::push(context, new PlanDetailScaffold(plan, preselectReset));
 }
+
+#include "plan_detail_page.moc"

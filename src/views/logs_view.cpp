@@ -19,6 +19,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/scroll_helpers.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -417,7 +418,9 @@ void LogsView::refresh()
     const QString key = follow ? QStringLiteral("block") : QStringLiteral("top");
     if (!m_follow || m_follow->property("logsKey").toString() != key) {
         m_follow = new IconButton(follow ? IconGlyph::block : IconGlyph::verticalAlignTop);
-        m_follow->setColor(Theme::colors(this).onPrimaryContainer);
+        followTheme(m_follow, [this, button = m_follow] {
+            button->setColor(Theme::colors(this).onPrimaryContainer);
+        });
         m_follow->setProperty("logsKey", key);
         m_follow->setAccessibleName(appLocalizations().logs());
         connect(m_follow, &QAbstractButton::clicked, this, &LogsView::toggleFollow);

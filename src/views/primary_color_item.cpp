@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
 #include "providers/config.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
@@ -14,6 +15,7 @@
 #include "widgets/painted/palette.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 #include "widgets/layout_items.h"
 
 #include <QEvent>
@@ -225,7 +227,7 @@ void PrimaryColorItem::rebuild()
         std::optional<QColor> color;
         if (value) color = QColor::fromRgba(QRgb(*value));
         auto *box = new ColorSchemeBox(color, value == p.primaryColor, [this, i] { tapSwatch(i); });
-        const QString name = value ? colorext::hex(*color) : appLocalizations().defaultText();
+        const QString name = value ? accessible::colorName(*color) : appLocalizations().defaultText();
         box->setAccessibleName(name);
         if (box->card()) box->card()->setAccessibleName(name);
         m_swatches.append(box);
@@ -233,7 +235,7 @@ void PrimaryColorItem::rebuild()
         if (value && m_marked == value) {
             m_delete = new IconButton(IconGlyph::deleteOutline);
             m_delete->setAccessibleName(appLocalizations().delete_());
-            m_delete->setColor(Theme::colors(this).primary);
+            followTheme(m_delete, [this, button = m_delete] { button->setColor(Theme::colors(this).primary); });
             connect(m_delete, &QAbstractButton::clicked, this, &PrimaryColorItem::handleDel);
             tile = centred(tile, m_delete);
         }
@@ -242,7 +244,7 @@ void PrimaryColorItem::rebuild()
     if (!m_marked) {
         m_add = new IconButton(IconGlyph::add);
         m_add->setAccessibleName(appLocalizations().add());
-        m_add->setColor(Theme::colors(this).primary);
+        followTheme(m_add, [this, button = m_add] { button->setColor(Theme::colors(this).primary); });
         connect(m_add, &QAbstractButton::clicked, this, &PrimaryColorItem::handleAdd);
         tiles.append(centred(nullptr, m_add));
     }

@@ -1,5 +1,6 @@
 #include "widgets/buttons.h"
 
+#include "widgets/animated_boxes.h"
 #include "common/color_ext.h"
 #include "widgets/theme.h"
 
@@ -148,10 +149,34 @@ int MaterialButton::textAdvance() const
     return m_textAdvance;
 }
 
+void MaterialButton::setBusy(bool busy)
+{
+    if (busy == isBusy()) return;
+    if (busy) {
+        m_spinner = new CommonCircleLoading(this);
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_spinner->setGeometry(iconRect());
+        m_spinner->show();
+    } else {
+        delete std::exchange(m_spinner, nullptr);
+    }
+    update();
+}
+
+QRect MaterialButton::iconRect() const
+{
+    return QRect(horizontalPadding(), (height() - 18) / 2, 18, 18);
+}
+
+void MaterialButton::resizeEvent(QResizeEvent *)
+{
+    if (m_spinner) m_spinner->setGeometry(iconRect());
+}
+
 QSize MaterialButton::sizeHint() const
 {
     int w = textAdvance() + 2 * horizontalPadding();
-    if (m_icon) w += 18 + 8;
+    if (m_icon || m_spinner) w += 18 + 8;
     const int h = isCompact() ? buttonsize::kHeight - buttonsize::kCompactDensity : buttonsize::kHeight;
     return QSize(std::max(w, isCompact() ? 0 : 64), h);
 }
@@ -194,8 +219,8 @@ void MaterialButton::paintEvent(QPaintEvent *)
     p.setPen(fg);
     p.setFont(Theme::text(this).labelLarge.font());
     QRect textRect = rect().adjusted(horizontalPadding(), 0, -horizontalPadding(), 0);
-    if (m_icon) {
-        icons::paint(p, *m_icon, QRectF(textRect.left(), (height() - 18) / 2.0, 18, 18), fg);
+    if (m_icon || m_spinner) {
+        if (!m_spinner) icons::paint(p, *m_icon, QRectF(textRect.left(), (height() - 18) / 2.0, 18, 18), fg);
         textRect.setLeft(textRect.left() + 26);
     }
     p.drawText(textRect, Qt::AlignCenter, text());

@@ -58,6 +58,10 @@ public:
     explicit MaterialButton(const QString &text, Kind kind = Kind::text, QWidget *parent = nullptr);
     Kind kind() const { return m_kind; }
     void setIconGlyph(std::optional<IconGlyph> g);
+    // A small spinner in place of the icon while some work runs; the label
+    // stays. It does not disable the button.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_spinner != nullptr; }
     // Filled buttons inside a CommonMinFilledButtonTheme.
     bool isCompact() const;
 
@@ -68,12 +72,15 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     int horizontalPadding() const;
     int textAdvance() const;
+    QRect iconRect() const;
     Kind m_kind;
     std::optional<IconGlyph> m_icon;
+    QWidget *m_spinner = nullptr;
     // The width of the text as last measured: layouts ask for the size hint
     // many times, and measuring shapes the whole text.
     mutable QString m_measuredText;

@@ -4,6 +4,7 @@
 #include "common/timer_source.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
+#include "widgets/theme_follow.h"
 
 #include <QLabel>
 #include <QGraphicsOpacityEffect>
@@ -188,6 +189,10 @@ InfoHeader::InfoHeader(const Info &info, QList<QWidget *> actions, std::optional
     icon->installEventFilter(ip);
     ll->addWidget(icon);
     m_title = new TooltipText(info.title, theme.text.titleSmall.withColor(theme.colors.onSurfaceVariant), leading);
+    followTheme(m_title, [title = m_title] {
+        const ThemeData &t = Theme::of(title);
+        title->setStyle(t.text.titleSmall.withColor(t.colors.onSurfaceVariant));
+    });
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     ll->addWidget(m_title, 1);
     l->addWidget(leading, 1);
@@ -252,7 +257,8 @@ CommonCard::CommonCard(QWidget *child, CommonCardOptions options, QWidget *paren
         m_overlay->setParent(this);
         m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    refresh();
+    // The text colour set on the card comes from the theme in force.
+    followTheme(this, [this] { refresh(); });
 }
 
 QWidget *CommonCard::framed()
@@ -337,6 +343,35 @@ void CommonCard::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
     }
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), m_options.radius);
+}
+
+QAccessible::Role CommonCard::accessibleRole() const
+{
+    return m_options.onPressed ? QAccessible::Button : QAccessible::Grouping;
+}
+
+QString CommonCard::accessibleText() const
+{
+    if (m_options.info) return m_options.info->title;
+    // A card of one text (a setting's option) is named by it.
+    const auto labels = findChildren<TooltipText *>();
+    return labels.size() == 1 ? labels.first()->text() : QString();
+}
+
+void CommonCard::addAccessibleState(QAccessible::State &s) const
+{
+    if (m_options.selected) {
+        s.checkable = true;
+        s.checked = true;
+    }
+}
+
+bool CommonCard::activate()
+{
+    if (!m_options.onPressed) return false;
+    m_options.onPressed();
+    return true;
 }
 
 void CommonCard::mousePressEvent(QMouseEvent *e)
@@ -362,10 +397,7 @@ void CommonCard::mouseReleaseEvent(QMouseEvent *e)
 
 void CommonCard::keyPressEvent(QKeyEvent *e)
 {
-    if (m_options.onPressed && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        m_options.onPressed();
-        return;
-    }
+    if (accessible::isActivationKey(e->key()) && activate()) return;
     QWidget::keyPressEvent(e);
 }
 
@@ -395,6 +427,20 @@ CommonChip::CommonChip(const QString &label, std::function<void()> onPressed, Ch
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(m_onPressed ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool CommonChip::activate()
+{
+    if (!m_onPressed) return false;
+    m_onPressed();
+    return true;
+}
+
+void CommonChip::keyPressEvent(QKeyEvent *e)
+{
+    if (accessible::isActivationKey(e->key()) && activate()) return;
+    QWidget::keyPressEvent(e);
 }
 
 QSize CommonChip::sizeHint() const
@@ -436,6 +482,7 @@ void CommonChip::paintEvent(QPaintEvent *)
     const int labelRight = (m_type == ChipType::delete_ ? deleteRect().left() : width() - kChipPadding) - kChipLabelInset;
     p.drawText(QRect(x, 0, labelRight - x, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
     if (m_type == ChipType::delete_) icons::paint(p, IconGlyph::close, deleteRect(), c.onSurfaceVariant);
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), kChipRadius);
 }
 
 void CommonChip::mousePressEvent(QMouseEvent *e)
@@ -472,9 +519,11 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
     titleLabel->setWordWrap(true);
     titleLabel->setFont(theme.text.headlineSmall.font());
     titleLabel->setContentsMargins(kDialogPadding, 0, kDialogPadding, 0);
-    QPalette tp = titleLabel->palette();
-    tp.setColor(QPalette::WindowText, theme.colors.onSurface);
-    titleLabel->setPalette(tp);
+    followTheme(titleLabel, [titleLabel] {
+        QPalette tp = titleLabel->palette();
+        tp.setColor(QPalette::WindowText, Theme::colors(titleLabel).onSurface);
+        titleLabel->setPalette(tp);
+    });
     l->addWidget(titleLabel);
 
     auto *body = new QWidget(this);
@@ -531,6 +580,9 @@ void CommonDialog::relayoutBox()
     const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(limits.width)
                                                       : m_content->sizeHint().height();
     m_scroll->setFixedHeight(std::min(std::max(wanted, 0), limits.maxHeight));
+    // As wide as the box and its insets: a long title wraps inside that
+    // instead of widening the dialog past its surface.
+    if (limits.width > 0) setFixedWidth(limits.width + m_contentInsets.left() + m_contentInsets.right());
     updateGeometry();
     adjustSize();
 }

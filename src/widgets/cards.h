@@ -2,6 +2,7 @@
 // Cards, chips, the dialog frame and small wrappers.
 
 #include "enum/enums.h"
+#include "widgets/accessible.h"
 #include "widgets/emoji.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
@@ -120,7 +121,7 @@ struct CommonCardOptions {
     double radius = 12;
 };
 
-class CommonCard : public QWidget {
+class CommonCard : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     CommonCard(QWidget *child, CommonCardOptions options, QWidget *parent = nullptr);
@@ -141,6 +142,11 @@ public:
     std::optional<QColor> outlineColor() const;
     bool isHighlighted() const; // hovered, focused or pressed
     QWidget *overlay() const { return m_overlay; }
+
+    QAccessible::Role accessibleRole() const override;
+    QString accessibleText() const override;
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -169,7 +175,7 @@ public:
     SettingTextCard(const QString &text, bool selected, std::function<void()> onPressed = {}, QWidget *parent = nullptr);
 };
 
-class CommonChip : public QWidget {
+class CommonChip : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     CommonChip(const QString &label, std::function<void()> onPressed, ChipType type = ChipType::action,
@@ -182,10 +188,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleText() const override { return m_label; }
+    bool activate() override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
 

@@ -46,12 +46,19 @@ int CarouselBanner::bannerHeight(int windowWidth)
 
 QSize CarouselBanner::sizeHint() const
 {
-    return {400, bannerHeight(window()->width())};
+    const QMargins m = shadowMargins();
+    return {400, bannerHeight(window()->width()) + m.top() + m.bottom()};
 }
 
 QSize CarouselBanner::minimumSizeHint() const
 {
-    return {0, bannerHeight(window()->width())};
+    const QMargins m = shadowMargins();
+    return {0, bannerHeight(window()->width()) + m.top() + m.bottom()};
+}
+
+QRectF CarouselBanner::slideBox() const
+{
+    return QRectF(rect().marginsRemoved(shadowMargins()));
 }
 
 bool CarouselBanner::isAutoPlaying() const
@@ -62,7 +69,7 @@ bool CarouselBanner::isAutoPlaying() const
 void CarouselBanner::loadImages()
 {
     // Decoded at twice the box's height (sharp on a 2× screen, no larger).
-    const int decodeHeight = 2 * height();
+    const int decodeHeight = 2 * int(slideBox().height());
     if (decodeHeight <= 0 || decodeHeight == m_loadedHeight) return;
     m_loadedHeight = decodeHeight;
     for (int i = 0; i < m_slides.size(); ++i) {
@@ -167,7 +174,7 @@ void CarouselBanner::paintDots(QPainter &p) const
     for (int i = 0; i < n; ++i) total += kDot + (kActiveDot - kDot) * weight(i);
     total += kDotGap * (n - 1);
     double x = (width() - total) / 2.0;
-    const double centreY = height() - kDotsBottom - kActiveDot / 2.0;
+    const double centreY = slideBox().bottom() - kDotsBottom - kActiveDot / 2.0;
     QColor white(255, 255, 255, 178);
     const QColor primary = Theme::colors(this).primary;
     p.setPen(Qt::NoPen);
@@ -188,8 +195,9 @@ void CarouselBanner::paintEvent(QPaintEvent *)
     if (m_slides.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
+    const QRectF box = slideBox();
     const double t = curves::fastOutSlowIn.transform(m_change->value());
+    // A whole slide's width apart, its shadow's room included.
     const double w = width();
     double shift = m_direction * (1.0 - t) * w; // the new slide comes from this side
     shift += m_dragDx;
@@ -273,7 +281,8 @@ void CarouselBanner::hideEvent(QHideEvent *e)
 void CarouselBanner::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    const int h = bannerHeight(window()->width());
+    const QMargins m = shadowMargins();
+    const int h = bannerHeight(window()->width()) + m.top() + m.bottom();
     if (height() != h) setFixedHeight(h);
     if (isVisible()) loadImages();
 }

@@ -33,8 +33,12 @@ public:
     explicit CarouselBanner(const QList<Carousel> &slides, QWidget *parent = nullptr);
     ~CarouselBanner() override;
 
-    // 180 on a window at least 400 wide, else 130.
+    // 180 on a window at least 400 wide, else 130: the slide's height.
     static int bannerHeight(int windowWidth);
+    // Room around the slide for its shadow, so that nothing cuts it.
+    static QMargins shadowMargins() { return {4, 2, 4, 6}; }
+    // Where the slide in view is drawn.
+    QRectF slideBox() const;
 
     int slideCount() const { return int(m_slides.size()); }
     int currentIndex() const { return m_index; }

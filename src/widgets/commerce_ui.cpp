@@ -1,5 +1,7 @@
 #include "widgets/commerce_ui.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include "common/commerce_rules.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "widgets/accessible.h"
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/page_stack.h"
@@ -77,9 +80,23 @@ void fitDialog(QWidget *dialog, int width)
     }
 }
 
-QColor warningColor()
+int dialogWidthFor(int base, int around, std::initializer_list<const QWidget *> buttons)
 {
-    return QColor(0xFFFF9800);
+    // The narrowest window (380) less a margin on each side.
+    constexpr int kWidest = 356;
+    int needed = around;
+    for (const QWidget *b : buttons) needed += b->sizeHint().width();
+    return std::clamp(needed, base, std::max(base, kWidest));
+}
+
+QColor warningColor(bool dark)
+{
+    return dark ? QColor(0xFFFFB74D) : warningFill();
+}
+
+QColor warningFill()
+{
+    return QColor(0xFF9A4A00);
 }
 
 QColor successColor(bool dark)
@@ -95,7 +112,7 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
     col->setContentsMargins(0, 0, 0, 16);
     col->setSpacing(12);
 
-    auto *header = new TintBox([](const color::ColorScheme &) { return warningColor(); }, 24);
+    auto *header = new TintBox([](const color::ColorScheme &) { return warningFill(); }, 24);
     auto *hrow = new QHBoxLayout(header);
     hrow->setContentsMargins(20, 16, 20, 16);
     hrow->addWidget(new GlyphLabel(IconGlyph::warning, 24, [](const color::ColorScheme &) { return QColor(Qt::white); }));
@@ -107,7 +124,7 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
     auto *info = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainerHighest; }, 12);
     auto *irow = new QHBoxLayout(info);
     irow->setContentsMargins(12, 12, 12, 12);
-    irow->addWidget(new GlyphLabel(IconGlyph::info, 20, [](const color::ColorScheme &) { return warningColor(); }), 0,
+    irow->addWidget(new GlyphLabel(IconGlyph::info, 20, [](const color::ColorScheme &c) { return warningColor(c.dark); }), 0,
                     Qt::AlignTop);
     irow->addWidget(new ThemedLabel(question, [](const TextTheme &t) { return t.bodyMedium; },
                                     [](const color::ColorScheme &c) { return c.onSurface; }),
@@ -135,7 +152,11 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
         buttons->addWidget(confirm, 1);
     }
     col->addLayout(buttons);
-    fitDialog(frame, 320);
+    constexpr int kConfirmWidth = 320;
+    const QMargins m = buttons->contentsMargins();
+    fitDialog(frame, stacked ? kConfirmWidth
+                             : dialogWidthFor(kConfirmWidth, m.left() + m.right() + buttons->spacing(),
+                                              {cancel, confirm}));
     DialogOptions options;
     options.dismissible = true;
     return showCommonDialog(context, frame, options);
@@ -221,23 +242,31 @@ namespace {
 
 // Ease-out cubic.
 constexpr curves::Cubic kStripCurve{0.215, 0.61, 0.355, 1};
+constexpr int kStripTabMinWidth = 48;
 
 class StripTab : public QAbstractButton {
+    Q_OBJECT
 public:
     StripTab(IconGlyph icon, const QString &label, QWidget *parent) : QAbstractButton(parent), m_icon(icon)
     {
+        accessible::setChoice(this, QAccessible::PageTab);
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
+        // Equal shares of the strip, whatever the labels' lengths: the
+        // highlight is painted at those shares, and a long label never
+        // widens the strip past its page.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumWidth(kStripTabMinWidth);
     }
     QSize sizeHint() const override
     {
         QFont f = Theme::text(this).labelLarge.toBold().font();
         return {QFontMetrics(f).horizontalAdvance(text()) + 24 + 20, 36};
     }
-    QSize minimumSizeHint() const override { return {48, 36}; }
+    QSize minimumSizeHint() const override { return {kStripTabMinWidth, 36}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -247,18 +276,37 @@ protected:
         const color::ColorScheme &c = Theme::colors(this);
         const QColor ink = isChecked() ? c.onPrimary : c.onSurfaceVariant;
         TextStyle style = Theme::text(this).labelLarge;
-        if (isChecked()) style = style.toBold();
-        const QFont f = style.font();
-        const QFontMetrics fm(f);
+        TextStyle smaller = Theme::text(this).labelMedium;
+        if (isChecked()) {
+            style = style.toBold();
+            smaller = smaller.toBold();
+        }
         const int iconSize = 18;
-        const QString label = fm.elidedText(text(), Qt::ElideRight, std::max(0, width() - iconSize - 16));
-        const int total = iconSize + 6 + fm.horizontalAdvance(label);
-        const int x = std::max(4, (width() - total) / 2);
+        const int gap = 6;
+        const int room = std::max(0, width() - iconSize - gap - 16);
+        QFont f = style.font();
+        QString label = text();
+        int textWidth = QFontMetrics(f).horizontalAdvance(label);
+        int flags = Qt::AlignVCenter | Qt::AlignLeft;
+        if (textWidth > room) {
+            // Two lines of a smaller type before the label is cut.
+            const QFont small = smaller.font();
+            const QFontMetrics sm(small);
+            const QRect wrapped = sm.boundingRect(QRect(0, 0, room, height()), Qt::TextWordWrap, label);
+            if (wrapped.width() <= room && wrapped.height() <= std::min(2 * sm.lineSpacing(), height() - 4)) {
+                f = small;
+                textWidth = wrapped.width();
+                flags |= Qt::TextWordWrap;
+            } else {
+                label = QFontMetrics(f).elidedText(label, Qt::ElideRight, room);
+                textWidth = QFontMetrics(f).horizontalAdvance(label);
+            }
+        }
+        const int x = std::max(8, (width() - iconSize - gap - textWidth) / 2);
         icons::paint(p, m_icon, QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize), ink);
         p.setFont(f);
         p.setPen(ink);
-        p.drawText(QRect(x + iconSize + 6, 0, width() - x - iconSize - 6, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   label);
+        p.drawText(QRect(x + iconSize + gap, 0, textWidth, height()), flags, label);
         if (hasFocus()) {
             p.setPen(QPen(c.secondary, 1.5));
             p.setBrush(Qt::NoBrush);
@@ -342,3 +390,5 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "commerce_ui.moc"

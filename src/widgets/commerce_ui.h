@@ -48,8 +48,16 @@ bool refreshTooSoon(const QWidget *context, std::optional<qint64> lastMs, qint64
 // at that width (a route sizes its content by the size hint alone).
 void fitDialog(QWidget *dialog, int width);
 
-// The orange of warnings and waiting messages.
-QColor warningColor();
+// The width of a dialog whose buttons stand side by side: `base`, or more
+// when their labels need it (Russian), up to what the narrowest window
+// holds. `around`: the margins and spacing of the buttons' row.
+int dialogWidthFor(int base, int around, std::initializer_list<const QWidget *> buttons);
+
+// The orange of warnings and waiting messages, as text or icon on the
+// theme's surfaces: dark enough on light ones, light on dark ones.
+QColor warningColor(bool dark);
+// The orange under white text (the confirmations' header).
+QColor warningFill();
 QColor successColor(bool dark);
 
 } // namespace commerceui

@@ -64,7 +64,15 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
     texts->addWidget(m_inner);
-    texts->addWidget(m_edit);
+    m_prefix = new QLabel;
+    m_prefix->setTextFormat(Qt::PlainText);
+    m_prefix->hide();
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addWidget(m_prefix);
+    line->addWidget(m_edit, 1);
+    texts->addLayout(line);
 
     m_row = new QHBoxLayout(m_box);
     m_row->setContentsMargins(14, 6, 8, 6);
@@ -109,6 +117,12 @@ void FormField::setInnerLabel(const QString &label)
 {
     m_inner->setText(label);
     m_inner->setVisible(!label.isEmpty());
+}
+
+void FormField::setPrefix(const QString &prefix)
+{
+    m_prefix->setText(prefix);
+    m_prefix->setVisible(!prefix.isEmpty());
 }
 
 void FormField::setAccessibleLabel(const QString &name)
@@ -191,10 +205,18 @@ void FormField::restyle()
     innerPal.setColor(QPalette::WindowText, m_edit->hasFocus() ? c.primary : c.onSurfaceVariant);
     m_inner->setPalette(innerPal);
     m_edit->setFont(theme.text.bodyLarge.font());
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                              .arg(c.onSurface.name()));
-    QPalette editPal = m_edit->palette();
+    m_prefix->setFont(theme.text.bodyLarge.font());
+    QPalette prefixPal = m_prefix->palette();
+    prefixPal.setColor(QPalette::WindowText, c.onSurfaceVariant);
+    m_prefix->setPalette(prefixPal);
+    // Colours by palette alone (the edit has no frame, so no panel is
+    // filled): a style sheet would keep the colours of the theme it was
+    // first polished in across a live switch.
+    QPalette editPal;
+    editPal.setColor(QPalette::Text, c.onSurface);
     editPal.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+    editPal.setColor(QPalette::Base, Qt::transparent);
+    editPal.setColor(QPalette::Window, Qt::transparent);
     m_edit->setPalette(editPal);
     m_errorLabel->setFont(theme.text.bodySmall.font());
     QPalette errorPal = m_errorLabel->palette();

@@ -27,6 +27,8 @@ public:
     void setText(const QString &text);
     void setHint(const QString &hint);
     void setInnerLabel(const QString &label);
+    // A fixed text before what is typed (a currency sign); empty for none.
+    void setPrefix(const QString &prefix);
     // The screen reader's name of the text box.
     void setAccessibleLabel(const QString &name);
     void setCheck(Check check) { m_check = std::move(check); }
@@ -61,6 +63,7 @@ private:
     QWidget *m_box;
     QLabel *m_icon;
     QLabel *m_inner;
+    QLabel *m_prefix;
     QLineEdit *m_edit;
     QHBoxLayout *m_row;
     IconButton *m_eye = nullptr;

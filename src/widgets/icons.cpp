@@ -36,6 +36,32 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
     case IconGlyph::chevronRight:
         p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(15, 12), QPointF(9.5, 17.5)}));
         break;
+    case IconGlyph::menuOpen:
+        p.drawLine(QPointF(3, 6), QPointF(16, 6));
+        p.drawLine(QPointF(3, 12), QPointF(13, 12));
+        p.drawLine(QPointF(3, 18), QPointF(16, 18));
+        p.drawPolyline(QPolygonF({QPointF(21, 8.5), QPointF(17.5, 12), QPointF(21, 15.5)}));
+        break;
+    case IconGlyph::stackedLineChart:
+        // Two rising lines, one above the other.
+        p.drawPolyline(QPolygonF({QPointF(3, 13), QPointF(8, 8), QPointF(12, 11), QPointF(21, 3.5)}));
+        p.drawPolyline(QPolygonF({QPointF(3, 20), QPointF(8, 15), QPointF(12, 18), QPointF(21, 10.5)}));
+        break;
+    case IconGlyph::shuffle:
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+        p.drawLine(QPointF(14, 4), QPointF(20, 4));
+        p.drawLine(QPointF(20, 4), QPointF(20, 10));
+        p.drawLine(QPointF(4, 20), QPointF(10.5, 13.5));
+        p.drawLine(QPointF(13.5, 10.5), QPointF(20, 4));
+        p.drawLine(QPointF(14, 20), QPointF(20, 20));
+        p.drawLine(QPointF(20, 20), QPointF(20, 14));
+        break;
+    case IconGlyph::devices:
+        // A screen with a phone standing before it.
+        p.drawPolyline(QPolygonF({QPointF(13, 17), QPointF(3, 17), QPointF(3, 5), QPointF(19, 5), QPointF(19, 8)}));
+        p.drawLine(QPointF(2, 20), QPointF(13, 20));
+        p.drawRoundedRect(QRectF(15, 10, 6, 10.5), 1.2, 1.2);
+        break;
     case IconGlyph::person:
         p.drawEllipse(QPointF(12, 8), 4, 4);
         p.drawArc(QRectF(4, 14, 16, 14), 0, 180 * 16);

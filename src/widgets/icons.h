@@ -22,6 +22,11 @@ enum class IconGlyph {
     notifications,
     school,
     imageNotSupported,
+    // The dashboard and its Feature sheet.
+    menuOpen,
+    stackedLineChart,
+    shuffle,
+    devices,
     // The account page.
     person,
     event,

@@ -3,7 +3,9 @@
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/list_item.h"
+#include "widgets/overlay.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 #include "widgets/widget_texts.h"
 
 #include <QKeyEvent>
@@ -59,6 +61,11 @@ bool DialogFrame::eventFilter(QObject *watched, QEvent *event)
     // Error lines appear and disappear: the dialog grows and shrinks with them.
     if (event->type() == QEvent::LayoutRequest && watched == m_content && m_dialog && parentWidget()) {
         m_dialog->setViewSize(m_dialog->viewSize());
+        // The route places its content by the height the wrapped lines need.
+        if (OverlayRoute *route = OverlayRoute::of(this); route && route->content() == this) {
+            route->relayout();
+            return QWidget::eventFilter(watched, event);
+        }
         const QSize hint = sizeHint().boundedTo(parentWidget()->size());
         if (hint != size()) {
             const QPoint centre = geometry().center();
@@ -84,17 +91,22 @@ TextField::TextField(const QString &label, const QString &value, int maxLines, Q
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setFont(theme.text.bodySmall.font());
-    QPalette errorPal = m_errorLabel->palette();
-    errorPal.setColor(QPalette::WindowText, theme.colors.error);
-    m_errorLabel->setPalette(errorPal);
     m_errorLabel->hide();
     m_edit->setPlainText(value);
     m_edit->setTabChangesFocus(true);
     m_edit->setFont(theme.text.bodyLarge.font());
-    // Outlined border of the theme.
-    m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1;"
-                                         " border-radius: 4px; padding: 4px 8px; color: %2; }")
-                              .arg(theme.colors.outline.name(), theme.colors.onSurface.name()));
+    followTheme(this, [this] {
+        const auto &c = Theme::colors(this);
+        QPalette errorPal = m_errorLabel->palette();
+        errorPal.setColor(QPalette::WindowText, c.error);
+        m_errorLabel->setPalette(errorPal);
+        // Outlined border of the theme.
+        const QString sheet = QStringLiteral("QPlainTextEdit { background: transparent; border: 1px solid %1;"
+                                             " border-radius: 4px; padding: 4px 8px; color: %2; }")
+                                  .arg(c.outline.name(), c.onSurface.name());
+        m_edit->setStyleSheet(sheet);
+        if (m_secret) m_secret->setStyleSheet(QString(sheet).replace(QLatin1String("QPlainTextEdit"), QLatin1String("QLineEdit")));
+    });
     m_edit->installEventFilter(this);
     m_edit->moveCursor(QTextCursor::End);
     auto *layout = new QVBoxLayout(this);
@@ -141,6 +153,7 @@ void TextField::setObscured(bool on)
     m_secret->setFont(m_edit->font());
     m_secret->setStyleSheet(m_edit->styleSheet().replace(QLatin1String("QPlainTextEdit"), QLatin1String("QLineEdit")));
     m_secret->setPlaceholderText(m_edit->placeholderText());
+    m_secret->setAccessibleName(m_edit->accessibleName());
     m_secret->setText(m_edit->toPlainText());
     m_row->insertWidget(0, m_secret, 1);
     m_edit->hide();
@@ -215,8 +228,9 @@ InputDialog::InputDialog(InputDialogOptions options, QWidget *parent)
     const auto &texts = WidgetTexts::current();
     m_field = new TextField(m_options.labelText.value_or(QString()), m_options.value, 5);
     m_field->setValidator(m_options.validator);
-    m_field->setObscured(m_options.obscureText);
     if (!m_options.labelText) m_field->editor()->setAccessibleName(m_options.title);
+    // The password field takes its name from the editor it replaces.
+    m_field->setObscured(m_options.obscureText);
     if (m_options.hintText) m_field->setHint(*m_options.hintText);
     if (m_options.suffixText) m_field->setSuffix(*m_options.suffixText);
     m_field->setSubmitOnEnter(true);

@@ -30,6 +30,8 @@ public:
     {
         setFixedSize(32, 32);
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(WidgetTexts::current().reset);
+        setToolTip(WidgetTexts::current().reset);
     }
 
 protected:

@@ -5,6 +5,7 @@
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,6 +42,21 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return l;
 }
 
+// A mark inside a row is named after the row.
+QString rowName(const QWidget *w)
+{
+    for (const QWidget *it = w->parentWidget(); it; it = it->parentWidget()) {
+        if (!it->accessibleName().isEmpty()) return it->accessibleName();
+        if (auto *row = dynamic_cast<const AccessibleControl *>(it)) return row->accessibleText();
+    }
+    return {};
+}
+
+bool insideRow(const QWidget *w)
+{
+    return qobject_cast<const ListItem *>(w->parentWidget()) != nullptr;
+}
+
 } // namespace
 
 // ---- small controls ----------------------------------------------------------
@@ -49,13 +65,41 @@ ListSwitch::ListSwitch(bool value, QWidget *parent) : QWidget(parent), m_value(v
 {
     setFixedSize(52, 32);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ListSwitch::setValue(bool value)
 {
     if (value == m_value) return;
     m_value = value;
+    accessible::notifyStateChanged(this);
     update();
+}
+
+QString ListSwitch::accessibleText() const
+{
+    return rowName(this);
+}
+
+void ListSwitch::addAccessibleState(QAccessible::State &s) const
+{
+    s.checkable = true;
+    s.checked = m_value;
+}
+
+bool ListSwitch::activate()
+{
+    Q_EMIT toggled(!m_value);
+    return true;
+}
+
+void ListSwitch::keyPressEvent(QKeyEvent *event)
+{
+    if (accessible::isActivationKey(event->key())) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ListSwitch::mousePressEvent(QMouseEvent *event)
@@ -83,12 +127,30 @@ void ListSwitch::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(m_value ? c.onPrimary : c.outline);
     p.drawEllipse(centre, r, r);
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), height() / 2.0);
 }
 
 RadioMark::RadioMark(bool selected, QWidget *parent) : QWidget(parent), m_selected(selected)
 {
     setFixedSize(20, 20);
     setCursor(Qt::PointingHandCursor);
+}
+
+QString RadioMark::accessibleText() const
+{
+    return rowName(this);
+}
+
+void RadioMark::addAccessibleState(QAccessible::State &s) const
+{
+    s.checkable = true;
+    s.checked = m_selected;
+}
+
+bool RadioMark::activate()
+{
+    Q_EMIT clicked();
+    return true;
 }
 
 void RadioMark::mousePressEvent(QMouseEvent *event)
@@ -130,6 +192,24 @@ CommonCheckBox::CommonCheckBox(bool value, std::function<void(bool)> onChanged, 
     });
 }
 
+QString CommonCheckBox::accessibleText() const
+{
+    return rowName(this);
+}
+
+void CommonCheckBox::addAccessibleState(QAccessible::State &s) const
+{
+    s.checkable = true;
+    s.checked = isChecked();
+}
+
+bool CommonCheckBox::activate()
+{
+    if (!isEnabled()) return false;
+    click();
+    return true;
+}
+
 void CommonCheckBox::paintEvent(QPaintEvent *)
 {
     const auto &c = Theme::colors(this);
@@ -153,6 +233,7 @@ void CommonCheckBox::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle);
     }
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), width() / 2.0);
 }
 
 // ---- ListItem ----------------------------------------------------------------
@@ -200,6 +281,7 @@ ListItem::ListItem(ListItemOptions options, QWidget *parent) : QWidget(parent), 
     }
     if (auto *sw = std::get_if<SwitchDelegate>(&m_options.delegate)) {
         m_switch = new ListSwitch(sw->value, this);
+        m_switch->setFocusPolicy(Qt::NoFocus);
         connect(m_switch, &ListSwitch::toggled, this, [this](bool requested) {
             const auto &d = std::get<SwitchDelegate>(m_options.delegate);
             if (d.onChanged) d.onChanged(requested);
@@ -225,8 +307,50 @@ ListItem::ListItem(ListItemOptions options, QWidget *parent) : QWidget(parent), 
         row->addSpacing(16);
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     }
-    if (isTappable()) setCursor(Qt::PointingHandCursor);
+    if (isTappable()) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
     applyStyle();
+}
+
+QAccessible::Role ListItem::accessibleRole() const
+{
+    if (std::holds_alternative<SwitchDelegate>(m_options.delegate)) return QAccessible::CheckBox;
+    if (std::holds_alternative<RadioDelegate>(m_options.delegate)) return QAccessible::RadioButton;
+    return isTappable() ? QAccessible::Button : QAccessible::ListItem;
+}
+
+void ListItem::addAccessibleState(QAccessible::State &s) const
+{
+    if (auto *sw = std::get_if<SwitchDelegate>(&m_options.delegate)) {
+        s.checkable = true;
+        s.checked = sw->value;
+    } else if (auto *radio = std::get_if<RadioDelegate>(&m_options.delegate)) {
+        s.checkable = true;
+        s.checked = radio->selected;
+    }
+}
+
+bool ListItem::activate()
+{
+    if (!isTappable()) return false;
+    // A radio row without its own tap chooses its option, as its mark does.
+    if (auto *radio = std::get_if<RadioDelegate>(&m_options.delegate); radio && !radio->onTap) {
+        if (radio->onRadio) radio->onRadio(radio->selected);
+        return true;
+    }
+    tap();
+    return true;
+}
+
+void ListItem::keyPressEvent(QKeyEvent *event)
+{
+    if (isTappable() && accessible::isActivationKey(event->key())) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool ListItem::isTappable() const
@@ -331,9 +455,11 @@ void ListItem::leaveEvent(QEvent *)
 
 void ListItem::paintEvent(QPaintEvent *)
 {
-    if (!isTappable() || (!m_hover && !m_pressed)) return;
+    if (!isTappable() || (!m_hover && !m_pressed && !hasFocus())) return;
     QPainter p(this);
-    p.fillRect(rect(), ink(Theme::colors(this).onSurface, m_pressed ? kPressAlpha : kHoverAlpha));
+    if (m_hover || m_pressed)
+        p.fillRect(rect(), ink(Theme::colors(this).onSurface, m_pressed ? kPressAlpha : kHoverAlpha));
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), 4);
 }
 
 // ---- headers and sections ----------------------------------------------------
@@ -500,9 +626,10 @@ QWidget *generateListView(const QList<QWidget *> &items)
 CommonSelectedListItem::CommonSelectedListItem(bool isSelected, const QString &title,
                                                std::function<void(bool)> onSelected, std::function<void()> onPressed,
                                                QWidget *parent)
-    : QWidget(parent), m_selected(isSelected), m_onPressed(std::move(onPressed)),
+    : QWidget(parent), m_selected(isSelected), m_title(title), m_onPressed(std::move(onPressed)),
       m_check(new CommonCheckBox(isSelected, std::move(onSelected), this))
 {
+    setFocusPolicy(m_onPressed ? Qt::StrongFocus : Qt::NoFocus);
     auto *outer = new QHBoxLayout(this);
     // Margin 16 left and right, 4 above and below; content padding 16 and 12.
     outer->setContentsMargins(16 + 16, 4 + 12, 16 + 16, 4 + 12);
@@ -522,6 +649,20 @@ void CommonSelectedListItem::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(m_selected ? c.secondaryContainer : c.surfaceContainer);
     p.drawRoundedRect(QRectF(rect()).adjusted(16, 4, -16, -4), 18, 18);
+    if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()).adjusted(16, 4, -16, -4), 18);
+}
+
+bool CommonSelectedListItem::activate()
+{
+    if (!m_onPressed) return false;
+    m_onPressed();
+    return true;
+}
+
+void CommonSelectedListItem::keyPressEvent(QKeyEvent *event)
+{
+    if (accessible::isActivationKey(event->key()) && activate()) return;
+    QWidget::keyPressEvent(event);
 }
 
 void CommonSelectedListItem::mousePressEvent(QMouseEvent *event)
@@ -554,7 +695,36 @@ CommonInputListItem::CommonInputListItem(InputListItemOptions options, QWidget *
         m_options.trailing->setParent(this);
         row->addWidget(m_options.trailing, 0, Qt::AlignVCenter);
     }
-    if (m_options.onTap && !m_options.isDecorator) setCursor(Qt::PointingHandCursor);
+    if (m_options.onTap && !m_options.isDecorator) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+QAccessible::Role CommonInputListItem::accessibleRole() const
+{
+    return m_options.onTap && !m_options.isDecorator ? QAccessible::Button : QAccessible::ListItem;
+}
+
+void CommonInputListItem::addAccessibleState(QAccessible::State &s) const
+{
+    if (m_options.isSelected) {
+        s.selectable = true;
+        s.selected = true;
+    }
+}
+
+bool CommonInputListItem::activate()
+{
+    if (!m_options.onTap || m_options.isDecorator) return false;
+    m_options.onTap();
+    return true;
+}
+
+void CommonInputListItem::keyPressEvent(QKeyEvent *event)
+{
+    if (accessible::isActivationKey(event->key()) && activate()) return;
+    QWidget::keyPressEvent(event);
 }
 
 QPainterPath CommonInputListItem::shape() const
@@ -594,6 +764,7 @@ void CommonInputListItem::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(shape(), m_options.isSelected ? c.secondaryContainer : c.surfaceContainer);
     if (hasDivider()) p.fillRect(QRect(14, height() - 1, width() - 28, 1), c.outlineVariant);
+    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), m_options.isFirst || m_options.isLast ? 12 : 4);
 }
 
 void CommonInputListItem::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,7 @@
 // state of its own: its delegate decides what a tap does, and the outcome
 // goes to the delegate's callback; the page stores it and rebuilds the row.
 
+#include "widgets/accessible.h"
 #include "widgets/icons.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/overlay.h"
@@ -19,7 +20,8 @@ class QLabel;
 class QHBoxLayout;
 
 // A switch that shows its value and reports the position it was moved to.
-class ListSwitch : public QWidget {
+// Inside a row the row takes the focus and speaks for it.
+class ListSwitch : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit ListSwitch(bool value, QWidget *parent = nullptr);
@@ -27,11 +29,17 @@ public:
     void setValue(bool value);
     QSize sizeHint() const override { return {52, 32}; }
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    QString accessibleText() const override;
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
+
 Q_SIGNALS:
     void toggled(bool requested);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
@@ -40,12 +48,17 @@ private:
 };
 
 // A radio circle; it reports taps and never changes itself.
-class RadioMark : public QWidget {
+class RadioMark : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit RadioMark(bool selected, QWidget *parent = nullptr);
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override { return {20, 20}; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    QString accessibleText() const override;
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
 
 Q_SIGNALS:
     void clicked();
@@ -61,12 +74,17 @@ private:
 
 // A checkbox with a circular outline: a checkable button, so Tab, Space
 // and screen readers reach it. onChanged gets the value the user asked for.
-class CommonCheckBox : public QAbstractButton {
+class CommonCheckBox : public QAbstractButton, public AccessibleControl {
     Q_OBJECT
 public:
     CommonCheckBox(bool value, std::function<void(bool)> onChanged, QWidget *parent = nullptr);
     bool value() const { return isChecked(); }
     QSize sizeHint() const override { return {24, 24}; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    QString accessibleText() const override;
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -150,7 +168,7 @@ struct ListItemOptions {
     std::function<void()> onTap;
 };
 
-class ListItem : public QWidget {
+class ListItem : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit ListItem(ListItemOptions options, QWidget *parent = nullptr);
@@ -167,10 +185,16 @@ public:
 
     QSize sizeHint() const override;
 
+    QAccessible::Role accessibleRole() const override;
+    QString accessibleText() const override { return m_options.title; }
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -238,20 +262,27 @@ QWidget *makeDivider(int indent = 0, int endIndent = 0, bool transparent = false
 
 // ---- selectable rows of editable lists ----
 
-class CommonSelectedListItem : public QWidget {
+class CommonSelectedListItem : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     CommonSelectedListItem(bool isSelected, const QString &title, std::function<void(bool)> onSelected,
                            std::function<void()> onPressed, QWidget *parent = nullptr);
     CommonCheckBox *checkBox() const { return m_check; }
+    QString title() const { return m_title; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleText() const override { return m_title; }
+    bool activate() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     bool m_selected;
+    QString m_title;
     std::function<void()> m_onPressed;
     CommonCheckBox *m_check;
 };
@@ -269,7 +300,7 @@ struct InputListItemOptions {
 
 // One row of a grouped block: consecutive rows join into one card whose
 // outer corners are rounded.
-class CommonInputListItem : public QWidget {
+class CommonInputListItem : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit CommonInputListItem(InputListItemOptions options, QWidget *parent = nullptr);
@@ -279,10 +310,16 @@ public:
     QPainterPath shape() const;
     QLabel *titleLabel() const { return m_title; }
 
+    QAccessible::Role accessibleRole() const override;
+    QString accessibleText() const override { return m_options.title; }
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

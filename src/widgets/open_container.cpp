@@ -88,14 +88,14 @@ void ContainerTransformRoute::measure()
 
 void ContainerTransformRoute::layoutContent(double)
 {
-    if (content()) content()->setGeometry(rect());
+    if (content()) content()->setGeometry(availableRect());
 }
 
 void ContainerTransformRoute::paintTransformed(QPainter &p, double t)
 {
     const bool reversing = animation()->status() == AnimationController::Status::reverse;
     const bool interrupted = wasInterrupted();
-    const QRectF r = containertransform::rectAt(m_closedRect, QRectF(rect()), t, reversing, interrupted);
+    const QRectF r = containertransform::rectAt(m_closedRect, QRectF(availableRect()), t, reversing, interrupted);
     if (r.width() <= 0 || r.height() <= 0) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

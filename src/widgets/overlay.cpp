@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
 // RouteResult ----------------------------------------------------------------
 
@@ -106,6 +107,13 @@ void OverlayRoute::close(RouteValue v)
     m_result.complete(std::move(v));
     if (m_content && m_content->hasFocus()) setFocus();
     m_animation->reverse();
+    if (OverlayHost *h = host()) h->updateInert();
+}
+
+int OverlayRoute::topInset() const
+{
+    const OverlayHost *h = host();
+    return h ? h->topInset() : 0;
 }
 
 void OverlayRoute::handleBack()
@@ -165,8 +173,16 @@ QRect OverlayRoute::contentRect() const
 void OverlayRoute::layoutContent(double)
 {
     if (!m_content) return;
-    const QSize hint = m_content->sizeHint().boundedTo(size());
-    m_content->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
+    // Centred in the area left below the title bar at its preferred width;
+    // its height is what it needs at that width (wrapped text needs more
+    // lines than its plain hint says).
+    const QRect area = availableRect();
+    const QSize hint = m_content->sizeHint();
+    const int w = std::min(area.width(),
+                           std::clamp(hint.width(), m_content->minimumWidth(), m_content->maximumWidth()));
+    int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
+    h = std::min(area.height(), std::clamp(h, m_content->minimumHeight(), m_content->maximumHeight()));
+    m_content->setGeometry(QRect(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h));
 }
 
 void OverlayRoute::paintTransformed(QPainter &, double) {}
@@ -264,9 +280,87 @@ OverlayHost::OverlayHost(QWidget *window) : QWidget(window)
 {
     setObjectName(QStringLiteral("OverlayHost"));
     setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(window->rect());
+    place();
     window->installEventFilter(this);
     hide();
+}
+
+int OverlayHost::topInset() const
+{
+    return parentWidget() ? parentWidget()->property(overlay::kTopInsetProperty).toInt() : 0;
+}
+
+void OverlayHost::place()
+{
+    setGeometry(parentWidget()->rect());
+    // The strip stays the window's: seen, and pressed, through the host.
+    const int inset = topInset();
+    if (inset > 0)
+        setMask(QRegion(rect()).subtracted(QRegion(0, 0, width(), inset)));
+    else
+        clearMask();
+}
+
+namespace {
+
+// Disables the widgets below parent that are not on a path to a widget that
+// stays reachable, and remembers them.
+void disableOutside(QWidget *parent, const QList<QWidget *> &keep, QList<QPointer<QWidget>> &disabled)
+{
+    for (QObject *o : parent->children()) {
+        if (!o->isWidgetType()) continue;
+        auto *w = static_cast<QWidget *>(o);
+        if (w->isWindow() || keep.contains(w)) continue;
+        const bool onPath = std::any_of(keep.begin(), keep.end(), [w](QWidget *k) { return w->isAncestorOf(k); });
+        if (onPath) {
+            disableOutside(w, keep, disabled);
+        } else if (!w->testAttribute(Qt::WA_ForceDisabled)) {
+            w->setEnabled(false);
+            disabled.append(w);
+        }
+    }
+}
+
+} // namespace
+
+void OverlayHost::updateInert()
+{
+    // Only the top route (and what stays reachable) is live.
+    OverlayRoute *top = topRoute();
+    setInert(false);
+    if (!top) return;
+    setInert(true);
+}
+
+void OverlayHost::setInert(bool inert)
+{
+    QWidget *window = parentWidget();
+    if (!inert) {
+        for (const QPointer<QWidget> &w : std::as_const(m_disabled))
+            if (w) w->setEnabled(true);
+        m_disabled.clear();
+        if (m_inert && !topRoute()) {
+            if (m_focusBefore && m_focusBefore->isEnabled() && m_focusBefore->isVisible())
+                m_focusBefore->setFocus(Qt::OtherFocusReason);
+            m_focusBefore = nullptr;
+        }
+        m_inert = false;
+        return;
+    }
+    OverlayRoute *top = topRoute();
+    QList<QWidget *> keep{this};
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->property(overlay::kStaysReachableProperty).toBool()) keep << w;
+    }
+    disableOutside(window, keep, m_disabled);
+    // Routes below the top one are behind it too.
+    for (OverlayRoute *r : routes()) {
+        if (r != top && !r->testAttribute(Qt::WA_ForceDisabled)) {
+            r->setEnabled(false);
+            m_disabled.append(r);
+        }
+    }
+    m_inert = true;
 }
 
 OverlayHost *OverlayHost::of(QWidget *w)
@@ -282,6 +376,10 @@ void OverlayHost::push(OverlayRoute *route)
     // What lies below, for the blur, before the new route covers it.
     QPixmap below;
     if (route->hasBlur() && parentWidget()->isVisible()) below = parentWidget()->grab();
+    if (!m_inert) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBefore = focus && parentWidget()->isAncestorOf(focus) ? focus : nullptr;
+    }
     route->setParent(this);
     route->setGeometry(rect());
     show();
@@ -289,6 +387,7 @@ void OverlayHost::push(OverlayRoute *route)
     route->show();
     route->raise();
     route->setFocus();
+    updateInert();
     route->opened(below);
     Q_EMIT routePushed();
 }
@@ -362,8 +461,8 @@ void OverlayHost::runBackFallback(QWidget *window)
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
+        if (event->type() == QEvent::Resize || event->type() == QEvent::DynamicPropertyChange) {
+            place();
             for (OverlayRoute *r : routes()) r->setGeometry(rect());
         } else if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -384,7 +483,9 @@ void OverlayHost::routeFinished(OverlayRoute *route)
 {
     route->hide();
     route->setParent(nullptr);
+    m_disabled.removeAll(route);
     if (!topRoute() && routes().isEmpty()) hide();
+    updateInert();
     if (OverlayRoute *top = topRoute()) top->setFocus();
 }
 

@@ -21,6 +21,15 @@
 class CommonPopScope;
 class OverlayHost;
 
+namespace overlay {
+// A window whose top strip must stay out of every overlay (its own title
+// bar) names the strip's height in this property; routes lay their content
+// out below it and leave it uncovered.
+inline constexpr char kTopInsetProperty[] = "overlayTopInset";
+// A widget that stays usable while an overlay is open (the title bar).
+inline constexpr char kStaysReachableProperty[] = "overlayStaysReachable";
+} // namespace overlay
+
 // The value a route was closed with; none when it was dismissed.
 using RouteValue = std::optional<QVariant>;
 
@@ -105,6 +114,10 @@ public:
     QColor currentBarrierColor() const;
     // Where the content sits now; a press outside it is a barrier tap.
     virtual QRect contentRect() const;
+    // The strip at the top that the route leaves to the window.
+    int topInset() const;
+    // The route's area below that strip.
+    QRect availableRect() const { return rect().adjusted(0, topInset(), 0, 0); }
 
 Q_SIGNALS:
     // After the way out, just before the route is deleted.
@@ -163,6 +176,11 @@ public:
     // Closes the top route once, without a value.
     bool popTop();
 
+    // The window's strip kept out of overlays (see overlay::kTopInsetProperty).
+    int topInset() const;
+    // Whether what lies behind the top route is out of reach now.
+    bool isBackgroundInert() const { return m_inert; }
+
     // The back action of the window: the top route handles it; with no
     // route, a pop guard outside any route decides, else the fallback.
     void handleBack();
@@ -186,7 +204,16 @@ private:
     friend class OverlayRoute;
     explicit OverlayHost(QWidget *window);
     void routeFinished(OverlayRoute *route);
+    void place();
+    // Makes everything but the top route (and what stays reachable) inert
+    // for the keyboard and assistive technology while a route is open, and
+    // gives it back, with the focus, when none is.
+    void updateInert();
+    void setInert(bool inert);
     QList<QPointer<CommonPopScope>> m_rootGuards;
+    QList<QPointer<QWidget>> m_disabled;
+    QPointer<QWidget> m_focusBefore;
+    bool m_inert = false;
 };
 
 struct DialogOptions {

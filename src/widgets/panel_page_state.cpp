@@ -23,14 +23,20 @@ QString retryText()
 PanelPageState::PanelPageState(QWidget *dataView, const QString &emptyMessage, EmptyIllustration::Kind illustration,
                                QWidget *parent)
     : QWidget(parent), m_stack(new QStackedLayout(this)), m_loading(new QWidget), m_failed(new QWidget),
-      m_failedText(new QLabel), m_retryButton(new MaterialButton(retryText(), MaterialButton::Kind::tonal)),
+      m_failedIcon(new GlyphLabel(IconGlyph::errorOutline, 48, [](const color::ColorScheme &c) { return c.error; })),
+      m_failedText(new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyMedium; },
+                                   [](const color::ColorScheme &c) { return c.error; })),
+      m_retryButton(new MaterialButton(retryText(), MaterialButton::Kind::filled)),
       m_empty(new NullStatus(emptyMessage, illustration)), m_data(dataView)
 {
     auto *spinnerLayout = new QVBoxLayout(m_loading);
     m_spinner = new CommonCircleLoading;
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
 
-    // The failure text comes from the panel or the network: plain text.
+    // The failure text comes from the panel or the network: plain text, in
+    // the error colour, under the page's error icon when it has one.
+    m_failedIcon->hide();
+    m_retryButton->setIconGlyph(IconGlyph::refresh);
     m_failedText->setTextFormat(Qt::PlainText);
     m_failedText->setWordWrap(true);
     m_failedText->setAlignment(Qt::AlignCenter);
@@ -39,6 +45,7 @@ PanelPageState::PanelPageState(QWidget *dataView, const QString &emptyMessage, E
     failedLayout->setContentsMargins(24, 24, 24, 24);
     failedLayout->setSpacing(16);
     failedLayout->addStretch(1);
+    failedLayout->addWidget(m_failedIcon, 0, Qt::AlignHCenter);
     failedLayout->addWidget(m_failedText);
     failedLayout->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     failedLayout->addStretch(1);
@@ -59,6 +66,15 @@ PanelPageState::PanelPageState(QWidget *dataView, std::function<QString()> empty
     : PanelPageState(dataView, emptyMessage(), illustration, parent)
 {
     m_emptyText = std::move(emptyMessage);
+}
+
+void PanelPageState::setFailureIcon(int size)
+{
+    auto *icon = new GlyphLabel(IconGlyph::errorOutline, size, [](const color::ColorScheme &c) { return c.error; });
+    auto *layout = static_cast<QVBoxLayout *>(m_failed->layout());
+    layout->insertWidget(layout->indexOf(m_failedIcon), icon, 0, Qt::AlignHCenter);
+    delete m_failedIcon;
+    m_failedIcon = icon;
 }
 
 quint64 PanelPageState::begin()
@@ -166,7 +182,6 @@ void PanelPageState::retranslate()
     m_spinner->setAccessibleName(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
     if (m_emptyText) m_empty->setMessage(m_emptyText());
     if (m_failedTextOf) m_failedText->setText(m_failedTextOf());
-    m_failedText->setFont(Theme::text(this).bodyMedium.font());
 }
 
 void PanelPageState::changeEvent(QEvent *event)

@@ -29,6 +29,7 @@
 class QLabel;
 class QStackedLayout;
 class CommonCircleLoading;
+class GlyphLabel;
 class MaterialButton;
 
 class PanelPageState : public QWidget {
@@ -80,6 +81,8 @@ public:
     QString loadingText() const;
     // What Retry does when the page drives the states itself.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+    // An error icon of this size above the failure text; none by default.
+    void setFailureIcon(int size);
 
     Phase phase() const { return m_phase; }
     QString failureMessage() const;
@@ -119,6 +122,7 @@ private:
     CommonCircleLoading *m_spinner = nullptr;
     QLabel *m_loadingText = nullptr;
     QWidget *m_failed;
+    GlyphLabel *m_failedIcon;
     QLabel *m_failedText;
     MaterialButton *m_retryButton;
     NullStatus *m_empty;

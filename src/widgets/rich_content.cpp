@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,6 +17,7 @@
 #include "common/safe_url.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -30,14 +33,54 @@ QString css(const QColor &c, double opacity = 1.0)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF() * opacity, 0, 'f', 2);
 }
 
+// Whole pixels: the rich-text reader keeps font sizes as integers.
 QString px(double v)
 {
-    return QString::number(v * Theme::textScale(), 'f', 1) + QStringLiteral("px");
+    return QString::number(qRound(v * Theme::textScale())) + QStringLiteral("px");
 }
 
 } // namespace
 
-QString richContentStyleSheet(const ThemeData &theme)
+QList<RichHeadingStyle> richHeadingStyles(RichLook look)
+{
+    // Sizes for a theme without the named style; the theme's own size wins.
+    if (look == RichLook::article)
+        return {{1, 24, 24, 12}, {2, 20, 20, 10}, {3, 16, 16, 8}, {4, 14, 12, 6}, {5, 13, 10, 6}, {6, 12, 8, 4}};
+    return {{1, 24, 16, 8}, {2, 20, 12, 6}, {3, 16, 8, 4}, {4, 14, 8, 4}};
+}
+
+int richParagraphGap(RichLook look)
+{
+    return look == RichLook::article ? 12 : 8;
+}
+
+namespace {
+
+double headingSize(const TextTheme &t, const RichHeadingStyle &h)
+{
+    const TextStyle *named[] = {&t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge, &t.bodyMedium};
+    const double size = named[h.level - 1]->size;
+    return size > 0 ? size : h.fallbackSize;
+}
+
+// The alert kinds' hues, as readers know them from code hosts; lighter on
+// a dark page so the title keeps its contrast.
+QColor alertColor(const QString &kind, bool dark)
+{
+    static const QHash<QString, std::pair<QRgb, QRgb>> hues{
+        {QStringLiteral("note"), {0xFF0969DA, 0xFF4493F8}},
+        {QStringLiteral("tip"), {0xFF1A7F37, 0xFF3FB950}},
+        {QStringLiteral("important"), {0xFF8250DF, 0xFFAB7DF8}},
+        {QStringLiteral("warning"), {0xFF9A6700, 0xFFD29922}},
+        {QStringLiteral("caution"), {0xFFD1242F, 0xFFF85149}},
+    };
+    const auto hue = hues.value(kind);
+    return QColor::fromRgba(dark ? hue.second : hue.first);
+}
+
+} // namespace
+
+QString richContentStyleSheet(const ThemeData &theme, RichLook look)
 {
     const color::ColorScheme &c = theme.colors;
     const TextTheme &t = theme.text;
@@ -46,35 +89,44 @@ QString richContentStyleSheet(const ThemeData &theme)
     const QColor headerFill = c.primaryContainer.isValid() ? c.primaryContainer : c.primary;
     const QColor quoteText = c.onSurfaceVariant.isValid() ? c.onSurfaceVariant : c.onSurface;
     QStringList rules;
-    auto rule = [&rules](const char *tag, const QString &body) { rules << QString::fromLatin1(tag) + QStringLiteral(" { ") + body + QStringLiteral(" }"); };
-    rule("body", QStringLiteral("margin: 0; padding: 0; font-size: %1; color: %2; line-height: 160%;").arg(px(14), css(c.onSurface)));
-    rule("a", QStringLiteral("color: %1; text-decoration: underline; font-weight: 500;").arg(css(c.primary)));
-    rule("p", QStringLiteral("margin-top: 0; margin-bottom: 8px; line-height: 160%;"));
-    rule("strong", QStringLiteral("font-weight: 700; color: %1;").arg(css(c.primary)));
-    rule("b", QStringLiteral("font-weight: 700;"));
-    auto heading = [&](const char *tag, double size, int above, int below) {
-        rule(tag, QStringLiteral("font-size: %1; font-weight: 700; margin-top: %2px; margin-bottom: %3px; color: %4;")
-                      .arg(px(size)).arg(above).arg(below).arg(css(c.onSurface)));
-    };
-    heading("h1", t.headlineSmall.size > 0 ? t.headlineSmall.size : 24, 16, 8);
-    heading("h2", t.titleLarge.size > 0 ? t.titleLarge.size : 20, 12, 6);
-    heading("h3", t.titleMedium.size > 0 ? t.titleMedium.size : 16, 8, 4);
-    heading("h4", t.titleSmall.size > 0 ? t.titleSmall.size : 14, 8, 4);
-    rule("ul, ol", QStringLiteral("margin-left: 16px; margin-top: 8px; margin-bottom: 8px; -qt-list-indent: 1;"));
-    rule("li", QStringLiteral("margin-bottom: 4px; line-height: 160%;"));
-    rule("table", QStringLiteral("margin-top: 12px; margin-bottom: 12px; border-width: 1px; border-style: solid; border-color: %1; border-collapse: collapse;")
-                      .arg(css(outline, 0.3)));
-    rule("thead", QStringLiteral("background-color: %1;").arg(css(highest, 0.5)));
-    const QString cell = QStringLiteral("padding-left: 12px; padding-right: 12px; padding-top: 8px; padding-bottom: 8px; border-width: 1px; border-style: solid; border-color: %1;")
-                             .arg(css(outline, 0.3));
-    rule("th", cell + QStringLiteral(" font-weight: 700; background-color: %1;").arg(css(headerFill, 0.3)));
-    rule("td", cell);
-    rule("code", QStringLiteral("font-family: JetBrainsMono, monospace; font-size: %1; background-color: %2;").arg(px(13), css(highest, 0.5)));
-    rule("pre", QStringLiteral("margin-top: 12px; margin-bottom: 12px; padding: 12px; background-color: %1; font-family: JetBrainsMono, monospace;")
-                    .arg(css(highest, 0.3)));
-    rule("blockquote", QStringLiteral("margin-left: 12px; margin-top: 8px; margin-bottom: 8px; padding-left: 12px; border-left: 4px solid %1; color: %2; font-style: italic;")
-                           .arg(css(c.primary, 0.5), css(quoteText)));
-    rule("hr", QStringLiteral("margin-top: 16px; margin-bottom: 16px; border-top: 1px solid %1;").arg(css(outline, 0.5)));
+    auto rule = [&rules](const QString &selector, const QString &body) { rules << selector + QStringLiteral(" { ") + body + QStringLiteral(" }"); };
+    rule(QStringLiteral("body"), QStringLiteral("margin: 0; padding: 0; font-size: %1; color: %2; line-height: 160%;").arg(px(14), css(c.onSurface)));
+    rule(QStringLiteral("a"), QStringLiteral("color: %1; text-decoration: underline; font-weight: 500;").arg(css(c.primary)));
+    rule(QStringLiteral("p"), QStringLiteral("margin-top: 0; margin-bottom: %1px; line-height: 160%;").arg(richParagraphGap(look)));
+    rule(QStringLiteral("strong"), QStringLiteral("font-weight: 700; color: %1;").arg(css(c.primary)));
+    rule(QStringLiteral("b"), QStringLiteral("font-weight: 700;"));
+    rule(QStringLiteral("del, s"), QStringLiteral("text-decoration: line-through;"));
+    for (const RichHeadingStyle &h : richHeadingStyles(look)) {
+        rule(QStringLiteral("h%1").arg(h.level), QStringLiteral("font-size: %1; font-weight: 700; margin-top: %2px; margin-bottom: %3px; color: %4;")
+                                                      .arg(px(headingSize(t, h))).arg(h.marginTop).arg(h.marginBottom).arg(css(c.onSurface)));
+    }
+    rule(QStringLiteral("ul, ol"), QStringLiteral("margin-left: 16px; margin-top: 8px; margin-bottom: 8px; -qt-list-indent: 1;"));
+    rule(QStringLiteral("li"), QStringLiteral("margin-bottom: 4px; line-height: 160%;"));
+    const QString border = QStringLiteral("border-width: 1px; border-style: solid; border-color: %1;").arg(css(outline, 0.3));
+    rule(QStringLiteral("table"), QStringLiteral("margin-top: 12px; margin-bottom: 12px; border-collapse: collapse; ") + border);
+    rule(QStringLiteral("thead"), QStringLiteral("background-color: %1;").arg(css(highest, 0.5)));
+    if (look == RichLook::article) rule(QStringLiteral("tr"), border);
+    const QString cell = QStringLiteral("padding-left: 12px; padding-right: 12px; padding-top: 8px; padding-bottom: 8px; ") + border;
+    rule(QStringLiteral("th"), cell + QStringLiteral(" font-weight: 700; background-color: %1;").arg(css(headerFill, 0.3)));
+    rule(QStringLiteral("td"), cell);
+    rule(QStringLiteral("code"), QStringLiteral("font-family: JetBrainsMono, monospace; font-size: %1; background-color: %2;").arg(px(13), css(highest, 0.5)));
+    rule(QStringLiteral("pre"), QStringLiteral("margin-top: 12px; margin-bottom: 12px; padding: 12px; background-color: %1; font-family: JetBrainsMono, monospace;")
+                                    .arg(css(highest, 0.3)));
+    rule(QStringLiteral("blockquote"), QStringLiteral("margin-left: 12px; margin-top: 8px; margin-bottom: 8px; padding-left: 12px; border-left: 4px solid %1; color: %2; font-style: italic;")
+                                           .arg(css(c.primary, 0.5), css(quoteText)));
+    rule(QStringLiteral("hr"), QStringLiteral("margin-top: 16px; margin-bottom: 16px; border-top: 1px solid %1;").arg(css(outline, 0.5)));
+    // Alert blocks: a bar in the kind's colour along a lightly tinted cell.
+    rule(QStringLiteral("table.alert"), QStringLiteral("margin-top: 8px; margin-bottom: 8px; border-width: 0; border-style: none;"));
+    rule(QStringLiteral("p.alert-title"), QStringLiteral("font-weight: 600; margin-bottom: 4px;"));
+    // The cell's tint would be passed on to every block inside it.
+    rule(QStringLiteral("td.alert p, td.alert li, td.alert span"), QStringLiteral("background-color: transparent;"));
+    for (const char *kind : {"note", "tip", "important", "warning", "caution"}) {
+        const QColor hue = alertColor(QString::fromLatin1(kind), theme.isDark());
+        rule(QStringLiteral("td.alert-%1").arg(QLatin1String(kind)),
+             QStringLiteral("padding: 8px 12px; border-width: 0; border-style: none; border-left: 4px solid %1; background-color: %2;")
+                 .arg(css(hue), css(hue, 0.1)));
+        rule(QStringLiteral("p.alert-%1").arg(QLatin1String(kind)), QStringLiteral("color: %1;").arg(css(hue)));
+    }
     return rules.join(QLatin1Char('\n'));
 }
 
@@ -117,6 +169,13 @@ void RichContentView::setHtmlContent(const QString &html)
     if (m_images.empty()) Q_EMIT imagesSettled();
 }
 
+void RichContentView::setLook(RichLook look)
+{
+    if (look == m_look) return;
+    m_look = look;
+    if (!m_html.isEmpty()) applyHtml();
+}
+
 void RichContentView::setBottomSpace(int px)
 {
     m_bottomSpace = px;
@@ -157,6 +216,8 @@ void RichContentView::showDocument(QTextDocument *doc)
     const QPointer<QTextDocument> old = document();
     m_laidOutWidth = availableWidth();
     setDocument(doc);
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &RichContentView::documentHeightChanged);
     if (old && old->parent() == this) old->deleteLater();
     findPositions();
     verticalScrollBar()->setValue(scroll);
@@ -167,7 +228,7 @@ void RichContentView::applyHtml()
     // Each document is filled before the view sees it: one layout, not one
     // per step. A long text shows its first blocks at once; the whole is
     // parsed in a worker and takes their place when ready.
-    const QString styleSheet = richContentStyleSheet(Theme::of(this));
+    const QString styleSheet = richContentStyleSheet(Theme::of(this), m_look);
     const qsizetype cut = richtext::firstBlocksEnd(m_html, kFirstPartChars);
     m_complete = cut >= m_html.size();
     if (m_complete) ++m_builds;
@@ -284,6 +345,7 @@ QImage RichContentView::renderedImage(int index) const
     const Image &img = m_images[index];
     if (img.state == ImageState::loading) return placeholder(img.fraction);
     if (img.state == ImageState::failed) return failureBox(img.ref.alt);
+    if (m_look == RichLook::notice) return framedImage(img.original);
     const qreal dpr = devicePixelRatioF();
     const qreal logicalW = img.original.width() / img.original.devicePixelRatio();
     const qreal logicalH = img.original.height() / img.original.devicePixelRatio();
@@ -295,6 +357,35 @@ QImage RichContentView::renderedImage(int index) const
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(QPointF(0, kImageGap), QSizeF(target)), img.original);
+    return out;
+}
+
+QImage RichContentView::framedImage(const QImage &original) const
+{
+    // The full width, the picture fitted inside, clipped to the frame's
+    // rounded corners under a thin divider-coloured border.
+    constexpr qreal radius = 8;
+    const qreal dpr = devicePixelRatioF();
+    const qreal logicalW = std::max<qreal>(1.0, original.width() / original.devicePixelRatio());
+    const qreal logicalH = original.height() / original.devicePixelRatio();
+    const int width = availableWidth();
+    const int height = std::max(1, qRound(logicalH * width / logicalW));
+    QImage out(QSize(width, height + 2 * kImageGap) * dpr, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF frame(0.5, kImageGap + 0.5, width - 1.0, height - 1.0);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, radius, radius);
+    p.save();
+    p.setClipPath(shape);
+    p.drawImage(QRectF(0, kImageGap, width, height), original);
+    p.restore();
+    const auto &c = Theme::colors(this);
+    p.setPen(QPen(c.outlineVariant.isValid() ? c.outlineVariant : c.outline, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
     return out;
 }
 
@@ -372,8 +463,10 @@ void RichContentView::resizeEvent(QResizeEvent *event)
     // Only pictures wider than the narrower of the two widths change size.
     for (int i = 0; i < int(m_images.size()); ++i) {
         const Image &img = m_images[i];
+        // Framed pictures always take the full width.
         const bool affected = img.state == ImageState::failed ||
-                              (img.state == ImageState::loaded && img.original.width() / img.original.devicePixelRatio() > std::min(old, width));
+                              (img.state == ImageState::loaded &&
+                               (m_look == RichLook::notice || img.original.width() / img.original.devicePixelRatio() > std::min(old, width)));
         if (!affected) continue;
         document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("%1:%2").arg(QLatin1String(richtext::kImageScheme)).arg(i)),
                                 renderedImage(i));
@@ -391,22 +484,48 @@ void RichContentView::refreshTheme()
     if (!m_html.isEmpty()) applyHtml();
 }
 
+void RichContentView::scrollToFragment(const QString &name)
+{
+    // A view as tall as its content (inside a scrolling page) has nothing to
+    // scroll itself: the page around it scrolls to the heading instead.
+    QScrollArea *outer = nullptr;
+    for (QWidget *w = parentWidget(); w && !outer; w = w->parentWidget()) outer = qobject_cast<QScrollArea *>(w);
+    if (verticalScrollBar()->maximum() > 0 || !outer || !outer->widget()) {
+        scrollToAnchor(name);
+        return;
+    }
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().anchorNames().contains(name)) continue;
+            const QRectF at = document()->documentLayout()->blockBoundingRect(block);
+            const QPoint top = viewport()->mapTo(outer->widget(), QPoint(0, qRound(at.top())));
+            outer->verticalScrollBar()->setValue(top.y());
+            return;
+        }
+    }
+}
+
 bool RichContentView::openLink(const QUrl &url)
 {
     if (url.isEmpty()) return false;
     if (url.scheme().isEmpty() && url.host().isEmpty() && url.path().isEmpty() && url.hasFragment()) {
-        scrollToAnchor(url.fragment());
+        scrollToFragment(url.fragment());
         return false;
     }
-    if (url.isRelative()) {
-        // A panel link without a scheme has no safe meaning here.
-        commonPrint().log(QStringLiteral("Unable to open link: relative address"), LogLevel::warning);
-        return false;
+    const bool hasLocalizations = AppLocalizations::current();
+    const QString unable = hasLocalizations ? appLocalizations().unableToOpenLink() : QStringLiteral("Unable to open link");
+    QString text;
+    if (!isOpenableUrl(url)) {
+        // A relative address or another scheme has no safe meaning here;
+        // the user is told why the tap did nothing.
+        text = unable + QStringLiteral(": ") + (hasLocalizations ? appLocalizations().unknownLinkType() : QStringLiteral("Unknown link type"));
+    } else if (!openOutsideUrl(url)) {
+        text = unable;
+    } else {
+        return true;
     }
-    const bool opened = openOutsideUrl(url);
-    if (!opened) {
-        const QString text = AppLocalizations::current() ? appLocalizations().unableToOpenLink() : QStringLiteral("Unable to open link");
-        commonPrint().log(text + QStringLiteral(": ") + url.toString(), LogLevel::warning);
-    }
-    return opened;
+    commonPrint().log(text + QStringLiteral(" (") + url.scheme() + QStringLiteral(")"), LogLevel::warning);
+    StatusManager::showNotifier(this, text);
+    Q_EMIT linkRefused(text);
+    return false;
 }

@@ -18,8 +18,23 @@ class QTextDocument;
 class TimerHandle;
 struct ThemeData;
 
+// Notices (and plan descriptions) and knowledge articles space their
+// blocks differently; articles style h5, h6 and table rows too.
+enum class RichLook { notice, article };
+
+struct RichHeadingStyle {
+    int level;
+    double fallbackSize; // when the theme has no size for its text style
+    int marginTop;
+    int marginBottom;
+};
+// The headings a look styles, h1 first.
+QList<RichHeadingStyle> richHeadingStyles(RichLook look);
+// Space under a paragraph.
+int richParagraphGap(RichLook look);
+
 // The per-tag styles as a style sheet, from the theme's colours and sizes.
-QString richContentStyleSheet(const ThemeData &theme);
+QString richContentStyleSheet(const ThemeData &theme, RichLook look = RichLook::notice);
 
 class RichContentView : public QTextBrowser {
     Q_OBJECT
@@ -33,6 +48,9 @@ public:
     void setHtmlContent(const QString &html);
     // Empty room below the last line (e.g. for a floating button).
     void setBottomSpace(int px);
+    // The style table; notice by default. Notices also frame their pictures.
+    void setLook(RichLook look);
+    RichLook look() const { return m_look; }
 
     enum class ImageState { loading, loaded, failed };
     int imageCount() const { return int(m_images.size()); }
@@ -43,7 +61,10 @@ public:
     int pendingImages() const;
 
     // Handles a tapped address (the anchorClicked slot); public for keyboard
-    // activation and tests. Gives whether it was handed to the desktop.
+    // activation and tests. Gives whether it was handed to the desktop. An
+    // address that is refused (a scheme other than http, https or mailto, or
+    // no scheme at all) or that the desktop cannot open is told to the user
+    // with a notice, and linkRefused carries its text.
     bool openLink(const QUrl &url);
 
     // False while a long text shows only its first part.
@@ -54,6 +75,11 @@ Q_SIGNALS:
     void imagesSettled();
     // The whole of a long text is shown (after its first part).
     void contentComplete();
+    // A tapped address that did not open, with the notice's text.
+    void linkRefused(const QString &text);
+    // The laid-out document grew or shrank (a picture arrived, the width
+    // changed), for a view kept as tall as its content.
+    void documentHeightChanged();
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
@@ -77,6 +103,8 @@ private:
     QImage renderedImage(int index) const;
     QImage placeholder(double fraction) const;
     QImage failureBox(const QString &alt) const;
+    QImage framedImage(const QImage &original) const;
+    void scrollToFragment(const QString &name);
     int availableWidth() const;
     void findPositions();
     void scheduleRelayout(int index);
@@ -89,6 +117,7 @@ private:
     std::shared_ptr<TimerHandle> m_relayoutTimer;
     int m_laidOutWidth = 0;
     int m_bottomSpace = 0;
+    RichLook m_look = RichLook::notice;
     quint64 m_generation = 0;       // a newer content drops older loads
     bool m_complete = true;
     quint64 m_builds = 0;           // a newer document drops an older one in the making

@@ -172,21 +172,33 @@ int FlowLayout::doLayout(const QRect &r, bool testOnly) const
 {
     const QMargins m = contentsMargins();
     const QRect area = r.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-    int x = area.x();
     int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem *item : m_items) {
-        const QSize s = item->sizeHint();
-        if (x + s.width() > area.right() + 1 && lineHeight > 0) {
-            x = area.x();
-            y += lineHeight + m_spacing;
-            lineHeight = 0;
+    // Rows first, then placed: a centred row needs its whole width.
+    int first = 0;
+    while (first < m_items.size()) {
+        int last = first;
+        int rowWidth = m_items[first]->sizeHint().width();
+        int lineHeight = m_items[first]->sizeHint().height();
+        while (last + 1 < m_items.size()) {
+            const QSize next = m_items[last + 1]->sizeHint();
+            if (rowWidth + m_spacing + next.width() > area.width()) break;
+            rowWidth += m_spacing + next.width();
+            lineHeight = std::max(lineHeight, next.height());
+            ++last;
         }
-        if (!testOnly) item->setGeometry(QRect(QPoint(x, y), s));
-        x += s.width() + m_spacing;
-        lineHeight = std::max(lineHeight, s.height());
+        if (!testOnly) {
+            int x = area.x() + (m_centered ? std::max(0, (area.width() - rowWidth) / 2) : 0);
+            for (int i = first; i <= last; ++i) {
+                const QSize s = m_items[i]->sizeHint();
+                m_items[i]->setGeometry(QRect(QPoint(x, y), s));
+                x += s.width() + m_spacing;
+            }
+        }
+        first = last + 1;
+        if (first < m_items.size()) y += lineHeight + m_spacing;
+        else y += lineHeight;
     }
-    return y + lineHeight - r.y() + m.bottom();
+    return y - r.y() + m.bottom();
 }
 
 // CommonScaffold -------------------------------------------------------------------
@@ -371,15 +383,18 @@ void CommonScaffold::rebuildBar()
         m_searchField->setPlaceholderText(searchHint());
         m_searchField->setFont(theme.text.titleLarge.font());
         m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
+        m_searchField->setAccessibleName(searchHint());
         connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
             if (m_appBarState.searchState) m_appBarState.searchState->search(text);
         });
         m_searchBar->setTitle(m_searchField);
         auto *exit = new IconButton(IconGlyph::arrowBack);
+        exit->setAccessibleName(WidgetTexts::current().back);
         connect(exit, &QAbstractButton::clicked, this, [this] { handleExitSearching(); });
         m_exitButton = exit;
         m_searchBar->setLeading(exit);
         auto *clear = new IconButton(IconGlyph::close);
+        clear->setAccessibleName(WidgetTexts::current().clear);
         connect(clear, &QAbstractButton::clicked, this, [this] { handleClear(); });
         m_clearButton = clear;
         m_searchBar->setActions(genActions({clear}));
@@ -495,7 +510,8 @@ void CommonScaffold::scheduleKeywordReport()
 void CommonScaffold::placeFab()
 {
     if (!m_fab) return;
-    const QSize s = m_fab->sizeHint();
+    // A button of fixed size may hint less than it is: place what it takes.
+    const QSize s = m_fab->sizeHint().expandedTo(m_fab->minimumSize()).boundedTo(m_fab->maximumSize());
     m_fab->setGeometry(width() - kFabMargin - s.width(), height() - kFabMargin - s.height(), s.width(), s.height());
     m_fab->raise();
 }

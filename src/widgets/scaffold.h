@@ -190,9 +190,12 @@ public:
     int heightForWidth(int w) const override { return doLayout(QRect(0, 0, w, 0), true); }
     void setGeometry(const QRect &r) override;
     Qt::Orientations expandingDirections() const override { return {}; }
+    // Each row centred in the width rather than from the left.
+    void setCentered(bool centered) { m_centered = centered; }
 
 private:
     int doLayout(const QRect &r, bool testOnly) const;
     QList<QLayoutItem *> m_items;
     int m_spacing;
+    bool m_centered = false;
 };

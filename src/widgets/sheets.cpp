@@ -91,16 +91,13 @@ QRect ModalSideSheetRoute::contentRect() const
 void ModalSideSheetRoute::layoutContent(double)
 {
     if (!m_panel) return;
-    // Content that fills its space takes the maximum width; narrower
-    // content keeps its own. The window's width does not limit it.
-    QWidget *inner = m_panel;
-    int w = m_maxWidth;
-    if (!(inner->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) &&
-        !(inner->layout() && inner->layout()->itemAt(0) && inner->layout()->itemAt(0)->widget() &&
-          (inner->layout()->itemAt(0)->widget()->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)))
-        w = std::min(m_maxWidth, inner->sizeHint().width());
+    // The panel takes its whole maximum width, whatever the content's own
+    // hint: pages shrunk to their hint cut their titles and scroll
+    // sideways. A window narrower than that gives its own width.
+    const int w = std::min(m_maxWidth, width());
     const int x = width() - int(std::lround(w * moveInFraction()));
-    m_panel->setGeometry(x, 0, w, height());
+    const QRect area = availableRect();
+    m_panel->setGeometry(x, area.top(), w, area.height());
 }
 
 // BottomSheetRoute ---------------------------------------------------------------------
@@ -117,7 +114,8 @@ QRect BottomSheetRoute::panelRect(double t) const
     QWidget *c = content();
     if (!c) return {};
     const int w = std::min(width(), bottomsheet::kMaxWidth);
-    const int maxH = m_isScrollControlled ? height() : int(height() * bottomsheet::kHeightRatio);
+    const int available = availableRect().height();
+    const int maxH = m_isScrollControlled ? available : int(available * bottomsheet::kHeightRatio);
     const int h = std::clamp(contentHeightFor(c, w), 0, maxH);
     const int y = height() - int(std::lround(h * curves::decelerate(t))) + m_dragOffset;
     return QRect((width() - w) / 2, y, w, h);
@@ -204,7 +202,8 @@ void SnapSheetRoute::settleTo(double extent)
 QRect SnapSheetRoute::panelRect(double t) const
 {
     const int w = std::min(width(), bottomsheet::kMaxWidth);
-    const int h = std::clamp(int(std::lround(height() * std::max(0.0, m_extent))), 0, height());
+    const int available = availableRect().height();
+    const int h = std::clamp(int(std::lround(height() * std::max(0.0, m_extent))), 0, available);
     const int y = height() - int(std::lround(h * curves::decelerate(t)));
     return QRect((width() - w) / 2, y, w, h);
 }
@@ -275,7 +274,8 @@ void PageRoute::layoutContent(double t)
 {
     if (!content()) return;
     const int x = int(std::lround(width() * (1.0 - curves::fastOutSlowIn(t))));
-    content()->setGeometry(x, 0, width(), height());
+    const QRect area = availableRect();
+    content()->setGeometry(x, area.top(), width(), area.height());
 }
 
 void PageRoute::paintEvent(QPaintEvent *e)
@@ -355,7 +355,6 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
         return;
     }
 
-    m_bar->setBackground(theme.colors.surface);
     m_bar->setTitle(titleLabel, false);
     QList<QWidget *> barActions = actions;
     const bool implyBack = type == SheetType::page || !actions.isEmpty();
@@ -377,9 +376,10 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
         barActions = {close};
     }
     m_bar->setActions(genActions(barActions));
+    // No colour of its own: the bar shows the frame below it, which paints
+    // the surface colour of the theme in force.
     CommonScaffold::Config config;
     config.appBar = m_bar;
-    config.backgroundColor = theme.colors.surface;
     auto *frame = new CommonScaffold(body, config, this);
     l->addWidget(frame);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

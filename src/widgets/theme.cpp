@@ -1,10 +1,16 @@
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
+#include "widgets/theme_style.h"
 
 #include "common/color_ext.h"
 #include "common/num_ext.h"
 
 #include <QApplication>
 #include <QWidget>
+#include <QStyleOption>
+#include <QStyleFactory>
+#include <QPainterPath>
+#include <QPainter>
 #include <algorithm>
 
 namespace {
@@ -194,4 +200,157 @@ void Theme::setTextScale(double factor)
     if (factor == textScaleFactor()) return;
     setTextScaleFactor(factor);
     Q_EMIT instance().changed();
+}
+
+void followTheme(QObject *context, std::function<void()> fn)
+{
+    fn();
+    QObject::connect(&Theme::instance(), &Theme::changed, context, std::move(fn));
+}
+
+// AppStyle -----------------------------------------------------------------------------
+
+namespace {
+
+const color::ColorScheme &styleSchemeFor(const QWidget *widget)
+{
+    return widget ? Theme::colors(widget) : Theme::application().colors;
+}
+
+} // namespace
+
+AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    switch (metric) {
+    case PM_ScrollBarExtent:
+        return themestyle::kScrollBarExtent;
+    case PM_ScrollBarSliderMin:
+        return themestyle::kThumbMin;
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+        return themestyle::kCheckSize;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                          QStyleHintReturn *returnData) const
+{
+    // A click beside the thumb moves it there, as on every bar without arrows.
+    if (hint == SH_ScrollBar_LeftClickAbsolutePosition) return true;
+    if (hint == SH_ScrollBar_ContextMenu) return false;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                                 const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar) return QProxyStyle::subControlRect(control, option, sub, widget);
+    // No arrow buttons: the groove is the whole bar.
+    const QRect r = bar->rect;
+    const bool vertical = bar->orientation == Qt::Vertical;
+    const int length = vertical ? r.height() : r.width();
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    int thumb = length;
+    if (range > 0) {
+        thumb = int(qint64(bar->pageStep) * length / (range + bar->pageStep));
+        thumb = std::clamp(thumb, std::min(themestyle::kThumbMin, length), length);
+    }
+    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumb,
+                                              bar->upsideDown);
+    auto along = [&](int from, int size) {
+        return vertical ? QRect(r.left(), r.top() + from, r.width(), size) : QRect(r.left() + from, r.top(), size, r.height());
+    };
+    switch (sub) {
+    case SC_ScrollBarSlider:
+        return along(start, thumb);
+    case SC_ScrollBarSubPage:
+        return along(0, start);
+    case SC_ScrollBarAddPage:
+        return along(start + thumb, length - start - thumb);
+    case SC_ScrollBarGroove:
+        return r;
+    case SC_ScrollBarAddLine:
+    case SC_ScrollBarSubLine:
+    case SC_ScrollBarFirst:
+    case SC_ScrollBarLast:
+        return {};
+    default:
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                    const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    if (bar->maximum <= bar->minimum) return;
+    const auto &c = styleSchemeFor(widget);
+    const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget)
+                            .adjusted(themestyle::kThumbInset, themestyle::kThumbInset, -themestyle::kThumbInset, -themestyle::kThumbInset);
+    const bool active = (bar->state & State_MouseOver) || (bar->activeSubControls & SC_ScrollBarSlider);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(active ? c.onSurfaceVariant : colorext::opacity60(c.onSurfaceVariant));
+    const double radius = std::min(thumb.width(), thumb.height()) / 2.0;
+    painter->drawRoundedRect(QRectF(thumb), radius, radius);
+    painter->restore();
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    if (element != PE_IndicatorCheckBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // The check box of the theme: an outline in onSurfaceVariant, filled
+    // with primary and a mark in onPrimary when checked.
+    const auto &c = styleSchemeFor(widget);
+    const bool enabled = option->state & State_Enabled;
+    const bool on = option->state & (State_On | State_NoChange);
+    const QColor disabled = colorext::withAlpha(c.onSurface, 97);
+    const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (on) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(enabled ? c.primary : disabled);
+        painter->drawRoundedRect(box, themestyle::kCheckRadius, themestyle::kCheckRadius);
+        QPen mark(enabled ? c.onPrimary : c.surface, 2);
+        mark.setCapStyle(Qt::RoundCap);
+        mark.setJoinStyle(Qt::RoundJoin);
+        painter->setPen(mark);
+        if (option->state & State_NoChange) {
+            painter->drawLine(QPointF(box.left() + box.width() * 0.25, box.center().y()),
+                              QPointF(box.right() - box.width() * 0.25, box.center().y()));
+        } else {
+            QPainterPath path;
+            path.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+            path.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+            path.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(path);
+        }
+    } else {
+        painter->setPen(QPen(enabled ? c.onSurfaceVariant : disabled, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), themestyle::kCheckRadius, themestyle::kCheckRadius);
+    }
+    painter->restore();
+}
+
+void installThemeStyle()
+{
+    if (dynamic_cast<AppStyle *>(QApplication::style())) return;
+    QApplication::setStyle(new AppStyle);
 }

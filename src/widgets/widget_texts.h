@@ -20,6 +20,12 @@ struct WidgetTexts {
     // No message key yet; the name screen readers give the close buttons.
     QString close = QStringLiteral("Close");
     QString back = QStringLiteral("Back");
+    QString clear = QStringLiteral("Clear");
+    // Likewise for the title bar's buttons.
+    QString pin = QStringLiteral("Keep on top");
+    QString minimize = QStringLiteral("Minimize");
+    QString maximize = QStringLiteral("Maximize");
+    QString restore = QStringLiteral("Restore");
     QString resetPageChangesTip = QStringLiteral("The current page has changes, confirm reset?");
     std::function<QString(const QString &)> emptyTip = [](const QString &name) {
         return name + QStringLiteral(" cannot be empty");

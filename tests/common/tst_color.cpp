@@ -1,3 +1,4 @@
+#include "common/color/contrast.h"
 #include "common/color/hct.h"
 #include "common/color/scheme.h"
 #include "support/test_support.h"
@@ -88,6 +89,36 @@ private Q_SLOTS:
     // directly, which must not move a single channel. The last rows sit
     // where the plain search alone gives the answer (near black, and a grey
     // already on the gamut's edge).
+    // Signal colours keep their hue and move only as far as reading needs.
+    void readableSignalColours_data()
+    {
+        QTest::addColumn<QColor>("fg");
+        QTest::addColumn<QColor>("bg");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("green on white") << QColor(0xFF4CAF50) << QColor(Qt::white) << false;
+        QTest::newRow("red on white") << QColor(0xFFF44336) << QColor(Qt::white) << false;
+        QTest::newRow("green on near black") << QColor(0xFF4CAF50) << QColor(0xFF111318) << true;
+        QTest::newRow("dark blue on near black") << QColor(0xFF1565C0) << QColor(0xFF111318) << false;
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << true;
+    }
+    void readableSignalColours()
+    {
+        QFETCH(QColor, fg);
+        QFETCH(QColor, bg);
+        QFETCH(bool, unchanged);
+        const QColor out = color::readableOn(fg, bg);
+        QVERIFY2(color::contrastRatio(out, bg) >= 4.5, qPrintable(out.name()));
+        QCOMPARE(out == fg, unchanged);
+        if (!unchanged) {
+            const color::Hct a = color::Hct::fromArgb(fg.rgb());
+            const color::Hct b = color::Hct::fromArgb(out.rgb());
+            QVERIFY(color::differenceDegrees(a.hue(), b.hue()) < 15);
+            // No further than needed: a step back towards fg falls short.
+            const QColor closer = QColor::fromRgb(color::Hct::from(b.hue(), b.chroma(), (b.tone() + a.tone()) / 2).argb());
+            QVERIFY(color::contrastRatio(closer, bg) < 4.5 || std::abs(b.tone() - a.tone()) < 2);
+        }
+    }
+
     void solvedColoursArePinned_data()
     {
         QTest::addColumn<double>("hue");

@@ -63,7 +63,7 @@ private Q_SLOTS:
             << "| a | b |\n|---|---|\n| 1 | 2 |" << QStringList{"<table>", "<th>a</th>", "<td>2</td>"} << QStringList{};
         QTest::newRow("strike-through, task list, autolink")
             << "- [x] ~~old~~ done\n- see www.example.com"
-            << QStringList{"<del>old</del>", "type=\"checkbox\"", "<a href=\"http://www.example.com\">"} << QStringList{};
+            << QStringList{"<del>old</del>", "\u2611 <del>", "<a href=\"http://www.example.com\">"} << QStringList{"<input"};
         QTest::newRow("repeated headings get numbered ids")
             << "## Hello, World!\n\n## Hello, World!" << QStringList{"id=\"hello-world\"", "id=\"hello-world-1\""}
             << QStringList{};
@@ -76,6 +76,58 @@ private Q_SLOTS:
         QFETCH(QStringList, contains);
         QFETCH(QStringList, absent);
         const QString html = richtext::contentToHtml(body);
+        for (const QString &c : contains) QVERIFY2(html.contains(c), qPrintable(c + " not in " + html));
+        for (const QString &a : absent) QVERIFY2(!html.contains(a), qPrintable(a + " in " + html));
+    }
+
+    // What the converter adds to cmark-gfm: emoji short codes, colour dots
+    // after inline code that is a colour, alert blocks.
+    void markdownExtensions_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("contains");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("open task") << "- [ ] todo" << QStringList{"\u2610 todo"} << QStringList{"<input"};
+        QTest::newRow("short code") << ":smile: done" << QStringList{"😄 done"} << QStringList{":smile:"};
+        QTest::newRow("names the parser splits at underscores and signs")
+            << "__:white_check_mark:__ and :+1: and :-1:" << QStringList{"<strong>✅</strong>", "👍", "👎"} << QStringList{};
+        QTest::newRow("unknown name stays, a known one after it is found")
+            << "a:nothing_here:smile:" << QStringList{"a:nothing_here😄"} << QStringList{};
+        QTest::newRow("times and code stay as written")
+            << "at 10:30:45 run `:smile:`" << QStringList{"10:30:45", "<code>:smile:</code>"} << QStringList{"😄"};
+        QTest::newRow("hex colour")
+            << "brand `#1976d2`" << QStringList{"<code>#1976d2 <span class=\"swatch\" style=\"color: rgba(25,118,210,1.00);\">"}
+            << QStringList{};
+        QTest::newRow("short hex with alpha") << "`#f008`" << QStringList{"rgba(255,0,0,0.53)"} << QStringList{};
+        QTest::newRow("rgb and hsl")
+            << "`rgb(25, 118, 210)` `hsla(120, 100%, 25%, 0.5)`"
+            << QStringList{"rgba(25,118,210,1.00)", "rgba(0,128,0,0.50)"} << QStringList{};
+        QTest::newRow("code that only mentions a colour has no dot")
+            << "`color: #fff` `#12345` `rgb(1, 2)` `hsl(1, 2, 3)`" << QStringList{"<code>color: #fff</code>"}
+            << QStringList{"swatch"};
+        QTest::newRow("fenced code has no dot") << "```\n#ffffff\n```" << QStringList{"#ffffff"} << QStringList{"swatch"};
+        QTest::newRow("note alert")
+            << "> [!NOTE]\n> Read *this*."
+            << QStringList{"<table class=\"alert alert-note\"", "<td class=\"alert alert-note\">", "Note</p>",
+                           "<p>Read <em>this</em>.</p>", "</td></tr></table>"}
+            << QStringList{"[!NOTE]", "<blockquote>"};
+        QTest::newRow("marker in any case, body in later blocks")
+            << "> [!warning]\n>\n> - one\n> - **two**"
+            << QStringList{"alert-warning", "Warning</p>", "<li><strong>two</strong></li>"} << QStringList{"<blockquote>"};
+        QTest::newRow("marker with text on its line stays a quote")
+            << "> [!TIP] inline" << QStringList{"<blockquote>", "[!TIP] inline"} << QStringList{"alert"};
+        QTest::newRow("unknown kind stays a quote")
+            << "> [!DANGER]\n> x" << QStringList{"<blockquote>"} << QStringList{"alert"};
+        QTest::newRow("alert inside an alert")
+            << "> [!CAUTION]\n> outer\n>\n> > [!TIP]\n> > inner"
+            << QStringList{"alert-caution", "alert-tip", "<p>inner</p>"} << QStringList{"[!", "<blockquote>"};
+    }
+    void markdownExtensions()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, contains);
+        QFETCH(QStringList, absent);
+        const QString html = richtext::markdownToHtml(markdown);
         for (const QString &c : contains) QVERIFY2(html.contains(c), qPrintable(c + " not in " + html));
         for (const QString &a : absent) QVERIFY2(!html.contains(a), qPrintable(a + " in " + html));
     }

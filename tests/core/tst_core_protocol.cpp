@@ -214,8 +214,9 @@ private Q_SLOTS:
         QSignalSpy ended(&link, &CoreLink::inputEnded);
         for (const QByteArray &chunk : chunks) device.push(chunk);
         if (endInput) device.endInput();
-        QCOMPARE(got, ids);
-        QCOMPARE(drops.size(), dropped);
+        // Lines past the link's time slice come on a later turn of the loop.
+        QTRY_COMPARE(got, ids);
+        QTRY_COMPARE(drops.size(), dropped);
         QCOMPARE(ended.size(), endInput ? 1 : 0);
     }
 

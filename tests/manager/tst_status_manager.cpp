@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 
 #include "common/timer_source.h"
@@ -67,6 +68,30 @@ private Q_SLOTS:
         QCOMPARE(changes, 6);
     }
 
+    // A long notice stays for as long as it takes to read, within a limit.
+    void longNoticesStayLonger_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("shownMs");
+        QTest::newRow("short") << 12 << 3000;
+        QTest::newRow("forty") << 40 << 3000;
+        QTest::newRow("a hundred") << 100 << 3000 + 60 * 60;
+        QTest::newRow("very long") << 600 << 10000;
+    }
+    void longNoticesStayLonger()
+    {
+        QFETCH(int, length);
+        QFETCH(int, shownMs);
+        ManualTimeScope t;
+        StatusQueue queue;
+        queue.message(QString(length, u'x'));
+        queue.message(QStringLiteral("next"));
+        t.source.advance(shownMs - 1);
+        QCOMPARE(queue.messages().first().text.size(), length);
+        t.source.advance(1);
+        QCOMPARE(texts(queue.messages()), QStringList{QStringLiteral("next")});
+    }
+
     void cancellingShowsTheNextAtOnce()
     {
         ManualTimeScope t;
@@ -117,6 +142,44 @@ private Q_SLOTS:
         b.actionState = MessageAction::make(QStringLiteral("Undo"), [] {});
         QVERIFY(!(a == b)); // another callable
         QVERIFY(a.toString().startsWith(QStringLiteral("CommonMessage(id: id-1, text: hi, duration: ")));
+    }
+
+    void addressesNamedInNotices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("web address, full stop after") << "Failed to reach https://panel.example.com/api/v1." << "https://panel.example.com/api/v1";
+        QTest::newRow("host and port") << "Connection refused: 127.0.0.1:7890" << "127.0.0.1:7890";
+        QTest::newRow("named host and port") << "timeout (proxy.example.org:443)" << "proxy.example.org:443";
+        QTest::newRow("none") << "Node test completed" << "";
+        QTest::newRow("a time is no address") << "Retry at 10:30" << "";
+    }
+    void addressesNamedInNotices()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QCOMPARE(addressIn(text), address);
+    }
+
+    // A notice naming an address offers to copy it; others offer nothing.
+    void cardCopiesTheAddressItNames()
+    {
+        ManualTimeScope t;
+        auto *page = new QWidget;
+        StatusManager manager(page);
+        manager.resize(800, 600);
+        manager.show();
+        StatusManager::showNotifier(page, QStringLiteral("Plain notice"));
+        QVERIFY(!manager.currentCard()->copyButton());
+        manager.queue()->cancelMessage(manager.currentCard()->message().id);
+        StatusManager::showNotifier(page, QStringLiteral("Could not reach https://panel.example.com/api"));
+        t.source.advance(400);
+        auto *copy = qobject_cast<QAbstractButton *>(manager.currentCard()->copyButton());
+        QVERIFY(copy);
+        QVERIFY(!copy->accessibleName().isEmpty());
+        QVERIFY(manager.currentCard()->cardRect().contains(copy->geometry()));
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://panel.example.com/api"));
     }
 
     void cardIsSwipedAwayAndTheNextShowsAtOnce()

@@ -94,7 +94,8 @@ bool advanceUntil(ManualTimerSource &clock, C cond, I idle, int seconds = 400)
 inline void verifyNothingClipped(QWidget &page, const QString &name)
 {
     page.show();
-    QTest::qWait(30);
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    testsupport::turnLoop();
     for (QLabel *l : page.findChildren<QLabel *>()) {
         if (!l->isVisibleTo(&page) || l->wordWrap() || l->text().isEmpty()) continue;
         QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));

@@ -27,9 +27,15 @@
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
+#include "widgets/snack_bar.h"
 #include "widgets/grid/grid.h"
+#include "widgets/animated_boxes.h"
+#include "widgets/animation.h"
+#include "widgets/cards.h"
+#include "widgets/circular_progress.h"
 #include "widgets/theme.h"
 #include "views/dashboard/campus_network_card.h"
+#include "views/proxies/proxies_tab_view.h"
 
 namespace {
 
@@ -249,6 +255,45 @@ private Q_SLOTS:
         QVERIFY(!control.timeLabel()->isVisibleTo(&control));
     }
 
+    // Under the start button's disc: 15 to the run time while running, 12
+    // to "Quick connect" while stopped. The gaps of the page are spacing
+    // units of 8 grown with the text scale: 2.5 above the connection
+    // control, 2 above the mode switch.
+    void dashboardGaps_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<double>("textScale");
+        QTest::addColumn<int>("sectionGap");
+        QTest::addColumn<int>("modeGap");
+        QTest::newRow("stopped") << false << 1.0 << 20 << 16;
+        QTest::newRow("running") << true << 1.0 << 20 << 16;
+        QTest::newRow("stopped, larger text") << false << 1.4 << 24 << 19;
+        QTest::newRow("running, smaller text") << true << 0.8 << 18 << 14;
+    }
+    void dashboardGaps()
+    {
+        QFETCH(bool, running);
+        QFETCH(double, textScale);
+        QFETCH(int, sectionGap);
+        QFETCH(int, modeGap);
+        Theme::setTextScale(textScale);
+        auto restore = qScopeGuard([] { Theme::setTextScale(1.0); });
+        initProvider.set(true);
+        profilesProvider.set(Profiles{dashProfile()});
+        if (running) runTimeProvider.set(qint64(1000));
+        DashboardView view(actions());
+        view.resize(600, 900);
+        view.show();
+        ConnectionControl *control = view.connection();
+        const QRect disc = control->startButton()->discRect();
+        QWidget *under = running ? static_cast<QWidget *>(control->timeLabel()) : control->quickLabel();
+        QCOMPARE(under->y() - (disc.bottom() + 1), running ? 15 : 12);
+        QWidget *last = running ? static_cast<QWidget *>(control->speed()) : control->quickLabel();
+        QCOMPARE(control->modeSwitch()->y() - (last->geometry().bottom() + 1), modeGap);
+        QCOMPARE(control->y() - (view.coreSection()->geometry().bottom() + 1), sectionGap);
+        if (running) QCOMPARE(control->speed()->y() - (control->timeLabel()->geometry().bottom() + 1), 10);
+    }
+
     void modeSwitch()
     {
         patchClashConfigProvider.notifier().updateState(
@@ -296,6 +341,36 @@ private Q_SLOTS:
         QCoro::waitFor(dashboard::handleCoreStatusTap(actions()));
         QCOMPARE(m_rec.messages.value(0), question);
         QCOMPARE(m_rec.restarts, restarts);
+    }
+
+    // A confirmed restart shows the connecting look until it has ended,
+    // then the core's own state again; presses meanwhile ask nothing.
+    void restartShowsUntilDone()
+    {
+        coreStatusProvider.set(CoreStatus::connected);
+        Completer<bool> done;
+        int restarts = 0;
+        DashboardActions a = actions();
+        a.restartCore = [&restarts, done]() -> QCoro::Task<> {
+            ++restarts;
+            co_await done.wait();
+        };
+        DashboardView view(a);
+        view.resize(600, 500);
+        view.show();
+        QCOMPARE(view.coreStatus()->shownStatus(), CoreStatus::connected);
+        view.coreStatus()->click();
+        QCOMPARE(restarts, 1);
+        QCOMPARE(view.coreStatus()->shownStatus(), CoreStatus::connecting);
+        QVERIFY(view.statusBox()->child()->isAncestorOf(view.coreStatus()));
+        view.coreStatus()->click();
+        QCOMPARE(m_rec.messages.size(), 1);
+        done.complete(true);
+        QTRY_COMPARE(view.coreStatus()->shownStatus(), CoreStatus::connected);
+        QVERIFY(!view.coreStatus()->isRestarting());
+        // The core's own changes still show.
+        coreStatusProvider.set(CoreStatus::disconnected);
+        QCOMPARE(view.coreStatus()->shownStatus(), CoreStatus::disconnected);
     }
 
     void chooseNoticeTable_data()
@@ -449,10 +524,26 @@ private Q_SLOTS:
         if (s) QCOMPARE(*s, settles);
     }
 
-    // Opened at 0.85 of the window; dragged up it settles at 0.95, dragged
-    // far down it goes.
+    // Opened at 0.85 of the window, a drag of the sheet settles on the
+    // nearest snap height, and the sheet takes that part of the window;
+    // dragged far down it goes.
+    void nodeSheetDrags_data()
+    {
+        QTest::addColumn<int>("fromY");
+        QTest::addColumn<int>("toY");
+        QTest::addColumn<double>("settles"); // negative: the sheet goes
+        // The window is 800 high: the sheet's top starts at 120.
+        QTest::newRow("up a little: 0.95") << 130 << 70 << 0.95;
+        QTest::newRow("up past the top: 0.95") << 130 << 0 << 0.95;
+        QTest::newRow("down a little: back to 0.85") << 130 << 170 << 0.85;
+        QTest::newRow("down to the middle: 0.5") << 130 << 390 << 0.5;
+        QTest::newRow("well below the smallest: goes") << 130 << 670 << -1.0;
+    }
     void nodeSheetDrags()
     {
+        QFETCH(int, fromY);
+        QFETCH(int, toY);
+        QFETCH(double, settles);
         groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
         QWidget window;
         window.resize(380, 800);
@@ -461,23 +552,68 @@ private Q_SLOTS:
         auto *route = qobject_cast<SnapSheetRoute *>(OverlayRoute::of(sheet));
         QVERIFY(route);
         QCOMPARE(route->extent(), 0.85);
+        QCOMPARE(route->snaps(), (QList<double>{0.5, 0.85, 0.95}));
         QTRY_COMPARE(route->animation()->value(), 1.0);
         QCOMPARE(sheet->height(), 680);
-        auto drag = [route](int fromY, int toY) {
-            const QPoint from(route->width() / 2, fromY);
-            QMouseEvent press(QEvent::MouseButtonPress, from, route->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
-            QCoreApplication::sendEvent(route, &press);
-            const QPoint to(route->width() / 2, toY);
-            QMouseEvent move(QEvent::MouseMove, to, route->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-            QCoreApplication::sendEvent(route, &move);
-            QMouseEvent release(QEvent::MouseButtonRelease, to, route->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
-            QCoreApplication::sendEvent(route, &release);
-        };
-        drag(130, 70); // 7.5 % up
-        QTRY_COMPARE(route->extent(), 0.95);
-        QCOMPARE(sheet->height(), 760);
-        drag(60, 600);
-        QVERIFY(route->isClosing());
+        const QPoint from(route->width() / 2, fromY);
+        QMouseEvent press(QEvent::MouseButtonPress, from, route->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(route, &press);
+        const QPoint to(route->width() / 2, toY);
+        QMouseEvent move(QEvent::MouseMove, to, route->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(route, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, route->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(route, &release);
+        if (settles < 0) {
+            QVERIFY(route->isClosing());
+            return;
+        }
+        QTRY_COMPARE(route->extent(), settles);
+        QCOMPARE(sheet->height(), int(std::lround(800 * settles)));
+    }
+
+    // On opening, the current group's page jumps once to the row of its
+    // chosen node: the first row to the top inset, a later row to its own
+    // top, a row past the end to the end; a page that fits does not move.
+    void nodeSheetScrollsToTheChosenNode_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("first row") << 60 << 0;
+        QTest::newRow("a middle row") << 60 << 25;
+        QTest::newRow("the last row: the end") << 60 << 59;
+        QTest::newRow("everything fits") << 3 << 2;
+    }
+    void nodeSheetScrollsToTheChosenNode()
+    {
+        QFETCH(int, count);
+        QFETCH(int, chosen);
+        ManualTimeScope time;
+        QStringList names;
+        for (int i = 0; i < count; ++i) names.append(QStringLiteral("node %1").arg(i));
+        groupsProvider.set({sheetGroup("Proxy", names, names.at(chosen))});
+        QWidget window;
+        window.resize(380, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::Hooks());
+        ProxyGroupView *page = sheet->groups()->currentPage();
+        QVERIFY(page);
+        QCOMPARE(page->scrollOffset(), 0);
+        time.source.advance(0); // the first frame
+        QVERIFY(sheet->hasScrolledToSelected());
+        const int max = page->maxScrollOffset();
+        if (count == 3) {
+            QCOMPARE(max, 0);
+            QCOMPARE(page->scrollOffset(), 0);
+            return;
+        }
+        QVERIFY(max > 0);
+        const int row = chosen / page->columns();
+        const double top = row * page->itemHeight() + (row - 1) * 8.0 + 16;
+        QCOMPARE(page->scrollOffset(), int(std::min(top, double(max))));
+        // Once per opening: a later choice does not scroll again.
+        page->setScrollOffset(0);
+        time.source.advance(0);
+        QCOMPARE(page->scrollOffset(), 0);
     }
 
     // With nobody to renew or test (no controller) the buttons say the
@@ -495,6 +631,42 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet->message().has_value());
         QCOMPARE(sheet->message()->text, QStringLiteral("Failed to update node subscription"));
         QCOMPARE(sheet->message()->kind, int(renew::error));
+    }
+
+    // While the latency test of the current group runs the strip shows a
+    // spinning progress indicator with "Testing node latency..."; when it
+    // has ended, that it completed.
+    void nodeSheetLatencyTestShowsProgress()
+    {
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        Completer<bool> done;
+        QList<QStringList> tested;
+        SubscriptionCheck::Hooks hooks;
+        hooks.currentGroups = [] { return Result<GroupList>::success(currentGroupsStateProvider.read().value); };
+        hooks.delayTest = [done, &tested](QList<Proxy> list, std::optional<QString>) -> QCoro::Task<Result<Unit>> {
+            QStringList names;
+            for (const Proxy &p : list) names << p.name;
+            tested << names;
+            co_await done.wait();
+            co_return Result<Unit>::success(Unit{});
+        };
+        QWidget window;
+        window.resize(600, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, hooks);
+        sheet->latencyButton()->click();
+        QCOMPARE(tested, (QList<QStringList>{{"a", "b"}}));
+        QVERIFY(sheet->message().has_value());
+        QCOMPARE(sheet->message()->kind, int(renew::busy));
+        QCOMPARE(sheet->message()->text, QStringLiteral("Testing node latency..."));
+        auto *spinner = sheet->messageBar()->findChild<CircularProgress *>();
+        QVERIFY(spinner);
+        QVERIFY(spinner->isVisibleTo(sheet));
+        QTRY_VERIFY(sheet->messageBar()->height() > 20);
+        done.complete(true);
+        QTRY_COMPARE(sheet->message()->kind, int(renew::success));
+        QCOMPARE(sheet->message()->text, QStringLiteral("Node test completed"));
+        QVERIFY(!spinner->isVisibleTo(sheet));
     }
 
     // A new node in the first group closes the sheet 200 ms later; one in
@@ -564,6 +736,18 @@ private Q_SLOTS:
             AppLocalizations::loadForSetting(c.language);
             Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
             const QString name = QStringLiteral("%1-%2-%3").arg(c.language).arg(c.width).arg(c.dark ? "dark" : "light");
+            if (!dir.isEmpty()) {
+                // The page itself, built in the other theme and switched live.
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, !c.dark));
+                QWidget window;
+                window.resize(c.width, 800);
+                auto *view = new DashboardView(actions(), &window);
+                view->resize(window.size());
+                window.show();
+                QTRY_COMPARE(view->subscriptionCard()->view(), UserSubscriptionCard::View::data);
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
+                QVERIFY(window.grab().save(dir + "/" + name + "-dashboard.png"));
+            }
             for (bool nodeSheet : {true, false}) {
                 QWidget window;
                 window.resize(c.width, 800);
@@ -575,11 +759,11 @@ private Q_SLOTS:
                     NodeSheet *sheet = openNodeSheet(view, SubscriptionCheck::Hooks());
                     sheet->showMessage(appLocalizations().nodeTestCompleted(), 1);
                     QTRY_COMPARE(OverlayRoute::of(sheet)->animation()->value(), 1.0);
+                    QTRY_VERIFY2(sheet->messageBar()->height() > 20, qPrintable(name));
                     // Every layout request made so far is handled.
                     QCoreApplication::sendPostedEvents();
                     for (QAbstractButton *b : {sheet->renewButton(), sheet->latencyButton(), sheet->closeButton()})
                         QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
-                    QVERIFY2(sheet->messageBar()->height() > 20, qPrintable(name));
                 } else {
                     view->featureButton()->click();
                     // The sheet is open, its cards laid out.
@@ -671,6 +855,57 @@ private Q_SLOTS:
         card.actionButton()->click();
         QCOMPARE(m_card.toPlans, 1);
         QCOMPARE(m_card.planRequests, 0);
+    }
+
+    // The action's icon: a cart to buy, a turn to renew, a refresh for the
+    // reset package.
+    void cardActionIcons_data()
+    {
+        QTest::addColumn<qint64>("planId");
+        QTest::addColumn<int>("daysLeft");
+        QTest::addColumn<int>("usedPercent");
+        QTest::addColumn<IconGlyph>("glyph");
+        QTest::newRow("no plan: cart") << qint64(0) << 30 << 0 << IconGlyph::shoppingCart;
+        QTest::newRow("expiring: renew") << qint64(1) << 3 << 0 << IconGlyph::autorenew;
+        QTest::newRow("far off: renew") << qint64(1) << 30 << 0 << IconGlyph::autorenew;
+        QTest::newRow("traffic nearly gone: refresh") << qint64(1) << 30 << 85 << IconGlyph::refresh;
+    }
+    void cardActionIcons()
+    {
+        QFETCH(qint64, planId);
+        QFETCH(int, daysLeft);
+        QFETCH(int, usedPercent);
+        QFETCH(IconGlyph, glyph);
+        ManualTimeScope time;
+        m_card.subscribe.plan.id = planId;
+        m_card.subscribe.expiredAt = time.source.nowMs() / 1000 + daysLeft * 86400 + 3600;
+        m_card.subscribe.transferEnable = 100;
+        m_card.subscribe.u = usedPercent;
+        UserSubscriptionCard card(cardHooks());
+        QTRY_COMPARE(card.view(), UserSubscriptionCard::View::data);
+        QCOMPARE(card.actionButton()->glyph(), glyph);
+    }
+
+    // A failed plan-info fetch is told on a bar along the window's bottom in
+    // the error colour, which goes by itself.
+    void planInfoFailureBar()
+    {
+        ManualTimeScope time;
+        QWidget window;
+        window.resize(500, 400);
+        auto *card = new UserSubscriptionCard(cardHooks(), &window);
+        window.show();
+        SubscriptionCardHooks::fromServices().showError(card, QStringLiteral("Failed to get plan info: offline"));
+        SnackBar *bar = SnackBar::of(card);
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), QStringLiteral("Failed to get plan info: offline"));
+        QCOMPARE(bar->geometry().bottom(), window.height() - 1);
+        QCOMPARE(bar->width(), window.width());
+        window.resize(700, 300);
+        QCOMPARE(bar->geometry().bottom(), window.height() - 1);
+        QCOMPARE(bar->width(), 700);
+        time.source.advance(snackbar::kShowMs);
+        QVERIFY(!SnackBar::of(card));
     }
 
     // The plan detail fetch has 30 s; after that the loading dialog closes
@@ -844,16 +1079,33 @@ private Q_SLOTS:
         QVERIFY(proxy->switchWidget()->value());
     }
 
+    // The address card: a spinner, then the address or "No network",
+    // each change fading through; a long address stays on one line, cut,
+    // with its whole text as a tooltip.
     void intranetAddress()
     {
-        IntranetIpCard card;
-        QVERIFY(card.isWaiting());
+        ManualTimeScope time;
+        QWidget window;
+        window.resize(220, 100);
+        auto *card = new IntranetIpCard(&window);
+        card->resize(220, card->height());
+        window.show();
+        QVERIFY(card->isWaiting());
         localIpProvider.set(QStringLiteral("192.168.1.20"));
-        QCOMPARE(card.text(), QStringLiteral("192.168.1.20"));
+        QCOMPARE(card->text(), QStringLiteral("192.168.1.20"));
+        QCOMPARE(card->valueBox()->outgoingCount(), 1); // the spinner on its way out
+        time.source.advance(300 + AnimationController::frameMs);
+        QCOMPARE(card->valueBox()->outgoingCount(), 0);
         localIpProvider.set(QString());
-        QCOMPARE(card.text(), QStringLiteral("No network"));
+        QCOMPARE(card->text(), QStringLiteral("No network"));
         localIpProvider.set(std::nullopt);
-        QVERIFY(card.isWaiting());
+        QVERIFY(card->isWaiting());
+        localIpProvider.set(QStringLiteral("fe80::1c2d:3e4f:5a6b:7c8d%enp0s31f6-long-interface"));
+        time.source.advance(300 + AnimationController::frameMs);
+        auto *value = qobject_cast<TooltipText *>(card->valueBox()->child());
+        QVERIFY(value);
+        QVERIFY(value->showsTooltip());
+        QCOMPARE(value->text(), QStringLiteral("fe80::1c2d:3e4f:5a6b:7c8d%enp0s31f6-long-interface"));
     }
 
     void featureSheetLooked()

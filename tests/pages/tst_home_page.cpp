@@ -9,7 +9,9 @@
 #include "manager/navigation.h"
 #include "manager/shell_controller.h"
 #include "pages/home_page.h"
+#include "widgets/animation.h"
 #include "widgets/page_stack.h"
+#include "widgets/theme.h"
 
 
 namespace {
@@ -209,6 +211,39 @@ private Q_SLOTS:
         QCOMPARE(page.view()->count(), 4);
         QCOMPARE(page.view()->currentIndex(), 2);
         QVERIFY(!page.view()->isAnimating());
+    }
+
+    // A theme switch blends the surface into its new colour over 200 ms,
+    // from wherever it stood: a switch back mid-way does not jump.
+    void surfaceColourCrossFades()
+    {
+        ManualTimeScope time;
+        const ThemeData light = ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false);
+        const ThemeData dark = ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, true);
+        Theme::setApplication(light);
+        auto restore = qScopeGuard([light] { Theme::setApplication(light); });
+        homeUseWidth(1000);
+        HomePage page;
+        page.resize(1000, 700);
+        page.show();
+        QCOMPARE(page.surfaceColor(), light.colors.surface);
+        QSignalSpy status(page.surfaceFade(), &AnimationController::statusChanged);
+        Theme::setApplication(dark);
+        QCOMPARE(page.surfaceColor(), light.colors.surface);
+        time.source.advance(100);
+        const QColor half = page.surfaceColor();
+        QVERIFY(half.lightness() < light.colors.surface.lightness());
+        QVERIFY(half.lightness() > dark.colors.surface.lightness());
+        time.source.advance(100 + AnimationController::frameMs); // the frame that ends it
+        QCOMPARE(status.last().first().value<AnimationController::Status>(), AnimationController::Status::completed);
+        QCOMPARE(page.surfaceColor(), dark.colors.surface);
+
+        Theme::setApplication(light);
+        time.source.advance(100);
+        Theme::setApplication(dark);
+        QVERIFY(page.surfaceColor().lightness() > dark.colors.surface.lightness());
+        time.source.advance(200 + AnimationController::frameMs);
+        QCOMPARE(page.surfaceColor(), dark.colors.surface);
     }
 
     void unknownLabelAtStartShowsTheFirstPage()

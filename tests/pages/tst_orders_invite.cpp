@@ -66,7 +66,7 @@ private Q_SLOTS:
         m_dialogs.answer.clear();
         m_dialogs.suggested.clear();
     }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     void ordersEveryState()
     {
@@ -262,6 +262,10 @@ private Q_SLOTS:
         TransferDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openOverlay<TransferDialog>(&w)) != nullptr);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+        // Typed, only the digits and blanks go in.
+        QTest::keyClicks(dialog->amountField()->edit(), "abc-1 ");
+        QCOMPARE(dialog->amountField()->text(), QStringLiteral("1 "));
+        // Set all at once, what is not a whole number of at least 1 is refused.
         for (const char *typed : {"0", "-5", "abc"}) {
             dialog->amountField()->setText(typed);
             dialog->confirmButton()->click();

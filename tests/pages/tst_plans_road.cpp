@@ -96,7 +96,7 @@ private Q_SLOTS:
         resetCommerce(m_standin);
         m_standin.setPanel({{"checkout", QJsonValue::Null}, {"paymentMethods", roadMethods()}});
     }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     // Which plans each tab lists, and the page's empty and failed states.
     void catalogue()
@@ -225,6 +225,59 @@ private Q_SLOTS:
         dialog->paidButton()->click();
         QTRY_COMPARE(payments.count, 1);
         QTRY_COMPARE(w.stack->depth(), 1);
+    }
+
+    // The whole purchase with the accessibility actions alone, as a screen
+    // reader drives it: the period and the method are options that their
+    // action chooses, not check boxes that flip without choosing.
+    void buyWithAccessibilityActions()
+    {
+        CommerceWindow w(new PlansFragment);
+        auto *plans = w.top<PlansFragment>();
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        const QString press = QAccessibleActionInterface::pressAction();
+        QVERIFY(testsupport::doAccessibleAction(QAccessible::queryAccessibleInterface(plans->buyButton(1)), press));
+        PlanDetailPage *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000);
+        QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price"));
+
+        const QString quarter = AppLocalizations::lookup(detail->options().at(1).labelKey);
+        QAccessibleInterface *option = testsupport::findAccessible(detail, QAccessible::RadioButton, quarter);
+        QVERIFY(option);
+        QVERIFY(!option->state().checked);
+        QVERIFY(testsupport::doAccessibleAction(option, press));
+        QCOMPARE(detail->selectedType(), std::optional<QString>("quarter_price"));
+        option = testsupport::findAccessible(detail, QAccessible::RadioButton, quarter);
+        QVERIFY(option && option->state().checked);
+
+        QAccessibleInterface *coupon = testsupport::findAccessible(detail, QAccessible::EditableText, QString());
+        QVERIFY(coupon && coupon->editableTextInterface());
+        coupon->editableTextInterface()->insertText(0, QStringLiteral("TEN"));
+        QVERIFY(testsupport::doAccessibleAction(
+            testsupport::findAccessible(detail, QAccessible::Button, appLocalizations().check()), press));
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QVERIFY(testsupport::doAccessibleAction(
+            testsupport::findAccessible(detail, QAccessible::Button, appLocalizations().buyNow()), press));
+
+        PaymentPage *payment = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
+        QCOMPARE(requestPaths(m_standin, "/api/v1/user/order/save"),
+                 QStringList{"period=quarter_price&plan_id=1&coupon_code=TEN"});
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
+        QVERIFY(QAccessible::queryAccessibleInterface(payment->payButton())->state().disabled);
+        // The methods come in their own answer.
+        QAccessibleInterface *method = nullptr;
+        QTRY_VERIFY((method = testsupport::findAccessible(payment, QAccessible::RadioButton, QStringLiteral("WeChat Pay"))));
+        QVERIFY(testsupport::doAccessibleAction(method, press));
+        // The button is built again for the chosen method.
+        QAccessibleInterface *pay = QAccessible::queryAccessibleInterface(payment->payButton());
+        QVERIFY(!pay->state().disabled);
+        QVERIFY(testsupport::doAccessibleAction(pay, press));
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QVERIFY(dialog->isQrMode());
     }
 
     // A status check that fails: no "updated" notice, and no cancel offered

@@ -17,6 +17,7 @@
 #include "providers/payment.h"
 #include "providers/subscription_status.h"
 #include "signin_fixture.h"
+#include "support/theme_support.h"
 #include "application.h"
 #include "pages/support/support_routes.h"
 #include "widgets/buttons.h"
@@ -145,6 +146,13 @@ private Q_SLOTS:
             DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page.giftCard()->parentWidget(), "ja");
             DOVRIN_VERIFY_FOLLOWS_LANGUAGE_BUT(&page, "ru", QStringList{"Standard"});
         }
+        // The held records fill a new page at once: one that lived through a
+        // live theme switch looks like one built in the new theme.
+        DOVRIN_VERIFY_FOLLOWS_THEME([this] {
+            auto *fresh = new ProfileFragment(hooks());
+            fresh->resize(1200, 900);
+            return fresh;
+        });
         ProfileFragment again(hooks());
         QCOMPARE(again.body(), ProfileFragment::Body::content);
         QCOMPARE(requests("/api/v1/user/info"), 1);

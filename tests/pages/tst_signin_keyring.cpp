@@ -315,9 +315,17 @@ private Q_SLOTS:
         auto *page = new ResetPasswordPage;
         BaseNavigator::push(&stack, page);
         QPointer<ResetPasswordPage> watched(page);
+        // An early press shows every field's message; once the code is
+        // sent, the address's message no longer applies and goes.
+        page->resetButton()->click();
+        QCOMPARE(page->emailField()->error(), QStringLiteral("Please enter a valid email address"));
+        QCOMPARE(page->passwordField()->error(), QStringLiteral("New password"));
         page->emailField()->setText(" a@example.com ");
         page->sendEmailVerificationCode();
         QTRY_VERIFY(page->sendButton()->isCounting());
+        QCOMPARE(page->emailField()->error(), QString());
+        QCOMPARE(page->codeField()->error(), QStringLiteral("Please input the email code"));
+        QCOMPARE(page->passwordField()->error(), QStringLiteral("New password"));
         page->codeField()->setText("654321");
         page->passwordField()->setText("n");
         page->passwordField()->edit()->setFocus();

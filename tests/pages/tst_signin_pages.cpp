@@ -21,6 +21,7 @@
 #include "providers/config.h"
 #include "signin_fixture.h"
 #include "support/test_support.h"
+#include "support/theme_support.h"
 #include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/overlay.h"
@@ -232,13 +233,28 @@ private Q_SLOTS:
         QVERIFY(!page.rememberBox()->isChecked());
     }
 
+    // The sign-in page after a live theme switch looks as one built in the
+    // new theme (its option check boxes included).
+    void loginFollowsLiveThemeSwitch()
+    {
+        // Spinners that turn draw alike only on a clock that stands still.
+        ManualTimeScope time;
+        DOVRIN_VERIFY_FOLLOWS_THEME([] {
+            auto *page = new LoginPage;
+            page->resize(1000, 760);
+            page->show();
+            QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, 10000);
+            return page;
+        });
+    }
+
     // Every control a screen reader reaches has a name.
     void accessibleNames()
     {
         for (QWidget *page : QList<QWidget *>{new LoginPage, new RegisterPage, new ResetPasswordPage, new ChangePasswordPage}) {
             page->resize(1000, 800);
             page->show();
-            QTest::qWait(50);
+            QVERIFY(QTest::qWaitForWindowExposed(page));
             DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
             delete page;
         }
@@ -294,35 +310,126 @@ private Q_SLOTS:
     }
 
     // The language and theme buttons open their menus as overlays of the
-    // window (the host lies beside the page, not above the button).
+    // window (the host lies beside the page, not above the button), under
+    // their button, every entry whole, in both layouts, both themes and a
+    // long-word language.
+    void cornerMenusOpen_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "ru"})
+            for (bool dark : {false, true})
+                for (int width : {1200, 380})
+                    QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width) << width << dark << QString(language);
+    }
     void cornerMenusOpen()
     {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        AppLocalizations::loadForSetting(language);
+        appSettingProvider.notifier().updateState([](const AppSettingProps &s) { return s.with(&AppSettingProps::locale, std::optional<QString>(QStringLiteral("id"))); });
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
         auto *page = new LoginPage;
         layout->addWidget(page);
-        window.resize(1200, 760);
+        window.resize(width, 760);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *controls = page->findChild<LoginControls *>();
         QVERIFY(controls);
-        const QList<QAbstractButton *> buttons = controls->findChildren<QAbstractButton *>();
-        QVERIFY(buttons.size() >= 2);
+        OverlayHost *host = OverlayHost::of(&window);
+        const QList<QAbstractButton *> buttons{controls->languageButton(), controls->themeButton()};
         for (int i : {0, 1}) {
             QTest::mouseClick(buttons[i], Qt::LeftButton);
-            OverlayHost *host = OverlayHost::of(&window);
             QTRY_VERIFY(host->topRoute());
-            // Opened under its button.
-            auto *shown = host->topRoute()->findChild<CommonPopupMenu *>();
+            QTRY_VERIFY(!host->topRoute()->animation()->isAnimating());
+            QWidget *shown = host->topRoute()->content();
             QVERIFY(shown);
             const QRect menu(shown->mapTo(&window, QPoint(0, 0)), shown->size());
             const QPoint under = buttons[i]->mapTo(&window, QPoint(0, buttons[i]->height()));
             QVERIFY2(menu.top() >= under.y() && host->rect().contains(menu.topLeft()),
                      qPrintable(QStringLiteral("menu %1 at %2,%3, button bottom %4")
                                     .arg(i).arg(menu.left()).arg(menu.top()).arg(under.y())));
+            const QList<QAbstractButton *> rows = shown->findChildren<QAbstractButton *>();
+            const QList<QWidget *> separators = shown->findChildren<QWidget *>(QStringLiteral("menuSeparator"));
+            if (i == 0) {
+                // Default and the eight languages; the chosen one checked.
+                QCOMPARE(rows.size(), 9);
+                QCOMPARE(separators.size(), 0);
+                QCOMPARE(rows[2]->text(), QStringLiteral("Bahasa Indonesia"));
+                QVERIFY(rows[2]->isChecked());
+            } else {
+                // Three modes | pure black | theme colour | colour scheme.
+                QCOMPARE(rows.size(), 6);
+                QCOMPARE(separators.size(), 3);
+                QVERIFY(rows[3]->isCheckable());
+            }
+            DOVRIN_VERIFY_ACCESSIBLE_NAMES(shown);
+            verifyNothingClipped(window, QStringLiteral("login-%1-menu-%2-%3-%4")
+                                             .arg(i == 0 ? "language" : "theme", language, dark ? "dark" : "light")
+                                             .arg(width));
             host->popTop();
             QTRY_VERIFY(!host->topRoute());
         }
+        appSettingProvider.notifier().updateState([](const AppSettingProps &s) { return s.with(&AppSettingProps::locale, std::optional<QString>()); });
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+    }
+
+    // The pure-black entry flips the setting twice back to where it was;
+    // the colour dialog offers one cell more than the offered colours, the
+    // default one selected, in a 440 × 200 box on a wide window and 280
+    // high on a narrow one.
+    void themeMenuChoices_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("wide") << 1200 << QSize(440, 200);
+        QTest::newRow("narrow") << 380 << QSize(260, 280);
+    }
+    void themeMenuChoices()
+    {
+        QFETCH(int, width);
+        QFETCH(QSize, box);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new LoginPage;
+        layout->addWidget(page);
+        window.resize(width, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *controls = page->findChild<LoginControls *>();
+        OverlayHost *host = OverlayHost::of(&window);
+        const bool before = themeSettingProvider.read().pureBlack;
+        for (int round = 0; round < 2; ++round) {
+            controls->showThemeMenu();
+            QTRY_VERIFY(host->topRoute());
+            host->topRoute()->content()->findChildren<QAbstractButton *>()[3]->click();
+            QTRY_VERIFY(!host->topRoute());
+            QCOMPARE(themeSettingProvider.read().pureBlack, round == 0 ? !before : before);
+        }
+        controls->showColorPicker();
+        QTRY_VERIFY(host->topRoute());
+        QWidget *dialog = host->topRoute()->content();
+        auto *colorBox = dialog->findChild<QScrollArea *>(QStringLiteral("colorBox"));
+        QVERIFY(colorBox);
+        QCOMPARE(colorBox->size(), box);
+        const int offered = int(themeSettingProvider.read().primaryColors.size());
+        QList<QAbstractButton *> cells;
+        for (QAbstractButton *b : colorBox->widget()->findChildren<QAbstractButton *>()) cells << b;
+        QCOMPARE(cells.size(), offered + 1);
+        // Cells sit 12 apart both ways.
+        QCOMPARE(cells[1]->x() - cells[0]->geometry().right() - 1, 12);
+        const int columns = width > 768 ? 8 : 4;
+        if (cells.size() > columns) QCOMPARE(cells[columns]->y() - cells[0]->geometry().bottom() - 1, 12);
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+        host->popTop();
+        QTRY_VERIFY(!host->topRoute());
     }
 
     // A CJK and a long-word language, wide and narrow.

@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "common/safe_url.h"
 #include "common/support_rules.h"
@@ -52,6 +54,28 @@ PanelPageState *pageState(QWidget *page)
     return page->findChild<PanelPageState *>();
 }
 
+// An article with every kind of block the pages draw, for looking at.
+QString everyBlockKind(const QString &picture)
+{
+    return QStringLiteral(
+               "# Getting connected :rocket:\n\n"
+               "Intro with **bold**, *italic*, ~~old~~, `inline code`, a [link](https://example.com) and the brand "
+               "colour `#1976d2`.\n\n"
+               "## Steps\n\n1. Open the application\n2. Import the subscription\n\n"
+               "- [x] Signed in\n- [ ] Connected\n\n"
+               "### Settings\n\n> A quoted hint from support.\n\n"
+               "> [!NOTE]\n> Nodes restart at 04:00 every day.\n\n"
+               "> [!TIP]\n> Pick the fastest node with one click :zap:\n\n"
+               "> [!IMPORTANT]\n> Keep the application up to date.\n\n"
+               "> [!WARNING]\n> Never share your subscription link.\n\n"
+               "> [!CAUTION]\n> A reset cannot be undone.\n\n"
+               "| Plan | Traffic | Price |\n|---|---|---|\n| Basic | 100 GB | ¥10 |\n| Pro | 500 GB | ¥30 |\n\n"
+               "```yaml\nmixed-port: 7890\nallow-lan: false\n```\n\n---\n\n"
+               "#### Fourth level\n\n##### Fifth level\n\n###### Sixth level\n\n"
+               "![Map of the regions](%1)\n\nSee the footnote[^1].\n\n[^1]: The footnote's text.\n")
+        .arg(picture);
+}
+
 QJsonObject panelWith(const QString &key, const QJsonValue &value)
 {
     return QJsonObject{{"user", QJsonObject{{"auth_data", supporttest::kToken}}}, {key, value}};
@@ -88,7 +112,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setOutsideUrlOpener({});
-        QTest::qWait(1);
+        testsupport::turnLoop();
     }
 
     // Loading, failed with Retry, empty and data for every page.
@@ -205,6 +229,33 @@ private Q_SLOTS:
         QVERIFY(action->isBusy());
         QTRY_COMPARE(article->titleLabel()->text(), QStringLiteral("Again"));
         QTRY_VERIFY(!action->isBusy());
+    }
+
+    // The title and category scroll away with the body; a link to a
+    // heading scrolls the page to it; a link that cannot open says so.
+    void articleScrollsAsOne()
+    {
+        QString body = QStringLiteral("[To the end](#the-end) and [a script](javascript:alert(1))\n\n");
+        for (int i = 0; i < 60; ++i) body += QStringLiteral("Paragraph %1 of the guide.\n\n").arg(i);
+        body += QStringLiteral("## The end\n\nDone.\n");
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"},
+                                     {"body", QJsonObject{{"data", QJsonObject{{"id", 11}, {"title", "Long guide"},
+                                                                               {"category", "FAQ"}, {"body", body}}}}}});
+        auto *article = new KnowledgeArticlePage(11);
+        PageWindow w(article, QSize(600, 500));
+        QTRY_COMPARE(article->state()->phase(), SupportPhase::data);
+        auto *scroll = qobject_cast<QScrollArea *>(article->state()->dataView());
+        QVERIFY(scroll);
+        QVERIFY(scroll->widget()->isAncestorOf(article->titleLabel()));
+        QVERIFY(scroll->widget()->isAncestorOf(article->content()));
+        QTRY_COMPARE(article->content()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        article->content()->openLink(QUrl(QStringLiteral("#the-end")));
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        // The title went up and away with the text above the heading.
+        QVERIFY(article->titleLabel()->mapTo(scroll->viewport(), QPoint(0, 0)).y() < 0);
+        QVERIFY(!article->content()->openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+        QTRY_VERIFY(w.notices.contains(QStringLiteral("Unable to open link: Unknown link type")));
     }
 
     void noticesListOnlyShownOnes()
@@ -439,7 +490,8 @@ private Q_SLOTS:
             {"Carousel", QJsonArray{QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/slide.png?w=900&h=300"))},
                                                 {"Carouseladdress", ""}}}}});
         const QStringList pages{supportroutes::kTicketList, supportroutes::kKnowledgeCenter, supportroutes::kTrafficDetail,
-                                supportroutes::kNoticeCenter, QStringLiteral("/more")};
+                                supportroutes::kNoticeCenter, QStringLiteral("/more"), QStringLiteral("/article"),
+                                QStringLiteral("/ticket")};
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             AppLocalizations::loadForSetting(lang);
             for (bool dark : {false, true}) {
@@ -452,12 +504,37 @@ private Q_SLOTS:
                         if (route == supportroutes::kNoticeCenter)
                             m_standin.setData(QJsonObject{{"panel", panelWith("notices", QJsonArray{
                                 QJsonObject{{"title", "Maintenance tonight"}, {"show", 1}, {"created_at", 1704000000},
-                                            {"content", "## Window\n\nFrom **22:00** to 23:00.\n\n- Nodes in Tokyo\n- [Status](https://status.example.com)"}},
+                                            {"content", QStringLiteral("## Window\n\nFrom **22:00** to 23:00.\n\n- Nodes in Tokyo\n- [Status](https://status.example.com)\n\n![Map](%1)")
+                                                               .arg(m_standin.url(QStringLiteral("/img/window.png?w=640&h=200")))}},
                                 QJsonObject{{"title", "New nodes"}, {"show", true}, {"created_at", 1703000000},
                                             {"img_url", m_standin.url(QStringLiteral("/img/nodes.png?w=800&h=300"))},
                                             {"content", "<p>Three new regions.</p>"}}})}});
-                        QWidget *page = route == QLatin1String("/more") ? static_cast<QWidget *>(new MorePage)
-                                                                       : supportroutes::build(route, SheetType::page);
+                        if (route == supportroutes::kTicketList)
+                            m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"},
+                                                         {"body", QJsonObject{{"data", QJsonArray{
+                                QJsonObject{{"id", 7}, {"subject", "Cannot connect"}, {"level", 2}, {"status", 0},
+                                            {"created_at", 1704100000},
+                                            {"message", QJsonArray{QJsonObject{
+                                                {"id", 1}, {"is_me", false},
+                                                {"message", "Open the profile page, press update, wait until the list of nodes "
+                                                            "reloads, then choose the fastest node and connect again."}}}}},
+                                QJsonObject{{"id", 8}, {"subject", "Invoice"}, {"level", 0}, {"status", 1},
+                                            {"created_at", 1704000000}}}}}}});
+                        if (route == QLatin1String("/article"))
+                            m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"},
+                                                         {"body", QJsonObject{{"data", QJsonObject{
+                                                             {"id", 11}, {"title", "Connecting on a new computer"},
+                                                             {"category", "使用教程"}, {"updated_at", 1704000000},
+                                                             {"body", everyBlockKind(m_standin.url(QStringLiteral("/img/map.png?w=640&h=240")))}}}}}});
+                        QWidget *page = nullptr;
+                        if (route == QLatin1String("/more"))
+                            page = new MorePage;
+                        else if (route == QLatin1String("/article"))
+                            page = new KnowledgeArticlePage(11);
+                        else if (route == QLatin1String("/ticket"))
+                            page = new TicketDetailPage(7);
+                        else
+                            page = supportroutes::build(route, SheetType::page);
                         PageWindow w(page, QSize(width, 760));
                         PanelPageState *state = pageState(page);
                         QTRY_VERIFY(state->phase() != SupportPhase::loading);
@@ -469,6 +546,14 @@ private Q_SLOTS:
                                                  .arg(dir, route.mid(1), lang, dark ? "dark" : "light")
                                                  .arg(width);
                         QVERIFY(w.window()->grab().save(name));
+                        // The rest of a long article, page by page.
+                        if (auto *article = qobject_cast<KnowledgeArticlePage *>(page)) {
+                            auto *scroll = qobject_cast<QScrollArea *>(article->state()->dataView());
+                            for (int part = 1; scroll && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum(); ++part) {
+                                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + scroll->viewport()->height() - 40);
+                                QVERIFY(w.window()->grab().save(QString(name).replace(QLatin1String(".png"), QStringLiteral("-%1.png").arg(part))));
+                            }
+                        }
                     }
                 }
             }

@@ -44,7 +44,7 @@ class TestTicketPages : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(signInToStandin(m_standin)); }
     void init() { m_standin.reset(); }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     void listShowsTheTickets()
     {
@@ -95,6 +95,7 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = w.find<CreateTicketDialog>()));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
         QVERIFY(!page->createButton()->isEnabled());
+        QVERIFY(page->createButton()->isBusy());
         dialog->titleField()->setText(QStringLiteral("   "));
         dialog->contentField()->setText(QStringLiteral("Nothing prints"));
         dialog->createButton()->click();
@@ -104,6 +105,7 @@ private Q_SLOTS:
         dialog->createButton()->click();
         QTRY_VERIFY(w.notices.contains(QStringLiteral("Ticket created successfully")));
         QTRY_VERIFY(page->createButton()->isEnabled());
+        QVERIFY(!page->createButton()->isBusy());
         const QJsonArray saves = m_standin.log(QStringLiteral("/api/v1/user/ticket/save"));
         QCOMPARE(saves.size(), 1);
         QCOMPARE(saves[0]["form"].toArray(),
@@ -272,6 +274,62 @@ private Q_SLOTS:
                 QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing(), "a short message on one line");
         }
         QCOMPARE(shown.size(), 2);
+        QCOMPARE(detail->thread()->findChildren<QWidget *>(QStringLiteral("messageDivider")).size(), 1);
+    }
+
+    // A card shows the last message on two lines at most, the second cut
+    // with "…" when more would follow.
+    void cardCutsTheLastMessage_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << "Thanks, it works." << 1 << false;
+        QTest::newRow("two short lines") << "Thanks.\nIt works." << 2 << false;
+        QTest::newRow("many lines") << "one\ntwo\nthree\nfour" << 2 << true;
+        QTest::newRow("long paragraph") << QString("word ").repeated(80).trimmed() << 2 << true;
+    }
+    void cardCutsTheLastMessage()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        const QJsonObject ticket{{"id", 7}, {"subject", "Cannot connect"}, {"level", 0}, {"status", 1},
+                                 {"created_at", 1704100000},
+                                 {"message", QJsonArray{QJsonObject{{"id", 1}, {"message", "first"}, {"is_me", true}},
+                                                        QJsonObject{{"id", 2}, {"message", message}, {"is_me", false}}}}};
+        // The panel's list leaves the messages out; one that sends them is scripted.
+        m_standin.script(ticketAnswer("/user/ticket/fetch", QJsonObject{{"data", QJsonArray{ticket}}}));
+        auto *page = new TicketListPage;
+        PageWindow w(page, QSize(380, 760));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QLabel *last = nullptr;
+        QTRY_VERIFY((last = page->findChild<QLabel *>(QStringLiteral("lastMessage"))) && last->width() > 0);
+        QTRY_COMPARE(int(last->text().split(QLatin1Char('\n')).size()), lines);
+        QCOMPARE(last->text().endsWith(QStringLiteral("…")), cut);
+        for (const QString &line : last->text().split(QLatin1Char('\n')))
+            QVERIFY2(last->fontMetrics().horizontalAdvance(line) <= last->contentsRect().width(), qPrintable(line));
+        QVERIFY(last->height() >= lines * last->fontMetrics().lineSpacing());
+    }
+
+    // The reply box starts one line high and grows with its text up to a
+    // few lines; past them it scrolls.
+    void replyBoxGrowsWithItsText()
+    {
+        auto *detail = new TicketDetailPage(7);
+        PageWindow w(detail, QSize(600, 760));
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QPlainTextEdit *input = detail->replyInput();
+        const int one = input->height();
+        input->setPlainText(QStringLiteral("a\nb\nc"));
+        QTRY_VERIFY(input->height() > one);
+        const int three = input->height();
+        QCOMPARE(three - one, 2 * input->fontMetrics().lineSpacing());
+        input->setPlainText(QStringLiteral("line\n").repeated(30));
+        QTRY_VERIFY(input->height() > three);
+        QCOMPARE(input->height() - one, 5 * input->fontMetrics().lineSpacing());
+        input->clear();
+        QTRY_COMPARE(input->height(), one);
     }
 
     void closedTicketIsReadOnly()
@@ -305,7 +363,11 @@ private Q_SLOTS:
     void answerAfterCloseIsDropped()
     {
         QFETCH(bool, detail);
-        m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"}, {"delayMs", 300}});
+        // A whole answer: one that a slow machine hands over while the page
+        // still stands must not start the detail's retries.
+        const QJsonObject ticket{{"id", 7}, {"subject", "Late"}, {"level", 0}, {"status", 0}, {"created_at", 1704100000}};
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"}, {"delayMs", 300},
+                                     {"body", QJsonObject{{"data", detail ? QJsonValue(ticket) : QJsonValue(QJsonArray{ticket})}}}});
         {
             QWidget *page = detail ? static_cast<QWidget *>(new TicketDetailPage(7)) : new TicketListPage;
             PageWindow w(page);

@@ -3,6 +3,8 @@
 // so classes never share global state); without a class name it runs all.
 
 #include <QApplication>
+
+#include "widgets/theme_style.h"
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -49,10 +51,7 @@ void settlePanelRequests()
     // Each resumed coroutine queues the resumption of its caller: a round
     // of the loop per level, and callers are only a few levels deep.
     for (int round = 0; round < 64 || busy(); ++round) {
-        QCoreApplication::processEvents();
-        // A finished exchange goes by deleteLater, which the loop only
-        // delivers on its own when it is given back to.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        turnLoop();
         if (round > 100000) break;
     }
 }
@@ -86,6 +85,8 @@ int runRegisteredTests(int argc, char **argv)
     if (widgets) {
         auto gui = std::make_unique<QApplication>(count, args.data());
         gui->setAttribute(Qt::AA_Use96Dpi, true);
+        // The application's own look, so pages are tested as users see them.
+        installThemeStyle();
         app = std::move(gui);
     } else {
         app = std::make_unique<QCoreApplication>(count, args.data());

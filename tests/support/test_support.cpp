@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -82,6 +83,29 @@ QStringList namelessControls(QWidget *root)
         }
     }
     return out;
+}
+
+QAccessibleInterface *findAccessible(QWidget *root, QAccessible::Role role, const QString &name)
+{
+    QList<QAccessibleInterface *> queue{QAccessible::queryAccessibleInterface(root)};
+    while (!queue.isEmpty()) {
+        QAccessibleInterface *node = queue.takeFirst();
+        if (!node || !node->isValid()) continue;
+        if (QObject *o = node->object(); o && o->isWidgetType() && o != root
+            && !static_cast<QWidget *>(o)->isVisibleTo(root))
+            continue;
+        if (node->role() == role && node->text(QAccessible::Name).startsWith(name)) return node;
+        for (int i = 0; i < node->childCount(); ++i) queue << node->child(i);
+    }
+    return nullptr;
+}
+
+bool doAccessibleAction(QAccessibleInterface *node, const QString &action)
+{
+    QAccessibleActionInterface *actions = node ? node->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) return false;
+    actions->doAction(action);
+    return true;
 }
 
 namespace {
@@ -175,6 +199,12 @@ ScopedXdgDirs::~ScopedXdgDirs()
     };
     restore("XDG_CONFIG_HOME", m_config);
     restore("XDG_CACHE_HOME", m_cache);
+}
+
+void turnLoop()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace testsupport

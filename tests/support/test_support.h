@@ -2,6 +2,7 @@
 // Shared by every test: an application object set up for tests, and paths
 // of the stand-in programs.
 
+#include <QAccessible>
 #include <QString>
 #include <QWidget>
 #include <QtTest>
@@ -38,6 +39,11 @@ void prepareEnvironment();
 // The mean lightness (0 … 1) of what a widget draws: tells a page drawn in
 // the dark theme from one drawn in the light theme.
 double drawnLightness(QWidget &widget);
+// One turn of the event loop, then the deletions it left behind: closed
+// pages and finished exchanges go by deleteLater, which the loop delivers
+// only once it is given back to. Cleanups call it so a case never sees the
+// previous case's objects.
+void turnLoop();
 
 // A widget that counts its paints: tells whether its window has drawn its
 // first frame yet.
@@ -98,6 +104,16 @@ QStringList namelessControls(QWidget *root);
     } while (false)
 
 namespace testsupport {
+
+// The first node below root's accessible interface (root's own included)
+// with the role whose name starts with name, as assistive technology walks
+// the tree; nullptr when there is none. Widgets hidden below root do not
+// count (root's window itself need not be shown).
+QAccessibleInterface *findAccessible(QWidget *root, QAccessible::Role role, const QString &name);
+
+// Runs the named action of the node as assistive technology would; false
+// when the node does not offer it.
+bool doAccessibleAction(QAccessibleInterface *node, const QString &action);
 
 // Texts below root still in English after a switch to another language: a
 // shown label's or button's text, or an accessible name, that is the English

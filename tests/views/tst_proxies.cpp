@@ -14,7 +14,9 @@
 #include "proxy_actions.h"
 #include "views/proxies/proxy_card.h"
 #include "common/proxy_logic.h"
+#include "widgets/animation.h"
 #include "widgets/buttons.h"
+#include "widgets/cards.h"
 #include "widgets/null_status.h"
 #include "widgets/page_stack.h"
 
@@ -205,6 +207,60 @@ private Q_SLOTS:
         QCOMPARE(field.isEnabled(), look != DelayLook::testing);
     }
 
+    // Between the bolt, the spinner and a figure the field fades through
+    // (300 ms on the animation's clock); a new figure in the same form, or
+    // the value a card finds when it is bound, shows at once.
+    void delayFieldFadesThroughForms_data()
+    {
+        QTest::addColumn<std::optional<int>>("from");
+        QTest::addColumn<std::optional<int>>("to");
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("bolt to spinner") << std::optional<int>() << std::optional<int>(0) << true;
+        QTest::newRow("spinner to figure") << std::optional<int>(0) << std::optional<int>(120) << true;
+        QTest::newRow("spinner to timeout") << std::optional<int>(0) << std::optional<int>(-1) << true;
+        QTest::newRow("figure to spinner") << std::optional<int>(120) << std::optional<int>(0) << true;
+        QTest::newRow("figure to figure") << std::optional<int>(120) << std::optional<int>(700) << false;
+        QTest::newRow("timeout to figure") << std::optional<int>(-1) << std::optional<int>(90) << false;
+    }
+    void delayFieldFadesThroughForms()
+    {
+        QFETCH(std::optional<int>, from);
+        QFETCH(std::optional<int>, to);
+        QFETCH(bool, fades);
+        ProxyDelayField field;
+        field.resize(80, 16);
+        field.show();
+        field.setDelay(from, false);
+        QVERIFY(!field.isChangingForm());
+        QSignalSpy status(field.formFade(), &AnimationController::statusChanged);
+        field.setDelay(to);
+        QCOMPARE(field.isChangingForm(), fades);
+        QCOMPARE(field.delay(), to);
+        if (!fades) return;
+        // Half-way the old form is gone and the new one is coming in.
+        m_time.source.advance(150);
+        QVERIFY(field.isChangingForm());
+        m_time.source.advance(150 + AnimationController::frameMs); // the frame that ends it
+        QVERIFY(!field.isChangingForm());
+        QCOMPARE(status.last().first().value<AnimationController::Status>(), AnimationController::Status::completed);
+    }
+
+    // A card bound to a proxy shows its delay at once, without a fade.
+    void boundCardShowsItsDelayAtOnce()
+    {
+        pxUseState({pxProfile(QStringLiteral("data"))}, {pxGroup(QStringLiteral("G"), GroupType::Selector, {"a"})});
+        delayDataSourceProvider.notifier().setDelay(Delay{"a", appSettingProvider.read().testUrl, 120});
+        ProxyCard card;
+        card.resize(200, 60);
+        card.show();
+        card.bind(QStringLiteral("G"), pxProxy("a"), GroupType::Selector, ProxyCardType::expand, std::nullopt,
+                  TextHeights{20, 16, 16});
+        QCOMPARE(card.delayField()->delay(), std::optional<int>(120));
+        QVERIFY(!card.delayField()->isChangingForm());
+        delayDataSourceProvider.notifier().setDelay(Delay{"a", appSettingProvider.read().testUrl, 0});
+        QVERIFY(card.delayField()->isChangingForm());
+    }
+
     // All tests start at once; the waiting goes in runs of 100 and the
     // sort counter moves once, at the end.
     void listTestRunsOfHundred()
@@ -363,6 +419,39 @@ private Q_SLOTS:
         QVERIFY(view.moreButton()->isVisible());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "ru");
+    }
+
+    // The group menu lists the group names as they are while it is open,
+    // the current group's card selected; a card moves the tab and closes it.
+    void groupMenuFollowsTheNames()
+    {
+        pxUseState({pxProfile(QStringLiteral("data"))},
+                   {pxGroup(QStringLiteral("A"), GroupType::Selector, {"p"}),
+                    pxGroup(QStringLiteral("B"), GroupType::Selector, {"p"})});
+        QWidget window;
+        window.resize(700, 500);
+        auto *view = new ProxiesTabView(&window);
+        view->resize(window.size());
+        window.show();
+        view->openGroupMenu();
+        auto shown = [&window] {
+            QStringList names;
+            for (SettingTextCard *c : window.findChildren<SettingTextCard *>())
+                if (c->isVisibleTo(&window))
+                    names << c->accessibleName() + (c->isSelected() ? QStringLiteral("*") : QString());
+            return names;
+        };
+        QTRY_COMPARE(shown(), (QStringList{"A*", "B"}));
+        groupsProvider.notifier().set({pxGroup(QStringLiteral("A"), GroupType::Selector, {"p"}),
+                                       pxGroup(QStringLiteral("B"), GroupType::Selector, {"p"}),
+                                       pxGroup(QStringLiteral("C"), GroupType::Selector, {"p"})});
+        QCOMPARE(shown(), (QStringList{"A*", "B", "C"}));
+        m_app->controller().updateCurrentGroupName(QStringLiteral("B"));
+        QCOMPARE(shown(), (QStringList{"A", "B*", "C"}));
+        for (SettingTextCard *c : window.findChildren<SettingTextCard *>())
+            if (c->isVisibleTo(&window) && c->accessibleName() == QStringLiteral("C")) QTest::keyClick(c, Qt::Key_Space);
+        QCOMPARE(view->tabController()->index(), 2);
+        QCOMPARE(m_app->controller().getCurrentGroupName(), std::optional<QString>(QStringLiteral("C")));
     }
 
     void scrollPositionsPerProfile()

@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 #include "support/controller_fixture.h"
 #include "support/test_support.h"
+#include "support/theme_support.h"
 
 #include "controller.h"
 #include "core/core_controller.h"
@@ -81,6 +82,12 @@ private Q_SLOTS:
         QCOMPARE(themeSettingProvider.read().toJson().value("themeMode").toString(), QStringLiteral("system"));
         QVERIFY(modes->cards()[0]->isSelected());
         QVERIFY(!modes->cards()[1]->isSelected());
+        // Its headings and cards take the new colours at a live switch.
+        DOVRIN_VERIFY_FOLLOWS_THEME([] {
+            QWidget *fresh = buildThemeView();
+            fresh->resize(400, 900);
+            return fresh;
+        });
     }
 
     void textScale_data()

@@ -48,6 +48,7 @@
 #include "widgets/list_item.h"
 #include "widgets/overlay.h"
 #include "widgets/page_stack.h"
+#include "widgets/sheets.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -386,26 +387,45 @@ private Q_SLOTS:
                  return page;
              }},
         };
+        // A wide window shows each page in the side sheet the hub opens it
+        // in, a narrow one as the page itself; each is drawn in light and
+        // again after a live switch to dark.
+        auto setMode = [](ThemeMode mode) {
+            themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
+            Theme::setApplication(Application::themeFor(themeSettingProvider.read(), Brightness::light));
+        };
+        auto *below = new QLabel(QStringLiteral("page below"));
+        layout->addWidget(below);
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             AppLocalizations::loadForSetting(lang);
             for (const auto &[name, build] : pages) {
                 for (const int width : {1200, 380}) {
-                    if (lang != QLatin1String("en") && width == 1200) continue;
-                    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
-                        if (lang != QLatin1String("en") && mode == ThemeMode::dark) continue;
-                        themeSettingProvider.update(
-                            [mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
-                        Theme::setApplication(Application::themeFor(themeSettingProvider.read(), Brightness::light));
-                        QWidget *page = build();
+                    if (lang == QLatin1String("ja") && width == 1200) continue;
+                    setMode(ThemeMode::light);
+                    window.resize(width, 860);
+                    QCoreApplication::processEvents();
+                    QWidget *page = nullptr;
+                    if (width > 600) {
+                        showExtend(below, [&build](QWidget *, SheetType) { return build(); }, ExtendProps{400, true});
+                    } else {
+                        page = build();
                         layout->addWidget(page);
-                        window.resize(width, 860);
-                        QTest::qWait(450);
-                        swShoot(&window, QStringLiteral("%1-%2-%3-%4").arg(name, lang).arg(width).arg(enums::name(mode)));
-                        delete page;
+                        below->hide();
                     }
+                    QTest::qWait(450);
+                    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                        setMode(mode);
+                        QTest::qWait(50);
+                        swShoot(&window, QStringLiteral("%1-%2-%3-%4").arg(name, lang).arg(width).arg(enums::name(mode)));
+                    }
+                    OverlayHost::of(&window)->popTop();
+                    QTest::qWait(300);
+                    delete page;
+                    below->show();
                 }
             }
         }
+        setMode(ThemeMode::light);
         AppLocalizations::loadForSetting(QStringLiteral("en"));
 
         // The port dialog opened out, wide and narrow, light and dark.

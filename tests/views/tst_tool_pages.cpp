@@ -170,7 +170,10 @@ private Q_SLOTS:
         QVERIFY(view->rows()[0]->checkBox()->value());
         QCOMPARE(focused(), view->rows()[0]->checkBox());
 
-        // Tab reaches the next box, Space selects and unselects.
+        // Tab reaches the next rule (Enter there opens it), then its box;
+        // Space selects and unselects.
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), view->rows()[1]);
         QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(focused(), view->rows()[1]->checkBox());
         QTest::keyClick(focused(), Qt::Key_Space);
@@ -189,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(focused(), view->rows()[1]->checkBox());
 
         // Back through the page to the delete action, then confirm.
-        for (int i = 0; i < 10 && focused() != view->deleteButton(); ++i) QTest::keyClick(focused(), Qt::Key_Backtab);
+        for (int i = 0; i < 20 && focused() != view->deleteButton(); ++i) QTest::keyClick(focused(), Qt::Key_Backtab);
         QCOMPARE(focused(), view->deleteButton());
         QTest::keyClick(focused(), Qt::Key_Space);
         w.settle();

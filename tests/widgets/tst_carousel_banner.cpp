@@ -80,7 +80,20 @@ private Q_SLOTS:
         QFETCH(int, height);
         QCOMPARE(CarouselBanner::bannerHeight(window), height);
         CarouselBanner *banner = place(bannerSlides(2), window);
-        QCOMPARE(banner->height(), height);
+        QCOMPARE(banner->slideBox().height(), double(height));
+    }
+
+    // The slide's shadow lies inside the banner, under the slide: darker
+    // there than in the corner the shadow does not reach.
+    void shadowIsNotCut()
+    {
+        CarouselBanner *banner = place(bannerSlides(1), 800);
+        const QImage shot = banner->grab().toImage();
+        const QRectF box = banner->slideBox();
+        const QColor corner = shot.pixelColor(0, 0);
+        const QColor under = shot.pixelColor(int(box.center().x()), int(box.bottom()) + 2);
+        QVERIFY2(under.lightness() < corner.lightness(),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(under.name(), corner.name())));
     }
 
     void oneSlideNeitherPlaysNorWraps()
@@ -97,7 +110,7 @@ private Q_SLOTS:
     void threeSlidesChangeEveryFourSecondsAndWrap()
     {
         CarouselBanner *banner = place(bannerSlides(3), 399);
-        QCOMPARE(banner->height(), 130);
+        QCOMPARE(banner->slideBox().height(), 130.0);
         QVERIFY(banner->hasDots());
         QVERIFY(banner->isAutoPlaying());
         QSignalSpy changed(banner, &CarouselBanner::currentChanged);

@@ -1,7 +1,12 @@
 #include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "support/test_support.h"
 #include "widgets/back_guards.h"
+#include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
+#include "widgets/theme.h"
+
+#include <QAbstractButton>
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,6 +43,7 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
     void init()
     {
         m_time = std::make_unique<ManualTimeScope>();
@@ -51,6 +57,44 @@ private Q_SLOTS:
         m_window.reset();
         QCoreApplication::processEvents();
         m_time.reset();
+    }
+
+    // A question dialog shows its whole message on its own surface, whatever
+    // the window's width: nothing wraps past the space it was given.
+    void messageDialogFitsItsText_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("wide, short title") << QSize(1200, 800) << QStringLiteral("Sign out");
+        QTest::newRow("narrow, long title") << QSize(380, 700)
+                                            << QStringLiteral("Confirm the payment of this order before it expires");
+    }
+    void messageDialogFitsItsText()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, title);
+        m_window->resize(window);
+        showMessageDialog(m_window.get(), title,
+                          QStringLiteral("Plan: a long plan name that wraps\nAmount: 19.90\nMethod: a payment method"));
+        settle();
+        OverlayRoute *route = host()->topRoute();
+        QVERIFY(route);
+        QWidget *dialog = route->content();
+        QVERIFY(dialog->isVisible());
+        const QRect surface = dialog->rect();
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(dialog)) continue;
+            const QRect r(label->mapTo(dialog, QPoint()), label->size());
+            QVERIFY2(surface.contains(r), qPrintable(label->text()));
+            if (label->wordWrap()) QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            QVERIFY(surface.contains(QRect(button->mapTo(dialog, QPoint()), button->size())));
+        // The surface itself is drawn: beside the title, inside the rounded
+        // corners, the dialog shows its container colour.
+        const QImage shot = route->grab().toImage();
+        const QPoint inside = route->contentRect().topLeft() + QPoint(6, route->contentRect().height() / 2);
+        QCOMPARE(QColor(shot.pixel(inside)), Theme::colors(dialog).surfaceContainerHigh);
     }
 
     void barrierTapGivesNoValue()

@@ -11,7 +11,13 @@
 #include "common/panel/credential_store.h"
 #include "common/safe_url.h"
 #include "support/test_support.h"
+#include "manager/status_manager.h"
+#include "providers/state_fixture.h"
+#include "manager/status_queue.h"
 #include "widgets/rich_content.h"
+#include "widgets/theme.h"
+
+#include <QTextBlock>
 
 namespace {
 
@@ -43,6 +49,7 @@ class TestRichContent : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        resetState(); // the status notices read the application state
         QVERIFY(m_standin.start());
         NetworkImageCache::instance().setDiskDirectory(m_cacheDir.path());
     }
@@ -124,30 +131,115 @@ private Q_SLOTS:
         QVERIFY(!StandinProcess::hasHeader(log.first(), "Cookie"));
     }
 
+    // Refused addresses are told to the user, not only logged.
     void linkTaps_data()
     {
         QTest::addColumn<QString>("href");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("https") << "https://example.com/a" << true;
-        QTest::newRow("http") << "http://example.com/a" << true;
-        QTest::newRow("mailto") << "mailto:help@example.com" << true;
-        QTest::newRow("javascript") << "javascript:alert(1)" << false;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
-        QTest::newRow("relative") << "plans/1" << false;
-        QTest::newRow("root relative") << "/user/plan" << false;
-        QTest::newRow("custom scheme") << "clash://install-config?url=x" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<QString>("notice");
+        const QString refused = QStringLiteral("Unable to open link: Unknown link type");
+        QTest::newRow("https") << "https://example.com/a" << true << QString();
+        QTest::newRow("http") << "http://example.com/a" << true << QString();
+        QTest::newRow("mailto") << "mailto:help@example.com" << true << QString();
+        QTest::newRow("javascript") << "javascript:alert(1)" << false << refused;
+        QTest::newRow("file") << "file:///etc/passwd" << false << refused;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false << refused;
+        QTest::newRow("relative") << "plans/1" << false << refused;
+        QTest::newRow("root relative") << "/user/plan" << false << refused;
+        QTest::newRow("custom scheme") << "clash://install-config?url=x" << false << refused;
+        QTest::newRow("desktop cannot open it") << "https://example.com/refused" << false
+                                                << QStringLiteral("Unable to open link");
+        QTest::newRow("empty") << "" << false << QString();
     }
     void linkTaps()
     {
         QFETCH(QString, href);
         QFETCH(bool, opened);
-        RichOpenedLinks links;
+        QFETCH(QString, notice);
+        QList<QUrl> handed;
+        setOutsideUrlOpener([&handed](const QUrl &u) {
+            handed << u;
+            return !u.path().endsWith(QLatin1String("refused"));
+        });
+        auto *view = new RichContentView;
+        StatusManager window(view);
+        QStringList notices;
+        connect(window.queue(), &StatusQueue::posted, &window, [&notices](const CommonMessage &m) { notices << m.text; });
+        view->setContent(QStringLiteral("[tap](%1)").arg(href));
+        QCOMPARE(view->openLink(QUrl(href)), opened);
+        setOutsideUrlOpener({});
+        QCOMPARE(handed.size(), opened || href.endsWith(QLatin1String("refused")) ? 1 : 0);
+        QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+    }
+
+    // The two style tables as the document applies them: the space around
+    // each heading and paragraph, and the heading sizes (the theme's, as
+    // every theme here names them).
+    void styleTables_data()
+    {
+        QTest::addColumn<bool>("article");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<double>("size");
+        const TextTheme t = Theme::of(nullptr).text;
+        QTest::newRow("notice p") << false << "p" << 0 << 8 << 0.0;
+        QTest::newRow("notice h1") << false << "h1" << 16 << 8 << t.headlineSmall.size;
+        QTest::newRow("notice h2") << false << "h2" << 12 << 6 << t.titleLarge.size;
+        QTest::newRow("notice h3") << false << "h3" << 8 << 4 << t.titleMedium.size;
+        QTest::newRow("notice h4") << false << "h4" << 8 << 4 << t.titleSmall.size;
+        QTest::newRow("article p") << true << "p" << 0 << 12 << 0.0;
+        QTest::newRow("article h1") << true << "h1" << 24 << 12 << t.headlineSmall.size;
+        QTest::newRow("article h2") << true << "h2" << 20 << 10 << t.titleLarge.size;
+        QTest::newRow("article h3") << true << "h3" << 16 << 8 << t.titleMedium.size;
+        QTest::newRow("article h4") << true << "h4" << 12 << 6 << t.titleSmall.size;
+        QTest::newRow("article h5") << true << "h5" << 10 << 6 << t.bodyLarge.size;
+        QTest::newRow("article h6") << true << "h6" << 8 << 4 << t.bodyMedium.size;
+    }
+    void styleTables()
+    {
+        QFETCH(bool, article);
+        QFETCH(QString, tag);
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(double, size);
         RichContentView view;
-        view.setContent(QStringLiteral("[tap](%1)").arg(href));
-        QCOMPARE(view.openLink(QUrl(href)), opened);
-        QCOMPARE(links.urls.size(), opened ? 1 : 0);
+        view.setLook(article ? RichLook::article : RichLook::notice);
+        view.setHtmlContent(QStringLiteral("<p>before</p><%1>Styled</%1><p>after</p>").arg(tag));
+        const QTextBlock block = view.document()->findBlock(view.toPlainText().indexOf(QLatin1String("Styled")));
+        QCOMPARE(block.text(), QStringLiteral("Styled"));
+        QCOMPARE(block.blockFormat().topMargin(), double(top));
+        QCOMPARE(block.blockFormat().bottomMargin(), double(bottom));
+        const QTextCharFormat chars = block.begin().fragment().charFormat();
+        // A paragraph keeps the body's size.
+        if (size > 0) QCOMPARE(chars.property(QTextFormat::FontPixelSize).toInt(), qRound(size * Theme::textScale()));
+        QCOMPARE(chars.fontWeight() >= QFont::Bold, tag.startsWith(QLatin1Char('h')));
+    }
+
+    // Notice pictures take the full width in a frame; article pictures keep
+    // their own size.
+    void noticePicturesAreFramedAtFullWidth()
+    {
+        for (RichLook look : {RichLook::notice, RichLook::article}) {
+            RichContentView view;
+            view.setLook(look);
+            view.resize(400, 300);
+            QSignalSpy settled(&view, &RichContentView::imagesSettled);
+            view.setContent(QStringLiteral("![small](%1)").arg(img(QStringLiteral("framed"), 100, 50)));
+            QVERIFY(settled.wait(5000));
+            QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
+            const QImage shown = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("rich-image:0"))).value<QImage>();
+            const QSize logical = shown.size() / shown.devicePixelRatio();
+            if (look == RichLook::notice) {
+                QVERIFY2(logical.width() > 300, qPrintable(QString::number(logical.width())));
+                // Twice as wide as high, with 8 above and below.
+                QVERIFY(qAbs(logical.height() - 16 - logical.width() / 2) <= 1);
+                // The corners are cut round: the very corner pixel stays clear.
+                QCOMPARE(qAlpha(shown.pixel(0, 8 * shown.devicePixelRatio())), 0);
+            } else {
+                QCOMPARE(logical, QSize(100, 50 + 16));
+            }
+        }
     }
 
     void fragmentLinksScrollInsideTheContent()

@@ -9,6 +9,7 @@
 #include "widgets/scaffold.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 
 class TestScaffold : public QObject {
@@ -260,6 +261,25 @@ private Q_SLOTS:
         QCOMPARE(bar->parentWidget()->height(), scaffoldsize::kBarHeight);
         QCOMPARE(fab->geometry().right(), 600 - 1 - scaffoldsize::kFabMargin);
         QCOMPARE(f->grab().toImage().pixelColor(300, 300), QColor(Qt::red));
+    }
+
+    // A floating button of fixed size keeps its margin from both edges,
+    // even when its own hint is smaller than the size it is fixed to.
+    void fixedSizeFabKeepsItsMargin()
+    {
+        m_window = std::make_unique<QWidget>();
+        auto *fab = new QWidget;
+        fab->setFixedSize(56, 56);
+        auto *l = new QVBoxLayout(fab);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(new QLabel(QStringLiteral("+")), 0, Qt::AlignCenter);
+        CommonScaffold::Config c;
+        c.floatingActionButton = fab;
+        auto *f = new CommonScaffold(new QLabel(QStringLiteral("body")), c, m_window.get());
+        f->resize(600, 400);
+        m_window->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(fab->geometry(), QRect(600 - scaffoldsize::kFabMargin - 56, 400 - scaffoldsize::kFabMargin - 56, 56, 56));
     }
 
     void scaffoldStateFoundFromInside()

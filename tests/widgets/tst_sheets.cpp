@@ -17,6 +17,15 @@ QWidget *filling()
     return w;
 }
 
+// Content whose own hint is far narrower than any sheet: a short label
+// that does not ask for more room.
+QWidget *narrowHint()
+{
+    auto *w = new QLabel(QStringLiteral("."));
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return w;
+}
+
 QWidget *shortBody(int h)
 {
     auto *w = new QLabel(QStringLiteral("short"));
@@ -109,7 +118,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("panel");
         QTest::newRow("default 360") << 1000 << std::optional<int>() << 360;
         QTest::newRow("600 wide") << 1000 << std::optional<int>(600) << 600;
-        QTest::newRow("window narrower than the sheet") << 700 << std::optional<int>(800) << 800;
+        QTest::newRow("window narrower than the sheet") << 700 << std::optional<int>(800) << 700;
     }
     void sideSheetGeometry()
     {
@@ -132,6 +141,47 @@ private Q_SLOTS:
         // Open: full height, flush with the right edge.
         QCOMPARE(route->panel()->geometry(), QRect(window - panel, 0, panel, 700));
         QCOMPARE(route->isScrollControlled(), false);
+    }
+
+    // A side sheet is as wide as its caller asked (or the window, when that
+    // is narrower), however small its content's hint, and a sheet opened
+    // from inside another follows the same rule.
+    void sideSheetWidthIgnoresContentHint_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<int>("panel");
+        QTest::newRow("showSheet") << 1200 << "sheet" << 360;
+        QTest::newRow("showExtend default") << 1200 << "extend" << 360;
+        QTest::newRow("showExtend 450") << 1200 << "extend450" << 450;
+        QTest::newRow("nested showExtend 600") << 1200 << "nested600" << 600;
+        QTest::newRow("window narrower") << 620 << "extend800" << 620;
+    }
+    void sideSheetWidthIgnoresContentHint()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, opener);
+        QFETCH(int, panel);
+        openWindow(window, 700);
+        auto narrow = [](QWidget *, SheetType) { return narrowHint(); };
+        if (opener == QLatin1String("sheet")) {
+            showSheet(m_window.get(), narrow);
+        } else if (opener == QLatin1String("extend")) {
+            showExtend(m_window.get(), narrow);
+        } else if (opener.startsWith(QLatin1String("nested"))) {
+            showExtend(m_window.get(), narrow);
+            settle();
+            auto *outer = qobject_cast<ModalSideSheetRoute *>(host()->topRoute());
+            QVERIFY(outer);
+            showExtend(outer->panel(), narrow, ExtendProps{opener.mid(6).toInt(), true});
+        } else {
+            showExtend(m_window.get(), narrow, ExtendProps{opener.mid(6).toInt(), true});
+        }
+        settle();
+        auto *route = qobject_cast<ModalSideSheetRoute *>(host()->topRoute());
+        QVERIFY(route);
+        QCOMPARE(route->panel()->geometry(), QRect(window - panel, 0, panel, 700));
+        QCOMPARE(route->panel()->findChild<QLabel *>()->width(), panel);
     }
 
     void sideSheetBarrierAndBlur()

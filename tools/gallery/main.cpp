@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "state.h"
 #include "widgets/theme.h"
+#include "widgets/theme_style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +83,7 @@ QLabel *galleryHeading(const QString &text)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installThemeStyle();
     // The colour-scheme tiles read the theme settings, as after start-up.
     globalState().setConfig(Config{});
     globalState().setAppState(AppState{});

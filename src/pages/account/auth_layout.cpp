@@ -17,6 +17,7 @@
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 namespace {
 const QString kProduct = QStringLiteral("DovrinVPN");
@@ -76,6 +77,39 @@ protected:
     }
 };
 
+namespace {
+// The raised card's shadow, painted by the widget under it (a widget cannot
+// paint outside itself): elevation 10, dark at 30 % where it is deepest.
+class AuthCardShadow : public QObject {
+public:
+    AuthCardShadow(QWidget *holder, AuthCard *card) : QObject(holder), m_card(card) { holder->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !m_card->raised || !m_card->isVisible()) return false;
+        auto *holder = static_cast<QWidget *>(watched);
+        QPainter p(holder);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF card = m_card->geometry();
+        constexpr int kBlur = 10;
+        constexpr double kOffset = 5;
+        // Rings from the outside in, each a little darker: about 30 % under
+        // the card's edge, fading to nothing 10 px out.
+        for (int i = kBlur; i > 0; --i) {
+            p.setBrush(QColor(0, 0, 0, 8));
+            const double grow = i;
+            p.drawRoundedRect(card.adjusted(-grow, -grow + kOffset, grow, grow + kOffset), 18 + grow, 18 + grow);
+        }
+        return false;
+    }
+
+private:
+    AuthCard *m_card;
+};
+} // namespace
+
 int authlayout::cardWidth(int windowWidth)
 {
     return std::min(int(windowWidth * 0.9), kCardMaxWidth);
@@ -122,6 +156,7 @@ AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_gl
     holderLayout->addWidget(m_narrowTitle);
     holderLayout->addSpacing(16);
     m_card = new AuthCard;
+    new AuthCardShadow(m_holder, static_cast<AuthCard *>(m_card));
     m_columnLayout = new QVBoxLayout(m_card);
     m_columnLayout->setSpacing(0);
     holderLayout->addWidget(m_card, 0, Qt::AlignHCenter);
@@ -291,17 +326,24 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
     connect(m_action, &QAbstractButton::clicked, this, &ErrorBanner::actionTriggered);
     setAccessibleName(QStringLiteral("error"));
     hide();
+    followTheme(this, [this] { restyle(); });
 }
 
 void ErrorBanner::setMessage(const std::optional<QString> &text, IconGlyph icon)
 {
-    const QColor red = Theme::colors(this).dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C);
-    m_icon->setPixmap(icons::pixmap(icon, 20, red, devicePixelRatioF()));
+    m_glyph = icon;
     m_text->setText(text.value_or(QString()));
+    setAccessibleDescription(text.value_or(QString()));
+    restyle();
+    setVisible(text.has_value() && !text->isEmpty());
+}
+
+void ErrorBanner::restyle()
+{
+    const QColor red = Theme::colors(this).dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB7, 0x1C, 0x1C);
+    m_icon->setPixmap(icons::pixmap(m_glyph, 20, red, devicePixelRatioF()));
     m_text->setFont(Theme::text(this).bodyMedium.font());
     setColor(m_text, red);
-    setAccessibleDescription(text.value_or(QString()));
-    setVisible(text.has_value() && !text->isEmpty());
 }
 
 QString ErrorBanner::message() const

@@ -103,9 +103,11 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void restyle();
     QLabel *m_icon;
     QLabel *m_text;
     MaterialButton *m_action;
+    IconGlyph m_glyph = IconGlyph::errorOutline;
 };
 
 // "Send", then the seconds left followed by "Seconds" for 60 s after a

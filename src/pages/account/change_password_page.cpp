@@ -20,6 +20,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 
 
@@ -38,7 +39,9 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(0);
     auto *badge = new QLabel;
-    badge->setPixmap(icons::pixmap(IconGlyph::lockReset, 48, Theme::colors(this).primary, devicePixelRatioF()));
+    followTheme(badge, [this, badge] {
+        badge->setPixmap(icons::pixmap(IconGlyph::lockReset, 48, Theme::colors(this).primary, devicePixelRatioF()));
+    });
     badge->setAlignment(Qt::AlignCenter);
     col->addWidget(badge);
     col->addSpacing(16);

@@ -29,6 +29,13 @@ void closePage(QWidget *page)
     if (PageStack *stack = PageStack::of(page)) stack->pop();
 }
 
+void recheckShownErrors(const QList<FormField *> &fields)
+{
+    for (FormField *field : fields) {
+        if (!field->error().isEmpty()) field->validate();
+    }
+}
+
 namespace {
 constexpr int kWrapSpacing = 8;
 }

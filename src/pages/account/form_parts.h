@@ -50,6 +50,10 @@ void chainTabOrder(const QList<QWidget *> &widgets);
 // Closes the page: pops it from its page stack.
 void closePage(QWidget *page);
 
+// Checks again the fields that show a message: one that no longer applies
+// goes, one that still does stays.
+void recheckShownErrors(const QList<FormField *> &fields);
+
 // A row of a few widgets that goes over into a centred column when they do
 // not fit side by side (a narrow window, a language with long words).
 class WrapRow : public QWidget {

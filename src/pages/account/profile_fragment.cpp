@@ -29,12 +29,14 @@
 #include "providers/account.h"
 #include "providers/payment.h"
 #include "state.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 namespace {
 
@@ -132,9 +134,11 @@ private:
 // The header row of the gift-card box: the gift icon, the title and an
 // arrow that points up while the box is open.
 class GiftCardHeader : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit GiftCardHeader(QWidget *parent = nullptr) : QAbstractButton(parent)
     {
+        accessible::setExpander(this);
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
@@ -399,6 +403,13 @@ ProfileFragment::ProfileFragment(ProfileHooks hooks, QWidget *parent) : QWidget(
             &ProfileFragment::retranslate);
     // Every payment or redemption: the records may have changed.
     paymentSuccessNotifierProvider.listen(this, [this](const bool &) { detachTask(refresh()); });
+    // A newer user record loaded elsewhere (the invite page after a
+    // transfer or a withdrawal) moves the commission balance shown here.
+    userInfoProvider.listen(this, [this](const std::optional<UserInfo> &user) {
+        if (!user || !m_user || *user == *m_user) return;
+        m_user = *user;
+        renderSupport();
+    });
 
     retranslate();
     setBody(Body::loading);
@@ -468,7 +479,9 @@ QWidget *ProfileFragment::buildLogoutCard()
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
     auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(IconGlyph::logout, 22, Theme::colors(this).error, devicePixelRatioF()));
+    followTheme(icon, [this, icon] {
+        icon->setPixmap(icons::pixmap(IconGlyph::logout, 22, Theme::colors(this).error, devicePixelRatioF()));
+    });
     m_logoutTitle = formparts::plainLabel();
     head->addWidget(icon);
     head->addSpacing(8);
@@ -709,3 +722,5 @@ QCoro::Task<> ProfileFragment::signOut(QPointer<QWidget> dialog)
     // The sign-in page replaces every page, this one included.
     pageroutes::open(context ? context.data() : dialog.data(), QStringLiteral("/login"));
 }
+
+#include "profile_fragment.moc"

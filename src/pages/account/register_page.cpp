@@ -23,6 +23,7 @@
 #include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
 {
@@ -36,7 +37,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     m_loading = new QWidget;
     auto *loadingRow = new QHBoxLayout(m_loading);
     auto *spinner = new Spinner(20);
-    spinner->setColor(Theme::colors(this).primary);
+    followTheme(spinner, [this, spinner] { spinner->setColor(Theme::colors(this).primary); });
     m_loadingText = formparts::plainLabel();
     loadingRow->addStretch(1);
     loadingRow->addWidget(spinner);
@@ -231,6 +232,8 @@ QCoro::Task<> RegisterPage::sendEmailVerificationCode()
     if (!self) co_return;
     if (sent.isSuccess()) {
         m_send->startCountdown();
+        // The address was filled in meanwhile: its message is stale now.
+        formparts::recheckShownErrors({m_email, m_password, m_invite, m_code});
         StatusManager::showNotifier(this, appLocalizations().emailCodeSendSuccess());
     } else {
         setError(account::shownError(sent.message));

@@ -96,6 +96,8 @@ QCoro::Task<> ResetPasswordPage::sendEmailVerificationCode()
     if (!self) co_return;
     if (sent.isSuccess()) {
         m_send->startCountdown();
+        // The address was filled in meanwhile: its message is stale now.
+        formparts::recheckShownErrors({m_email, m_code, m_password});
         StatusManager::showNotifier(this, appLocalizations().emailCodeSendSuccess());
     } else {
         m_banner->setMessage(account::shownError(sent.message));

@@ -69,6 +69,7 @@ KnowledgeCenterPage::KnowledgeCenterPage(bool ownFrame, QWidget *parent) : QWidg
     m_state = new PanelPageState(supportui::scrollArea(m_list, l10n::textOf(&AppLocalizations::knowledgeCenter)),
                                  l10n::textOf(&AppLocalizations::noKnowledge), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(refresh()); });
+    m_state->setFailureIcon(48);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -222,9 +223,10 @@ void KnowledgeCenterPage::openArticle(const KnowledgeItem &item)
 KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWidget *parent)
     : QWidget(parent), m_articleId(articleId)
 {
+    // The title and the category row scroll away with the body.
     auto *data = new QWidget;
     auto *column = new QVBoxLayout(data);
-    column->setContentsMargins(16, 16, 16, 0);
+    column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     m_title = new ThemedLabel(QString(), [](const ThemeData &t) {
         TextStyle s = t.text.headlineSmall;
@@ -239,9 +241,14 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
     m_meta->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_meta);
     m_content = new RichContentView;
-    column->addWidget(m_content, 1);
-    m_state = new PanelPageState(data, l10n::textOf(&AppLocalizations::noKnowledge), EmptyIllustration::Kind::data);
+    m_content->setLook(RichLook::article);
+    supportui::fitToContent(m_content);
+    column->addWidget(m_content);
+    column->addStretch(1);
+    m_state = new PanelPageState(supportui::scrollArea(data, l10n::textOf(&AppLocalizations::knowledgeDetail)),
+                                 l10n::textOf(&AppLocalizations::noKnowledge), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(refresh()); });
+    m_state->setFailureIcon(48);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

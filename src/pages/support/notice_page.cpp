@@ -31,6 +31,7 @@ NoticePage::NoticePage(SheetType type, QWidget *parent) : QWidget(parent)
         scroll, [] { return appLocalizations().noNotice() + QLatin1Char('\n') + appLocalizations().noNoticeDesc(); },
         EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchNotices()); });
+    m_state->setFailureIcon(48);
 
     m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(fetchNotices()); });

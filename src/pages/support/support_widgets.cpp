@@ -19,6 +19,7 @@
 #include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
+#include "widgets/rich_content.h"
 #include "widgets/sheets.h"
 
 namespace supportui {
@@ -231,6 +232,9 @@ void fitToContent(QTextBrowser *view)
     auto *filter = new SupportFitFilter(view);
     view->installEventFilter(filter);
     QObject::connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, filter, [filter] { filter->fit(); });
+    // A document that shrinks leaves the range at zero: the view says so itself.
+    if (auto *rich = qobject_cast<RichContentView *>(view))
+        QObject::connect(rich, &RichContentView::documentHeightChanged, filter, [filter] { filter->fit(); });
     filter->fit();
 }
 

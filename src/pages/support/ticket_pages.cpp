@@ -4,8 +4,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "common/panel/api_service.h"
@@ -17,6 +20,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/message_dialog.h"
+#include "widgets/outlined_combo_box.h"
 #include "widgets/overlay.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/refresh_action.h"
@@ -41,6 +45,96 @@ public:
                                                        Qt::TextWordWrap, text());
         const int width = std::min(lines.width(), maximumWidth());
         return {width, heightForWidth(width)};
+    }
+};
+
+// A text cut to a number of lines, the last one ending in "…" when more
+// would follow (a wrapping label can only clip).
+class ClampedText final : public ThemedLabel {
+public:
+    ClampedText(const QString &text, ThemeStyle style, int maxLines)
+        : ThemedLabel(QString(), std::move(style)), m_full(text), m_maxLines(maxLines)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAccessibleName(text);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(lines(width).size()) * fontMetrics().lineSpacing() + contentsMargins().top() + contentsMargins().bottom();
+    }
+    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ThemedLabel::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        ThemedLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            refit();
+            updateGeometry();
+        }
+    }
+
+private:
+    void refit()
+    {
+        const QString shown = lines(contentsRect().width()).join(QLatin1Char('\n'));
+        if (shown != text()) setText(shown);
+    }
+    QStringList lines(int width) const
+    {
+        if (width <= 0) return {QString()};
+        QString text = m_full;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, font());
+        layout.beginLayout();
+        QStringList out;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString own = text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+            const bool more = !QStringView(text).mid(line.textStart() + line.textLength()).trimmed().isEmpty();
+            if (int(out.size()) == m_maxLines - 1 && more) {
+                // The last line shown says that more follows.
+                const QString ellipsis(QChar(0x2026));
+                QString cut = fontMetrics().elidedText(own, Qt::ElideRight, width - fontMetrics().horizontalAdvance(ellipsis));
+                if (!cut.endsWith(ellipsis)) cut += ellipsis;
+                out << cut;
+                break;
+            }
+            out << own;
+        }
+        layout.endLayout();
+        if (out.isEmpty()) out << QString();
+        return out;
+    }
+    QString m_full;
+    int m_maxLines;
+};
+
+// The thin line between two messages of a thread.
+class MessageDivider final : public QWidget {
+public:
+    MessageDivider()
+    {
+        setObjectName(QStringLiteral("messageDivider"));
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::colors(this).outlineVariant);
     }
 };
 
@@ -99,13 +193,11 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
         if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketTitle();
         return std::nullopt;
     });
-    m_level = new QComboBox;
+    m_level = new OutlinedComboBox(l.priority());
     m_level->addItem(l.low(), 0);
     m_level->addItem(l.medium(), 1);
     m_level->addItem(l.high(), 2);
     m_level->setCurrentIndex(0);
-    m_level->setAccessibleName(l.priority());
-    auto *levelLabel = new ThemedLabel(l.priority(), [](const ThemeData &t) { return t.text.bodySmall; });
     m_content = new TextField(l.ticketContent(), QString(), 3);
     m_content->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketContent();
@@ -115,7 +207,6 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
     m_content->editor()->setMinimumHeight(QFontMetrics(m_content->editor()->font()).lineSpacing() * 3 + 16);
 
     column->addWidget(m_title);
-    column->addWidget(levelLabel);
     column->addWidget(m_level);
     column->addWidget(m_content);
     setContent(content);
@@ -195,6 +286,7 @@ void TicketListPage::render()
 {
     m_refresh->setBusy(m_refreshing);
     m_fab->setEnabled(!m_creating);
+    m_fab->setBusy(m_creating);
     if (!m_loading && !m_error) {
         // The cards are built again from the current tickets.
         clearLayoutItems(m_listLayout, 0, 1);
@@ -255,13 +347,11 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
     card->contentLayout()->addLayout(row);
 
     if (ticket.messages && !ticket.messages->isEmpty()) {
-        auto *last = new ThemedLabel(ticket.messages->last().message, [](const ThemeData &t) {
+        auto *last = new ClampedText(ticket.messages->last().message, [](const ThemeData &t) {
             return t.text.bodyMedium.withColor(t.colors.onSurfaceVariant);
-        });
-        last->setWordWrap(true);
+        }, 2);
+        last->setObjectName(QStringLiteral("lastMessage"));
         last->setContentsMargins(12, 0, 12, 0);
-        // Two lines at most.
-        last->setMaximumHeight(QFontMetrics(last->font()).lineSpacing() * 2 + 2);
         card->contentLayout()->addWidget(last);
     }
     const qint64 id = ticket.id;
@@ -381,8 +471,14 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
     static_cast<TintedBox *>(m_replyBar)->contentLayout()->addLayout(replyRow);
     m_input = new QPlainTextEdit;
     m_input->setTabChangesFocus(true);
-    m_input->setFixedHeight(QFontMetrics(m_input->font()).lineSpacing() * 3 + 16);
+    // One line stands as high as the Send button beside it.
+    m_input->document()->setDocumentMargin(10);
     m_input->installEventFilter(this);
+    // One line at first, growing with the text up to a few lines; past
+    // them it scrolls.
+    connect(m_input->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitReplyInput(); });
+    fitReplyInput();
     m_send = new MaterialButton(QString(), MaterialButton::Kind::filled);
     replyRow->addWidget(m_input, 1);
     replyRow->addWidget(m_send, 0, Qt::AlignBottom);
@@ -421,6 +517,16 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
 }
 
 TicketDetailPage::~TicketDetailPage() = default;
+
+void TicketDetailPage::fitReplyInput()
+{
+    constexpr int kMaxLines = 6;
+    const int lines = std::clamp(int(m_input->document()->documentLayout()->documentSize().height()), 1, kMaxLines);
+    const QMargins margins = m_input->contentsMargins();
+    const int height = lines * m_input->fontMetrics().lineSpacing() + 2 * int(m_input->document()->documentMargin()) +
+                       margins.top() + margins.bottom() + 2;
+    if (m_input->height() != height) m_input->setFixedHeight(height);
+}
 
 QWidget *TicketDetailPage::closeAction() const
 {
@@ -499,7 +605,11 @@ void TicketDetailPage::buildThread()
         none->setAlignment(Qt::AlignCenter);
         m_threadLayout->addWidget(none);
     } else {
+        bool first = true;
         for (const TicketMessage &m : *t.messages) {
+            if (!std::exchange(first, false)) {
+                m_threadLayout->addWidget(new MessageDivider);
+            }
             const bool mine = m.isMe;
             const Qt::Alignment side = mine ? Qt::AlignRight : Qt::AlignLeft;
             auto *bubble = new TintedBox(

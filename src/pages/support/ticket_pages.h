@@ -120,6 +120,7 @@ protected:
 private:
     void render();
     void buildThread();
+    void fitReplyInput();
 
     qint64 m_ticketId;
     PanelPageState *m_state;

@@ -197,6 +197,7 @@ TrafficDetailPage::TrafficDetailPage(SheetType type, QWidget *parent) : QWidget(
     auto *scroll = supportui::scrollArea(m_list, l10n::textOf(&AppLocalizations::trafficDetail));
     m_state = new PanelPageState(scroll, l10n::textOf(&AppLocalizations::noTrafficRecord), EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchTrafficLogs()); });
+    m_state->setFailureIcon(64);
 
     m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(handleRefresh()); });

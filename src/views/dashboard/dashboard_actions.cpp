@@ -69,14 +69,17 @@ void handleModeChoice(const DashboardActions &actions, Mode mode)
     actions.changeMode(mode);
 }
 
-QCoro::Task<> handleCoreStatusTap(DashboardActions actions)
+QCoro::Task<> handleCoreStatusTap(DashboardActions actions, std::function<void(bool)> restarting)
 {
     const CoreStatus status = coreStatusProvider.read();
     if (status == CoreStatus::connecting) co_return;
     const QString text = status == CoreStatus::connected ? appLocalizations().forceRestartCoreTip()
                                                          : appLocalizations().restartCoreTip();
     const std::optional<bool> answer = co_await actions.showMessage(appLocalizations().tip(), text);
-    if (answer.value_or(false)) actions.restartCore();
+    if (!answer.value_or(false)) co_return;
+    if (restarting) restarting(true);
+    co_await actions.restartCore();
+    if (restarting) restarting(false);
 }
 
 } // namespace dashboard

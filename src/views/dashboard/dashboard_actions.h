@@ -31,7 +31,9 @@ inline constexpr qint64 kStartDebounceMs = 300;
 void handleStartTap(const DashboardActions &actions);
 // A choice in the mode switch; the current mode chosen again does nothing.
 void handleModeChoice(const DashboardActions &actions, Mode mode);
-// A press on the core-status control: nothing while connecting, else a
-// restart once the user confirms.
-QCoro::Task<> handleCoreStatusTap(DashboardActions actions);
+// A press on the core-status control: nothing while connecting or while a
+// restart runs, else a restart once the user confirms. `restarting` hears
+// true when the restart starts and false when it has ended, so the control
+// can show it running and the user sees when it is done.
+QCoro::Task<> handleCoreStatusTap(DashboardActions actions, std::function<void(bool)> restarting = {});
 } // namespace dashboard

@@ -1,5 +1,6 @@
 #include "views/dashboard/dashboard_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -24,6 +25,7 @@
 #include "providers/derived.h"
 #include "views/dashboard/dashboard_glyphs.h"
 #include "views/dashboard/feature_widgets.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/sheets.h"
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
@@ -190,6 +192,13 @@ void StartButton::setDiameter(int diameter, int iconSize)
     m_icon = iconSize;
     setFixedSize(sizeHint());
     update();
+}
+
+QRect StartButton::discRect() const
+{
+    const int side = sizeHint().width();
+    const int offset = (side - m_diameter) / 2;
+    return QRect(geometry().x() + offset, geometry().y() + offset, m_diameter, m_diameter);
 }
 
 QSize StartButton::sizeHint() const
@@ -380,24 +389,46 @@ CoreStatusButton::CoreStatusButton(QWidget *parent) : QAbstractButton(parent), m
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     connect(m_spin, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
-    auto take = [this](CoreStatus s) {
+    m_status = coreStatusProvider.read();
+    coreStatusProvider.listen(this, [this](CoreStatus s) {
         m_status = s;
-        if (s == CoreStatus::connecting)
-            m_spin->repeat();
-        else
-            m_spin->stop();
-        setToolTip(appLocalizations().coreStatus());
-        setAccessibleName(appLocalizations().coreStatus() + QStringLiteral(": ") + label());
-        updateGeometry();
-        update();
-    };
-    take(coreStatusProvider.read());
-    coreStatusProvider.listen(this, take);
+        restyle();
+    });
+    restyle();
+}
+
+void CoreStatusButton::showEvent(QShowEvent *e)
+{
+    QAbstractButton::showEvent(e);
+    if (std::exchange(m_focusWhenShown, false)) setFocus(Qt::OtherFocusReason);
+}
+
+void CoreStatusButton::setRestarting(bool restarting)
+{
+    m_restarting = restarting;
+    restyle();
+}
+
+CoreStatus CoreStatusButton::shownStatus() const
+{
+    return m_restarting ? CoreStatus::connecting : m_status;
+}
+
+void CoreStatusButton::restyle()
+{
+    if (shownStatus() == CoreStatus::connecting)
+        m_spin->repeat();
+    else
+        m_spin->stop();
+    setToolTip(appLocalizations().coreStatus());
+    setAccessibleName(spokenName());
+    updateGeometry();
+    update();
 }
 
 QString CoreStatusButton::label() const
 {
-    switch (m_status) {
+    switch (shownStatus()) {
     case CoreStatus::connecting: return appLocalizations().connecting();
     case CoreStatus::disconnected: return appLocalizations().disconnected();
     case CoreStatus::connected: break;
@@ -405,9 +436,16 @@ QString CoreStatusButton::label() const
     return QString();
 }
 
+QString CoreStatusButton::spokenName() const
+{
+    // Connected shows only the icon; the name still says it.
+    const QString value = shownStatus() == CoreStatus::connected ? appLocalizations().connected() : label();
+    return appLocalizations().coreStatus() + QStringLiteral(": ") + value;
+}
+
 QSize CoreStatusButton::sizeHint() const
 {
-    if (m_status == CoreStatus::connected) return {32, 32};
+    if (shownStatus() == CoreStatus::connected) return {32, 32};
     const QFontMetrics fm(Theme::text(this).labelLarge.font());
     return {8 + 20 + 8 + fm.horizontalAdvance(label()) + 12, 32};
 }
@@ -416,7 +454,7 @@ void CoreStatusButton::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         setToolTip(appLocalizations().coreStatus());
-        setAccessibleName(appLocalizations().coreStatus() + QStringLiteral(": ") + label());
+        setAccessibleName(spokenName());
         updateGeometry();
     }
     QAbstractButton::changeEvent(e);
@@ -427,7 +465,8 @@ void CoreStatusButton::paintEvent(QPaintEvent *)
     const auto &c = Theme::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool error = m_status == CoreStatus::disconnected;
+    const CoreStatus shown = shownStatus();
+    const bool error = shown == CoreStatus::disconnected;
     const QColor bg = error ? c.error : c.primary;
     const QColor fg = error ? c.onError : c.onPrimary;
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -438,12 +477,12 @@ void CoreStatusButton::paintEvent(QPaintEvent *)
         p.setBrush(withAlpha(fg, 0.12));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     }
-    if (m_status == CoreStatus::connected) {
+    if (shown == CoreStatus::connected) {
         dashglyph::paint(p, DashGlyph::check, QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20), fg);
         return;
     }
     const QRectF icon(8, (height() - 18) / 2.0, 18, 18);
-    if (m_status == CoreStatus::connecting) {
+    if (shown == CoreStatus::connecting) {
         p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(icon.adjusted(1, 1, -1, -1), int(-m_spin->value() * 360 * 16), 270 * 16);
@@ -461,17 +500,10 @@ ConnectionControl::ConnectionControl(DashboardActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions)), m_button(new StartButton(this)), m_time(new QLabel(this)),
       m_quick(new QLabel(this)), m_speed(new SpeedDisplay(this)), m_mode(new ModeSwitch(m_actions, this))
 {
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(m_button, 0, Qt::AlignHCenter);
-    col->addSpacing(12);
-    col->addWidget(m_time, 0, Qt::AlignHCenter);
-    col->addSpacing(10);
-    col->addWidget(m_speed, 0, Qt::AlignHCenter);
-    col->addWidget(m_quick, 0, Qt::AlignHCenter);
-    col->addSpacing(16);
-    col->addWidget(m_mode, 0, Qt::AlignHCenter);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The texts lie over the room of the button's pulse.
+    for (QWidget *w : {static_cast<QWidget *>(m_time), static_cast<QWidget *>(m_speed), static_cast<QWidget *>(m_quick)})
+        w->raise();
     m_time->setTextFormat(Qt::PlainText);
     m_quick->setTextFormat(Qt::PlainText);
     QFont tf = Theme::text(this).headlineLarge.font();
@@ -493,6 +525,54 @@ void ConnectionControl::setWide(bool wide)
     m_button->setDiameter(wide ? dashsize::kButtonWide : dashsize::kButton, wide ? dashsize::kIconWide : dashsize::kIcon);
     m_speed->setWide(wide);
     m_mode->setWide(wide);
+    updateGeometry();
+    place(true);
+}
+
+void ConnectionControl::setSpacingUnit(double unit)
+{
+    m_unit = unit;
+    updateGeometry();
+    place(true);
+}
+
+int ConnectionControl::place(bool apply)
+{
+    const StartButtonSelectorState state = startButtonSelectorStateProvider.read();
+    if (!(state.isInit && state.hasProfile)) return 0;
+    const bool running = runTimeProvider.read().has_value();
+    auto centred = [this, apply](QWidget *w, int y) {
+        const QSize s = w->sizeHint();
+        if (apply) w->setGeometry((width() - s.width()) / 2, y, s.width(), s.height());
+        return y + s.height();
+    };
+    int bottom = centred(m_button, 0);
+    const int side = m_button->sizeHint().height();
+    int y = (side - m_button->diameter()) / 2 + m_button->diameter();
+    if (running) {
+        y = centred(m_time, y + dashsize::kRunningGap);
+        y = centred(m_speed, y + dashsize::kSpeedGap);
+    } else {
+        y = centred(m_quick, y + dashsize::kStoppedGap);
+    }
+    y = std::max(y, bottom);
+    bottom = centred(m_mode, y + int(std::lround(2 * m_unit)));
+    return bottom;
+}
+
+QSize ConnectionControl::sizeHint() const
+{
+    int width = 0;
+    for (QWidget *w : {static_cast<QWidget *>(m_button), static_cast<QWidget *>(m_time), static_cast<QWidget *>(m_speed),
+                       static_cast<QWidget *>(m_quick), static_cast<QWidget *>(m_mode)})
+        width = std::max(width, w->sizeHint().width());
+    return {width, const_cast<ConnectionControl *>(this)->place(false)};
+}
+
+void ConnectionControl::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    place(true);
 }
 
 void ConnectionControl::refresh()
@@ -509,6 +589,8 @@ void ConnectionControl::refresh()
     if (running) m_time->setText(utils::getTimeText(*runTime));
     m_quick->setText(appLocalizations().openConnect());
     m_button->setAccessibleName(running ? AppLocalizations::lookup(QStringLiteral("stop")) : appLocalizations().openConnect());
+    updateGeometry();
+    place(true);
 }
 
 // --- Notice flow -------------------------------------------------------------------
@@ -561,15 +643,15 @@ void DashboardView::setCardHooks(std::optional<SubscriptionCardHooks> hooks)
 // --- DashboardView ------------------------------------------------------------------
 
 DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
-    : QWidget(parent), m_actions(std::move(actions)), m_status(new CoreStatusButton), m_version(new QLabel),
+    : QWidget(parent), m_actions(std::move(actions)), m_statusBox(new FadeScaleBox(nullptr, Qt::AlignLeft | Qt::AlignVCenter)),
       m_section(new SectionFrame), m_card(nullptr), m_sectionLayout(new QVBoxLayout(m_section)), m_connection(nullptr),
       m_noticeButton(nullptr), m_featureButton(nullptr)
 {
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
+    m_bodyLayout = col;
     col->setContentsMargins(16, 8, 16, dashsize::kBodyBottom);
     col->setSpacing(0);
-    m_sectionLayout->setContentsMargins(6, 6, 6, 6);
     m_sectionLayout->setSpacing(8);
     m_section->setObjectName(QStringLiteral("coreSection"));
     m_card = new UserSubscriptionCard(cardHooks().value_or(SubscriptionCardHooks::fromServices()), m_section);
@@ -578,7 +660,8 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_selector->setOnAlert([this](QString text) { showAlert(text); });
     m_sectionLayout->addWidget(m_selector);
     col->addWidget(m_section);
-    col->addSpacing(20);
+    m_sectionGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    col->addSpacerItem(m_sectionGap);
     m_connection = new ConnectionControl(m_actions, content);
     col->addWidget(m_connection);
     col->addStretch(1);
@@ -592,20 +675,15 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
 
-    // The bar: the core-status control and the version at the left.
+    // The bar: the core-status control and the version at the left; a new
+    // look of the control scales in over the old one.
     auto *leading = new QWidget;
     auto *lead = new QHBoxLayout(leading);
     lead->setContentsMargins(0, 0, 0, 0);
-    lead->setSpacing(3);
-    lead->addWidget(m_status);
-    lead->addWidget(m_version);
+    lead->addWidget(m_statusBox);
     lead->addStretch(1);
-    m_version->setTextFormat(Qt::PlainText);
-    const QString version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(DOVRIN_VERSION)
-                                                                             : QCoreApplication::applicationVersion();
-    m_version->setText(QStringLiteral("V") + version);
-    m_version->setFont(Theme::text(this).labelMedium.font());
-    connect(m_status, &QAbstractButton::clicked, this, [this] { dashboard::handleCoreStatusTap(m_actions); });
+    showStatusRow();
+    coreStatusProvider.listen(this, [this](CoreStatus) { showStatusRow(); });
 
     auto *notice = new IconButton(IconGlyph::notifications);
     notice->setToolTip(appLocalizations().noticeCenter());
@@ -613,10 +691,11 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_noticeButton = notice;
     // The notice centre page comes with the support pages (setNoticePage).
     notice->setVisible(bool(noticePage()));
-    auto *feature = new IconButton(IconGlyph::moreVert);
+    auto *feature = new IconButton(IconGlyph::menuOpen);
     feature->setToolTip(appLocalizations().feature());
     feature->setAccessibleName(appLocalizations().feature());
     m_featureButton = feature;
+    m_featureBox = new FadeRotationScaleBox(feature);
     l10n::onLanguageChange(this, [notice, feature] {
         notice->setToolTip(appLocalizations().noticeCenter());
         notice->setAccessibleName(appLocalizations().noticeCenter());
@@ -627,15 +706,74 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     connect(feature, &QAbstractButton::clicked, this, [this] { openFeatureSheet(); });
 
     CommonScaffold::Config config;
-    config.actions = {notice, feature};
+    config.actions = {notice, m_featureBox};
     m_scaffold = new CommonScaffold(scroll, config, this);
     m_scaffold->bar()->setTitle(leading, false);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
 
+    // The spacing unit grows with the text scale.
+    connect(&Theme::instance(), &Theme::changed, this, [this] { applySpacing(); });
+    applySpacing();
+
     // A timer rather than a sleep: leaving the page cancels it outright.
     m_noticeTimer = TimerSource::current().singleShot(dashsize::kNoticeDelayMs, this, [this] { loadDashboardData(); });
+}
+
+double DashboardView::spacingUnit()
+{
+    return ap(dashsize::kSpacing);
+}
+
+void DashboardView::applySpacing()
+{
+    const double unit = spacingUnit();
+    const int inner = int(std::lround(unit * (m_wide ? 1.2 : 0.75)));
+    m_sectionLayout->setContentsMargins(inner, inner, inner, inner);
+    m_sectionGap->changeSize(0, int(std::lround(2.5 * unit)), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_bodyLayout->invalidate();
+    m_connection->setSpacingUnit(unit);
+}
+
+void DashboardView::showStatusRow()
+{
+    const CoreStatus shown = m_restarting ? CoreStatus::connecting : coreStatusProvider.read();
+    if (m_status && shown == m_shownStatus) {
+        m_status->setRestarting(m_restarting);
+        return;
+    }
+    m_shownStatus = shown;
+    auto *row = new QWidget;
+    auto *lead = new QHBoxLayout(row);
+    lead->setContentsMargins(0, 0, 0, 0);
+    lead->setSpacing(3);
+    m_status = new CoreStatusButton(row);
+    m_status->setRestarting(m_restarting);
+    auto *version = new QLabel(row);
+    version->setTextFormat(Qt::PlainText);
+    const QString number = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(DOVRIN_VERSION)
+                                                                            : QCoreApplication::applicationVersion();
+    version->setText(QStringLiteral("V") + number);
+    version->setFont(Theme::text(this).labelMedium.font());
+    lead->addWidget(m_status);
+    lead->addWidget(version);
+    connect(m_status, &QAbstractButton::clicked, this, [this] { tapCoreStatus(); });
+    // Keyboard focus stays on the control when its look changes.
+    const bool hadFocus = m_statusBox->child() && m_statusBox->child()->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) m_status->focusWhenShown();
+    m_statusBox->setChild(row, QString::number(int(shown)));
+}
+
+void DashboardView::tapCoreStatus()
+{
+    if (m_restarting) return;
+    QPointer<DashboardView> self(this);
+    dashboard::handleCoreStatusTap(m_actions, [self](bool running) {
+        if (!self) return;
+        self->m_restarting = running;
+        self->showStatusRow();
+    });
 }
 
 void DashboardView::showAlert(const QString &text)
@@ -691,8 +829,7 @@ void DashboardView::resizeEvent(QResizeEvent *e)
     m_lastWidth = width();
     m_wide = width() > dashsize::kWideWidth;
     m_connection->setWide(m_wide);
-    const int inner = int(std::round(8 * (m_wide ? 1.2 : 0.75)));
-    m_sectionLayout->setContentsMargins(inner, inner, inner, inner);
+    applySpacing();
 }
 
 void DashboardView::openNotices()

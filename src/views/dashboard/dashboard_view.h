@@ -16,6 +16,9 @@
 
 class AnimationController;
 class CommonScaffold;
+class FadeRotationScaleBox;
+class FadeScaleBox;
+class QSpacerItem;
 class QLabel;
 class QVBoxLayout;
 class TimerHandle;
@@ -30,6 +33,10 @@ inline constexpr int kPulseMs = 2000;
 inline constexpr int kBodyBottom = 88;
 inline constexpr int kSectionRadius = 18;
 inline constexpr int kNoticeDelayMs = 500;
+inline constexpr double kSpacing = 8; // the spacing unit before the text scale
+inline constexpr int kRunningGap = 15; // under the button, before the run time
+inline constexpr int kSpeedGap = 10;
+inline constexpr int kStoppedGap = 12; // under the button, before "Quick connect"
 } // namespace dashsize
 
 // The round start button: ring, halo and disc, pulsing while running.
@@ -40,6 +47,9 @@ public:
     void setRunning(bool running);
     bool isRunning() const { return m_running; }
     void setDiameter(int diameter, int iconSize);
+    int diameter() const { return m_diameter; }
+    // The disc within the widget; the rest is room for the pulse.
+    QRect discRect() const;
     bool isPulsing() const;
     QSize sizeHint() const override;
 
@@ -87,38 +97,63 @@ private:
 };
 
 // The core's state at the left of the bar; pressing offers a restart.
+// While a restart started here runs it shows the connecting look, so the
+// user sees when the restart is done.
 class CoreStatusButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CoreStatusButton(QWidget *parent = nullptr);
     CoreStatus status() const { return m_status; }
+    CoreStatus shownStatus() const;
+    void setRestarting(bool restarting);
+    bool isRestarting() const { return m_restarting; }
+    // Takes the keyboard focus once it shows (it replaces one that had it).
+    void focusWhenShown() { m_focusWhenShown = true; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void changeEvent(QEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     QString label() const;
+    QString spokenName() const;
+    void restyle();
     CoreStatus m_status = CoreStatus::connecting;
+    bool m_restarting = false;
+    bool m_focusWhenShown = false;
     AnimationController *m_spin;
 };
 
 // Start button, run time or "Quick connect", speeds, mode switch; shown
-// only once the core is initialised and a profile exists.
+// only once the core is initialised and a profile exists. The gaps under
+// the button are measured from its disc: the room its ring pulses into
+// lies under the texts.
 class ConnectionControl : public QWidget {
     Q_OBJECT
 public:
     explicit ConnectionControl(DashboardActions actions, QWidget *parent = nullptr);
     void setWide(bool wide);
+    // The gap above the mode switch is two spacing units.
+    void setSpacingUnit(double unit);
     StartButton *startButton() const { return m_button; }
     ModeSwitch *modeSwitch() const { return m_mode; }
     QLabel *timeLabel() const { return m_time; }
+    QLabel *quickLabel() const { return m_quick; }
     SpeedDisplay *speed() const { return m_speed; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     void refresh();
+    // Places the children; gives the height they take.
+    int place(bool apply);
     DashboardActions m_actions;
+    double m_unit = dashsize::kSpacing;
     StartButton *m_button;
     QLabel *m_time;
     QLabel *m_quick;
@@ -148,6 +183,10 @@ public:
     QWidget *coreSection() const { return m_section; }
     QAbstractButton *noticeButton() const { return m_noticeButton; }
     QAbstractButton *featureButton() const { return m_featureButton; }
+    FadeRotationScaleBox *featureBox() const { return m_featureBox; }
+    FadeScaleBox *statusBox() const { return m_statusBox; }
+    // 8 grown with the text scale: the dashboard's gaps are parts of it.
+    static double spacingUnit();
     CommonScaffold *scaffold() const { return m_scaffold; }
 
     // The process-wide notice flag: the question is settled for this run.
@@ -176,23 +215,31 @@ protected:
 
 private:
     QCoro::Task<> loadDashboardData();
+    void applySpacing();
+    void showStatusRow();
+    void tapCoreStatus();
     void openFeatureSheet();
     void openNotices();
 
     DashboardActions m_actions;
     CommonScaffold *m_scaffold;
-    CoreStatusButton *m_status;
-    QLabel *m_version;
+    FadeScaleBox *m_statusBox;
+    QPointer<CoreStatusButton> m_status;
+    CoreStatus m_shownStatus = CoreStatus::connecting;
+    bool m_restarting = false;
     QWidget *m_section;
     UserSubscriptionCard *m_card;
     ProxySelector *m_selector = nullptr;
     QWidget *m_alert = nullptr;
     QLabel *m_alertText = nullptr;
     std::shared_ptr<TimerHandle> m_alertTimer;
+    QVBoxLayout *m_bodyLayout = nullptr;
     QVBoxLayout *m_sectionLayout;
+    QSpacerItem *m_sectionGap = nullptr;
     ConnectionControl *m_connection;
     QAbstractButton *m_noticeButton;
     QAbstractButton *m_featureButton;
+    FadeRotationScaleBox *m_featureBox = nullptr;
     std::shared_ptr<TimerHandle> m_noticeTimer;
     int m_lastWidth = -1;
     bool m_wide = false;

@@ -16,6 +16,7 @@
 #include "views/network_view.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/cards.h"
+#include "widgets/circular_progress.h"
 #include "widgets/list_item.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
@@ -25,6 +26,20 @@ namespace {
 int cardHeight(int rows)
 {
     return int(std::round(ap(getWidgetHeightBase(rows))));
+}
+
+// The "Options" caption: the title style two sizes smaller, lighter.
+TextStyle optionsStyle(const QWidget *w)
+{
+    const TextStyle title = Theme::text(w).titleMedium;
+    return title.withSize(title.size - 2).withColor(Theme::colors(w).onSurface).toLight();
+}
+
+// The intranet address: the body style one size larger, lighter.
+TextStyle addressStyle(const QWidget *w)
+{
+    const TextStyle body = Theme::text(w).bodyMedium;
+    return body.withSize(body.size + 1).withColor(Theme::colors(w).onSurface).toLight();
 }
 
 // The TUN switch replaces only Tun.enable; the rest of the section stays.
@@ -41,15 +56,15 @@ FeatureSwitchCard::FeatureSwitchCard(Spec spec, QWidget *parent) : QWidget(paren
     auto *body = new QWidget;
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(16, 0, 12, 8);
-    TextStyle style = Theme::text(this).titleMedium;
-    style = style.withSize(style.size - 2).toLight();
-    auto *options = new TooltipText(appLocalizations().options(), style, body);
+    auto *options = new TooltipText(appLocalizations().options(), optionsStyle(this), body);
+    // The lighter colour is the theme's: taken again when it changes.
+    connect(&Theme::instance(), &Theme::changed, options, [this, options] { options->setStyle(optionsStyle(this)); });
     m_switch = new ListSwitch(m_spec.read(), body);
     m_switch->setAccessibleName(m_spec.title());
     row->addWidget(options, 1);
     row->addWidget(m_switch);
     CommonCardOptions o;
-    o.info = Info{m_spec.title(), IconGlyph::settings};
+    o.info = Info{m_spec.title(), m_spec.icon};
     o.onPressed = [this] { openSheet(); };
     m_card = new CommonCard(body, o, this);
     m_card->setAccessibleName(m_spec.title());
@@ -85,6 +100,7 @@ FeatureSwitchCard *buildTunButton()
 {
     FeatureSwitchCard::Spec s;
     s.title = [] { return appLocalizations().tun(); };
+    s.icon = IconGlyph::stackedLineChart;
     s.read = [] { return patchClashConfigProvider.read().tun.enable; };
     s.write = writeTunEnable;
     s.watch = [](QObject *context, std::function<void()> changed) {
@@ -99,6 +115,7 @@ FeatureSwitchCard *buildSystemProxyButton()
 {
     FeatureSwitchCard::Spec s;
     s.title = [] { return appLocalizations().systemProxy(); };
+    s.icon = IconGlyph::shuffle;
     s.read = [] { return networkSettingProvider.read().systemProxy; };
     s.write = [](bool on) {
         networkSettingProvider.notifier().updateState(
@@ -116,6 +133,7 @@ FeatureSwitchCard *buildVpnButton()
 {
     FeatureSwitchCard::Spec s;
     s.title = [] { return QStringLiteral("VPN"); };
+    s.icon = IconGlyph::stackedLineChart;
     s.read = [] { return vpnSettingProvider.read().enable; };
     s.write = [](bool on) {
         vpnSettingProvider.notifier().updateState([on](const VpnProps &v) { return v.with(&VpnProps::enable, on); });
@@ -132,54 +150,62 @@ FeatureSwitchCard *buildVpnButton()
 IntranetIpCard::IntranetIpCard(QWidget *parent) : QWidget(parent)
 {
     auto *area = new QWidget;
-    m_stack = new QStackedLayout(area);
-    auto *spinnerBox = new QWidget;
-    auto *sb = new QHBoxLayout(spinnerBox);
-    sb->setContentsMargins(16, 2, 2, 8);
-    auto *spinner = new CommonCircleLoading(spinnerBox);
-    spinner->setFixedSize(16, 16);
-    sb->addWidget(spinner);
-    sb->addStretch(1);
-    m_value = new QLabel;
-    m_value->setTextFormat(Qt::PlainText);
-    m_value->setContentsMargins(16, 0, 12, 8);
-    TextStyle style = Theme::text(this).bodyMedium;
-    m_value->setFont(style.withSize(style.size + 1).font());
-    m_stack->addWidget(spinnerBox);
-    m_stack->addWidget(m_value);
+    auto *ac = new QVBoxLayout(area);
+    ac->setContentsMargins(16, 0, 12, 8);
+    ac->addStretch(1);
+    // Waiting, the address and "No network" fade through one another.
+    m_box = new FadeThroughBox(nullptr, Qt::AlignLeft | Qt::AlignVCenter);
+    m_box->setFixedHeight(int(std::ceil(QFontMetricsF(addressStyle(this).font()).height())) + 2);
+    m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ac->addWidget(m_box);
     CommonCardOptions o;
-    o.info = Info{appLocalizations().intranetIP(), IconGlyph::info};
-    auto *card = new CommonCard(area, o, this);
-    card->setFocusPolicy(Qt::NoFocus);
+    o.info = Info{appLocalizations().intranetIP(), IconGlyph::devices};
+    m_card = new CommonCard(area, o, this);
+    m_card->setFocusPolicy(Qt::NoFocus);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(card);
+    col->addWidget(m_card);
     setFixedHeight(cardHeight(1));
     localIpProvider.listen(this, [this](const std::optional<QString> &) { refresh(); });
+    l10n::onLanguageChange(this, [this] {
+        m_card->setInfoTitle(appLocalizations().intranetIP());
+        refresh();
+    });
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (auto *value = qobject_cast<TooltipText *>(m_box->child())) value->setStyle(addressStyle(this));
+    });
     refresh();
 }
 
 bool IntranetIpCard::isWaiting() const
 {
-    return m_stack->currentIndex() == 0;
+    return !qobject_cast<TooltipText *>(m_box->child());
 }
 
 QString IntranetIpCard::text() const
 {
-    return isWaiting() ? QString() : m_value->text();
+    const auto *value = qobject_cast<TooltipText *>(m_box->child());
+    return value ? value->text() : QString();
 }
 
 void IntranetIpCard::refresh()
 {
     const std::optional<QString> ip = localIpProvider.read();
     if (!ip) {
-        m_stack->setCurrentIndex(0);
+        if (!isWaiting() || !m_box->child()) {
+            // A small spinner, square, inset 2.
+            auto *waiting = new QWidget;
+            auto *wl = new QHBoxLayout(waiting);
+            wl->setContentsMargins(2, 2, 2, 2);
+            wl->addWidget(new CircularProgress(std::max(8, m_box->height() - 4), 2, waiting));
+            m_box->setChild(waiting, QStringLiteral("waiting"));
+        }
         return;
     }
     const QString shown = ip->isEmpty() ? appLocalizations().noNetwork() : *ip;
-    m_value->setText(shown);
-    m_value->setToolTip(shown);
-    m_stack->setCurrentIndex(1);
+    auto *value = new TooltipText(shown, addressStyle(this));
+    value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_box->setChild(value, QStringLiteral("value"));
 }
 
 namespace {

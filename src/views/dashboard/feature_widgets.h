@@ -9,11 +9,11 @@
 
 #include "enum/enums.h"
 #include "widgets/grid/grid.h"
+#include "widgets/icons.h"
 
 class CommonCard;
+class FadeThroughBox;
 class ListSwitch;
-class QLabel;
-class QStackedLayout;
 
 // One quick switch: the card's switch shows one setting and writes only it.
 class FeatureSwitchCard : public QWidget {
@@ -21,6 +21,7 @@ class FeatureSwitchCard : public QWidget {
 public:
     struct Spec {
         std::function<QString()> title;
+        IconGlyph icon = IconGlyph::settings;
         std::function<bool()> read;
         std::function<void(bool)> write;
         // Subscribes `context` to changes of the setting.
@@ -44,18 +45,19 @@ FeatureSwitchCard *buildSystemProxyButton();
 FeatureSwitchCard *buildVpnButton();
 
 // The intranet address: a spinner until the first report and for 300 ms
-// after each change, then the address or "No network".
+// after each change, then the address or "No network" on one line.
 class IntranetIpCard : public QWidget {
     Q_OBJECT
 public:
     explicit IntranetIpCard(QWidget *parent = nullptr);
     bool isWaiting() const;
     QString text() const;
+    FadeThroughBox *valueBox() const { return m_box; }
 
 private:
     void refresh();
-    QStackedLayout *m_stack;
-    QLabel *m_value;
+    CommonCard *m_card;
+    FadeThroughBox *m_box;
 };
 
 // The values the Feature sheet shows on a platform, in their order: the

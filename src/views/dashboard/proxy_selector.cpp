@@ -1,5 +1,7 @@
 #include "views/dashboard/proxy_selector.h"
 
+#include "common/color/contrast.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
+#include "widgets/circular_progress.h"
 #include "widgets/curves.h"
 #include "widgets/icons.h"
 #include "widgets/animated_boxes.h"
@@ -118,15 +121,16 @@ namespace {
 // The strip's icon: a mark per kind, a spinner while busy.
 class MessageIcon : public QWidget {
 public:
-    explicit MessageIcon(QWidget *parent) : QWidget(parent), m_spinner(new CommonCircleLoading(this))
+    explicit MessageIcon(QWidget *parent) : QWidget(parent), m_spinner(new CircularProgress(20, 2, this))
     {
         setFixedSize(20, 20);
-        m_spinner->setGeometry(0, 0, 20, 20);
+        m_spinner->move(0, 0);
     }
     void setKind(int kind, QColor color)
     {
         m_kind = kind;
         m_color = color;
+        m_spinner->setColor(color);
         m_spinner->setVisible(kind == renew::busy);
         update();
     }
@@ -148,7 +152,7 @@ protected:
     }
 
 private:
-    CommonCircleLoading *m_spinner;
+    CircularProgress *m_spinner;
     int m_kind = renew::info;
     QColor m_color;
 };
@@ -201,6 +205,9 @@ protected:
 NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *parent)
     : QWidget(parent), m_hooks(std::move(hooks)), m_compact(compact), m_barGrow(new AnimationController(nodesheet::kMessageMs, this))
 {
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (m_message) showMessage(m_message->text, m_message->kind);
+    });
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 28, 0, 0); // room for the drag handle
     col->setSpacing(0);
@@ -369,11 +376,18 @@ void NodeSheet::showMessage(const QString &text, int kind)
     const bool first = !m_message;
     m_message = NodeSheetMessage{text, kind};
     const QColor c = messageColor(kind);
+    // The signal colour, as dark (or light) as reading on its tinted strip
+    // needs: the plain Material green or red is too faint there.
+    const QColor surface = Theme::colors(this).surfaceContainerLow;
+    const QColor tint = alpha(c, 0.12);
+    const QColor strip = QColor::fromRgbF(surface.redF() + (tint.redF() - surface.redF()) * tint.alphaF(),
+                                          surface.greenF() + (tint.greenF() - surface.greenF()) * tint.alphaF(),
+                                          surface.blueF() + (tint.blueF() - surface.blueF()) * tint.alphaF());
     m_barText->setText(text);
     QPalette pal = m_barText->palette();
-    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::WindowText, color::readableOn(c, strip));
     m_barText->setPalette(pal);
-    static_cast<MessageIcon *>(m_barIcon)->setKind(kind, c);
+    static_cast<MessageIcon *>(m_barIcon)->setKind(kind, color::readableOn(c, strip, 3.0));
     if (first)
         m_barGrow->forwardFrom(0);
     else if (!m_barGrow->isAnimating())
@@ -546,7 +560,7 @@ void ProxySelector::paintEvent(QPaintEvent *)
             p.setPen(QPen(alpha(*color, 0.3), 1));
             p.setBrush(alpha(*color, 0.12));
             p.drawRoundedRect(pill, 11, 11);
-            p.setPen(*color);
+            p.setPen(color::readableOn(*color, Theme::colors(this).surfaceContainerLow));
             p.drawText(pill, Qt::AlignCenter, text);
             right = pill.left() - 8;
         }

@@ -14,7 +14,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
-#include "manager/status_manager.h"
 #include "pages/plan_detail_page.h"
 #include "providers/account.h"
 #include "providers/payment.h"
@@ -24,7 +23,10 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
+#include "widgets/cards.h"
+#include "widgets/icons.h"
 #include "widgets/overlay.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -97,6 +99,45 @@ protected:
     }
 };
 
+// A glyph on a round tint of its colour: the person before the e-mail, the
+// verified mark before the plan.
+class GlyphBadge : public QWidget {
+public:
+    GlyphBadge(IconGlyph glyph, int size, QWidget *parent) : QWidget(parent), m_glyph(glyph)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor c = Theme::colors(this).primary;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fade(c, 0.12));
+        p.drawEllipse(QRectF(rect()));
+        const double inset = width() * 0.2;
+        icons::paint(p, m_glyph, QRectF(rect()).adjusted(inset, inset, -inset, -inset), c);
+    }
+
+private:
+    IconGlyph m_glyph;
+};
+
+// The error view's mark, in the theme's error colour.
+class ErrorMark : public QWidget {
+public:
+    explicit ErrorMark(QWidget *parent) : QWidget(parent) { setFixedSize(32, 32); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        icons::paint(p, IconGlyph::errorOutline, QRectF(rect()), Theme::colors(this).error);
+    }
+};
+
 QLabel *plainLabel(QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -126,7 +167,7 @@ SubscriptionCardHooks SubscriptionCardHooks::fromServices()
     h.openPlanDetail = [](QWidget *context, QJsonObject detail, bool reset) {
         PlanDetailScaffold::open(context, PlanDetail::fromJson(detail), reset);
     };
-    h.showError = [](QWidget *context, QString text) { StatusManager::showNotifier(context, text); };
+    h.showError = [](QWidget *context, QString text) { SnackBar::showError(context, text); };
     return h;
 }
 
@@ -156,11 +197,12 @@ CardActionButton::CardActionButton(QWidget *parent)
     connect(this, &QAbstractButton::released, m_press, &AnimationController::reverse);
 }
 
-void CardActionButton::setLook(const QString &text, bool error)
+void CardActionButton::setLook(const QString &text, bool error, IconGlyph glyph)
 {
     setText(text);
     setAccessibleName(text);
     m_error = error;
+    m_glyph = glyph;
     update();
 }
 
@@ -183,9 +225,19 @@ void CardActionButton::paintEvent(QPaintEvent *)
     p.setPen(hasFocus() ? QPen(c.secondary, 2) : Qt::NoPen);
     p.setBrush(bg);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    // The icon before the text, the pair centred.
+    const QFont font = Theme::text(this).labelLarge.font();
+    const QFontMetrics fm(font);
+    constexpr int kIcon = 18;
+    constexpr int kGap = 8;
+    const int room = width() - 24 - kIcon - kGap;
+    const QString shown = fm.elidedText(text(), Qt::ElideRight, std::max(0, room));
+    const int total = kIcon + kGap + fm.horizontalAdvance(shown);
+    const double x = (width() - total) / 2.0;
+    icons::paint(p, m_glyph, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), fg);
     p.setPen(fg);
-    p.setFont(Theme::text(this).labelLarge.font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.setFont(font);
+    p.drawText(QRectF(x + kIcon + kGap, 0, total - kIcon - kGap + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 // --- UserSubscriptionCard -----------------------------------------------------------
@@ -206,11 +258,15 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     // Error.
     auto *error = new QWidget;
     auto *ec = new QVBoxLayout(error);
+    ec->addStretch(1);
+    ec->addWidget(new ErrorMark(error), 0, Qt::AlignHCenter);
     m_errorText = plainLabel(error);
     auto *retry = new MaterialButton(QString(), MaterialButton::Kind::text, error);
+    retry->setIconGlyph(IconGlyph::refresh);
     m_retry = retry;
     ec->addWidget(m_errorText, 0, Qt::AlignHCenter);
     ec->addWidget(retry, 0, Qt::AlignHCenter);
+    ec->addStretch(1);
     connect(retry, &QAbstractButton::clicked, this, [this] { fetchData(false); });
 
     // Data.
@@ -221,16 +277,24 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     auto *emailRow = new QHBoxLayout;
-    m_email = plainLabel(data);
-    m_email->setFont(Theme::text(this).titleMedium.font());
+    // One line, cut with an ellipsis; the whole address as a tooltip then.
+    m_email = new TooltipText(QString(), Theme::text(this).titleMedium, data);
     m_email->setMinimumWidth(40);
     m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_eye = new EyeToggle(data);
+    emailRow->setSpacing(8);
+    emailRow->addWidget(new GlyphBadge(IconGlyph::person, 28, data));
     emailRow->addWidget(m_email, 1);
     emailRow->addWidget(m_eye);
     m_plan = plainLabel(data);
+    auto *planRow = new QHBoxLayout;
+    planRow->setSpacing(8);
+    // The verified mark sits under the person badge.
+    planRow->setContentsMargins(4, 0, 0, 0);
+    planRow->addWidget(new GlyphBadge(IconGlyph::verified, 20, data));
+    planRow->addWidget(m_plan, 1);
     left->addLayout(emailRow);
-    left->addWidget(m_plan);
+    left->addLayout(planRow);
     auto *right = new QVBoxLayout;
     m_expiryCaption = plainLabel(data);
     m_expiry = plainLabel(data);
@@ -259,6 +323,8 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     });
     connect(m_action, &QAbstractButton::clicked, this, [this] { pressAction(); });
     l10n::onLanguageChange(this, [this] { rebuild(); });
+    // The tinted expiry and traffic texts are coloured in rebuild().
+    connect(&Theme::instance(), &Theme::changed, this, [this] { rebuild(); });
 
     m_stack->addWidget(loading);
     m_stack->addWidget(error);
@@ -405,7 +471,6 @@ void UserSubscriptionCard::rebuild()
     m_retry->setAccessibleName(appLocalizations().retry());
     m_eye->setAccessibleName(appLocalizations().email());
     m_email->setText(emailText());
-    m_email->setToolTip(emailText());
     m_plan->setText(planText());
     m_expiryCaption->setText(appLocalizations().expirationTime());
     m_expiry->setText(expiryText());
@@ -438,7 +503,11 @@ void UserSubscriptionCard::rebuild()
     case subcard::ButtonKind::renewPlan: label = appLocalizations().renewPlan(); break;
     case subcard::ButtonKind::none: break;
     }
-    m_action->setLook(label, button.error);
+    // A cart to buy, a turn to renew, a refresh to top up the traffic.
+    const IconGlyph glyph = button.kind == subcard::ButtonKind::buyPlan  ? IconGlyph::shoppingCart
+                            : button.kind == subcard::ButtonKind::buyReset ? IconGlyph::refresh
+                                                                           : IconGlyph::autorenew;
+    m_action->setLook(label, button.error, glyph);
     m_action->setVisible(button.kind != subcard::ButtonKind::none);
 }
 

@@ -13,9 +13,11 @@
 #include "common/subscription_card_logic.h"
 #include "models/panel/subscription.h"
 #include "models/result.h"
+#include "widgets/icons.h"
 
 class QLabel;
 class QStackedLayout;
+class TooltipText;
 class AnimationController;
 
 struct SubscriptionCardHooks {
@@ -59,8 +61,9 @@ class CardActionButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CardActionButton(QWidget *parent = nullptr);
-    void setLook(const QString &text, bool error);
+    void setLook(const QString &text, bool error, IconGlyph glyph);
     bool isError() const { return m_error; }
+    IconGlyph glyph() const { return m_glyph; }
     QSize sizeHint() const override;
 
 protected:
@@ -68,6 +71,7 @@ protected:
 
 private:
     bool m_error = false;
+    IconGlyph m_glyph = IconGlyph::shoppingCart;
     AnimationController *m_press;
 };
 
@@ -112,7 +116,7 @@ private:
     std::optional<QString> m_error;
 
     QStackedLayout *m_stack;
-    QLabel *m_email;
+    TooltipText *m_email;
     QAbstractButton *m_eye;
     QLabel *m_plan;
     QLabel *m_expiryCaption;

@@ -23,6 +23,7 @@
 #include "widgets/cards.h"
 #include "widgets/measure.h"
 #include "widgets/null_status.h"
+#include "widgets/layout_items.h"
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/scroll_helpers.h"
@@ -602,8 +603,10 @@ void ProxiesTabView::showCurrentPage()
 void ProxiesTabView::scrollToGroupSelected()
 {
     const std::optional<QString> name = appControllerOrNull() ? appControllerOrNull()->getCurrentGroupName() : std::nullopt;
-    if (!name) return;
-    if (ProxyGroupView *page = m_pages.value(*name)) page->scrollToSelected();
+    // Before the tab has stored its group (a profile's first opening), the
+    // page on show is the current group's.
+    ProxyGroupView *page = name ? m_pages.value(*name) : currentPage();
+    if (page) page->scrollToSelected();
 }
 
 void ProxiesTabView::openGroupMenu()
@@ -611,27 +614,42 @@ void ProxiesTabView::openGroupMenu()
     QPointer<ProxiesTabView> self(this);
     showSheet(this, [self](QWidget *, SheetType type) -> QWidget * {
         auto *body = new QWidget;
-        auto *outer = new QVBoxLayout(body);
-        outer->setContentsMargins(16, 16, 16, 16);
-        auto *wrap = new QWidget;
-        auto *flow = new FlowLayout(wrap, 8);
-        outer->addWidget(wrap);
-        outer->addStretch(1);
-        const auto state = proxiesTabControllerStateProvider.read();
-        for (const QString &name : state.a) {
-            auto *card = new SettingTextCard(name, state.b == name, [self, name, body] {
-                if (!self) return;
-                const auto names = proxiesTabControllerStateProvider.read().a;
-                const int index = int(names.indexOf(name));
-                if (index < 0) return;
-                if (self->m_controller) self->m_controller->setIndex(index);
-                if (AppController *c = appControllerOrNull()) c->updateCurrentGroupName(name);
-                OverlayRoute::closeFrom(body);
-            });
-            card->setAccessibleName(name);
-            flow->addWidget(card);
-        }
-        const QString title = AppLocalizations::current() ? appLocalizations().proxyGroup() : QStringLiteral("Proxy group");
-        return new AdaptiveSheetScaffold(type, body, title, {});
+        body->setObjectName(QStringLiteral("groupMenu"));
+        auto *flow = new FlowLayout(body, 8);
+        flow->setCentered(true);
+        flow->setContentsMargins(16, 16, 16, 16);
+        // The cards follow the group names and the current group while the
+        // menu is open.
+        auto fill = [self, body, flow](const VM2<GroupNames, std::optional<QString>> &state) {
+            while (QLayoutItem *item = flow->takeAt(0)) {
+                discardWidget(item->widget());
+                delete item;
+            }
+            for (const QString &name : state.a) {
+                auto *card = new SettingTextCard(name, state.b == name, [self, name, body] {
+                    if (!self) return;
+                    const auto names = proxiesTabControllerStateProvider.read().a;
+                    const int index = int(names.indexOf(name));
+                    if (index < 0) return;
+                    if (self->m_controller) self->m_controller->setIndex(index);
+                    if (AppController *c = appControllerOrNull()) c->updateCurrentGroupName(name);
+                    OverlayRoute::closeFrom(body);
+                });
+                card->setAccessibleName(name);
+                flow->addWidget(card);
+                card->show();
+            }
+            flow->invalidate();
+            body->updateGeometry();
+        };
+        fill(proxiesTabControllerStateProvider.read());
+        proxiesTabControllerStateProvider.listen(body, fill);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setWidget(body);
+        return new AdaptiveSheetScaffold(type, scroll, l10n::textOf(&AppLocalizations::proxyGroup), {});
     });
 }

@@ -1,5 +1,7 @@
 #include "views/proxies/proxy_card.h"
 
+#include "common/color/contrast.h"
+
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +12,7 @@
 #include "manager/shell_box.h"
 #include "providers/derived.h"
 #include "proxy_actions.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/animation.h"
 #include "widgets/theme.h"
 
@@ -45,17 +48,41 @@ QPainterPath boltPath(const QRectF &r)
 
 // --- ProxyDelayField -----------------------------------------------------------
 
-ProxyDelayField::ProxyDelayField(QWidget *parent) : QAbstractButton(parent), m_spin(new AnimationController(kSpinMs, this))
+ProxyDelayField::ProxyDelayField(QWidget *parent)
+    : QAbstractButton(parent), m_spin(new AnimationController(kSpinMs, this)),
+      m_fade(new AnimationController(animtiming::kSwitcherMs, this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_fade->setValue(1.0);
     connect(m_spin, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_fade, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void ProxyDelayField::setDelay(std::optional<int> delay)
+ProxyDelayField::Form ProxyDelayField::formOf(std::optional<int> delay)
+{
+    switch (proxies::delayLook(delay)) {
+    case proxies::DelayLook::untested: return Form::bolt;
+    case proxies::DelayLook::testing: return Form::spinner;
+    case proxies::DelayLook::timeout:
+    case proxies::DelayLook::fast:
+    case proxies::DelayLook::slow: break;
+    }
+    return Form::text;
+}
+
+void ProxyDelayField::setDelay(std::optional<int> delay, bool animate)
 {
     if (delay == m_delay && m_spin->isAnimating() == (look() == proxies::DelayLook::testing)) return;
+    // Another form fades through; a new figure in the same form just shows.
+    if (animate && formOf(delay) != formOf(m_delay) && isVisible()) {
+        m_leaving = m_delay;
+        m_fade->forwardFrom(0.0);
+    } else if (!animate) {
+        m_fade->stop();
+        m_fade->setValue(1.0);
+    }
     m_delay = delay;
     const bool testing = look() == proxies::DelayLook::testing;
     if (testing && !m_spin->isAnimating())
@@ -65,6 +92,11 @@ void ProxyDelayField::setDelay(std::optional<int> delay)
     setEnabled(!testing);
     updateGeometry();
     update();
+}
+
+bool ProxyDelayField::isChangingForm() const
+{
+    return m_fade->isAnimating();
 }
 
 void ProxyDelayField::setAlignRight(bool right)
@@ -88,34 +120,57 @@ QSize ProxyDelayField::sizeHint() const
     return {QFontMetrics(font).horizontalAdvance(text) + 2, m_line};
 }
 
+void ProxyDelayField::paintForm(QPainter &p, std::optional<int> delay, const ChildLook &look)
+{
+    if (look.opacity <= 0) return;
+    const auto &c = Theme::colors(this);
+    const QString text = proxies::delayText(delay);
+    const QFont font = Theme::text(this).labelSmall.font();
+    const QFontMetrics fm(font);
+    const double w = text.isEmpty() ? m_line : std::min<double>(width(), fm.horizontalAdvance(text) + 2);
+    const QRectF box(m_alignRight ? width() - w : 0, (height() - m_line) / 2.0, w, m_line);
+    p.save();
+    p.setOpacity(look.opacity);
+    if (look.scale != 1.0) {
+        p.translate(box.center());
+        p.scale(look.scale, look.scale);
+        p.translate(-box.center());
+    }
+    if (text.isEmpty()) {
+        if (formOf(delay) == Form::spinner) {
+            // A small circular progress indicator with a stroke of 2.
+            p.setPen(QPen(c.primary, 2, Qt::SolidLine, Qt::RoundCap));
+            const int start = int(-m_spin->value() * 360 * 16);
+            p.drawArc(box.adjusted(2, 2, -2, -2), start, 270 * 16);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(hasFocus() ? c.primary : c.onSurfaceVariant);
+            p.drawPath(boltPath(box));
+        }
+    } else {
+        p.setFont(font);
+        // The signal colour at a tone that reads on the card, chosen or not.
+        p.setPen(color::readableOn(color::readableOn(proxies::delayColor(delay), c.surfaceContainerLow),
+                                   c.secondaryContainer));
+        const Qt::Alignment align = Qt::AlignVCenter | (m_alignRight ? Qt::AlignRight : Qt::AlignLeft);
+        p.drawText(rect(), int(align), fm.elidedText(text, Qt::ElideRight, width()));
+    }
+    p.restore();
+}
+
 void ProxyDelayField::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto &c = Theme::colors(this);
-    const QString text = shownText();
-    if (text.isEmpty()) {
-        const QRectF square(m_alignRight ? width() - m_line : 0, (height() - m_line) / 2.0, m_line, m_line);
-        if (look() == proxies::DelayLook::testing) {
-            // A small circular progress indicator with a stroke of 2.
-            p.setPen(QPen(c.primary, 2, Qt::SolidLine, Qt::RoundCap));
-            const QRectF arc = square.adjusted(2, 2, -2, -2);
-            const int start = int(-m_spin->value() * 360 * 16);
-            p.drawArc(arc, start, 270 * 16);
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(hasFocus() ? c.primary : c.onSurfaceVariant);
-            p.drawPath(boltPath(square));
-        }
-        return;
+    if (m_fade->isAnimating()) {
+        const double v = m_fade->value();
+        paintForm(p, m_leaving, looks::fadeThrough(1.0 - v, false));
+        paintForm(p, m_delay, looks::fadeThrough(v, true));
+    } else {
+        paintForm(p, m_delay, ChildLook{});
     }
-    const QFont font = Theme::text(this).labelSmall.font();
-    p.setFont(font);
-    p.setPen(proxies::delayColor(m_delay));
-    const Qt::Alignment align = Qt::AlignVCenter | (m_alignRight ? Qt::AlignRight : Qt::AlignLeft);
-    p.drawText(rect(), int(align), QFontMetrics(font).elidedText(text, Qt::ElideRight, width()));
-    if (hasFocus()) {
-        p.setPen(QPen(c.primary, 1));
+    if (hasFocus() && !shownText().isEmpty()) {
+        p.setPen(QPen(Theme::colors(this).primary, 1));
         p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
     }
 }
@@ -219,10 +274,13 @@ void ProxyCard::bind(const QString &groupName, const Proxy &proxy, GroupType gro
         },
         true);
     const DelayQuery query{proxy.name, testUrl};
+    // The value found on binding shows at once; later ones change form
+    // through the fade.
+    auto bound = std::make_shared<bool>(false);
     getDelayProvider(query).listen(
         m_binding,
-        [this](const std::optional<int> &delay) {
-            m_delay->setDelay(delay);
+        [this, bound](const std::optional<int> &delay) {
+            m_delay->setDelay(delay, std::exchange(*bound, true));
             m_delay->setAccessibleDescription(m_delay->shownText());
             setAccessibleDescription(m_delay->shownText());
         },

@@ -16,18 +16,26 @@
 
 class AnimationController;
 class EmojiText;
+struct ChildLook;
+class QPainter;
 class QBoxLayout;
 
 // The delay of a proxy: a bolt to start a test, a spinner while it runs,
-// then the result in its colour.
+// then the result in its colour. A change between these forms fades through.
 class ProxyDelayField : public QAbstractButton {
     Q_OBJECT
 public:
+    enum class Form { bolt, spinner, text };
     explicit ProxyDelayField(QWidget *parent = nullptr);
-    void setDelay(std::optional<int> delay);
+    // animate: off for the value a card finds when it is bound.
+    void setDelay(std::optional<int> delay, bool animate = true);
     std::optional<int> delay() const { return m_delay; }
     proxies::DelayLook look() const { return proxies::delayLook(m_delay); }
+    static Form formOf(std::optional<int> delay);
+    Form form() const { return formOf(m_delay); }
     QString shownText() const { return proxies::delayText(m_delay); }
+    bool isChangingForm() const;
+    AnimationController *formFade() const { return m_fade; }
     void setAlignRight(bool right);
     void setLineHeight(int px);
     QSize sizeHint() const override;
@@ -37,10 +45,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void paintForm(QPainter &p, std::optional<int> delay, const ChildLook &look);
     std::optional<int> m_delay;
+    std::optional<int> m_leaving;
     bool m_alignRight = false;
     int m_line = 16;
     AnimationController *m_spin;
+    AnimationController *m_fade;
 };
 
 // The check over an automatic group's card whose proxy the user fixed.

@@ -34,7 +34,7 @@ class TestConfigService : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_standin.start()); }
     // Requests that lost a race end once their client is gone; let them.
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
     void init()
     {
         m_standin.reset();

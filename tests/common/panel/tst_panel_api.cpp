@@ -55,7 +55,7 @@ private Q_SLOTS:
         ConfigService::setApiBaseUrl(m_standin.url(QStringLiteral("/api/v1")));
     }
     // Requests that lost a race end once their client is gone; let them.
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
     void init()
     {
         m_standin.reset();

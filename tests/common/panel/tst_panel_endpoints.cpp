@@ -149,7 +149,7 @@ private Q_SLOTS:
         ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
     }
     void init() { m_standin.reset(); }
-    void cleanup() { QTest::qWait(1); }
+    void cleanup() { testsupport::turnLoop(); }
 
     // Each operation's request as the panel sees it, and what it gives.
     void requestsAndResults_data()

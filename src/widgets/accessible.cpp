@@ -1,0 +1,223 @@
+#include "widgets/accessible.h"
+
+#include "widgets/theme.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+const char *const kChoiceRole = "dovrinAccessibleChoice";
+
+QString primaryActionOf(QAccessible::Role role)
+{
+    return role == QAccessible::CheckBox ? QAccessibleActionInterface::toggleAction()
+                                         : QAccessibleActionInterface::pressAction();
+}
+
+class ControlInterface : public QAccessibleWidget {
+public:
+    explicit ControlInterface(QWidget *w) : QAccessibleWidget(w) {}
+
+    QAccessible::Role role() const override
+    {
+        const AccessibleControl *c = control();
+        return c ? c->accessibleRole() : QAccessibleWidget::role();
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString out = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && out.isEmpty()) {
+            if (const AccessibleControl *c = control()) out = c->accessibleText();
+        }
+        return out;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (const AccessibleControl *c = control()) c->addAccessibleState(s);
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (control() && widget()->isEnabled()) names << primaryActionOf(role());
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        AccessibleControl *c = control();
+        if (c && widget()->isEnabled() && name == primaryActionOf(role())) {
+            c->activate();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        if (name == primaryActionOf(role())) return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+private:
+    AccessibleControl *control() const { return dynamic_cast<AccessibleControl *>(widget()); }
+};
+
+// A checkable button that stands for one option: its action clicks it, so
+// the owner hears about the choice exactly as from a mouse.
+class ChoiceInterface : public QAccessibleWidget {
+public:
+    explicit ChoiceInterface(QAbstractButton *b)
+        : QAccessibleWidget(b, QAccessible::Role(b->property(kChoiceRole).toInt()))
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString out = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && out.isEmpty()) out = button()->text();
+        return out;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = button()->isChecked();
+        } else if (role() == QAccessible::Button) {
+            s.expandable = true;
+            s.expanded = button()->isChecked();
+            s.collapsed = !button()->isChecked();
+        } else {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (button()->isEnabled()) names << QAccessibleActionInterface::pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == QAccessibleActionInterface::pressAction()) {
+            if (button()->isEnabled()) button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        if (name == QAccessibleActionInterface::pressAction()) return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(name);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+// Asked about every object that gets an interface, those of other
+// libraries too, whose type information the sanitizer's vptr check may not
+// see: the check would report a sound call.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+QAccessibleInterface *paintedControlFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto *w = static_cast<QWidget *>(object);
+    if (dynamic_cast<AccessibleControl *>(w)) return new ControlInterface(w);
+    if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->property(kChoiceRole).isValid())
+        return new ChoiceInterface(b);
+    return nullptr;
+}
+
+void installPaintedControls()
+{
+    QAccessible::installFactory(paintedControlFactory);
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(installPaintedControls)
+
+namespace accessible {
+
+void setChoice(QAbstractButton *button, QAccessible::Role role)
+{
+    button->setProperty(kChoiceRole, int(role));
+}
+
+void setExpander(QAbstractButton *button)
+{
+    button->setProperty(kChoiceRole, int(QAccessible::Button));
+}
+
+void notifyStateChanged(QWidget *w, bool checked)
+{
+    if (!w || !QAccessible::isActive()) return;
+    QAccessible::State changed;
+    if (checked) changed.checked = true;
+    else changed.selected = true;
+    QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool isActivationKey(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+}
+
+void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radius)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Theme::colors(w).primary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+    p.restore();
+}
+
+QString colorName(const QColor &color)
+{
+    const QColor hsl = color.toHsl();
+    const double l = hsl.lightnessF();
+    const double s = hsl.hslSaturationF();
+    QString base;
+    if (s < 0.12 || hsl.hslHue() < 0) {
+        if (l > 0.92) return QStringLiteral("white");
+        if (l < 0.08) return QStringLiteral("black");
+        base = QStringLiteral("grey");
+    } else {
+        const int h = hsl.hslHue();
+        // Dull oranges and reds read as brown.
+        if (h >= 10 && h < 45 && l < 0.45) base = QStringLiteral("brown");
+        else if (h < 15 || h >= 345) base = QStringLiteral("red");
+        else if (h < 45) base = QStringLiteral("orange");
+        else if (h < 70) base = QStringLiteral("yellow");
+        else if (h < 160) base = QStringLiteral("green");
+        else if (h < 195) base = QStringLiteral("cyan");
+        else if (h < 255) base = QStringLiteral("blue");
+        else if (h < 290) base = QStringLiteral("purple");
+        else base = QStringLiteral("pink");
+    }
+    if (base == QStringLiteral("red") && l >= 0.7) return QStringLiteral("pink");
+    if (l >= 0.7) return QStringLiteral("light ") + base;
+    if (l <= 0.3) return QStringLiteral("dark ") + base;
+    return base;
+}
+
+} // namespace accessible

@@ -1,0 +1,57 @@
+#pragma once
+// How painted controls speak to assistive technology. A widget that draws
+// its own control implements AccessibleControl; one interface factory,
+// installed when the library loads, turns it into a QAccessibleWidget with
+// that role, name, state and action, the way Qt's own widgets get theirs.
+// Pages then get it for free.
+
+#include <QAccessible>
+#include <QColor>
+#include <QString>
+
+class QAbstractButton;
+class QPainter;
+class QRectF;
+class QWidget;
+
+class AccessibleControl {
+public:
+    virtual ~AccessibleControl() = default;
+    virtual QAccessible::Role accessibleRole() const = 0;
+    // The name when the widget has no accessible name of its own.
+    virtual QString accessibleText() const { return {}; }
+    // Checked, selected and the like, on top of what the widget's own
+    // state (focus, visibility, enabled) gives.
+    virtual void addAccessibleState(QAccessible::State &) const {}
+    // What a press, Enter or Space does; false when nothing happened.
+    virtual bool activate() = 0;
+};
+
+namespace accessible {
+
+// A checkable button that is one option of a choice: announced as a radio
+// button (or a page tab) whose action chooses it, rather than as a check
+// box whose "Toggle" flips it without choosing. The button's class needs
+// Q_OBJECT: Qt's own factory answers for the class names it knows, before
+// ours, and a class without it goes by the name of QAbstractButton. Call it
+// first in the constructor: an interface made before it (by a state change
+// event) would be kept.
+void setChoice(QAbstractButton *button, QAccessible::Role role = QAccessible::RadioButton);
+// A checkable button that opens and closes a part of the page: a button
+// whose state is expanded or collapsed, and whose action presses it.
+void setExpander(QAbstractButton *button);
+
+// Tells assistive technology that w's checked or selected state changed.
+void notifyStateChanged(QWidget *w, bool checked = true);
+
+// Enter, Space and Return: the keys that activate a focused control.
+bool isActivationKey(int key);
+
+// The focus ring of painted controls: the theme's primary colour, 2 px,
+// just inside r.
+void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radius);
+
+// A short name for a colour ("dark blue"), for swatches.
+QString colorName(const QColor &color);
+
+} // namespace accessible

@@ -1,0 +1,74 @@
+#include "widgets/snack_bar.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "common/timer_source.h"
+#include "widgets/theme.h"
+
+SnackBar::SnackBar(QWidget *host, const QString &text) : QWidget(host), m_text(text)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAccessibleName(text);
+    host->installEventFilter(this);
+    QPointer<SnackBar> self(this);
+    m_timer = TimerSource::current().singleShot(snackbar::kShowMs, this, [self] {
+        if (self) self->close();
+    });
+    place();
+    show();
+    raise();
+}
+
+SnackBar *SnackBar::of(const QWidget *context)
+{
+    if (!context) return nullptr;
+    for (SnackBar *bar : context->window()->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly))
+        if (bar->isVisibleTo(bar->parentWidget())) return bar;
+    return nullptr;
+}
+
+SnackBar *SnackBar::showError(QWidget *context, const QString &text)
+{
+    if (!context) return nullptr;
+    if (SnackBar *old = of(context)) {
+        old->hide();
+        old->deleteLater();
+    }
+    return new SnackBar(context->window(), text);
+}
+
+QSize SnackBar::sizeHint() const
+{
+    const QWidget *host = parentWidget();
+    const int width = host ? host->width() : 360;
+    const QFontMetrics fm(Theme::text(this).bodyMedium.font());
+    const QRect text = fm.boundingRect(QRect(0, 0, std::max(1, width - 2 * snackbar::kPaddingH), 10000),
+                                       Qt::TextWordWrap, m_text);
+    return {width, text.height() + 2 * snackbar::kPaddingV};
+}
+
+void SnackBar::place()
+{
+    QWidget *host = parentWidget();
+    if (!host) return;
+    const QSize s = sizeHint();
+    setGeometry(0, host->height() - s.height(), host->width(), s.height());
+}
+
+bool SnackBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackBar::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors(this);
+    QPainter p(this);
+    p.fillRect(rect(), c.error);
+    p.setPen(c.onError);
+    p.setFont(Theme::text(this).bodyMedium.font());
+    p.drawText(rect().adjusted(snackbar::kPaddingH, snackbar::kPaddingV, -snackbar::kPaddingH, -snackbar::kPaddingV),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_text);
+}

@@ -1,0 +1,160 @@
+// A dialog or sheet over the window is modal for the keyboard and for
+// assistive technology: Tab never leaves it, what lies behind can be neither
+// focused nor pressed, and all of it comes back (with the focus) when it
+// closes. The title bar above stays usable the whole time.
+#include "support/test_support.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "common/constants.h"
+#include "common/timer_source.h"
+#include "manager/window_header.h"
+#include "widgets/overlay.h"
+#include "widgets/sheets.h"
+
+namespace {
+
+QWidget *modalityForm()
+{
+    auto *form = new QWidget;
+    auto *col = new QVBoxLayout(form);
+    auto *name = new QLineEdit;
+    name->setAccessibleName(QStringLiteral("Name"));
+    col->addWidget(name);
+    col->addWidget(new QLineEdit(QStringLiteral("second")));
+    col->addWidget(new QPushButton(QStringLiteral("Save")));
+    form->setMinimumSize(300, 200);
+    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return form;
+}
+
+enum class Kind { dialog, sideSheet, bottomSheet, page };
+
+} // namespace
+
+class TestOverlayModality : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ManualTimeScope> m_time;
+
+    void settle()
+    {
+        m_time->source.advance(1000);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void init() { m_time = std::make_unique<ManualTimeScope>(); }
+    void cleanup()
+    {
+        QCoreApplication::processEvents();
+        m_time.reset();
+    }
+
+    void backgroundIsInertWhileOpen_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("dialog") << Kind::dialog;
+        QTest::newRow("side sheet") << Kind::sideSheet;
+        QTest::newRow("bottom sheet") << Kind::bottomSheet;
+        QTest::newRow("pushed page") << Kind::page;
+    }
+
+    void backgroundIsInertWhileOpen()
+    {
+        QFETCH(Kind, kind);
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        auto *start = new QPushButton(QStringLiteral("Start"));
+        col->addWidget(start);
+        col->addWidget(new QPushButton(QStringLiteral("Stop")));
+        WindowHeaderContainer window(page);
+        window.resize(900, 640);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        start->setFocus();
+        QSignalSpy started(start, &QAbstractButton::clicked);
+
+        switch (kind) {
+        case Kind::dialog: showCommonDialog(page, modalityForm()); break;
+        case Kind::sideSheet: showModalSideSheet(page, [] { return modalityForm(); }, 360, false); break;
+        case Kind::bottomSheet: OverlayHost::of(page)->push(new BottomSheetRoute(modalityForm(), false)); break;
+        case Kind::page: pushPage(page, modalityForm()); break;
+        }
+        settle();
+        OverlayRoute *route = OverlayHost::of(&window)->topRoute();
+        QVERIFY(route);
+
+        // The content starts below the title bar, which shows and takes presses.
+        const int header = int(kHeaderHeight);
+        QVERIFY(route->content()->mapTo(&window, QPoint(0, 0)).y() >= header);
+        HeaderButton *close = window.header()->closeButton();
+        QCOMPARE(window.childAt(close->mapTo(&window, close->rect().center())), close);
+        QVERIFY(close->isEnabled());
+
+        // Behind: neither focusable nor pressable, over the keyboard or the bus.
+        QAccessibleInterface *behind = QAccessible::queryAccessibleInterface(start);
+        QVERIFY(behind->state().disabled);
+        behind->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::keyClick(start, Qt::Key_Space);
+        QCOMPARE(started.count(), 0);
+
+        // Tab and Backtab go round inside the overlay.
+        for (int i = 0; i < 8; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QCOMPARE(OverlayRoute::of(focus), route);
+            QTest::keyClick(focus, Qt::Key_Tab, i % 3 == 2 ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QCOMPARE(OverlayRoute::of(QApplication::focusWidget()), route);
+
+        route->close();
+        settle();
+        QVERIFY(start->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), start);
+        QVERIFY(!QAccessible::queryAccessibleInterface(start)->state().disabled);
+    }
+
+    // A dialog over a sheet leaves the sheet behind it inert too; closing
+    // the dialog gives the sheet back, and a button disabled on its own
+    // stays disabled after all of it.
+    void stackedRoutes()
+    {
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        auto *off = new QPushButton(QStringLiteral("Off"));
+        off->setEnabled(false);
+        col->addWidget(off);
+        WindowHeaderContainer window(page);
+        window.resize(900, 640);
+        window.show();
+
+        showModalSideSheet(page, [] { return modalityForm(); }, 360, false);
+        settle();
+        OverlayRoute *sheet = OverlayHost::of(&window)->topRoute();
+        showCommonDialog(sheet->content(), modalityForm());
+        settle();
+        OverlayRoute *dialog = OverlayHost::of(&window)->topRoute();
+        QVERIFY(dialog != sheet);
+        QVERIFY(!sheet->isEnabled());
+        QVERIFY(dialog->isEnabled());
+
+        dialog->close();
+        settle();
+        QVERIFY(sheet->isEnabled());
+        QVERIFY(!off->isEnabled());
+        sheet->close();
+        settle();
+        QVERIFY(!off->isEnabled());
+        QVERIFY(page->isEnabled());
+    }
+};
+
+Q_DECLARE_METATYPE(Kind)
+
+DOVRIN_TEST_MAIN(TestOverlayModality)
+#include "tst_overlay_modality.moc"
