@@ -494,10 +494,13 @@ private Q_SLOTS:
         QFETCH(int, width);
         const QString look = QString::fromLatin1(QTest::currentDataTag());
         auto restore = qScopeGuard([this] { setLook(QStringLiteral("en"), false); });
+        // An address to open, one with fees, a code to scan with its own picture.
         m_panel.setPanel({{"paymentMethods",
                            QJsonArray{QJsonObject{{"id", 1}, {"name", "Alipay"}, {"payment", "AlipayF2F"}},
                                       QJsonObject{{"id", 2}, {"name", "WeChat Pay"}, {"payment", "WechatPay"},
-                                                  {"handling_fee_percent", "2.5"}, {"handling_fee_fixed", 100}}}}});
+                                                  {"handling_fee_percent", "2.5"}, {"handling_fee_fixed", 100}},
+                                      QJsonObject{{"id", 3}, {"name", "USDT"}, {"payment", "Crypto"}, {"checkout_type", 0},
+                                                  {"icon", m_panel.url(QStringLiteral("/img/usdt.png?w=64&h=64"))}}}}});
         setLook(locale, dark);
         QVERIFY(useWidth(width));
 
@@ -526,10 +529,18 @@ private Q_SLOTS:
         verifyFits(pagenav::pushedPageOf(payment), "payment-" + look);
         if (QTest::currentTestFailed()) return;
 
-        payment->selectMethod(1);
+        payment->selectMethod(3);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && dialog->isQrMode(), 20000);
+        verifyFits(dialog, "payment-dialog-qr-" + look);
+        if (QTest::currentTestFailed()) return;
+        OverlayRoute::closeFrom(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<PaymentDialog>(m_app.get()) && payment->view() == PaymentPage::View::content, 20000);
+
+        payment->selectMethod(1);
+        payment->payButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && !dialog->isQrMode(), 20000);
         dialog->paidButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), 20000);
         verifyFits(dialog, "payment-dialog-" + look);

@@ -5,6 +5,7 @@
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "startup.h"
+#include "common/timer_source.h"
 #include "support/test_support.h"
 
 #include <QJsonDocument>
@@ -132,6 +133,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, lockFree);
         BridgeSandbox box;
+        // The clock stands still: on a busy machine the core may take longer
+        // to come up than a call waits for its connection, and the tidy-up's
+        // calls would give up before it.
+        ManualTimeScope time;
         std::unique_ptr<CoreService> service;
         std::unique_ptr<CoreController> core;
         const auto bridge = [&]() -> CoreController & {

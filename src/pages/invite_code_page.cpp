@@ -524,7 +524,7 @@ void InviteCodePage::refreshButtons()
 
 QCoro::Task<> InviteCodePage::createInviteCode()
 {
-    const qint64 now = TimerSource::current().nowMs();
+    const qint64 now = TimerSource::current().monotonicMs();
     if (m_lastCreateMs && now - *m_lastCreateMs < kCreateGuardMs) {
         commerceui::notify(this, appLocalizations().createInviteCodeBusy());
         co_return;
@@ -570,7 +570,7 @@ InviteQrDialog *InviteCodePage::showQrCode(const QString &code)
 
 QCoro::Task<> InviteCodePage::handleWithdraw()
 {
-    const qint64 now = TimerSource::current().nowMs();
+    const qint64 now = TimerSource::current().monotonicMs();
     if (m_lastWithdrawMs && now - *m_lastWithdrawMs < kCommissionGuardMs) {
         commerceui::notify(this, appLocalizations().operationTooFrequent());
         co_return;
@@ -612,7 +612,7 @@ QCoro::Task<> InviteCodePage::withdrawFlow()
 
 QCoro::Task<> InviteCodePage::handleTransfer()
 {
-    const qint64 now = TimerSource::current().nowMs();
+    const qint64 now = TimerSource::current().monotonicMs();
     if (m_lastTransferMs && now - *m_lastTransferMs < kCommissionGuardMs) {
         commerceui::notify(this, appLocalizations().operationTooFrequent());
         co_return;

@@ -630,7 +630,7 @@ QCoro::Task<> PaymentPage::refreshData()
     refreshView();
     // Said only when both loads came back: a failed load shows its own view.
     if (m_error) co_return;
-    m_lastRefreshMs = TimerSource::current().nowMs();
+    m_lastRefreshMs = TimerSource::current().monotonicMs();
     commerceui::notify(this, appLocalizations().refreshSuccess());
 }
 

@@ -512,7 +512,7 @@ QCoro::Task<> PlanDetailPage::refreshData()
         commerceui::notify(this, appLocalizations().refreshFailed(QString(reply.message).remove(QStringLiteral("Exception: "))));
         co_return;
     }
-    m_lastRefreshMs = TimerSource::current().nowMs();
+    m_lastRefreshMs = TimerSource::current().monotonicMs();
     commerceui::notify(this, appLocalizations().refreshSuccess());
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/commerce_ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ void setNotifier(std::function<void(const QString &)> r)
 
 bool refreshTooSoon(const QWidget *context, std::optional<qint64> lastMs, qint64 guardMs)
 {
-    const qint64 now = TimerSource::current().nowMs();
+    const qint64 now = TimerSource::current().monotonicMs();
     if (!lastMs || now - *lastMs >= guardMs) return false;
     notify(context, appLocalizations().pleaseWaitSeconds(commerce::waitSeconds(now - *lastMs, guardMs)));
     return true;
@@ -344,6 +345,31 @@ void TabStrip::setLabels(const QStringList &labels)
         m_buttons[i]->setText(labels[i]);
         m_buttons[i]->setAccessibleName(labels[i]);
     }
+    shareWidth();
+}
+
+void TabStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    shareWidth();
+}
+
+void TabStrip::shareWidth()
+{
+    // Equal tabs while every label fits its equal share; otherwise each
+    // takes a share in proportion to its label, so that one long word
+    // ("Периодические") is not cut while a short one leaves room unused.
+    auto *row = qobject_cast<QBoxLayout *>(layout());
+    if (!row || m_buttons.isEmpty()) return;
+    const int room = width() - 4;
+    int widest = 0;
+    for (QAbstractButton *b : std::as_const(m_buttons)) widest = std::max(widest, b->sizeHint().width());
+    const bool equal = widest * int(m_buttons.size()) <= room;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const int stretch = equal ? 1 : m_buttons[i]->sizeHint().width();
+        if (row->stretch(i) != stretch) row->setStretch(i, stretch);
+    }
+    update();
 }
 
 void TabStrip::setCurrentIndex(int index)
@@ -370,10 +396,18 @@ void TabStrip::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     if (m_buttons.isEmpty()) return;
     const double t = kStripCurve(m_slide->value());
-    const double pos = m_from + (m_current - m_from) * t;
-    const double w = double(width() - 4) / m_buttons.size();
+    const double pos = std::clamp(m_from + (m_current - m_from) * t, 0.0, double(m_buttons.size() - 1));
+    // Between the two tabs it passes, the highlight takes their places and
+    // widths in proportion (tabs may differ in width).
+    const int lo = int(std::floor(pos));
+    const int hi = std::min(lo + 1, int(m_buttons.size()) - 1);
+    const double f = pos - lo;
+    const QRect a = m_buttons[lo]->geometry();
+    const QRect b = m_buttons[hi]->geometry();
+    const double x = a.x() + (b.x() - a.x()) * f;
+    const double w = a.width() + (b.width() - a.width()) * f;
     p.setBrush(c.primary);
-    p.drawRoundedRect(QRectF(2 + pos * w, 2, w, height() - 4), (height() - 4) / 2.0, (height() - 4) / 2.0);
+    p.drawRoundedRect(QRectF(x, 2, w, height() - 4), (height() - 4) / 2.0, (height() - 4) / 2.0);
 }
 
 bool TabStrip::eventFilter(QObject *watched, QEvent *event)

@@ -123,9 +123,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void shareWidth();
     QList<QAbstractButton *> m_buttons;
     int m_current = 0;
     double m_from = 0;

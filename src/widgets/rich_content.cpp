@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QApplication>
@@ -196,12 +197,58 @@ int RichContentView::pendingImages() const
     return int(std::count_if(m_images.begin(), m_images.end(), [](const Image &i) { return i.state == ImageState::loading; }));
 }
 
+namespace {
+
+// Qt's importer leaves two of its own defaults in the document that the
+// style table cannot undo: headings keep a relative size step, which wins
+// over the table's pixel size when the font is made (h5 came out at 7 pt),
+// and a line that holds only a picture is spread like a line of text
+// (1.6 times the picture's height, a gap under every picture).
+void settleImportedFormats(QTextDocument *doc)
+{
+    struct Span {
+        int start;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Span> spans;
+    QList<QTextBlock> pictureBlocks;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        bool onlyPictures = !block.text().isEmpty();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat() && !fragment.text().trimmed().isEmpty()) onlyPictures = false;
+            if (format.hasProperty(QTextFormat::FontSizeAdjustment) && format.hasProperty(QTextFormat::FontPixelSize)) {
+                format.clearProperty(QTextFormat::FontSizeAdjustment);
+                spans.append({fragment.position(), fragment.length(), format});
+            }
+        }
+        if (onlyPictures) pictureBlocks.append(block);
+    }
+    QTextCursor cursor(doc);
+    for (const Span &span : std::as_const(spans)) {
+        cursor.setPosition(span.start);
+        cursor.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(span.format);
+    }
+    for (const QTextBlock &block : std::as_const(pictureBlocks)) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLineHeight(100, QTextBlockFormat::SingleHeight);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
+} // namespace
+
 QTextDocument *RichContentView::buildDocument(const QString &html, const QString &styleSheet, int bottomSpace)
 {
     auto *doc = new QTextDocument;
     doc->setDocumentMargin(0);
     doc->setDefaultStyleSheet(styleSheet);
     doc->setHtml(html);
+    settleImportedFormats(doc);
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
     root.setBottomMargin(bottomSpace);
     doc->rootFrame()->setFrameFormat(root);
@@ -237,7 +284,8 @@ void RichContentView::applyHtml()
     const quint64 build = ++m_builds;
     QThread *gui = thread();
     const QPointer<RichContentView> self(this);
-    QtConcurrent::run([html = m_html, styleSheet, bottom = m_bottomSpace, gui, self, build] {
+    // Nothing waits on the future: the result comes back as a queued call.
+    (void)QtConcurrent::run([html = m_html, styleSheet, bottom = m_bottomSpace, gui, self, build] {
         QTextDocument *doc = buildDocument(html, styleSheet, bottom);
         doc->moveToThread(gui);
         // Handed back on the view's thread; dropped when the view or its

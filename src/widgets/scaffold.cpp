@@ -1,4 +1,5 @@
 #include "widgets/scaffold.h"
+#include "widgets/themed_label.h"
 #include "widgets/widget_texts.h"
 
 #include "l10n/app_localizations.h"
@@ -445,9 +446,11 @@ void CommonScaffold::rebuildBar()
     if (m_config.titleWidget) {
         m_bar->setTitle(m_config.titleWidget);
     } else if (!m_titleLabel) {
-        m_titleLabel = new QLabel;
-        m_titleLabel->setTextFormat(Qt::PlainText);
-        m_titleLabel->setFont(theme.text.titleLarge.font());
+        auto *title = new ThemedLabel(QString(), [](const ThemeData &t) { return t.text.titleLarge; });
+        title->setTextFormat(Qt::PlainText);
+        // A long title ends in "…" before the bar's actions.
+        title->setElided(true);
+        m_titleLabel = title;
     }
     if (m_titleLabel) {
         m_titleLabel->setText(titleText());

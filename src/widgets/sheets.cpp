@@ -1,4 +1,5 @@
 #include "widgets/sheets.h"
+#include "widgets/themed_label.h"
 
 #include "l10n/locale_notifier.h"
 
@@ -330,11 +331,12 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
                                              QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent), m_type(type)
 {
-    const ThemeData &theme = Theme::of(parent ? parent : this);
     m_bar = new AppBar;
-    auto *titleLabel = m_titleLabel = new QLabel(title);
+    auto *titleLabel = new ThemedLabel(title, [](const ThemeData &t) { return t.text.titleLarge; });
+    m_titleLabel = titleLabel;
     titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(theme.text.titleLarge.font());
+    // A long title ends in "…" before the bar's actions.
+    titleLabel->setElided(true);
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace {
 
@@ -60,10 +61,29 @@ void ThemedLabel::setBold(bool bold)
     restyle();
 }
 
+void ThemedLabel::setElided(bool elided)
+{
+    m_elided = elided;
+    if (elided) setWordWrap(false);
+    update();
+}
+
 void ThemedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::ParentChange) restyle();
+}
+
+void ThemedLabel::paintEvent(QPaintEvent *event)
+{
+    if (!m_elided || wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shown, foregroundRole());
 }
 
 void ThemedLabel::restyle()

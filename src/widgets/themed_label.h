@@ -28,9 +28,13 @@ public:
     void setColorRole(SchemeColor color);
     void setStruck(bool struck);
     void setBold(bool bold);
+    // One line that ends in "…" where it does not fit; text() and the
+    // accessible name keep the whole text.
+    void setElided(bool elided);
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void restyle();
@@ -39,6 +43,7 @@ private:
     ThemeStyle m_style;
     bool m_struck = false;
     bool m_bold = false;
+    bool m_elided = false;
     bool m_restyling = false;
 };
 

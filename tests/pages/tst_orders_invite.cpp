@@ -4,6 +4,7 @@
 // of a short list, and a withdrawal and a transfer with their failures.
 #include "commerce_fixture.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -208,16 +209,23 @@ private Q_SLOTS:
 
     void withdrawal()
     {
+        // The 2 s guard between presses measures on this clock, which moves
+        // only while nothing is asked of the panel.
+        testsupport::WatchedTimeScope time;
         CommerceWindow w(new InviteCodePage);
         auto *page = w.top<InviteCodePage>();
         QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
         QVERIFY(page->withdrawButton()->isEnabled());
+        const qint64 pressedAt = time.source.nowMs();
         page->withdrawButton()->click();
         // A second press within 2 s of the accepted one is refused.
         detachTask(page->handleWithdraw());
         QVERIFY(commerceRecord().hasNotice(appLocalizations().operationTooFrequent()));
         WithdrawDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openOverlay<WithdrawDialog>(&w)) != nullptr);
+        // The dialog's opening transition runs to its end.
+        for (OverlayRoute *r : OverlayHost::of(&w)->routes())
+            for (int frames = 0; r->animation()->isAnimating() && frames < 100; ++frames) time.source.advance(16);
         QVERIFY(page->withdrawButton()->isBusy());
         QCOMPARE(dialog->methodBox()->count(), 2);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
@@ -244,10 +252,19 @@ private Q_SLOTS:
         QCOMPARE(sent.last()["form"].toArray(), (QJsonArray{QJsonArray{"withdraw_account", "T-address"},
                                                             QJsonArray{"withdraw_method", "USDT"}}));
         QTRY_VERIFY(!page->withdrawButton()->isBusy());
+        // The page has loaded again after the withdrawal.
+        QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
+        QTRY_COMPARE(apiService().client()->inFlight(), 0);
 
-        // No method offered: no dialog.
+        // No method offered: no dialog. A press less than 2 s after the
+        // accepted one is refused although its dialog has closed; 2 s after
+        // it, the press is taken.
         m_standin.setPanel({{"withdrawConfig", QJsonObject{{"withdraw_methods", QJsonArray{}}}}});
-        QTest::qWait(2100);
+        time.source.advance(pressedAt + 1999 - time.source.nowMs());
+        const qsizetype refusals = commerceRecord().notices.count(appLocalizations().operationTooFrequent());
+        detachTask(page->handleWithdraw());
+        QCOMPARE(commerceRecord().notices.count(appLocalizations().operationTooFrequent()), refusals + 1);
+        time.source.advance(1);
         detachTask(page->handleWithdraw());
         QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().disableWithdraw()));
     }

@@ -220,6 +220,11 @@ private Q_SLOTS:
         const QString scanned = scanQr(*dialog->qrView()->matrix());
         QCOMPARE(scanned, m_standin.url("/pay/2024020112000002"));
         QVERIFY(commerceRecord().opened.isEmpty());
+        // Not paid yet: a notice says so and the code stays to be scanned.
+        dialog->paidButton()->click();
+        QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().orderPaidWaiting()));
+        QCOMPARE(openOverlay<PaymentDialog>(&w), dialog);
+        QTRY_VERIFY(dialog->paidButton()->isEnabled());
 
         QCOMPARE(visit(QUrl(scanned)), 200);
         dialog->paidButton()->click();

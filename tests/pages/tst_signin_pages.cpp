@@ -28,6 +28,29 @@
 #include "widgets/popup.h"
 #include "widgets/theme.h"
 
+namespace {
+
+// Pixels of a corner button's glyph (its upper left part, clear of the
+// theme mode's dot) that stand out from the button's box, as the window
+// shows it.
+int cornerGlyphPixels(QWidget *window, QAbstractButton *button)
+{
+    const QImage shot = window->grab(QRect(button->mapTo(window, QPoint(0, 0)), button->size())).toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QColor box = shot.pixelColor(QPoint(4, 22) * dpr);
+    int count = 0;
+    for (int y = 10; y < 24; ++y) {
+        for (int x = 11; x < 26; ++x) {
+            const QColor c = shot.pixelColor(QPoint(x, y) * dpr);
+            if (std::abs(c.red() - box.red()) + std::abs(c.green() - box.green()) + std::abs(c.blue() - box.blue()) > 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 class TestSignInPages : public QObject {
     Q_OBJECT
     StandinProcess m_standin;
@@ -243,7 +266,10 @@ private Q_SLOTS:
             auto *page = new LoginPage;
             page->resize(1000, 760);
             page->show();
-            QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, 10000);
+            // A page still loading differs from one that is not: the check
+            // then names what differs.
+            if (!QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, testsupport::kWaitLimitMs))
+                qWarning("the configuration is still loading");
             return page;
         });
     }
@@ -369,6 +395,9 @@ private Q_SLOTS:
                 QVERIFY(rows[3]->isCheckable());
             }
             DOVRIN_VERIFY_ACCESSIBLE_NAMES(shown);
+            // The corner buttons keep their glyphs while the page behind
+            // the menu is inert.
+            for (QAbstractButton *b : buttons) QVERIFY2(cornerGlyphPixels(&window, b) > 10, qPrintable(b->accessibleName()));
             verifyNothingClipped(window, QStringLiteral("login-%1-menu-%2-%3-%4")
                                              .arg(i == 0 ? "language" : "theme", language, dark ? "dark" : "light")
                                              .arg(width));

@@ -2,7 +2,9 @@
 #include "providers/config.h"
 #include "providers/state_fixture.h"
 #include "support/test_support.h"
+#include "widgets/animation.h"
 #include "widgets/cards.h"
+#include "widgets/commerce_ui.h"
 #include "widgets/grid/grid.h"
 #include "widgets/null_status.h"
 #include "widgets/painted/color_scheme_box.h"
@@ -188,6 +190,47 @@ private Q_SLOTS:
             const QColor want = expected(Theme::colors(label.get()));
             QCOMPARE(label->palette().color(QPalette::WindowText), want);
             QCOMPARE(label->palette().color(QPalette::Text), want);
+        }
+    }
+
+    // Tabs share the strip equally while every label fits its share;
+    // otherwise in proportion to their labels, so one long word is not cut
+    // while a short label leaves room unused. The highlight covers the
+    // chosen tab whatever its width.
+    void tabStripSharesByLabel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("short labels") << 400 << QStringList{"All", "Periodic", "One-time"} << true;
+        QTest::newRow("one long word, wide") << 400 << QStringList{"Все", "Периодические", "Разово"} << false;
+        QTest::newRow("one long word, narrow") << 354 << QStringList{"Все", "Периодические", "Разово"} << false;
+    }
+    void tabStripSharesByLabel()
+    {
+        QFETCH(int, width);
+        QFETCH(QStringList, labels);
+        QFETCH(bool, equal);
+        TabStrip strip({{IconGlyph::chart, labels[0]}, {IconGlyph::calendar, labels[1]}, {IconGlyph::offer, labels[2]}});
+        strip.resize(width, 40);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        for (int i = 0; i < strip.count(); ++i) {
+            QAbstractButton *tab = strip.tabButton(i);
+            QVERIFY2(tab->width() >= tab->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(tab->text()).arg(tab->width()).arg(tab->sizeHint().width())));
+            if (equal) QVERIFY(std::abs(tab->width() - strip.tabButton(0)->width()) <= 1);
+        }
+        // The highlight sits under the chosen tab: its middle is drawn in
+        // the primary colour, the middle of the others is not.
+        strip.setCurrentIndex(1);
+        QTRY_VERIFY(!strip.findChild<AnimationController *>(QString(), Qt::FindDirectChildrenOnly)->isAnimating());
+        const QImage shot = strip.grab().toImage();
+        const QColor primary = Theme::colors(&strip).primary;
+        for (int i = 0; i < strip.count(); ++i) {
+            const QRect g = strip.tabButton(i)->geometry();
+            const QColor edge = shot.pixelColor(QPoint(g.left() + 6, g.center().y()) * shot.devicePixelRatio());
+            QCOMPARE(edge == primary, i == 1);
         }
     }
 

@@ -18,6 +18,8 @@
 #include "widgets/theme.h"
 
 #include <QTextBlock>
+#include <QFontInfo>
+#include <QAbstractTextDocumentLayout>
 
 namespace {
 
@@ -211,8 +213,9 @@ private Q_SLOTS:
         QCOMPARE(block.blockFormat().topMargin(), double(top));
         QCOMPARE(block.blockFormat().bottomMargin(), double(bottom));
         const QTextCharFormat chars = block.begin().fragment().charFormat();
-        // A paragraph keeps the body's size.
-        if (size > 0) QCOMPARE(chars.property(QTextFormat::FontPixelSize).toInt(), qRound(size * Theme::textScale()));
+        // The size of the font the text is drawn in (Qt's own step for a
+        // heading level must not win); a paragraph keeps the body's size.
+        if (size > 0) QCOMPARE(QFontInfo(chars.font()).pixelSize(), qRound(size * Theme::textScale()));
         QCOMPARE(chars.fontWeight() >= QFont::Bold, tag.startsWith(QLatin1Char('h')));
     }
 
@@ -225,11 +228,20 @@ private Q_SLOTS:
             view.setLook(look);
             view.resize(400, 300);
             QSignalSpy settled(&view, &RichContentView::imagesSettled);
-            view.setContent(QStringLiteral("![small](%1)").arg(img(QStringLiteral("framed"), 100, 50)));
+            view.setContent(QStringLiteral("![small](%1)\n\nafter").arg(img(QStringLiteral("framed"), 100, 50)));
             QVERIFY(settled.wait(5000));
             QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
             const QImage shown = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("rich-image:0"))).value<QImage>();
             const QSize logical = shown.size() / shown.devicePixelRatio();
+            // The picture's line is as high as the picture, not spread like
+            // a line of text: the next paragraph follows right under it.
+            view.document()->documentLayout()->documentSize(); // laid out with the picture in place
+            const QTextBlock picture = view.document()->begin();
+            const QTextBlock after = picture.next();
+            QCOMPARE(after.text().trimmed(), QStringLiteral("after"));
+            const QRectF pictureBox = view.document()->documentLayout()->blockBoundingRect(picture);
+            const double gap = view.document()->documentLayout()->blockBoundingRect(after).top() - pictureBox.top();
+            QVERIFY2(gap <= logical.height() + richParagraphGap(look) + 8, qPrintable(QStringLiteral("%1 below a picture %2 high").arg(gap).arg(logical.height())));
             if (look == RichLook::notice) {
                 QVERIFY2(logical.width() > 300, qPrintable(QString::number(logical.width())));
                 // Twice as wide as high, with 8 above and below.

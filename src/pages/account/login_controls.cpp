@@ -483,7 +483,11 @@ void CornerButton::paintEvent(QPaintEvent *)
     // page is plain surface, so the glyph follows the theme there.
     const bool onSurface = !m_box && Theme::of(this).isDark() && window()->width() <= 700;
     const QColor fg = onSurface ? Theme::colors(this).onSurface : QColor(Qt::white);
-    if (isEnabled()) icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), fg);
+    // Drawn also while a menu or dialog over the page leaves the button
+    // inert for the moment; dimmed only when the button itself is off.
+    QColor glyph = fg;
+    if (testAttribute(Qt::WA_ForceDisabled)) glyph.setAlphaF(0.38);
+    icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), glyph);
     if (hasFocus()) {
         // In the glyph's colour: the theme's own would vanish on the picture.
         p.setPen(QPen(fg, 2));

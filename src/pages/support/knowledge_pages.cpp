@@ -33,8 +33,10 @@ QString knowledgeLanguageNow()
     return support::articleLanguage(appSettingProvider.read().locale);
 }
 
-QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, QLabel *title, QWidget *action)
+QWidget *knowledgeOwnFrame(QWidget *page, QWidget *body, ThemedLabel *title, QWidget *action)
 {
+    // A long article title ends in "…" before the refresh action.
+    title->setElided(true);
     auto *bar = new AppBar;
     bar->setTitle(title);
     bar->setActions(genActions({action}));
@@ -255,8 +257,9 @@ KnowledgeArticlePage::KnowledgeArticlePage(qint64 articleId, bool ownFrame, QWid
     if (ownFrame) {
         m_refreshAction = new RefreshAction;
         connect(m_refreshAction, &RefreshAction::triggered, this, [this] { detachTask(refresh()); });
-        m_barTitle = new ThemedLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
-        layout->addWidget(knowledgeOwnFrame(this, m_state, m_barTitle, m_refreshAction));
+        auto *barTitle = new ThemedLabel(appLocalizations().knowledgeDetail(), [](const ThemeData &t) { return t.text.titleLarge; });
+        m_barTitle = barTitle;
+        layout->addWidget(knowledgeOwnFrame(this, m_state, barTitle, m_refreshAction));
     } else {
         layout->addWidget(m_state);
     }

@@ -151,6 +151,7 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
     });
     titleLabel->setMinimumWidth(40);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleLabel->setElided(true);
     row->addWidget(titleLabel, 1);
     if (notice.contains(QLatin1String("created_at"))) {
         const qint64 at = qint64(notice.value(QLatin1String("created_at")).toDouble());
