@@ -29,6 +29,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QQuickWindow>
 #include <QWheelEvent>
 #include <mutex>
 
@@ -128,6 +129,17 @@ QString bridgeScriptSource()
     return QString::fromUtf8(channel.readAll()) + listener + names + QStringLiteral(");\n");
 }
 
+// Before the engine starts: the view draws in software. Drawn through GL it
+// is a texture child, and the first time one paints the toolkit makes the
+// whole window again with a GL surface: a new native window, gone from the
+// screen for a moment. A GL window from the start would load the GL driver
+// at every start, for a chat that is rarely opened.
+void drawChatInSoftware()
+{
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 // Before the engine starts: "crisp:" is a scheme of the chat's own.
 void registerChatSchemes()
 {
@@ -143,6 +155,7 @@ void registerChatSchemes()
 
 WebChatSurface::WebChatSurface(const Options &options, QWidget *parent) : ChatSurface(parent), m_options(options)
 {
+    drawChatInSoftware();
     registerChatSchemes();
     // No storage name: off the record, nothing is written to disk.
     m_profile = new QWebEngineProfile(this);

@@ -30,6 +30,7 @@ public:
     double value() const { return m_value; }
     Status status() const { return m_status; }
     bool isAnimating() const { return m_running; }
+    bool isRepeating() const { return m_running && m_repeat; }
     bool isForwardOrCompleted() const { return m_status == Status::forward || m_status == Status::completed; }
     int duration() const { return m_duration; }
     void setDuration(int ms) { m_duration = ms; }

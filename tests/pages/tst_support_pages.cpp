@@ -1,4 +1,5 @@
 #include "support/test_support.h"
+#include "support/theme_support.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -100,6 +101,62 @@ class TestSupportPages : public QObject {
         QVERIFY2(fetched.isSuccess(), qPrintable(fetched.message));
         ConfigService::setApiBaseUrl(m_standin.url(QStringLiteral("/api/v1")));
         apiService().updateBaseUrl();
+    }
+
+    // The remote configuration of the pages' showcase: more links and a slide.
+    void holdShowcaseConfig()
+    {
+        holdConfig(QJsonObject{
+            {"More", m_standin.url(QStringLiteral("/more/links.json"))},
+            {"Carousel", QJsonArray{QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/slide.png?w=900&h=300"))},
+                                                {"Carouseladdress", ""}}}}});
+    }
+
+    // Gives the stand-in what the route's page shows off best: a month of
+    // traffic, notices with a picture, tickets of each kind, a long article.
+    void showcase(const QString &route)
+    {
+        QJsonArray logs;
+        for (int i = 29; i >= 0; --i)
+            logs.append(QJsonObject{{"u", qint64((i * 37) % 11 + 1) * 50 * 1024 * 1024},
+                                    {"d", qint64((i * 53) % 13 + 2) * 120 * 1024 * 1024},
+                                    {"record_at", 1'704'067'200 + i * 86400}, {"server_rate", "1.0"}});
+        m_standin.reset();
+        if (route == supportroutes::kTrafficDetail)
+            m_standin.setData(QJsonObject{{"panel", panelWith("trafficLogs", logs)}});
+        if (route == supportroutes::kNoticeCenter)
+            m_standin.setData(QJsonObject{{"panel", panelWith("notices", QJsonArray{
+                QJsonObject{{"title", "Maintenance tonight"}, {"show", 1}, {"created_at", 1704000000},
+                            {"content", QStringLiteral("## Window\n\nFrom **22:00** to 23:00.\n\n- Nodes in Tokyo\n- [Status](https://status.example.com)\n\n![Map](%1)")
+                                               .arg(m_standin.url(QStringLiteral("/img/window.png?w=640&h=200")))}},
+                QJsonObject{{"title", "New nodes"}, {"show", true}, {"created_at", 1703000000},
+                            {"img_url", m_standin.url(QStringLiteral("/img/nodes.png?w=800&h=300"))},
+                            {"content", "<p>Three new regions.</p>"}}})}});
+        if (route == supportroutes::kTicketList)
+            m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"},
+                                         {"body", QJsonObject{{"data", QJsonArray{
+                QJsonObject{{"id", 7}, {"subject", "Cannot connect"}, {"level", 2}, {"status", 0},
+                            {"created_at", 1704100000},
+                            {"message", QJsonArray{QJsonObject{
+                                {"id", 1}, {"is_me", false},
+                                {"message", "Open the profile page, press update, wait until the list of nodes "
+                                            "reloads, then choose the fastest node and connect again."}}}}},
+                QJsonObject{{"id", 8}, {"subject", "Invoice"}, {"level", 0}, {"status", 1},
+                            {"created_at", 1704000000}}}}}}});
+        if (route == QLatin1String("/article"))
+            m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"},
+                                         {"body", QJsonObject{{"data", QJsonObject{
+                                             {"id", 11}, {"title", "Connecting on a new computer"},
+                                             {"category", "使用教程"}, {"updated_at", 1704000000},
+                                             {"body", everyBlockKind(m_standin.url(QStringLiteral("/img/map.png?w=640&h=240")))}}}}}});
+    }
+
+    static QWidget *showcasePage(const QString &route)
+    {
+        if (route == QLatin1String("/more")) return new MorePage;
+        if (route == QLatin1String("/article")) return new KnowledgeArticlePage(11);
+        if (route == QLatin1String("/ticket")) return new TicketDetailPage(7);
+        return supportroutes::build(route, SheetType::page);
     }
 
 private Q_SLOTS:
@@ -474,67 +531,55 @@ private Q_SLOTS:
         QCOMPARE(grid.tiles()[columns]->y(), grid.tiles()[0]->height() + 10);
     }
 
+    // Every text of the loaded pages reads on what is drawn behind it, in
+    // the default colours, light and after a live switch to dark. The
+    // ticket band's colours are the ones its page is told to use.
+    void pagesRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("asTold");
+        for (const QString &route : {supportroutes::kKnowledgeCenter, supportroutes::kTrafficDetail,
+                                     supportroutes::kNoticeCenter, QStringLiteral("/more"), QStringLiteral("/article"),
+                                     QStringLiteral("/ticket")})
+            QTest::newRow(qPrintable(route)) << route << QStringList();
+        QTest::newRow(qPrintable(supportroutes::kTicketList))
+            << QString(supportroutes::kTicketList) << QStringList{QStringLiteral("priorityBand")};
+    }
+    void pagesRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(QStringList, asTold);
+        holdShowcaseConfig();
+        showcase(route);
+        testsupport::setLiveTheme(false);
+        QWidget *page = showcasePage(route);
+        PageWindow w(page);
+        QTRY_COMPARE(pageState(page)->phase(), SupportPhase::data);
+        if (auto *notices = qobject_cast<NoticePage *>(page)) notices->headers().first()->activated();
+        DOVRIN_VERIFY_READABLE(w.window(), asTold);
+        testsupport::setLiveTheme(true);
+        DOVRIN_VERIFY_READABLE(w.window(), asTold);
+        testsupport::setLiveTheme(false);
+    }
+
     // Screenshots for looking at: DOVRIN_SHOT_DIR=/tmp/shots ctest -R tst_support_pages
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
         if (dir.isEmpty()) QSKIP("DOVRIN_SHOT_DIR not set");
         QDir().mkpath(dir);
-        QJsonArray logs;
-        for (int i = 29; i >= 0; --i)
-            logs.append(QJsonObject{{"u", qint64((i * 37) % 11 + 1) * 50 * 1024 * 1024},
-                                    {"d", qint64((i * 53) % 13 + 2) * 120 * 1024 * 1024},
-                                    {"record_at", 1'704'067'200 + i * 86400}, {"server_rate", "1.0"}});
-        holdConfig(QJsonObject{
-            {"More", m_standin.url(QStringLiteral("/more/links.json"))},
-            {"Carousel", QJsonArray{QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/slide.png?w=900&h=300"))},
-                                                {"Carouseladdress", ""}}}}});
+        holdShowcaseConfig();
         const QStringList pages{supportroutes::kTicketList, supportroutes::kKnowledgeCenter, supportroutes::kTrafficDetail,
                                 supportroutes::kNoticeCenter, QStringLiteral("/more"), QStringLiteral("/article"),
                                 QStringLiteral("/ticket")};
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             AppLocalizations::loadForSetting(lang);
             for (bool dark : {false, true}) {
-                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, dark));
                 for (int width : {1200, 380}) {
                     for (const QString &route : pages) {
-                        m_standin.reset();
-                        if (route == supportroutes::kTrafficDetail)
-                            m_standin.setData(QJsonObject{{"panel", panelWith("trafficLogs", logs)}});
-                        if (route == supportroutes::kNoticeCenter)
-                            m_standin.setData(QJsonObject{{"panel", panelWith("notices", QJsonArray{
-                                QJsonObject{{"title", "Maintenance tonight"}, {"show", 1}, {"created_at", 1704000000},
-                                            {"content", QStringLiteral("## Window\n\nFrom **22:00** to 23:00.\n\n- Nodes in Tokyo\n- [Status](https://status.example.com)\n\n![Map](%1)")
-                                                               .arg(m_standin.url(QStringLiteral("/img/window.png?w=640&h=200")))}},
-                                QJsonObject{{"title", "New nodes"}, {"show", true}, {"created_at", 1703000000},
-                                            {"img_url", m_standin.url(QStringLiteral("/img/nodes.png?w=800&h=300"))},
-                                            {"content", "<p>Three new regions.</p>"}}})}});
-                        if (route == supportroutes::kTicketList)
-                            m_standin.script(QJsonObject{{"path", "/api/v1/user/ticket/fetch"},
-                                                         {"body", QJsonObject{{"data", QJsonArray{
-                                QJsonObject{{"id", 7}, {"subject", "Cannot connect"}, {"level", 2}, {"status", 0},
-                                            {"created_at", 1704100000},
-                                            {"message", QJsonArray{QJsonObject{
-                                                {"id", 1}, {"is_me", false},
-                                                {"message", "Open the profile page, press update, wait until the list of nodes "
-                                                            "reloads, then choose the fastest node and connect again."}}}}},
-                                QJsonObject{{"id", 8}, {"subject", "Invoice"}, {"level", 0}, {"status", 1},
-                                            {"created_at", 1704000000}}}}}}});
-                        if (route == QLatin1String("/article"))
-                            m_standin.script(QJsonObject{{"path", "/api/v1/user/knowledge/fetch"},
-                                                         {"body", QJsonObject{{"data", QJsonObject{
-                                                             {"id", 11}, {"title", "Connecting on a new computer"},
-                                                             {"category", "使用教程"}, {"updated_at", 1704000000},
-                                                             {"body", everyBlockKind(m_standin.url(QStringLiteral("/img/map.png?w=640&h=240")))}}}}}});
-                        QWidget *page = nullptr;
-                        if (route == QLatin1String("/more"))
-                            page = new MorePage;
-                        else if (route == QLatin1String("/article"))
-                            page = new KnowledgeArticlePage(11);
-                        else if (route == QLatin1String("/ticket"))
-                            page = new TicketDetailPage(7);
-                        else
-                            page = supportroutes::build(route, SheetType::page);
+                        showcase(route);
+                        QWidget *page = showcasePage(route);
                         PageWindow w(page, QSize(width, 760));
                         PanelPageState *state = pageState(page);
                         QTRY_VERIFY(state->phase() != SupportPhase::loading);
@@ -559,7 +604,7 @@ private Q_SLOTS:
             }
         }
         AppLocalizations::loadForSetting(QStringLiteral("en"));
-        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, false));
     }
 };
 

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/color/contrast.h"
+#include "widgets/animation.h"
 #include "widgets/theme.h"
+
+#include <QHash>
 
 namespace testsupport {
 
@@ -62,10 +66,96 @@ bool sameColours(const QWidget *a, const QWidget *b)
     return a->styleSheet() == b->styleSheet();
 }
 
+// The colour that covers most of rect in image, the text's own left out
+// (a big bold word can cover more of its box than the background); the
+// text's colour when nearly nothing else is there.
+QColor backgroundBehind(const QImage &image, const QRect &rect, const QColor &text)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = rect.intersected(image.rect());
+    int total = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            ++total;
+            const QRgb px = line[x];
+            if (std::max({std::abs(qRed(px) - text.red()), std::abs(qGreen(px) - text.green()),
+                          std::abs(qBlue(px) - text.blue())}) <= 8)
+                continue;
+            ++counts[px | 0xFF000000u];
+        }
+    }
+    int others = 0;
+    for (int n : std::as_const(counts)) others += n;
+    if (others * 10 < total) return text;
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor::fromRgb(best);
+}
+
+QColor over(const QColor &fg, const QColor &bg)
+{
+    const double a = fg.alphaF();
+    return QColor::fromRgbF(float(fg.redF() * a + bg.redF() * (1 - a)), float(fg.greenF() * a + bg.greenF() * (1 - a)),
+                            float(fg.blueF() * a + bg.blueF() * (1 - a)));
+}
+
 } // namespace
+
+QStringList unreadableTexts(QWidget *root, const QStringList &allowed)
+{
+    QCoreApplication::processEvents();
+    const QImage image = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = image.width() / std::max(1.0, double(root->width()));
+    QStringList out;
+    const QList<QLabel *> labels = root->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->text().trimmed().isEmpty() || !label->isVisibleTo(root) || !label->isEnabled()) continue;
+        bool asTold = false;
+        for (const QWidget *w = label; w && w != root && !asTold; w = w->parentWidget())
+            asTold = !w->objectName().isEmpty() && allowed.contains(w->objectName());
+        if (asTold) continue;
+        // Only what shows: a label scrolled half out of its view is judged
+        // on the part in it.
+        const QRect shown = label->visibleRegion().boundingRect();
+        if (shown.isEmpty()) continue;
+        const QRect visible = QRect(label->mapTo(root, shown.topLeft()), shown.size()).intersected(root->rect());
+        if (visible.isEmpty()) continue;
+        const QRect pixels(visible.topLeft() * scale, visible.size() * scale);
+        const QColor ink = label->palette().color(QPalette::Active, label->foregroundRole());
+        const QColor bg = backgroundBehind(image, pixels, QColor::fromRgb(ink.rgb()));
+        const QColor fg = over(ink, bg);
+        const QFont font = label->font();
+        const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+        const bool large = px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
+        const double ratio = color::contrastRatio(fg, bg);
+        if (ratio + 0.005 < (large ? 3.0 : 4.5))
+            out << QStringLiteral("%1 %2 on %3 (%4:1)")
+                       .arg(describeWidget(label), fg.name(), bg.name(), QString::number(ratio, 'f', 2));
+    }
+    return out;
+}
+
+// Endless animations (spinners) held at their start: two pages built at
+// other moments show them at other angles.
+static void holdRepeatingAnimations(QWidget *root)
+{
+    for (AnimationController *c : root->findChildren<AnimationController *>())
+        if (c->isRepeating()) {
+            c->stop();
+            c->setValue(0);
+        }
+}
 
 QStringList themeDifferences(QWidget *live, QWidget *fresh)
 {
+    holdRepeatingAnimations(live);
+    holdRepeatingAnimations(fresh);
     // The window shown last has the focus, and a focused field draws
     // otherwise: compare both without.
     if (QWidget *focused = QApplication::focusWidget()) focused->clearFocus();

@@ -17,12 +17,30 @@ void setLiveTheme(bool dark);
 // text. Both must have been built by the same code and shown at one size.
 QStringList themeDifferences(QWidget *live, QWidget *fresh);
 
+// The shown texts below root that do not read on what is drawn behind
+// them: a label whose text colour reaches less than 4.5:1 (3:1 for large
+// text: 24 px, or 18.66 px bold) against the colour that covers most of its
+// box in root's drawing. Disabled labels are left out, as are labels in a
+// widget whose object name is in `allowed` (colours a page is told to use
+// as they are). Each is described with its ratio.
+QStringList unreadableTexts(QWidget *root, const QStringList &allowed = {});
+
 } // namespace testsupport
+
+// Fails the test with the texts below root that do not read on their
+// background.
+#define DOVRIN_VERIFY_READABLE(root, ...)                                       \
+    do {                                                                        \
+        const QStringList unreadable_ = testsupport::unreadableTexts(root, ##__VA_ARGS__); \
+        QVERIFY2(unreadable_.isEmpty(),                                         \
+                 qPrintable(QStringLiteral("texts that do not read: ") + unreadable_.join(QStringLiteral(" | ")))); \
+    } while (false)
 
 // Builds a page with `build` (a callable returning a new top-level
 // QWidget *, already sized) in the light theme, switches to dark and back
 // to light, and after each switch compares it with a page built fresh in
-// that theme: a widget that took its colours once, at construction, fails.
+// that theme: a widget that took its colours once, at construction, fails,
+// and so does a text that does not read in either theme.
 #define DOVRIN_VERIFY_FOLLOWS_THEME(...)                                      \
     do {                                                                        \
         testsupport::setLiveTheme(false);                                       \
@@ -42,5 +60,9 @@ QStringList themeDifferences(QWidget *live, QWidget *fresh);
             QVERIFY2(differ_.isEmpty(),                                         \
                      qPrintable(QString::fromLatin1(dark_ ? "after light to dark: " : "after dark to light: ") \
                                 + differ_.join(QStringLiteral(" | "))));        \
+            const QStringList unreadable_ = testsupport::unreadableTexts(live_.get()); \
+            QVERIFY2(unreadable_.isEmpty(),                                     \
+                     qPrintable(QString::fromLatin1(dark_ ? "unreadable in dark: " : "unreadable in light: ") \
+                                + unreadable_.join(QStringLiteral(" | "))));    \
         }                                                                       \
     } while (false)

@@ -165,13 +165,10 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
     });
     title->setWordWrap(true);
     row->addWidget(title, 1);
+    // On the surface: the primary count does not read on a primary tint
+    // over the header's own.
     row->addWidget(supportui::chip(
-        QString::number(items.size()),
-        [](const ThemeData &t) {
-            QColor c = t.colors.primary;
-            c.setAlphaF(0.12);
-            return c;
-        },
+        QString::number(items.size()), [](const ThemeData &t) { return t.colors.surface; },
         [](const ThemeData &t) { return t.colors.primary; }));
     card->contentLayout()->addWidget(header);
 
@@ -311,7 +308,7 @@ void KnowledgeArticlePage::render()
             c.setAlphaF(0.6);
             return c;
         },
-        [](const ThemeData &t) { return t.colors.onPrimaryContainer; }));
+        [](const ThemeData &t) { return t.colors.onSurface; }));
     if (m_article->updatedAt) {
         const auto secondary = [](const ThemeData &t) { return t.colors.onSurfaceVariant; };
         meta->addWidget(new GlyphLabel(IconGlyph::schedule, 14, secondary));

@@ -142,7 +142,10 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
     auto *row = new QHBoxLayout;
     header->contentLayout()->setContentsMargins(12, 10, 12, 10);
     header->contentLayout()->addLayout(row);
-    const auto onTint = [](const ThemeData &t) { return t.colors.onPrimaryContainer; };
+    // The tint is half the container's colour over the card: the colour
+    // that goes with the full container (white on the seed's blue) does
+    // not read on it, the page's own text colour does.
+    const auto onTint = [](const ThemeData &t) { return t.colors.onSurface; };
     row->addWidget(new GlyphLabel(IconGlyph::campaign, 20, onTint));
     auto *titleLabel = new ThemedLabel(title, [onTint](const ThemeData &t) {
         TextStyle s = t.text.titleSmall;

@@ -306,6 +306,7 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
 
     auto *band = new TintedBox([level](const ThemeData &t) { return ticketBandColor(t, level); }, 12,
                                TintedBox::Corners::top);
+    band->setObjectName(QStringLiteral("priorityBand"));
     auto *bandRow = new QHBoxLayout;
     band->contentLayout()->setContentsMargins(12, 8, 12, 8);
     band->contentLayout()->addLayout(bandRow);

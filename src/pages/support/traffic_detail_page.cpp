@@ -35,6 +35,19 @@ QColor trafficTotalColor(const ThemeData &t)
     return t.colors.tertiary.isValid() ? t.colors.tertiary : t.colors.secondary;
 }
 
+// The chart's two colours: upload as its figure, download in another hue
+// (the download figure's secondary is the primary's hue at the same tone,
+// which two stacked bars cannot be told apart by).
+QColor trafficUpColor(const ThemeData &t)
+{
+    return t.colors.primary;
+}
+
+QColor trafficDownColor(const ThemeData &t)
+{
+    return trafficTotalColor(t);
+}
+
 QString trafficDayTip(const TrafficLog &r)
 {
     const AppLocalizations &l = appLocalizations();
@@ -113,8 +126,8 @@ void TrafficChart::paintEvent(QPaintEvent *)
         p.drawText(QPointF(x, 8 + fm.ascent() - 1), label);
         x += fm.horizontalAdvance(label) + 12;
     };
-    legend(theme.colors.primary, appLocalizations().upload());
-    legend(theme.colors.secondary, appLocalizations().download());
+    legend(trafficUpColor(theme), appLocalizations().upload());
+    legend(trafficDownColor(theme), appLocalizations().download());
     if (m_max > 0) {
         const QString top = support::formatTrafficBytes(m_max);
         p.setPen(theme.colors.onSurfaceVariant);
@@ -137,8 +150,8 @@ void TrafficChart::paintEvent(QPaintEvent *)
         const double up = plot.height() * double(std::max<qint64>(r.u, 0)) / double(m_max);
         const double down = plot.height() * double(std::max<qint64>(r.d, 0)) / double(m_max);
         const double left = plot.left() + i * slot + (slot - barWidth) / 2;
-        QColor downColor = theme.colors.secondary;
-        QColor upColor = theme.colors.primary;
+        QColor downColor = trafficDownColor(theme);
+        QColor upColor = trafficUpColor(theme);
         if (m_hover >= 0 && m_hover != i) {
             downColor.setAlphaF(0.45);
             upColor.setAlphaF(0.45);
@@ -147,7 +160,9 @@ void TrafficChart::paintEvent(QPaintEvent *)
         p.setBrush(downColor);
         p.drawRect(QRectF(left, plot.bottom() - down, barWidth, down));
         p.setBrush(upColor);
-        p.drawRect(QRectF(left, plot.bottom() - down - up, barWidth, up));
+        // A hair of the card between the two parts of a bar.
+        const double gap = up >= 3 && down >= 3 ? 1 : 0;
+        p.drawRect(QRectF(left, plot.bottom() - down - up, barWidth, up - gap));
     }
     // First and last day under the bars.
     p.setPen(theme.colors.onSurfaceVariant);
@@ -285,7 +300,9 @@ QWidget *TrafficDetailPage::buildCard(const TrafficLog &record)
     auto *row = new QHBoxLayout;
     header->contentLayout()->setContentsMargins(12, 8, 12, 8);
     header->contentLayout()->addLayout(row);
-    const auto onTint = [](const ThemeData &t) { return t.colors.onPrimaryContainer; };
+    // On half the container's colour the page's text colour reads; the
+    // container's own does not.
+    const auto onTint = [](const ThemeData &t) { return t.colors.onSurface; };
     row->addWidget(new GlyphLabel(IconGlyph::calendar, 18, onTint));
     row->addWidget(new ThemedLabel(support::trafficDate(record.recordAt), [onTint](const ThemeData &t) {
         TextStyle s = t.text.titleSmall;
