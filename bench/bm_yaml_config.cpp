@@ -1,5 +1,5 @@
 // Writing a large core configuration: 5,000 proxies, 300 groups and 30,000
-// rules as YAML, then scrambled, as the configuration builder does.
+// rules as YAML, scrambled as it is written, as the configuration builder does.
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +15,11 @@ void BM_EncodeLargeConfig(benchmark::State &state)
     const yaml::Map config = largeConfig();
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QString text = encryptConfig(yaml::encode(config));
-        bytes = text.size();
-        benchmark::DoNotOptimize(text);
+        ConfigScrambler scrambler;
+        yaml::encodeTo(config, [&scrambler](QByteArrayView piece) { scrambler.add(piece); });
+        const QByteArray scrambled = scrambler.finish();
+        bytes = scrambled.size();
+        benchmark::DoNotOptimize(scrambled);
     }
     state.counters["scrambled_chars"] = double(bytes);
 }
@@ -26,7 +28,7 @@ BENCHMARK(BM_EncodeLargeConfig)->Unit(benchmark::kMillisecond);
 void BM_EncodeOnly(benchmark::State &state)
 {
     const yaml::Map config = largeConfig();
-    for (auto _ : state) benchmark::DoNotOptimize(yaml::encode(config));
+    for (auto _ : state) benchmark::DoNotOptimize(yaml::encodeUtf8(config));
 }
 BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond);
 

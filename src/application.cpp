@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
+#include <QtConcurrentRun>
 #include <QVBoxLayout>
 
 #include "common/color/scheme.h"
@@ -215,7 +216,15 @@ const QStringList &Application::supportedLocales()
     return list;
 }
 
-ThemeData Application::themeFor(const ThemeProps &props, Brightness platform)
+namespace {
+
+struct ThemeSeed {
+    QRgb seed;
+    color::SchemeVariant variant;
+    bool dark;
+};
+
+ThemeSeed themeSeedFor(const ThemeProps &props, Brightness platform)
 {
     bool dark = false;
     switch (props.themeMode) {
@@ -226,7 +235,22 @@ ThemeData Application::themeFor(const ThemeProps &props, Brightness platform)
     const ColorSchemeSeed seed =
         genColorSchemeProvider(ColorSchemeQuery{dark ? Brightness::dark : Brightness::light, std::nullopt, false})
             .read();
-    return ThemeData::fromSeed(seed.seed.rgba(), schemeVariant(seed.variant), dark, dark && props.pureBlack);
+    return ThemeSeed{seed.seed.rgba(), schemeVariant(seed.variant), dark};
+}
+
+} // namespace
+
+ThemeData Application::themeFor(const ThemeProps &props, Brightness platform)
+{
+    const ThemeSeed seed = themeSeedFor(props, platform);
+    return ThemeData::fromSeed(seed.seed, seed.variant, seed.dark, seed.dark && props.pureBlack);
+}
+
+QFuture<void> Application::solveThemeAhead(const ThemeProps &props, Brightness platform)
+{
+    // The settings are read here; only the solve goes to the worker.
+    const ThemeSeed seed = themeSeedFor(props, platform);
+    return QtConcurrent::run([seed] { color::generateScheme(seed.seed, seed.variant, seed.dark); });
 }
 
 Application::Application(platform::TrayControl *trayControl, QWidget *parent) : QWidget(parent)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
+#include <QFuture>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ public:
     static const QStringList &supportedLocales();
     // The theme the settings ask for; `system` follows the platform.
     static ThemeData themeFor(const ThemeProps &props, Brightness platform);
+    // Solves that theme's colour scheme on a worker, so that themeFor finds
+    // it solved: a seed of the user's own takes 5 to 30 ms.
+    static QFuture<void> solveThemeAhead(const ThemeProps &props, Brightness platform);
 
     // trayControl: the tray icon whose events the tray manager handles.
     explicit Application(platform::TrayControl *trayControl = nullptr, QWidget *parent = nullptr);

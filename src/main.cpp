@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <future>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include "application.h"
@@ -75,6 +76,11 @@ QCoro::Task<> boot(QPointer<QWidget> window)
     if (!owner || !window) co_return;
     // The platform's brightness as the interface starts.
     systemBrightnessProvider.set(AppStateManager::platformBrightness());
+    // The first page is built in the user's theme: its colour scheme is
+    // solved on a worker while the event loop runs.
+    QFuture<void> scheme = Application::solveThemeAhead(themeSettingProvider.read(), systemBrightnessProvider.read());
+    co_await scheme;
+    if (!window) co_return;
 
     VeloranHttpOverrides::install(runningMixedPort);
 

@@ -240,33 +240,45 @@ class TestBuyingRoad : public QObject {
         return !(home() && home()->view()->isAnimating());
     }
 
+    // What in root scrolls sideways or is cut, or nothing.
+    static QString firstMisfit(QWidget *root)
+    {
+        for (QScrollArea *a : root->findChildren<QScrollArea *>()) {
+            if (!a->isVisible()) continue;
+            if (a->horizontalScrollBar()->maximum() != 0 || a->horizontalScrollBar()->isVisible())
+                return QStringLiteral("scrolls sideways");
+        }
+        for (QLabel *l : root->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->wordWrap() || l->text().isEmpty()) continue;
+            if (l->width() < l->sizeHint().width()) return l->text();
+        }
+        for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+            // Tabs elide their labels themselves.
+            if (!b->isVisible() || b->text().isEmpty() || qobject_cast<TabStrip *>(b->parentWidget())) continue;
+            if (b->width() < b->sizeHint().width() - 1) return b->text();
+        }
+        return {};
+    }
+
     // In `w`'s sheet, dialog or page nothing scrolls sideways and no
     // one-line text or button is cut; the window is written to
     // $DOVRIN_SHOT_DIR as `name` when that is set.
     void verifyFits(QWidget *w, const QString &name)
     {
         QVERIFY2(w, qPrintable(name));
-        QVERIFY2(QTest::qWaitFor([this] { return settled(); }, 10000), qPrintable(name));
+        QVERIFY2(QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs), qPrintable(name));
+        // A page that has just changed lays itself out on a later turn of the
+        // loop: a misfit counts once the layouts have had their turn.
+        QWidget *root = OverlayRoute::of(w) ? OverlayRoute::of(w)->content() : w;
+        QString misfit;
+        const bool fits =
+            QTest::qWaitFor([&] { return (misfit = firstMisfit(root)).isEmpty(); }, testsupport::kWaitLimitMs);
         const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             m_app->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
         }
-        QWidget *root = OverlayRoute::of(w) ? OverlayRoute::of(w)->content() : w;
-        for (QScrollArea *a : root->findChildren<QScrollArea *>()) {
-            if (!a->isVisible()) continue;
-            QVERIFY2(a->horizontalScrollBar()->maximum() == 0 && !a->horizontalScrollBar()->isVisible(),
-                     qPrintable(name + ": scrolls sideways"));
-        }
-        for (QLabel *l : root->findChildren<QLabel *>()) {
-            if (!l->isVisible() || l->wordWrap() || l->text().isEmpty()) continue;
-            QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(name + ": " + l->text()));
-        }
-        for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
-            // Tabs elide their labels themselves.
-            if (!b->isVisible() || b->text().isEmpty() || qobject_cast<TabStrip *>(b->parentWidget())) continue;
-            QVERIFY2(b->width() >= b->sizeHint().width() - 1, qPrintable(name + ": " + b->text()));
-        }
+        QVERIFY2(fits, qPrintable(name + ": " + misfit));
     }
 
     void setLook(const QString &locale, bool dark)

@@ -78,9 +78,12 @@ QStringList textList(const yaml::Node *node)
     return out;
 }
 
-QStringList mergeRules(const QStringList &profileRules, const QList<Rule> &added)
+// The added rules, then the profile's, each as text. Built straight as the
+// list the configuration keeps: a large profile has tens of thousands of rules.
+yaml::List mergeRules(const yaml::Node *profileRules, const QList<Rule> &added)
 {
-    if (added.isEmpty()) return profileRules;
+    static const yaml::List none;
+    const yaml::List &rules = profileRules && profileRules->isList() ? *profileRules->list() : none;
     QList<std::optional<ParsedRule>> parsed;
     bool wantsMatch = false;
     for (const Rule &r : added) {
@@ -90,8 +93,8 @@ QStringList mergeRules(const QStringList &profileRules, const QList<Rule> &added
     }
     std::optional<QString> matchTarget;
     if (wantsMatch) {
-        for (qsizetype i = profileRules.size() - 1; i >= 0; --i) {
-            const Result<ParsedRule> p = ParsedRule::parseString(profileRules[i]);
+        for (qsizetype i = rules.size() - 1; i >= 0; --i) {
+            const Result<ParsedRule> p = ParsedRule::parseString(textOf(rules[i]));
             if (p.data && p.data->ruleAction == RuleAction::MATCH && p.data->ruleTarget &&
                 !p.data->ruleTarget->isEmpty()) {
                 matchTarget = p.data->ruleTarget;
@@ -99,7 +102,8 @@ QStringList mergeRules(const QStringList &profileRules, const QList<Rule> &added
             }
         }
     }
-    QStringList out;
+    yaml::List out;
+    out.reserve(added.size() + rules.size());
     for (qsizetype i = 0; i < added.size(); ++i) {
         const auto &p = parsed[i];
         if (matchTarget && p && p->ruleTarget && p->ruleTarget->toUpper() == QLatin1String("MATCH")) {
@@ -108,7 +112,7 @@ QStringList mergeRules(const QStringList &profileRules, const QList<Rule> &added
             out.append(added[i].value);
         }
     }
-    out.append(profileRules);
+    for (const yaml::Node &rule : rules) out.append(rule.isString() ? rule : yaml::Node(textOf(rule)));
     return out;
 }
 
@@ -212,9 +216,9 @@ yaml::Map mergeRealConfig(RealConfigInputs in)
         }
     }
 
-    const QStringList profileRules = textList(p.find(QStringLiteral("rules")));
+    yaml::List rules = mergeRules(p.find(QStringLiteral("rules")), in.addedRules);
     p.remove(QStringLiteral("rules"));
-    p.set(QStringLiteral("rules"), stringList(mergeRules(profileRules, in.addedRules)));
+    p.set(QStringLiteral("rules"), std::move(rules));
     return std::move(in.profile);
 }
 
@@ -248,10 +252,13 @@ QCoro::Task<Result<yaml::Map>> handleEvaluate(const QString &script, const yaml:
 
 QString writeRealConfig(const QString &path, const yaml::Map &config)
 {
-    const QString text = encryptConfig(yaml::encode(config));
+    // One pass: the YAML is scrambled piece by piece as it is written.
+    ConfigScrambler scrambler;
+    yaml::encodeTo(config, [&scrambler](QByteArrayView piece) { scrambler.add(piece); });
+    const QByteArray bytes = scrambler.finish();
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("cannot create the folder ") + info.absolutePath();
-    return writeFileAtomically(path, text.toUtf8());
+    return writeFileAtomically(path, bytes);
 }
 
 QCoro::Task<QString> writeRealConfigAsync(const QString &path, const yaml::Map &config)

@@ -3,7 +3,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace yaml {
@@ -130,6 +133,11 @@ const List *Node::list() const
 const Map *Node::map() const
 {
     return std::get_if<Map>(&m_value);
+}
+
+const QString *Node::string() const
+{
+    return std::get_if<QString>(&m_value);
 }
 
 namespace {
@@ -485,29 +493,10 @@ bool isUnprintable(char16_t c)
            c == 0x2029;
 }
 
-void appendQuoted(QString &out, const QString &text)
-{
-    out += u'"';
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u'\\' || c == u'"') {
-            out += u'\\';
-            out += ch;
-        } else if (c == u'\n') {
-            out += QLatin1String("\\n");
-        } else if (isUnprintable(c)) {
-            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-        } else {
-            out += ch;
-        }
-    }
-    out += u'"';
-}
-
 // A literal block gives the text back exactly unless the text starts with
 // indentation of its own, has line breaks after its last line, or holds
 // characters a reader would not keep; such text goes in double quotes.
-bool fitsLiteralBlock(const QString &text, const QString &body)
+bool fitsLiteralBlock(QStringView text, QStringView body)
 {
     if (body.isEmpty() || body.endsWith(u'\n')) return false;
     for (const QChar ch : text)
@@ -548,8 +537,24 @@ bool looksLikeOtherScalar(const QString &key)
     return false;
 }
 
+// Letters, digits, '-' and '_' after a letter: most keys. Only the words a
+// reader takes for other scalars need quotes among them.
+std::optional<bool> plainKeyNeedsQuotes(const QString &key)
+{
+    const char16_t *p = QStringView(key).utf16();
+    const qsizetype n = key.size();
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (n == 0 || !letter(p[0])) return std::nullopt;
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = p[i];
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'-' && c != u'_') return std::nullopt;
+    }
+    return n <= 5 && looksLikeOtherScalar(key);
+}
+
 bool keyNeedsQuotes(const QString &key)
 {
+    if (const auto plain = plainKeyNeedsQuotes(key)) return *plain;
     if (key.isEmpty()) return true;
     static const QString indicators = QStringLiteral("-?:,[]{}#&*!|>'\"%@`");
     if (indicators.contains(key.at(0))) return true;
@@ -560,138 +565,285 @@ bool keyNeedsQuotes(const QString &key)
     return looksLikeOtherScalar(key);
 }
 
+// Writes UTF-8 straight into a buffer and hands it on in pieces, so a large
+// configuration is never held as UTF-16 text.
+// A byte buffer without Qt's checks on every call: a large configuration
+// is millions of small appends.
+class ByteSink {
+public:
+    explicit ByteSink(qsizetype capacity) : m_bytes(capacity, Qt::Uninitialized), m_data(m_bytes.data()) {}
+
+    // Room for n more bytes; used() counts what was written there.
+    char *room(qsizetype n)
+    {
+        if (m_size + n > m_bytes.size()) {
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + n));
+            m_data = m_bytes.data();
+        }
+        return m_data + m_size;
+    }
+    void used(qsizetype n) { m_size += n; }
+    void append(QByteArrayView bytes)
+    {
+        std::memcpy(room(bytes.size()), bytes.data(), size_t(bytes.size()));
+        m_size += bytes.size();
+    }
+    void append(const char *bytes, qsizetype n) { append(QByteArrayView(bytes, n)); }
+    void append(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
+    void fill(qsizetype n, char c)
+    {
+        std::memset(room(n), c, size_t(n));
+        m_size += n;
+    }
+    qsizetype size() const { return m_size; }
+    QByteArrayView view() const { return QByteArrayView(m_data, m_size); }
+    void clear() { m_size = 0; }
+
+private:
+    QByteArray m_bytes;
+    char *m_data;
+    qsizetype m_size = 0;
+};
+
 class Writer {
 public:
-    QString out;
+    explicit Writer(const std::function<void(QByteArrayView)> &sink) : m_sink(sink), m_out(kPiece * 2) {}
 
-    void map(const Map &m, int indent, const QString &firstPrefix)
+    void map(const Map &m, int indent, bool started)
     {
         bool first = true;
         for (const Map::Entry &e : m.entries()) {
-            QString prefix = first ? firstPrefix : spaces(indent);
+            if (!first || !started) pad(indent);
             first = false;
-            appendKey(prefix, e.first);
-            keyed(prefix, e.second, indent);
+            key(e.first);
+            keyed(e.second, indent);
+            passOn();
         }
     }
 
-    void list(const List &l, int indent, const QString &firstPrefix)
+    void list(const List &l, int indent, bool started)
     {
         bool first = true;
         for (const Node &item : l) {
-            QString lead = (first ? firstPrefix : spaces(indent)) + QLatin1String("- ");
+            if (!first || !started) pad(indent);
             first = false;
+            put("- ");
             switch (item.type()) {
             case Node::Type::Map:
-                if (item.map()->isEmpty()) line(lead + QLatin1String("{}"));
-                else map(*item.map(), indent + 2, lead);
+                if (item.map()->isEmpty()) put("{}\n");
+                else map(*item.map(), indent + 2, true);
                 break;
             case Node::Type::List:
-                if (item.list()->isEmpty()) line(lead + QLatin1String("[]"));
-                else list(*item.list(), indent + 2, lead);
+                if (item.list()->isEmpty()) put("[]\n");
+                else list(*item.list(), indent + 2, true);
                 break;
             default:
-                scalarAfter(lead, item, indent);
+                scalar(item, indent);
                 break;
+            }
+            passOn();
+        }
+    }
+
+    void put(QByteArrayView ascii) { m_out.append(ascii); }
+
+    void finish()
+    {
+        if (m_out.size() > 0) m_sink(m_out.view());
+        m_out.clear();
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 16;
+
+    void passOn()
+    {
+        if (m_out.size() < kPiece) return;
+        m_sink(m_out.view());
+        m_out.clear();
+    }
+
+    void pad(int n) { m_out.fill(n, ' '); }
+
+    // Text as UTF-8: ASCII as it is, every other run through Qt's encoder,
+    // so what it makes of a broken surrogate stays Qt's.
+    void text(QStringView s)
+    {
+        const char16_t *p = s.utf16();
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype j = i;
+            while (j < n && p[j] < 0x80) ++j;
+            if (j > i) {
+                char *d = m_out.room(j - i);
+                for (qsizetype k = i; k < j; ++k) *d++ = char(p[k]);
+                m_out.used(j - i);
+                i = j;
+            }
+            while (j < n && p[j] >= 0x80) ++j;
+            if (j > i) {
+                m_out.append(s.mid(i, j - i).toUtf8());
+                i = j;
             }
         }
     }
 
-private:
-    static QString spaces(int n) { return QString(n, u' '); }
-
-    void line(const QString &text)
+    // Printable ASCII but the quote and the backslash: copied as it is.
+    static bool plainAscii(const char16_t *p, qsizetype n)
     {
-        out += text;
-        out += u'\n';
+        char16_t bad = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            bad |= char16_t(c < 0x20 || c >= 0x7F || c == u'"' || c == u'\\');
+        }
+        return !bad;
     }
 
-    static void appendKey(QString &prefix, const QString &key)
+    void quoted(QStringView s)
     {
-        if (keyNeedsQuotes(key)) appendQuoted(prefix, key);
-        else prefix += key;
+        const char16_t *p = s.utf16();
+        const qsizetype n = s.size();
+        if (plainAscii(p, n)) {
+            char *d = m_out.room(n + 2);
+            *d++ = '"';
+            for (qsizetype i = 0; i < n; ++i) d[i] = char(p[i]);
+            d[n] = '"';
+            m_out.used(n + 2);
+            return;
+        }
+        m_out.append('"');
+        qsizetype plain = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            const bool escape = c == u'\\' || c == u'"' || c == u'\n' || isUnprintable(c);
+            if (!escape) continue;
+            text(s.mid(plain, i - plain));
+            plain = i + 1;
+            if (c == u'\\' || c == u'"') {
+                m_out.append('\\');
+                m_out.append(char(c));
+            } else if (c == u'\n') {
+                m_out.append("\\n");
+            } else {
+                static constexpr char hex[] = "0123456789abcdef";
+                const char code[] = {'\\', 'u', hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF],
+                                     hex[c & 0xF]};
+                m_out.append(code, sizeof code);
+            }
+        }
+        text(s.mid(plain));
+        m_out.append('"');
     }
 
-    void keyed(const QString &prefix, const Node &value, int indent)
+    void key(const QString &k)
+    {
+        if (keyNeedsQuotes(k)) quoted(k);
+        else text(k);
+    }
+
+    void keyed(const Node &value, int indent)
     {
         switch (value.type()) {
         case Node::Type::Map:
             if (value.map()->isEmpty()) {
-                line(prefix + QLatin1String(": {}"));
+                put(": {}\n");
             } else {
-                line(prefix + u':');
-                map(*value.map(), indent + 2, spaces(indent + 2));
+                put(":\n");
+                map(*value.map(), indent + 2, false);
             }
             break;
         case Node::Type::List:
             if (value.list()->isEmpty()) {
-                line(prefix + QLatin1String(": []"));
+                put(": []\n");
             } else {
-                line(prefix + u':');
-                list(*value.list(), indent + 2, spaces(indent + 2));
+                put(":\n");
+                list(*value.list(), indent + 2, false);
             }
             break;
         default:
-            scalarAfter(prefix + QLatin1String(": "), value, indent);
+            put(": ");
+            scalar(value, indent);
             break;
         }
     }
 
-    // A scalar that ends the line started by lead; a literal block goes on
-    // the following lines, two spaces deeper than indent.
-    void scalarAfter(const QString &lead, const Node &value, int indent)
+    // A scalar that ends the current line; a literal block goes on the
+    // following lines, two spaces deeper than indent.
+    void scalar(const Node &value, int indent)
     {
-        out += lead;
         switch (value.type()) {
-        case Node::Type::Null: out += QLatin1String("null"); break;
-        case Node::Type::Bool: out += value.toBool() ? QLatin1String("true") : QLatin1String("false"); break;
-        case Node::Type::Int: out += QString::number(value.toInt()); break;
-        case Node::Type::Double: out += formatDouble(value.toDouble()); break;
-        case Node::Type::String: string(value.toString(), indent); return;
+        case Node::Type::Null: put("null"); break;
+        case Node::Type::Bool: put(value.toBool() ? "true" : "false"); break;
+        case Node::Type::Int: {
+            char *d = m_out.room(24);
+            m_out.used(std::to_chars(d, d + 24, value.toInt()).ptr - d);
+            break;
+        }
+        case Node::Type::Double: text(formatDouble(value.toDouble())); break;
+        case Node::Type::String: string(*value.string(), indent); return;
         case Node::Type::List:
         case Node::Type::Map: break;
         }
-        out += u'\n';
+        m_out.append('\n');
     }
 
-    void string(const QString &text, int indent)
+    void string(const QString &s, int indent)
     {
-        if (!text.contains(u'\n')) {
-            appendQuoted(out, text);
-            out += u'\n';
+        if (plainAscii(QStringView(s).utf16(), s.size()) || !s.contains(u'\n')) {
+            quoted(s);
+            m_out.append('\n');
             return;
         }
-        const bool endsWithBreak = text.endsWith(u'\n');
-        const QString body = endsWithBreak ? text.chopped(1) : text;
-        if (!fitsLiteralBlock(text, body)) {
-            appendQuoted(out, text);
-            out += u'\n';
+        const bool endsWithBreak = s.endsWith(u'\n');
+        const QStringView body = endsWithBreak ? QStringView(s).chopped(1) : QStringView(s);
+        if (!fitsLiteralBlock(s, body)) {
+            quoted(s);
+            m_out.append('\n');
             return;
         }
-        out += endsWithBreak ? QLatin1String("|\n") : QLatin1String("|-\n");
-        const QString pad = spaces(indent + 2);
+        put(endsWithBreak ? "|\n" : "|-\n");
         qsizetype start = 0;
         while (start <= body.size()) {
             qsizetype end = body.indexOf(u'\n', start);
             if (end < 0) end = body.size();
             if (end > start) {
-                out += pad;
-                out += QStringView(body).mid(start, end - start);
+                pad(indent + 2);
+                text(body.mid(start, end - start));
             }
-            out += u'\n';
+            m_out.append('\n');
             start = end + 1;
         }
     }
+
+    const std::function<void(QByteArrayView)> &m_sink;
+    ByteSink m_out;
 };
 
 } // namespace
 
+void encodeTo(const Map &map, const std::function<void(QByteArrayView)> &sink)
+{
+    Writer w(sink);
+    if (map.isEmpty()) w.put("{}\n");
+    else w.map(map, 0, false);
+    w.finish();
+}
+
+QByteArray encodeUtf8(const Map &map)
+{
+    QByteArray out;
+    encodeTo(map, [&out](QByteArrayView piece) { out.append(piece); });
+    return out;
+}
+
 QString encode(const Map &map)
 {
-    if (map.isEmpty()) return QStringLiteral("{}\n");
-    Writer w;
-    w.map(map, 0, QString());
-    return w.out;
+    return QString::fromUtf8(encodeUtf8(map));
 }
 
 } // namespace yaml

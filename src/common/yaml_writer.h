@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -89,6 +90,7 @@ public:
     Map *map();
     const List *list() const;
     const Map *map() const;
+    const QString *string() const;
 
     // JSON objects come in sorted by key (QJsonObject has no other order).
     static Node fromJson(const QJsonValue &value);
@@ -109,6 +111,10 @@ private:
 // The YAML text of a map: block style, two-space indentation, every
 // single-line string in double quotes, multi-line strings as literal blocks.
 QString encode(const Map &map);
+// The same text as UTF-8, whole or handed to sink in pieces as it is
+// written (a large configuration is never held as UTF-16).
+QByteArray encodeUtf8(const Map &map);
+void encodeTo(const Map &map, const std::function<void(QByteArrayView)> &sink);
 
 // --- Records to nodes -----------------------------------------------------
 // A record that declares DOVRIN_FIELD_ORDER becomes a map in field order,

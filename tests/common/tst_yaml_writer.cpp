@@ -218,6 +218,55 @@ private Q_SLOTS:
         QCOMPARE(decryptConfig(scrambled), std::optional<QString>(text));
     }
 
+    // The core unscrambles with the same table: fixed outputs, and the same
+    // bytes however the text comes in pieces.
+    void scrambleInPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("two padding signs") << "mode: \"rule\"\n" << QByteArray("LRx/gN2eVjIrLQ0ZPe==");
+        QTest::newRow("no padding, non-ASCII") << "é\n" << QByteArray("d1/f");
+        QTest::newRow("longer") << "name: \"香港 01 🇭🇰\"\nrules:\n  - MATCH,DIRECT\n" << QByteArray();
+    }
+    void scrambleInPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        const QByteArray whole = encryptConfig(text).toLatin1();
+        if (!expected.isEmpty()) QCOMPARE(whole, expected);
+        const QByteArray utf8 = text.toUtf8();
+        for (qsizetype a = 0; a <= utf8.size(); ++a) {
+            for (qsizetype b = a; b <= utf8.size(); ++b) {
+                ConfigScrambler scrambler;
+                scrambler.add(QByteArrayView(utf8).first(a));
+                scrambler.add(QByteArrayView(utf8).sliced(a, b - a));
+                scrambler.add(QByteArrayView(utf8).sliced(b));
+                QCOMPARE(scrambler.finish(), whole);
+            }
+        }
+    }
+
+    // The UTF-8 writer gives Qt's own UTF-8 of the text, escapes, literal
+    // blocks and broken surrogates included.
+    void utf8IsTheTextsUtf8()
+    {
+        const QString lone = QString(QChar(0xD800)) + QStringLiteral("z") + QChar(0xDC00);
+        const Map map{{QStringLiteral("kéy: x"), QStringLiteral("multi\nline")},
+                      {"list", List{QString::fromUtf16(u"a\u0085b\"c\\d\ne\u00e9\U0001F600 \u2028"), lone,
+                                    QStringLiteral("  lead\nx"), QStringLiteral("l1\nl2\n"), 1.5, qint64(-3),
+                                    nullptr, true}},
+                      {lone, 1}};
+        const QString expected =
+            QStringLiteral("\"kéy: x\": |-\n  multi\n  line\nlist:\n") +
+            QString::fromUtf16(u"  - \"a\\u0085b\\\"c\\\\d\\ne\u00e9\U0001F600 \\u2028\"\n") + QStringLiteral("  - \"") + lone +
+            QStringLiteral("\"\n  - \"  lead\\nx\"\n  - |\n    l1\n    l2\n  - 1.5\n  - -3\n  - null\n  - true\n") +
+            lone + QStringLiteral(": 1\n");
+        QCOMPARE(yaml::encodeUtf8(map), expected.toUtf8());
+        QByteArray pieces;
+        yaml::encodeTo(map, [&pieces](QByteArrayView piece) { pieces.append(piece); });
+        QCOMPARE(pieces, expected.toUtf8());
+    }
+
     void scrambleEdges()
     {
         QCOMPARE(encryptConfig(QString()), QString());

@@ -734,18 +734,18 @@ private Q_SLOTS:
         cases.append({QStringLiteral("ja"), true, 1200});
         for (const Case &c : cases) {
             AppLocalizations::loadForSetting(c.language);
-            Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
+            Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, c.dark));
             const QString name = QStringLiteral("%1-%2-%3").arg(c.language).arg(c.width).arg(c.dark ? "dark" : "light");
             if (!dir.isEmpty()) {
                 // The page itself, built in the other theme and switched live.
-                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, !c.dark));
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, !c.dark));
                 QWidget window;
                 window.resize(c.width, 800);
                 auto *view = new DashboardView(actions(), &window);
                 view->resize(window.size());
                 window.show();
                 QTRY_COMPARE(view->subscriptionCard()->view(), UserSubscriptionCard::View::data);
-                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, c.dark));
+                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, c.dark));
                 QVERIFY(window.grab().save(dir + "/" + name + "-dashboard.png"));
             }
             for (bool nodeSheet : {true, false}) {
@@ -778,13 +778,21 @@ private Q_SLOTS:
                     QVERIFY(campus.first()->switchWidget()->value());
                     const QRect sw = campus.first()->switchWidget()->geometry();
                     QVERIFY2(campus.first()->switchWidget()->parentWidget()->rect().contains(sw), qPrintable(name));
+                    // A switch's title and "Options" are whole: half a row
+                    // where they fit, the whole row where they do not.
+                    for (FeatureSwitchCard *card : window.findChildren<FeatureSwitchCard *>()) {
+                        for (TooltipText *text : card->findChildren<TooltipText *>())
+                            QVERIFY2(!text->showsTooltip(), qPrintable(name + ": " + text->text()));
+                        if (c.language == QLatin1String("en"))
+                            QVERIFY2(card->width() < grids.first()->width() / 2, qPrintable(name));
+                    }
                 }
                 if (!dir.isEmpty())
                     QVERIFY(window.grab().save(dir + "/" + name + (nodeSheet ? "-nodes" : "-feature") + ".png"));
             }
         }
         AppLocalizations::loadForSetting(QStringLiteral("en"));
-        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, false));
     }
 
     void wideAbove800()

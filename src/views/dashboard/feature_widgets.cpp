@@ -82,6 +82,18 @@ FeatureSwitchCard::FeatureSwitchCard(Spec spec, QWidget *parent) : QWidget(paren
     });
 }
 
+int FeatureSwitchCard::uncutWidth() const
+{
+    int out = 0;
+    // What is not the text (insets, icon, switch) stays as it is; the text
+    // takes what is left.
+    for (const TooltipText *text : findChildren<TooltipText *>()) {
+        if (text->width() <= 0 || !text->isVisibleTo(this)) continue;
+        out = std::max(out, width() - text->width() + text->textWidth());
+    }
+    return out;
+}
+
 void FeatureSwitchCard::openSheet()
 {
     const Spec spec = m_spec;
@@ -250,6 +262,55 @@ std::optional<DashboardWidget> getDashboardWidget(const GridItem &item)
     return DashboardWidget(v.toInt());
 }
 
+namespace {
+
+// The switches take half a row where their titles and "Options" fit
+// there uncut, else a whole row each (long words on a narrow window).
+class FeatureSpans : public QObject {
+public:
+    explicit FeatureSpans(Grid *grid) : QObject(grid), m_grid(grid)
+    {
+        // A card is measured once its own layout has placed its texts,
+        // which it has done by the time its resize reaches a filter.
+        grid->installEventFilter(this);
+        for (const GridItem &item : grid->items())
+            if (qobject_cast<FeatureSwitchCard *>(item.child)) item.child->installEventFilter(this);
+        l10n::onLanguageChange(this, [this] { fit(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        if (m_grid->width() <= 0) return;
+        const int half = int((m_grid->width() - m_grid->crossAxisSpacing()) / 2);
+        // All alike: one whole row beside two halves looks like a gap.
+        bool fit = true;
+        const QList<GridItem> items = m_grid->items();
+        for (const GridItem &item : items) {
+            const auto *card = qobject_cast<FeatureSwitchCard *>(item.child);
+            if (!card) continue;
+            const int needed = card->uncutWidth();
+            if (needed <= 0) return;
+            fit = fit && needed <= half;
+        }
+        const int span = fit ? kFeatureColumns / 2 : kFeatureColumns;
+        for (const GridItem &item : items)
+            if (qobject_cast<FeatureSwitchCard *>(item.child) && span != item.crossAxisCellCount)
+                m_grid->setSpans(item.child, span, item.mainAxisCellCount);
+    }
+
+    Grid *m_grid;
+};
+
+} // namespace
+
 QWidget *buildFeatureGrid()
 {
     auto *body = new QWidget;
@@ -260,6 +321,7 @@ QWidget *buildFeatureGrid()
     for (DashboardWidget w : featureSheetWidgets())
         if (std::optional<GridItem> item = dashboardWidgetItem(w)) items.append(*item);
     grid->setItems(items);
+    new FeatureSpans(grid);
     col->addWidget(grid);
     col->addStretch(1);
     auto *scroll = new QScrollArea;

@@ -33,6 +33,9 @@ public:
     ListSwitch *switchWidget() const { return m_switch; }
     CommonCard *card() const { return m_card; }
     void openSheet();
+    // The width at which its title and "Options" show whole, as laid out
+    // now; 0 before it is laid out.
+    int uncutWidth() const;
 
 private:
     Spec m_spec;
