@@ -35,6 +35,8 @@ enum class Kind { dialog, sideSheet, bottomSheet, page };
 
 } // namespace
 
+Q_DECLARE_METATYPE(Kind)
+
 class TestOverlayModality : public QObject {
     Q_OBJECT
     std::unique_ptr<ManualTimeScope> m_time;
@@ -154,7 +156,6 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(Kind)
 
 DOVRIN_TEST_MAIN(TestOverlayModality)
 #include "tst_overlay_modality.moc"
