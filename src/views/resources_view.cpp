@@ -109,6 +109,8 @@ QString GeoDataListItem::address() const
 
 void GeoDataListItem::rebuild()
 {
+    // A new address typed from the keyboard: Edit keeps the focus.
+    const RebuildFocus keepFocus(this);
     discardWidget(m_body);
     const auto &theme = Theme::of(this);
     m_body = new QWidget;
@@ -135,6 +137,7 @@ void GeoDataListItem::rebuild()
         chips->setSpacing(8);
         m_edit = new CommonChip(appLocalizations().edit(), [this] { updateUrl(); }, ChipType::action, IconGlyph::edit);
         m_edit->setAccessibleName(appLocalizations().edit() + QLatin1Char(' ') + m_item.label);
+        setRebuildKey(m_edit, QStringLiteral("edit ") + m_item.label);
         chips->addWidget(m_edit);
         if (m_updating) {
             auto *progress = new CommonCircleLoading;
@@ -144,6 +147,7 @@ void GeoDataListItem::rebuild()
             m_sync = new CommonChip(appLocalizations().sync(), [this] { handleUpdateGeoDataItem(); }, ChipType::action,
                                     IconGlyph::sync);
             m_sync->setAccessibleName(appLocalizations().sync() + QLatin1Char(' ') + m_item.label);
+            setRebuildKey(m_sync, QStringLiteral("sync ") + m_item.label);
             chips->addWidget(m_sync);
         }
         chips->addStretch(1);

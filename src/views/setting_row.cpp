@@ -18,6 +18,9 @@ WatchedRow::WatchedRow(std::function<QWidget *()> build, QWidget *parent)
 
 void WatchedRow::rebuild()
 {
+    // A keyboard user who switched the row stays on it, and Tab goes on
+    // from here rather than from the end of the window.
+    const RebuildFocus keepFocus(this);
     // The old row may be running the very tap that led here: it goes later.
     if (m_current) {
         m_layout->removeWidget(m_current);
@@ -25,8 +28,22 @@ void WatchedRow::rebuild()
     }
     m_current = m_build();
     ++m_builds;
+    setRebuildKey(m_current, rebuildKey());
     m_layout->addWidget(m_current);
     setFocusProxy(m_current);
+}
+
+QVariant WatchedRow::rebuildKey() const
+{
+    // Named rows keep their key when the page around them is built again.
+    if (!objectName().isEmpty()) return objectName();
+    return QVariant::fromValue(reinterpret_cast<quintptr>(this));
+}
+
+void WatchedRow::setName(const QString &name)
+{
+    setObjectName(name);
+    if (m_current) setRebuildKey(m_current, rebuildKey());
 }
 
 ListItem *WatchedRow::item() const

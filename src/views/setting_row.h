@@ -29,11 +29,14 @@ public:
     // The list item shown now, when the row is one.
     ListItem *item() const;
     int builds() const { return m_builds; }
+    // The name tests and the focus find the row by, through its rebuilds.
+    void setName(const QString &name);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QVariant rebuildKey() const;
     std::function<QWidget *()> m_build;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_current;
@@ -79,7 +82,7 @@ void writeField(const H &handle, const RecordField<R, T> &field, T value)
 
 inline WatchedRow *namedRow(WatchedRow *row, const char *name)
 {
-    row->setObjectName(QString::fromLatin1(name));
+    row->setName(QString::fromLatin1(name));
     return row;
 }
 

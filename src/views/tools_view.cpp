@@ -35,6 +35,7 @@ ListItem *hubOpenItem(const char *name, const QString &title, const std::optiona
     o.delegate = d;
     auto *item = new ListItem(o);
     item->setObjectName(QString::fromLatin1(name));
+    setRebuildKey(item, item->objectName());
     item->setAccessibleName(title);
     return item;
 }
@@ -51,6 +52,7 @@ MoreToolsBlock::MoreToolsBlock(QWidget *parent) : QWidget(parent), m_layout(new 
 
 void MoreToolsBlock::rebuild()
 {
+    const RebuildFocus keepFocus(this);
     clearLayoutItems(m_layout);
     m_entries.clear();
     const NavigationItems items = moreToolsSelectorStateProvider.read().navigationItems;
@@ -95,6 +97,9 @@ void ToolsView::rebuild()
 {
     if (m_rebuilding) return;
     m_rebuilding = true;
+    // A language or the developer mode changed from the keyboard: the
+    // entry that had the focus keeps it.
+    const RebuildFocus keepFocus(m_scroll);
     // The place in the list survives the rebuild.
     const int scrolled = m_scroll->verticalScrollBar()->value();
     setTitle(appLocalizations().tools());

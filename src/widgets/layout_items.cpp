@@ -40,18 +40,72 @@ void setRebuildKey(QWidget *w, const QVariant &key)
     w->setProperty(kRebuildKey, key);
 }
 
+namespace {
+
+// The rebuild key of w or of its nearest ancestor below stop.
+QVariant keyOnPath(QWidget *w, const QWidget *stop)
+{
+    for (; w && w != stop; w = w->parentWidget()) {
+        const QVariant key = w->property(kRebuildKey);
+        if (key.isValid()) return key;
+    }
+    return {};
+}
+
+// A widget taken out to be built again (hidden on purpose), or below one.
+bool discardedWithin(const QWidget *w, const QWidget *scope)
+{
+    for (const QWidget *up = w; up && up != scope; up = up->parentWidget())
+        if (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+    return false;
+}
+
+// Focuses the live widget with key inside scope; false when there is none.
+bool focusKeyed(QWidget *scope, const QVariant &key)
+{
+    for (QWidget *w : scope->findChildren<QWidget *>()) {
+        if (w->property(kRebuildKey) != key || discardedWithin(w, scope)) continue;
+        // The new ones wait for their layout to show them, later: the
+        // focus needs them shown now.
+        if (scope->isVisible()) {
+            for (QWidget *up = w; up && up != scope; up = up->parentWidget())
+                if (up->isHidden()) up->show();
+        }
+        if (!w->isEnabled()) return false;
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FocusPlace FocusPlace::ofFocus(const QWidget *within)
+{
+    FocusPlace place;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !within || !within->isAncestorOf(focus)) return place;
+    place.m_widget = focus;
+    place.m_key = keyOnPath(focus, within);
+    return place;
+}
+
+bool FocusPlace::restore(QWidget *scope) const
+{
+    if (!scope) return false;
+    if (m_widget && scope->isAncestorOf(m_widget) && m_widget->isVisible() && m_widget->isEnabled()) {
+        m_widget->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return m_key.isValid() && focusKeyed(scope, m_key);
+}
+
 RebuildFocus::RebuildFocus(QWidget *container) : m_container(container)
 {
     QWidget *focus = QApplication::focusWidget();
     if (!container || !focus || !container->isAncestorOf(focus)) return;
-    for (QWidget *w = focus; w && w != container; w = w->parentWidget()) {
-        const QVariant key = w->property(kRebuildKey);
-        if (key.isValid()) {
-            m_key = key;
-            focus->clearFocus();
-            return;
-        }
-    }
+    m_key = keyOnPath(focus, container);
+    if (m_key.isValid()) focus->clearFocus();
 }
 
 namespace {
@@ -83,22 +137,5 @@ RebuildFocus::~RebuildFocus()
 {
     if (!m_container) return;
     tabInPlace(m_container);
-    if (!m_key.isValid()) return;
-    const auto discarded = [](const QWidget *w) {
-        return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
-    };
-    for (QWidget *w : m_container->findChildren<QWidget *>()) {
-        if (w->property(kRebuildKey) != m_key) continue;
-        bool gone = false;
-        for (QWidget *up = w; up && up != m_container; up = up->parentWidget()) gone = gone || discarded(up);
-        if (gone) continue;
-        // The new ones wait for their layout to show them, later: the
-        // focus needs them shown now.
-        if (m_container->isVisible()) {
-            for (QWidget *up = w; up && up != m_container; up = up->parentWidget())
-                if (up->isHidden()) up->show();
-        }
-        w->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    if (m_key.isValid()) focusKeyed(m_container, m_key);
 }

@@ -32,6 +32,26 @@ void setRebuildKey(QWidget *w, const QVariant &key);
 // a widget with a rebuild key, the new widget with that key takes it. The
 // old one lets go first, so the focus does not wander through the widgets
 // being discarded (and scroll the page).
+class RebuildFocus;
+
+// Where the keyboard user was, to be given back later (when the dialog
+// they opened closes): the widget itself, or, when a rebuild replaced it
+// meanwhile (the dialog's answer changed the row that opened it), the new
+// widget with its rebuild key.
+class FocusPlace {
+public:
+    // The focus widget now, when it lies inside within.
+    static FocusPlace ofFocus(const QWidget *within);
+    bool isEmpty() const { return !m_widget && !m_key.isValid(); }
+    // Gives the focus back inside scope; false when nothing there stands
+    // for the place.
+    bool restore(QWidget *scope) const;
+
+private:
+    QPointer<QWidget> m_widget;
+    QVariant m_key;
+};
+
 class RebuildFocus {
 public:
     explicit RebuildFocus(QWidget *container);

@@ -110,11 +110,14 @@ OverlayHost *OverlayRoute::host() const
 void OverlayRoute::close(RouteValue v)
 {
     if (m_closing) return;
+    OverlayHost *h = host();
+    const bool wasTop = h && h->topRoute() == this;
     m_closing = true;
     m_result.complete(std::move(v));
     if (m_content && m_content->hasFocus()) setFocus();
     m_animation->reverse();
-    if (OverlayHost *h = host()) h->updateInert();
+    if (h && wasTop) h->routeClosing(this);
+    else if (h) h->updateInert();
 }
 
 int OverlayRoute::topInset() const
@@ -346,11 +349,6 @@ void OverlayHost::setInert(bool inert)
         for (const QPointer<QWidget> &w : std::as_const(m_disabled))
             if (w) w->setEnabled(true);
         m_disabled.clear();
-        if (m_inert && !topRoute()) {
-            if (m_focusBefore && m_focusBefore->isEnabled() && m_focusBefore->isVisible())
-                m_focusBefore->setFocus(Qt::OtherFocusReason);
-            m_focusBefore = nullptr;
-        }
         m_inert = false;
         return;
     }
@@ -383,10 +381,7 @@ void OverlayHost::push(OverlayRoute *route)
     // What lies below, for the blur, before the new route covers it.
     QPixmap below;
     if (route->hasBlur() && parentWidget()->isVisible()) below = parentWidget()->grab();
-    if (!m_inert) {
-        QWidget *focus = QApplication::focusWidget();
-        m_focusBefore = focus && parentWidget()->isAncestorOf(focus) ? focus : nullptr;
-    }
+    route->m_focusBefore = FocusPlace::ofFocus(parentWidget());
     route->setParent(this);
     route->setGeometry(rect());
     show();
@@ -493,7 +488,16 @@ void OverlayHost::routeFinished(OverlayRoute *route)
     m_disabled.removeAll(route);
     if (!topRoute() && routes().isEmpty()) hide();
     updateInert();
-    if (OverlayRoute *top = topRoute()) top->setFocus();
+    // The focus stays where the route's closing gave it back.
+    QWidget *focus = QApplication::focusWidget();
+    if (OverlayRoute *top = topRoute(); top && !(focus && top->isAncestorOf(focus))) top->setFocus();
+}
+
+void OverlayHost::routeClosing(OverlayRoute *route)
+{
+    updateInert();
+    OverlayRoute *top = topRoute();
+    if (!route->m_focusBefore.restore(top ? static_cast<QWidget *>(top) : parentWidget()) && top) top->setFocus();
 }
 
 // Dialog route ---------------------------------------------------------------

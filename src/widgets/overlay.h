@@ -8,6 +8,7 @@
 #include "widgets/accessible.h"
 #include "widgets/animation.h"
 #include "widgets/curves.h"
+#include "widgets/layout_items.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -165,6 +166,9 @@ private:
     QImage m_blurred;
     QPixmap m_snapshot;
     QList<QPointer<CommonPopScope>> m_guards;
+    // Where the focus was when the route opened: it goes back there when
+    // the route closes.
+    FocusPlace m_focusBefore;
 };
 
 class OverlayHost : public QWidget {
@@ -210,6 +214,9 @@ private:
     friend class OverlayRoute;
     explicit OverlayHost(QWidget *window);
     void routeFinished(OverlayRoute *route);
+    // The top route began to close: what lies below is live again and the
+    // focus goes back where it was when the route opened.
+    void routeClosing(OverlayRoute *route);
     void place();
     // Makes everything but the top route (and what stays reachable) inert
     // for the keyboard and assistive technology while a route is open, and
@@ -218,7 +225,6 @@ private:
     void setInert(bool inert);
     QList<QPointer<CommonPopScope>> m_rootGuards;
     QList<QPointer<QWidget>> m_disabled;
-    QPointer<QWidget> m_focusBefore;
     bool m_inert = false;
 };
 

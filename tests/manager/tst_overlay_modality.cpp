@@ -12,6 +12,7 @@
 #include "common/constants.h"
 #include "common/timer_source.h"
 #include "manager/window_header.h"
+#include "widgets/layout_items.h"
 #include "widgets/overlay.h"
 #include "widgets/sheets.h"
 
@@ -122,37 +123,63 @@ private Q_SLOTS:
     }
 
     // A dialog over a sheet leaves the sheet behind it inert too; closing
-    // the dialog gives the sheet back, and a button disabled on its own
-    // stays disabled after all of it.
+    // the dialog gives the sheet back with the focus on the control that
+    // opened the dialog (also when the dialog's answer rebuilt that control),
+    // and a button disabled on its own stays disabled after all of it.
+    void stackedRoutes_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("opener kept") << false;
+        QTest::newRow("opener rebuilt") << true;
+    }
     void stackedRoutes()
     {
+        QFETCH(bool, rebuilt);
         auto *page = new QWidget;
         auto *col = new QVBoxLayout(page);
         auto *off = new QPushButton(QStringLiteral("Off"));
         off->setEnabled(false);
         col->addWidget(off);
+        auto *open = new QPushButton(QStringLiteral("Open"));
+        col->addWidget(open);
         WindowHeaderContainer window(page);
         window.resize(900, 640);
         window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        open->setFocus();
 
         showModalSideSheet(page, [] { return modalityForm(); }, 360, false);
         settle();
         OverlayRoute *sheet = OverlayHost::of(&window)->topRoute();
-        showCommonDialog(sheet->content(), modalityForm());
+        auto *opener = sheet->content()->findChildren<QPushButton *>().last();
+        setRebuildKey(opener, QStringLiteral("save"));
+        opener->setFocus(Qt::TabFocusReason);
+        showCommonDialog(sheet->content(), modalityForm()).then(sheet, [&](RouteValue) {
+            if (!rebuilt) return;
+            // The answer builds the opener again, as a settings row is.
+            auto *again = new QPushButton(QStringLiteral("Save"));
+            setRebuildKey(again, QStringLiteral("save"));
+            sheet->content()->layout()->addWidget(again);
+            discardWidget(opener);
+            opener = again;
+        });
         settle();
         OverlayRoute *dialog = OverlayHost::of(&window)->topRoute();
         QVERIFY(dialog != sheet);
         QVERIFY(!sheet->isEnabled());
         QVERIFY(dialog->isEnabled());
 
-        dialog->close();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         settle();
         QVERIFY(sheet->isEnabled());
         QVERIFY(!off->isEnabled());
-        sheet->close();
+        QCOMPARE(QApplication::focusWidget(), opener);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         settle();
         QVERIFY(!off->isEnabled());
         QVERIFY(page->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), open);
     }
 };
 

@@ -316,6 +316,66 @@ private Q_SLOTS:
         QCOMPARE(w.item("UaItem")->subtitleLabel()->text(), QStringLiteral("Default"));
     }
 
+    // A keyboard user changes a row with Space (a switch), or through the
+    // dialog Space opens (typed and Enter, or Escape): the row is built
+    // again, and the focus stays on it, Tab going on to the next row.
+    void keyboardUserStaysOnTheRow_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("typed"); // empty: Escape
+        QTest::addColumn<QString>("next");
+        QTest::newRow("switch") << "Ipv6Item" << false << "" << "AllowLanItem";
+        QTest::newRow("enum switch") << "FindProcessItem" << false << "" << "TcpConcurrentItem";
+        QTest::newRow("input answered") << "KeepAliveIntervalItem" << true << "45" << "TestUrlItem";
+        QTest::newRow("input dismissed") << "KeepAliveIntervalItem" << true << "" << "TestUrlItem";
+        QTest::newRow("port dialog dismissed") << "PortItem" << true << "" << "HostsItem";
+        QTest::newRow("options dismissed") << "UaItem" << true << "" << "KeepAliveIntervalItem";
+    }
+    void keyboardUserStaysOnTheRow()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, dialog);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        SettingsWindow w;
+        w.show(buildGeneralListView());
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        const ClashConfig before = patchClashConfigProvider.read();
+        const auto focused = [] { return QApplication::focusWidget(); };
+        const auto where = [&] {
+            QWidget *f = focused();
+            return QStringLiteral("focus on %1 %2")
+                .arg(f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("nothing"),
+                     f && f->parentWidget() ? f->parentWidget()->objectName() : QString());
+        };
+        w.item(qPrintable(row))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused(), Qt::Key_Space);
+        if (dialog) {
+            w.settle();
+            QVERIFY(w.top());
+            QVERIFY2(focused() && w.top()->isAncestorOf(focused()), qPrintable(where()));
+            if (typed.isEmpty()) {
+                QTest::keyClick(focused(), Qt::Key_Escape);
+            } else {
+                QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(focused(), typed);
+                QTest::keyClick(focused(), Qt::Key_Return);
+            }
+            w.settle();
+            QVERIFY(!w.top());
+        }
+        const ClashConfig after = patchClashConfigProvider.read();
+        if (row == QLatin1String("Ipv6Item")) QCOMPARE(after.ipv6, !before.ipv6);
+        else if (row == QLatin1String("FindProcessItem")) QVERIFY(after.findProcessMode != before.findProcessMode);
+        else if (!typed.isEmpty()) QCOMPARE(after.keepAliveInterval, typed.toInt());
+        else QCOMPARE(after, before);
+        QVERIFY2(focused() == w.item(qPrintable(row)), qPrintable(where()));
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QVERIFY2(focused() == w.item(qPrintable(next)), qPrintable(where()));
+    }
+
     void keepAliveDialog()
     {
         SettingsWindow w;
