@@ -197,11 +197,11 @@ bool isActivationKey(int key)
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
 }
 
-void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radius)
+void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radius, const QColor &color)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::colors(w).primary, 2));
+    p.setPen(QPen(color.isValid() ? color : Theme::colors(w).primary, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
     p.restore();

@@ -47,9 +47,9 @@ void notifyStateChanged(QWidget *w, bool checked = true);
 // Enter, Space and Return: the keys that activate a focused control.
 bool isActivationKey(int key);
 
-// The focus ring of painted controls: the theme's primary colour, 2 px,
-// just inside r.
-void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radius);
+// The focus ring of painted controls: 2 px just inside r, in the theme's
+// primary colour or in `color` (on a control filled with the primary).
+void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radius, const QColor &color = {});
 
 // A short name for a colour ("dark blue"), for swatches.
 QString colorName(const QColor &color);

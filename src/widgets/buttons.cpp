@@ -1,5 +1,6 @@
 #include "widgets/buttons.h"
 
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "common/color_ext.h"
 #include "widgets/theme.h"
@@ -111,6 +112,14 @@ void IconButton::paintEvent(QPaintEvent *)
     }
     const int icon = effectiveIconSize();
     icons::paint(p, m_glyph, QRectF((width() - icon) / 2.0, (height() - icon) / 2.0, icon, icon), fg);
+    // The state layer alone (8 %) is too faint to find the focus by. An
+    // icon coloured for the container it sits on (a floating button's)
+    // gives the ring its colour: the primary may not read there.
+    if (hasFocus()) {
+        const int d = std::min(width(), height());
+        accessible::paintFocusRing(p, this, QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d), d / 2.0,
+                                   m_color ? fg : QColor());
+    }
 }
 
 MaterialButton::MaterialButton(const QString &text, Kind kind, QWidget *parent) : QAbstractButton(parent), m_kind(kind)
@@ -224,6 +233,13 @@ void MaterialButton::paintEvent(QPaintEvent *)
         textRect.setLeft(textRect.left() + 26);
     }
     p.drawText(textRect, Qt::AlignCenter, text());
+    // A ring, not only the faint state layer; on the primary fill it is
+    // drawn in the label's colour, inside the edge.
+    if (hasFocus()) {
+        const bool onPrimary = m_kind == Kind::filled && isEnabled();
+        const QRectF ring = onPrimary ? QRectF(rect()).adjusted(2, 2, -2, -2) : QRectF(rect());
+        accessible::paintFocusRing(p, this, ring, ring.height() / 2, onPrimary ? fg : QColor());
+    }
 }
 
 CommonMinFilledButtonTheme::CommonMinFilledButtonTheme(QWidget *child, QWidget *parent) : QWidget(parent)

@@ -343,7 +343,9 @@ void CommonCard::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
     }
-    if (hasFocus()) accessible::paintFocusRing(p, this, rect(), m_options.radius);
+    // Inside the outline: a selected card's outline is already the ring's
+    // colour.
+    if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()).adjusted(1, 1, -1, -1), m_options.radius - 1);
 }
 
 QAccessible::Role CommonCard::accessibleRole() const

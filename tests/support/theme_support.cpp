@@ -198,4 +198,39 @@ QStringList themeDifferences(QWidget *live, QWidget *fresh)
     return out;
 }
 
+QStringList unseenFocus(QWidget *root)
+{
+    QWidget *window = root->window();
+    QStringList out;
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    const auto drawing = [window](const QRect &box) {
+        QCoreApplication::processEvents();
+        return window->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (QWidget *w : all) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisible() || !w->isEnabled()) continue;
+        if (w->visibleRegion().boundingRect() != w->rect()) continue;
+        const QRect box = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).adjusted(-3, -3, 3, 3).intersected(window->rect());
+        if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
+        const QImage without = drawing(box);
+        w->setFocus(Qt::TabFocusReason);
+        if (!w->hasFocus()) continue;
+        const QImage with = drawing(box);
+        w->clearFocus();
+        if (with.size() != without.size()) continue;
+        qint64 changed = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(without.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(with.constScanLine(y));
+            for (int x = 0; x < with.width(); ++x)
+                if (a[x] != b[x] && color::contrastRatio(QColor::fromRgb(a[x]), QColor::fromRgb(b[x])) >= 3.0) ++changed;
+        }
+        const qint64 outline = 2 * (qint64(w->width()) + w->height());
+        if (changed < outline)
+            out << QStringLiteral("%1 (%2 of %3 pixels)").arg(describeWidget(w)).arg(changed).arg(outline);
+    }
+    return out;
+}
+
 } // namespace testsupport

@@ -25,6 +25,14 @@ QStringList themeDifferences(QWidget *live, QWidget *fresh);
 // as they are). Each is described with its ratio.
 QStringList unreadableTexts(QWidget *root, const QStringList &allowed = {});
 
+// The controls below root whose focus does not show: for each shown,
+// enabled Tab stop (wholly in view), its drawing with the focus against
+// its drawing without, around its box (a ring may be drawn just outside
+// it): the pixels that changed by 3:1 or more must cover at least the
+// box's outline. The window must be active. Each is described with what
+// it reached.
+QStringList unseenFocus(QWidget *root);
+
 } // namespace testsupport
 
 // Fails the test with the texts below root that do not read on their
@@ -65,4 +73,12 @@ QStringList unreadableTexts(QWidget *root, const QStringList &allowed = {});
                      qPrintable(QString::fromLatin1(dark_ ? "unreadable in dark: " : "unreadable in light: ") \
                                 + unreadable_.join(QStringLiteral(" | "))));    \
         }                                                                       \
+    } while (false)
+
+// Fails the test with the controls below root whose focus does not show.
+#define DOVRIN_VERIFY_FOCUS_VISIBLE(root)                                       \
+    do {                                                                        \
+        const QStringList unseen_ = testsupport::unseenFocus(root);             \
+        QVERIFY2(unseen_.isEmpty(),                                             \
+                 qPrintable(QStringLiteral("focus not shown: ") + unseen_.join(QStringLiteral(" | ")))); \
     } while (false)

@@ -8,15 +8,47 @@
 #include "l10n/app_localizations.h"
 #include "providers/app.h"
 #include "providers/config.h"
+#include "views/added_rules_view.h"
+#include "views/advanced_config_view.h"
 #include "views/application_setting_view.h"
+#include "views/config_view.h"
 #include "views/developer_view.h"
+#include "views/dns_view.h"
+#include "views/logs_view.h"
+#include "views/resources_view.h"
+#include "views/scripts_view.h"
 #include "views/theme_view.h"
+#include "views/tools_view.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/input_dialogs.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSlider>
+
+namespace {
+
+const QList<QPair<QString, std::function<QWidget *()>>> &focusPages()
+{
+    static const QList<QPair<QString, std::function<QWidget *()>>> pages{
+        {QStringLiteral("hub"), [] { return new ToolsView; }},
+        {QStringLiteral("theme"), buildThemeView},
+        {QStringLiteral("config"), buildConfigPage},
+        {QStringLiteral("advanced"), buildAdvancedConfigView},
+        {QStringLiteral("network"), buildNetworkPage},
+        {QStringLiteral("dns"), buildDnsPage},
+        {QStringLiteral("application"), buildApplicationSettingView},
+        {QStringLiteral("resources"), buildResourcesView},
+        {QStringLiteral("logs"), [] { return new LogsView; }},
+        {QStringLiteral("developer"), [] { return new DeveloperView; }},
+        {QStringLiteral("rules"), [] { return new AddedRulesView; }},
+        {QStringLiteral("scripts"), [] { return new ScriptsView; }},
+    };
+    return pages;
+}
+
+} // namespace
 
 // The application, theme and developer pages.
 class TestSettingsPages : public QObject {
@@ -31,6 +63,39 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_app.reset();
+    }
+
+    // Every control of every settings page shows that it has the focus,
+    // in light and in dark.
+    void focusShows_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true})
+            for (int i = 0; i < focusPages().size(); ++i)
+                QTest::addRow("%s %s", qPrintable(focusPages()[i].first), dark ? "dark" : "light") << i << dark;
+    }
+    void focusShows()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, dark);
+        Config config;
+        config.appSetting.developerMode = true;
+        config.rules = {Rule::create(QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT"))};
+        Script script;
+        script.id = QStringLiteral("s1");
+        script.label = QStringLiteral("rename");
+        script.content = ScriptsView::scriptTemplate();
+        config.scripts = {script};
+        testsupport::setLiveTheme(dark);
+        const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
+        SettingsWindow w(800, config);
+        w.window.resize(800, 2000);
+        w.show(focusPages()[page].second());
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.settle();
+        DOVRIN_VERIFY_FOCUS_VISIBLE(&w.window);
     }
 
     void applicationSwitchKeepsTheOthers_data()
