@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include "application.h"
@@ -30,7 +31,9 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/setting_row.h"
 #include "views/tools_view.h"
+#include "widgets/input_dialogs.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/form_field.h"
 #include "widgets/list_item.h"
@@ -267,6 +270,230 @@ class TestKeyboardRoad : public QObject {
         return list;
     }
 
+
+    // ---- the keyboard alone ----
+
+    // Where the keys work now: the overlay on top, else the page on top.
+    QWidget *keyScope() const
+    {
+        if (OverlayRoute *r = topRoute()) return r;
+        return m_app->navigator()->topPage();
+    }
+
+    static QString describe(const QWidget *w)
+    {
+        if (!w) return QStringLiteral("nothing");
+        QString name = w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
+        if (name.isEmpty() && w->parentWidget()) name = w->parentWidget()->objectName();
+        return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), name);
+    }
+
+    // The shown control of the top scope named name: a settings row (its
+    // list item), a hub entry, or any control of that accessible name.
+    QWidget *control(const QString &name) const
+    {
+        QWidget *scope = keyScope();
+        if (!scope) return nullptr;
+        for (QWidget *w : scope->findChildren<QWidget *>(name)) {
+            if (auto *row = qobject_cast<WatchedRow *>(w)) w = row->item();
+            if (w && w->isVisible() && w->focusPolicy() != Qt::NoFocus) return w;
+        }
+        for (QWidget *w : scope->findChildren<QWidget *>())
+            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus && w->accessibleName() == name) return w;
+        return nullptr;
+    }
+
+    // One key to the focused control; then whatever it set moving settles.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus, "no focus");
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs));
+    }
+
+    // Tab until the control named name has the focus; the focus never
+    // leaves what is on top on the way.
+    void tabTo(const QString &name)
+    {
+        QWidget *scope = keyScope();
+        QVERIFY(scope);
+        for (int i = 0; i < 150; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus && scope->isAncestorOf(focus),
+                     qPrintable(QStringLiteral("looking for %1, the focus is on %2 outside %3")
+                                    .arg(name, describe(focus), describe(scope))));
+            if (focus == control(name)) return;
+            QTest::keyClick(focus, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        QFAIL(qPrintable(QStringLiteral("Tab never reached %1 in %2").arg(name, describe(scope))));
+    }
+
+    // Space on the control named name opens a sheet, a page or a dialog.
+    void open(const QString &name)
+    {
+        tabTo(name);
+        if (QTest::currentTestFailed()) return;
+        const QPointer<QWidget> before = keyScope();
+        press(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return keyScope() != before.data() && settled(); }, testsupport::kWaitLimitMs),
+                 qPrintable(name + QStringLiteral(" opened nothing")));
+        // Opening a page drops the offscreen platform's activation.
+        activate();
+        QTRY_VERIFY2(QApplication::focusWidget() && keyScope()->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(QStringLiteral("%1 opened %2, the focus is on %3")
+                                    .arg(name, describe(keyScope()), describe(QApplication::focusWidget()))));
+    }
+
+    // Escape closes what is on top; the focus is back on the control named
+    // opener (built again, it may be a new one).
+    void closeBackTo(const QString &opener)
+    {
+        const QPointer<QWidget> before = keyScope();
+        const QString what = describe(before);
+        press(Qt::Key_Escape);
+        QVERIFY2(QTest::qWaitFor([&] { return keyScope() != before.data() && settled(); }, testsupport::kWaitLimitMs),
+                 qPrintable(QStringLiteral("Escape did not close %1").arg(what)));
+        activate();
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget() == control(opener),
+                     qPrintable(QStringLiteral("closed back to %1, the focus is on %2")
+                                    .arg(opener, describe(QApplication::focusWidget()))));
+    }
+
+    // Space on the control named name, which then still has the focus.
+    void switchWithSpace(const QString &name)
+    {
+        tabTo(name);
+        if (QTest::currentTestFailed()) return;
+        press(Qt::Key_Space);
+        QVERIFY2(QApplication::focusWidget() == control(name),
+                 qPrintable(QStringLiteral("after Space on %1 the focus is on %2")
+                                .arg(name, describe(QApplication::focusWidget()))));
+    }
+
+    // Chooses in the options dialog on top the option after the current
+    // one (Down, Space): the dialog closes back to its opener.
+    void chooseNextOption(const QString &opener)
+    {
+        auto *dialog = topRoute() ? qobject_cast<OptionsDialog *>(topRoute()->content()) : nullptr;
+        QVERIFY(dialog && dialog->rows().size() > 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        const QPointer<QWidget> before = keyScope();
+        QVERIFY2(dialog->rows().contains(QApplication::focusWidget()), qPrintable(describe(QApplication::focusWidget())));
+        press(Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return keyScope() != before.data() && settled(); }, testsupport::kWaitLimitMs));
+        activate();
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget() == control(opener),
+                     qPrintable(QStringLiteral("chosen, the focus is on %1").arg(describe(QApplication::focusWidget()))));
+    }
+
+    // The hub opened from the account page with Space.
+    ToolsView *hubByKeys()
+    {
+        ProfileFragment *profile = account();
+        QWidget *entry = profile ? profile->entry(QStringLiteral("settings")) : nullptr;
+        if (!entry) return nullptr;
+        activate();
+        entry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(entry, Qt::Key_Space);
+        ToolsView *tools = nullptr;
+        if (!QTest::qWaitFor([&] { return (tools = kbShown<ToolsView>(m_app.get())) && settled(); },
+                             testsupport::kWaitLimitMs))
+            return nullptr;
+        activate();
+        return tools;
+    }
+
+    struct HubWalk {
+        QString entry;
+        // With the entry's page open: a setting changed with keys alone.
+        std::function<void(TestKeyboardRoad *)> change;
+    };
+
+    static const QList<HubWalk> &hubWalks()
+    {
+        using T = TestKeyboardRoad;
+        static const QList<HubWalk> list{
+            {QStringLiteral("resources"),
+             [](T *t) {
+                 // Edit opens the address dialog: Escape leaves it; a new
+                 // address typed and Enter stores it.
+                 const QString edit = appLocalizations().edit() + QStringLiteral(" GEOIP");
+                 t->open(edit);
+                 t->closeBackTo(edit);
+                 t->open(edit);
+                 const QString url = QStringLiteral("http://127.0.0.1:9/geoip.dat");
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClicks(QApplication::focusWidget(), url);
+                 t->press(Qt::Key_Return);
+                 QTRY_COMPARE(patchClashConfigProvider.read().geoXUrl.geoip, url);
+                 QTRY_VERIFY2(QApplication::focusWidget() == t->control(edit),
+                              qPrintable(describe(QApplication::focusWidget())));
+             }},
+            {QStringLiteral("LocaleItem"), {}},
+            {QStringLiteral("ThemeItem"),
+             [](T *t) {
+                 t->switchWithSpace(appLocalizations().dark());
+                 QCOMPARE(themeSettingProvider.read().themeMode, ThemeMode::dark);
+             }},
+            {QStringLiteral("ConfigItem"),
+             [](T *t) {
+                 const bool allowLan = patchClashConfigProvider.read().allowLan;
+                 t->switchWithSpace(QStringLiteral("AllowLanItem"));
+                 QCOMPARE(patchClashConfigProvider.read().allowLan, !allowLan);
+                 t->open(QStringLiteral("PortItem"));
+                 t->closeBackTo(QStringLiteral("PortItem"));
+                 t->open(QStringLiteral("KeepAliveIntervalItem"));
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("45"));
+                 t->press(Qt::Key_Return);
+                 QTRY_COMPARE(patchClashConfigProvider.read().keepAliveInterval, 45);
+                 QTRY_VERIFY2(QApplication::focusWidget() == t->control(QStringLiteral("KeepAliveIntervalItem")),
+                              qPrintable(describe(QApplication::focusWidget())));
+             }},
+            {QStringLiteral("AdvancedConfigItem"),
+             [](T *t) {
+                 t->open(QStringLiteral("NetworkItem"));
+                 t->closeBackTo(QStringLiteral("NetworkItem"));
+                 t->open(QStringLiteral("DnsItem"));
+                 const bool override = overrideDnsProvider.read();
+                 t->switchWithSpace(QStringLiteral("OverrideItem"));
+                 QCOMPARE(bool(overrideDnsProvider.read()), !override);
+                 t->closeBackTo(QStringLiteral("DnsItem"));
+                 t->open(QStringLiteral("AddedRulesItem"));
+                 const qsizetype rules = rulesProvider.read().size();
+                 const QString add = appLocalizations().add();
+                 t->open(add);
+                 t->closeBackTo(add);
+                 t->open(add);
+                 QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("example.org"));
+                 t->press(Qt::Key_Return);
+                 QTRY_COMPARE(rulesProvider.read().size(), rules + 1);
+                 t->closeBackTo(QStringLiteral("AddedRulesItem"));
+                 t->open(QStringLiteral("ScriptItem"));
+                 t->closeBackTo(QStringLiteral("ScriptItem"));
+             }},
+            {QStringLiteral("SettingItem"),
+             [](T *t) {
+                 const bool minimize = appSettingProvider.read().minimizeOnExit;
+                 t->switchWithSpace(QStringLiteral("MinimizeItem"));
+                 QCOMPARE(appSettingProvider.read().minimizeOnExit, !minimize);
+             }},
+            {QStringLiteral("DeveloperItem"),
+             [](T *t) {
+                 const LogLevel level = patchClashConfigProvider.read().logLevel;
+                 t->open(QStringLiteral("LogLevelItem"));
+                 t->chooseNextOption(QStringLiteral("LogLevelItem"));
+                 QVERIFY(patchClashConfigProvider.read().logLevel != level);
+             }},
+            {QStringLiteral("InfoItem"), {}},
+        };
+        return list;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -392,6 +619,64 @@ private Q_SLOTS:
         QVERIFY(openFromHub(tools, entry));
         verifyNamed(title);
         closeAll();
+    }
+
+    // A keyboard user opens every page of the settings hub (Tab to its
+    // entry, Space), changes a setting there with keys alone, and closes
+    // every sheet and dialog on the way with Escape: the focus comes back
+    // to the control that opened it each time.
+    void settingsWithTheKeyboard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("walk");
+        // Wide: the pages open in side sheets over the hub's own sheet.
+        for (const int width : {1200}) {
+            for (int i = 0; i < hubWalks().size(); ++i)
+                QTest::addRow("%s %d", qPrintable(hubWalks()[i].entry), width) << width << i;
+        }
+    }
+    void settingsWithTheKeyboard()
+    {
+        QFETCH(int, width);
+        QFETCH(int, walk);
+        const HubWalk &w = hubWalks()[walk];
+        ensureSignedIn();
+        QVERIFY(useWidth(width));
+        closeAll();
+        const AppSettingProps app = appSettingProvider.read();
+        const ThemeProps theme = themeSettingProvider.read();
+        const ClashConfig core = patchClashConfigProvider.read();
+        const auto dns = overrideDnsProvider.read();
+        const auto rules = rulesProvider.read();
+        const auto restore = qScopeGuard([&] {
+            closeAll();
+            appSettingProvider.set(app);
+            themeSettingProvider.set(theme);
+            patchClashConfigProvider.set(core);
+            overrideDnsProvider.set(dns);
+            rulesProvider.set(rules);
+        });
+        if (w.entry == QLatin1String("DeveloperItem"))
+            appSettingProvider.update([](const AppSettingProps &p) { return p.with(&AppSettingProps::developerMode, true); });
+
+        QVERIFY(hubByKeys());
+        if (w.entry == QLatin1String("LocaleItem")) {
+            // The language: its dialog, the next language (Down, Space),
+            // the hub in it. The hub is built again in the new language
+            // after the dialog closed, so the focus is not checked here.
+            open(w.entry);
+            if (QTest::currentTestFailed()) return;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            press(Qt::Key_Space);
+            QTRY_VERIFY(appSettingProvider.read().locale != app.locale);
+            QTRY_VERIFY(!topRoute() || !qobject_cast<OptionsDialog *>(topRoute()->content()));
+            return;
+        }
+        open(w.entry);
+        if (QTest::currentTestFailed()) return;
+        if (w.change) w.change(this);
+        if (QTest::currentTestFailed()) return;
+        closeBackTo(w.entry);
     }
 
     // With an overlay open, Tab and Shift+Tab go round inside it (the page

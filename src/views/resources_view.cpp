@@ -248,6 +248,7 @@ UpdateGeoUrlFormDialog::UpdateGeoUrlFormDialog(const QString &title, const QStri
     connect(m_submit, &QAbstractButton::clicked, this, &UpdateGeoUrlFormDialog::handleUpdate);
     addAction(m_submit);
     build();
+    setFocusProxy(m_field->input());
 }
 
 void UpdateGeoUrlFormDialog::setText(const QString &text)

@@ -8,6 +8,7 @@
 #include "widgets/theme_follow.h"
 #include "widgets/widget_texts.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,11 +341,30 @@ OptionsDialog::OptionsDialog(const QString &title, const QStringList &labels, st
         radio.onTap = [this, index] { choose(index); };
         o.delegate = radio;
         auto *row = new ListItem(o);
+        row->installEventFilter(this);
         m_rows.append(row);
         layout->addWidget(row);
     }
     setContent(content, QMargins(8, 16, 8, 16));
     build();
+    // The focus starts on the current option, as in a radio group.
+    if (!m_rows.isEmpty()) setFocusProxy(m_rows.value(current.value_or(0), m_rows.first()));
+}
+
+bool OptionsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // The arrows move through the options (the scroll area around them
+    // would take them to scroll).
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const qsizetype at = m_rows.indexOf(qobject_cast<ListItem *>(watched));
+        if (at >= 0 && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            const qsizetype next = key == Qt::Key_Down ? at + 1 : at - 1;
+            if (next >= 0 && next < m_rows.size()) m_rows[next]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return DialogFrame::eventFilter(watched, event);
 }
 
 void OptionsDialog::choose(std::optional<int> index)

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "application.h"
@@ -412,14 +413,96 @@ private Q_SLOTS:
                         layout->addWidget(page);
                         below->hide();
                     }
-                    QTest::qWait(450);
-                    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                    OverlayHost *host = OverlayHost::of(&window);
+                    if (width > 600)
+                        QTRY_VERIFY(host->topRoute() && host->topRoute()->animation()->status()
+                                                            == AnimationController::Status::completed);
+                    // Drawn in light, after a live switch to dark, and back.
+                    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark, ThemeMode::light}) {
+                        const bool again = mode == ThemeMode::light && themeSettingProvider.read().themeMode == ThemeMode::dark;
                         setMode(mode);
-                        QTest::qWait(50);
-                        swShoot(&window, QStringLiteral("%1-%2-%3-%4").arg(name, lang).arg(width).arg(enums::name(mode)));
+                        testsupport::turnLoop();
+                        swShoot(&window, QStringLiteral("%1-%2-%3-%4%5")
+                                             .arg(name, lang)
+                                             .arg(width)
+                                             .arg(enums::name(mode), again ? QStringLiteral("-again") : QString()));
                     }
-                    OverlayHost::of(&window)->popTop();
-                    QTest::qWait(300);
+                    host->popTop();
+                    QTRY_VERIFY(host->routes().isEmpty());
+                    delete page;
+                    below->show();
+                }
+            }
+        }
+        setMode(ThemeMode::light);
+
+        // The dialogs the pages open, over their page, in light, after a
+        // live switch to dark, and back.
+        const QList<QPair<QString, std::function<QWidget *()>>> dialogs{
+            {QStringLiteral("language"),
+             [] {
+                 auto *hub = new ToolsView;
+                 QTimer::singleShot(0, hub, [hub] { hub->findChild<WatchedRow *>(QStringLiteral("LocaleItem"))->item()->tap(); });
+                 return hub;
+             }},
+            {QStringLiteral("keep-alive"),
+             [] {
+                 QWidget *page = buildConfigPage();
+                 QTimer::singleShot(0, page, [page] {
+                     page->findChild<WatchedRow *>(QStringLiteral("KeepAliveIntervalItem"))->item()->tap();
+                 });
+                 return page;
+             }},
+            {QStringLiteral("hosts"),
+             [] {
+                 QWidget *page = buildConfigPage();
+                 QTimer::singleShot(0, page, [page] { page->findChild<WatchedRow *>(QStringLiteral("HostsItem"))->item()->tap(); });
+                 return page;
+             }},
+            {QStringLiteral("rule"),
+             [] {
+                 auto *page = new AddedRulesView;
+                 QTimer::singleShot(0, page, [page] { page->mainButton()->click(); });
+                 return page;
+             }},
+            {QStringLiteral("geo-address"),
+             [] {
+                 QWidget *page = buildResourcesView();
+                 QTimer::singleShot(0, page, [page] { page->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"))->updateUrl(); });
+                 return page;
+             }},
+            {QStringLiteral("log-detail"),
+             [] {
+                 auto *page = new LogsView;
+                 QTimer::singleShot(0, page, [page] {
+                     showCommonDialog(page, new LogDetailDialog(logsProvider.read().list().value(3)));
+                 });
+                 return page;
+             }},
+        };
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru")}) {
+            AppLocalizations::loadForSetting(lang);
+            for (const auto &[name, build] : dialogs) {
+                for (const int width : {1200, 380}) {
+                    setMode(ThemeMode::light);
+                    window.resize(width, 860);
+                    below->hide();
+                    QWidget *page = build();
+                    layout->addWidget(page);
+                    OverlayHost *host = OverlayHost::of(&window);
+                    QTRY_VERIFY(host->topRoute() && host->topRoute()->animation()->status()
+                                                        == AnimationController::Status::completed);
+                    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark, ThemeMode::light}) {
+                        const bool again = mode == ThemeMode::light && themeSettingProvider.read().themeMode == ThemeMode::dark;
+                        setMode(mode);
+                        testsupport::turnLoop();
+                        swShoot(&window, QStringLiteral("dialog-%1-%2-%3-%4%5")
+                                             .arg(name, lang)
+                                             .arg(width)
+                                             .arg(enums::name(mode), again ? QStringLiteral("-again") : QString()));
+                    }
+                    while (host->popTop()) {}
+                    QTRY_VERIFY(host->routes().isEmpty());
                     delete page;
                     below->show();
                 }
