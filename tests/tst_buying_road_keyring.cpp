@@ -4,6 +4,7 @@
 // width in between; an order is paid from the orders list; and the
 // messages of the account's money pages reach the window's notices.
 #include "providers/state_fixture.h"
+#include "support/real_window.h"
 #include "support/test_support.h"
 
 #include <QJsonArray>
@@ -70,15 +71,6 @@ int visitAddress(const QUrl &url)
     return status;
 }
 
-// The shown widget of type T, if one is on screen.
-template <class T>
-T *shown(QWidget *root)
-{
-    for (T *w : root->findChildren<T *>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 QAbstractButton *buttonWithText(QWidget *root, const QString &text)
 {
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
@@ -101,12 +93,13 @@ public:
 
 } // namespace
 
+using testsupport::shownChild;
+
 class TestBuyingRoad : public QObject {
     Q_OBJECT
-    StandinProcess m_panel;
-    std::unique_ptr<BridgeSandbox> m_box;
-    std::unique_ptr<testsupport::ScopedXdgDirs> m_xdg;
-    std::unique_ptr<Application> m_app;
+    testsupport::RealWindow m_window;
+    StandinProcess &m_panel = m_window.panel;
+    std::unique_ptr<Application> &m_app = m_window.app;
     QStringList m_notices;
     QList<QUrl> m_opened;
     QStringList m_logs;
@@ -121,7 +114,8 @@ class TestBuyingRoad : public QObject {
         return false;
     }
 
-    HomePage *home() const { return m_app->findChild<HomePage *>(); }
+    HomePage *home() const { return m_window.home(); }
+    bool settled() const { return m_window.settled(); }
 
     bool useWidth(int width)
     {
@@ -174,8 +168,10 @@ class TestBuyingRoad : public QObject {
             return nullptr;
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTest::qWaitFor([&] { return (detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(); }, testsupport::kWaitLimitMs);
-        return detail;
+        return QTest::qWaitFor([&] { return (detail = shownChild<PlanDetailPage>(m_app.get())) && detail->selectedType(); },
+                               testsupport::kWaitLimitMs)
+                   ? detail
+                   : nullptr;
     }
 
     // A new order from plan detail, on its payment page.
@@ -185,13 +181,14 @@ class TestBuyingRoad : public QObject {
         if (!detail) return nullptr;
         detail->buyButton()->click();
         PaymentPage *payment = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                payment = shown<PaymentPage>(m_app.get());
-                return payment && payment->view() == PaymentPage::View::content && payment->detail();
-            },
-            testsupport::kWaitLimitMs);
-        return payment;
+        return QTest::qWaitFor(
+                   [&] {
+                       payment = shownChild<PaymentPage>(m_app.get());
+                       return payment && payment->view() == PaymentPage::View::content && payment->detail();
+                   },
+                   testsupport::kWaitLimitMs)
+                   ? payment
+                   : nullptr;
     }
 
     // The back control of the frame of the page that holds w.
@@ -211,15 +208,15 @@ class TestBuyingRoad : public QObject {
     template <class T>
     T *openFromAccount(const QString &key)
     {
-        if (!QTest::qWaitFor([this] { return settled(); }, 10000) || !navigateTo(PageLabel::profile)) return nullptr;
+        if (!QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs) || !navigateTo(PageLabel::profile)) return nullptr;
         auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
         if (!account
-            || !QTest::qWaitFor([account] { return account->body() == ProfileFragment::Body::content; }, 20000))
+            || !QTest::qWaitFor([account] { return account->body() == ProfileFragment::Body::content; }, testsupport::kWaitLimitMs))
             return nullptr;
         account->entry(key)->click();
         T *page = nullptr;
-        QTest::qWaitFor([&] { return (page = shown<T>(m_app.get())) != nullptr; }, 10000);
-        return page;
+        return QTest::qWaitFor([&] { return (page = shownChild<T>(m_app.get())) != nullptr; }, testsupport::kWaitLimitMs) ? page
+                                                                                                             : nullptr;
     }
 
     // The notice that begins with `prefix`, once posted.
@@ -228,16 +225,6 @@ class TestBuyingRoad : public QObject {
         for (const QString &n : m_notices)
             if (n.startsWith(prefix)) return n;
         return QString();
-    }
-
-    // No page stack or overlay of the window is still moving.
-    bool settled() const
-    {
-        for (PageStack *s : m_app->findChildren<PageStack *>())
-            if (s->isVisible() && s->isAnimating()) return false;
-        for (OverlayRoute *r : OverlayHost::of(m_app.get())->routes())
-            if (r->isClosing() || r->animation()->isAnimating()) return false;
-        return !(home() && home()->view()->isAnimating());
     }
 
     // What in root scrolls sideways or is cut, or nothing.
@@ -294,44 +281,16 @@ class TestBuyingRoad : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_panel.start());
-        m_panel.pointSettingsHere();
-        ConfigService::setApiBaseUrl(std::nullopt);
-        QCoro::waitFor(apiService().clearSavedToken());
-        m_box = std::make_unique<BridgeSandbox>();
-        appPath().setHomeDirOverride(m_box->home());
-        Config config;
-        config.appSetting.locale = QStringLiteral("en");
-        config.appSetting.autoCheckUpdate = false;
-        config.networkProps.systemProxy = false;
-        resetState(config);
-        clearAccountData();
-        globalState().isPreRelease = false;
-        m_xdg = std::make_unique<testsupport::ScopedXdgDirs>(m_box->dir.path());
-        AppLocalizations::loadForSetting(config.appSetting.locale);
         commonPrint().setPrinter([this](const QString &line) { m_logs << line; });
         setOutsideUrlOpener([this](const QUrl &url) {
             m_opened << url;
             return true;
         });
-
-        m_app = std::make_unique<Application>();
-        QSignalSpy initialized(m_app.get(), &Application::initialized);
-        m_app->resize(1200, 760);
-        m_app->show();
-        QVERIFY(initialized.wait(30000));
+        QVERIFY(m_window.open());
         auto *status = m_app->findChild<StatusManager *>();
         QVERIFY(status);
         connect(status->queue(), &StatusQueue::posted, this, [this](const CommonMessage &m) { m_notices << m.text; });
-
-        auto *login = qobject_cast<LoginPage *>(m_app->navigator()->topPage());
-        QVERIFY(login);
-        QTRY_VERIFY(login->flow()->state().configReady);
-        login->emailField()->setText(QStringLiteral("user@example.com"));
-        login->passwordField()->setText(QStringLiteral("password123"));
-        login->loginButton()->click();
-        QTRY_VERIFY(home() && home()->isVisible());
-        QTRY_VERIFY(!home()->view()->isLoading());
+        QVERIFY(m_window.signIn());
     }
 
     void init()
@@ -352,13 +311,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        m_window.close();
         setOutsideUrlOpener({});
         commonPrint().setPrinter({});
-        QCoro::waitFor(apiService().clearSavedToken());
-        m_app.reset();
-        coreController().destroy();
-        m_xdg.reset();
-        m_box.reset();
     }
 
     // Plan detail by Escape, then the payment page by its back control:
@@ -384,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(detail);
         QVERIFY(frameBack(detail));
         QTest::keyClick(m_app->focusWidget() ? m_app->focusWidget() : m_app.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!shown<PlanDetailPage>(m_app.get()));
+        QTRY_VERIFY(!shownChild<PlanDetailPage>(m_app.get()));
         QVERIFY(navigateTo(PageLabel::dashboard));
 
         PaymentPage *payment = openPaymentPage();
@@ -401,13 +356,13 @@ private Q_SLOTS:
         QTRY_VERIFY((cancel = buttonWithText(question, appLocalizations().continueCancel())) != nullptr);
         cancel->click();
         QTRY_VERIFY(noticed(appLocalizations().orderCanceled()));
-        QTRY_VERIFY(!shown<PaymentPage>(m_app.get()));
+        QTRY_VERIFY(!shownChild<PaymentPage>(m_app.get()));
         // Back on plan detail, which the order came from; its back control
         // leaves it too.
-        QTRY_VERIFY((detail = shown<PlanDetailPage>(m_app.get())) != nullptr);
+        QTRY_VERIFY((detail = shownChild<PlanDetailPage>(m_app.get())) != nullptr);
         QVERIFY(frameBack(detail));
         frameBack(detail)->click();
-        QTRY_VERIFY(!shown<PlanDetailPage>(m_app.get()));
+        QTRY_VERIFY(!shownChild<PlanDetailPage>(m_app.get()));
         QCOMPARE(m_panel.log("/api/v1/user/order/cancel").size(), 1);
         QVERIFY(m_panel.log("/api/v1/user/order/cancel").first()["form"].toArray().first()[1].toString() == tradeNo);
 
@@ -416,8 +371,8 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::dashboard));
         QVERIFY(navigateTo(PageLabel::plans));
         QVERIFY(qobject_cast<PlansFragment *>(home()->view()->currentPage()));
-        QVERIFY(!shown<PaymentPage>(m_app.get()));
-        QVERIFY(!shown<PlanDetailPage>(m_app.get()));
+        QVERIFY(!shownChild<PaymentPage>(m_app.get()));
+        QVERIFY(!shownChild<PlanDetailPage>(m_app.get()));
         QVERIFY(navigateTo(PageLabel::profile));
     }
 
@@ -449,21 +404,21 @@ private Q_SLOTS:
         QTRY_COMPARE(account->body(), ProfileFragment::Body::content);
         account->entry(QStringLiteral("orders"))->click();
         OrdersFragment *orders = nullptr;
-        QTRY_VERIFY((orders = shown<OrdersFragment>(m_app.get())) != nullptr);
+        QTRY_VERIFY((orders = shownChild<OrdersFragment>(m_app.get())) != nullptr);
         QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         QWidget *card = orders->card(tradeNo);
         QVERIFY(card);
         card->findChild<QAbstractButton *>(QStringLiteral("pay"))->click();
 
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY((payment = shown<PaymentPage>(m_app.get())) != nullptr);
+        QTRY_VERIFY((payment = shownChild<PaymentPage>(m_app.get())) != nullptr);
         QCOMPARE(payment->tradeNo(), tradeNo);
         QTRY_VERIFY(payment->view() == PaymentPage::View::content && payment->detail());
         QVERIFY(frameBack(payment));
         payment->selectMethod(1);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = shown<PaymentDialog>(m_app.get())) != nullptr);
+        QTRY_VERIFY((dialog = shownChild<PaymentDialog>(m_app.get())) != nullptr);
         QCOMPARE(m_opened.size(), 1);
         dialog->paidButton()->click();
         QTRY_COMPARE(dialog->statusMessage(), appLocalizations().orderPaidWaiting());
@@ -473,10 +428,10 @@ private Q_SLOTS:
         dialog->paidButton()->click();
         QTRY_VERIFY(noticed(appLocalizations().buySuccess()));
         QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty());
-        QVERIFY(!shown<PaymentPage>(m_app.get()));
-        QVERIFY(!shown<OrdersFragment>(m_app.get()));
+        QVERIFY(!shownChild<PaymentPage>(m_app.get()));
+        QVERIFY(!shownChild<OrdersFragment>(m_app.get()));
         QCOMPARE(currentPageLabelProvider.read(), PageLabel::dashboard);
-        auto *subscription = shown<UserSubscriptionCard>(m_app.get());
+        auto *subscription = shownChild<UserSubscriptionCard>(m_app.get());
         QVERIFY(subscription);
         QTRY_VERIFY(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt > expiryBefore);
         const QDateTime expiry = QDateTime::fromSecsSinceEpoch(*subscribeInfoProvider.read()->expiredAt);
@@ -519,24 +474,24 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::plans));
         auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
         QVERIFY(plans);
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         verifyFits(plans, "plans-" + look);
         if (QTest::currentTestFailed()) return;
 
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((detail = shownChild<PlanDetailPage>(m_app.get())) && detail->selectedType(), testsupport::kWaitLimitMs);
         detail->couponField()->setText(QStringLiteral("TEN"));
         detail->checkButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), testsupport::kWaitLimitMs);
         verifyFits(pagenav::pushedPageOf(detail), "plan-detail-" + look);
         if (QTest::currentTestFailed()) return;
 
         detail->buyButton()->click();
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((payment = shown<PaymentPage>(m_app.get())) && payment->detail()
+        QTRY_VERIFY_WITH_TIMEOUT((payment = shownChild<PaymentPage>(m_app.get())) && payment->detail()
                                      && payment->view() == PaymentPage::View::content,
-                                 20000);
+                                 testsupport::kWaitLimitMs);
         payment->selectMethod(2);
         verifyFits(pagenav::pushedPageOf(payment), "payment-" + look);
         if (QTest::currentTestFailed()) return;
@@ -544,17 +499,17 @@ private Q_SLOTS:
         payment->selectMethod(3);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && dialog->isQrMode(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownChild<PaymentDialog>(m_app.get())) && dialog->isQrMode(), testsupport::kWaitLimitMs);
         verifyFits(dialog, "payment-dialog-qr-" + look);
         if (QTest::currentTestFailed()) return;
         OverlayRoute::closeFrom(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<PaymentDialog>(m_app.get()) && payment->view() == PaymentPage::View::content, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownChild<PaymentDialog>(m_app.get()) && payment->view() == PaymentPage::View::content, testsupport::kWaitLimitMs);
 
         payment->selectMethod(1);
         payment->payButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && !dialog->isQrMode(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownChild<PaymentDialog>(m_app.get())) && !dialog->isQrMode(), testsupport::kWaitLimitMs);
         dialog->paidButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), testsupport::kWaitLimitMs);
         verifyFits(dialog, "payment-dialog-" + look);
         if (QTest::currentTestFailed()) return;
         dialog->thinkAgainButton()->click();
@@ -562,25 +517,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((keep = buttonWithText(OverlayHost::of(m_app.get())->topRoute(),
                                                         appLocalizations().confirmReturn()))
                                      != nullptr,
-                                 20000);
+                                 testsupport::kWaitLimitMs);
         verifyFits(keep, "payment-cancel-question-" + look);
         if (QTest::currentTestFailed()) return;
         commerceui::popToFirstRoute(m_app->navigator());
 
         auto *orders = openFromAccount<OrdersFragment>(QStringLiteral("orders"));
         QVERIFY(orders);
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         verifyFits(orders, "orders-" + look);
         if (QTest::currentTestFailed()) return;
         commerceui::popToFirstRoute(m_app->navigator());
 
         auto *invite = openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
         QVERIFY(invite);
-        QTRY_COMPARE_WITH_TIMEOUT(invite->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(invite->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         verifyFits(invite, "invite-" + look);
         if (QTest::currentTestFailed()) return;
         invite->tabs()->setCurrentIndex(1);
-        QTRY_VERIFY_WITH_TIMEOUT(invite->records().has_value() && !invite->isRecordsLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(invite->records().has_value() && !invite->isRecordsLoading(), testsupport::kWaitLimitMs);
         verifyFits(invite, "invite-records-" + look);
         if (QTest::currentTestFailed()) return;
         // The dialogs as the page opens them, past its guard against
@@ -606,7 +561,7 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::profile));
         auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
         QVERIFY(account);
-        QTRY_COMPARE_WITH_TIMEOUT(account->body(), ProfileFragment::Body::content, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(account->body(), ProfileFragment::Body::content, testsupport::kWaitLimitMs);
         account->giftCard()->setExpanded(true);
         for (QScrollArea *area : account->findChildren<QScrollArea *>())
             if (area->isAncestorOf(account->giftCard())) area->ensureWidgetVisible(account->giftCard());
@@ -629,38 +584,38 @@ private Q_SLOTS:
         QVERIFY(useWidth(1200));
         auto *page = openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
         QVERIFY(page);
-        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         const qint64 balance = page->user()->commissionBalance;
         QVERIFY(balance >= 500);
 
         page->transferButton()->click();
         TransferDialog *transfer = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((transfer = shown<TransferDialog>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((transfer = shownChild<TransferDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         // Spent elsewhere meanwhile: the panel refuses in its own words.
         m_panel.script(QJsonObject{{"path", "/api/v1/user/transfer"}, {"status", 400},
                                    {"body", QJsonObject{{"message", "推广佣金余额不足"}}}, {"times", 1}});
         transfer->amountField()->setText(QStringLiteral("5"));
         transfer->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(appLocalizations().transferFailed()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(appLocalizations().transferFailed()).isEmpty(), testsupport::kWaitLimitMs);
         QVERIFY(noticeStartingWith(appLocalizations().transferFailed()).endsWith(QStringLiteral("推广佣金余额不足")));
         QVERIFY(transfer->isVisible());
         transfer->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().transferSuccess()), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, balance - 500, 10000);
-        auto *account = shown<ProfileFragment>(m_app.get());
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().transferSuccess()), testsupport::kWaitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, balance - 500, testsupport::kWaitLimitMs);
+        auto *account = shownChild<ProfileFragment>(m_app.get());
         QVERIFY(account);
         QTRY_VERIFY_WITH_TIMEOUT(account->entry(QStringLiteral("inviteCodeManagement"))
                                      ->accessibleDescription()
                                      .endsWith(money::format(balance - 500)),
-                                 10000);
+                                 testsupport::kWaitLimitMs);
 
         page->withdrawButton()->click();
         WithdrawDialog *withdraw = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((withdraw = shown<WithdrawDialog>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((withdraw = shownChild<WithdrawDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         withdraw->accountField()->setText(QStringLiteral("user@alipay"));
         withdraw->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().withdrawSubmit()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<WithdrawDialog>(m_app.get()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().withdrawSubmit()), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownChild<WithdrawDialog>(m_app.get()), testsupport::kWaitLimitMs);
 
         QTemporaryDir dir;
         AnsweringSaveDialogs dialogs;
@@ -668,12 +623,12 @@ private Q_SLOTS:
         platform::FileDialogs *before = platform::picker().dialogs();
         platform::picker().setDialogs(&dialogs);
         auto restore = qScopeGuard([before] { platform::picker().setDialogs(before); });
-        QTRY_VERIFY_WITH_TIMEOUT(page->state()->phase() == PanelPageState::Phase::data && page->findChild<QAbstractButton *>(QStringLiteral("qr")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->state()->phase() == PanelPageState::Phase::data && page->findChild<QAbstractButton *>(QStringLiteral("qr")), testsupport::kWaitLimitMs);
         page->findChild<QAbstractButton *>(QStringLiteral("qr"))->click();
         InviteQrDialog *qr = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((qr = shown<InviteQrDialog>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((qr = shownChild<InviteQrDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         qr->saveButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().save() + QStringLiteral("成功")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().save() + QStringLiteral("成功")), testsupport::kWaitLimitMs);
         QVERIFY(QFile::exists(dialogs.answer));
     }
 
@@ -689,9 +644,9 @@ private Q_SLOTS:
         page->newField()->setText(QStringLiteral("brand-new-pass"));
         page->repeatField()->setText(QStringLiteral("brand-new-pass"));
         page->submitButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(QStringLiteral("修改密码失败")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(QStringLiteral("修改密码失败")).isEmpty(), testsupport::kWaitLimitMs);
         QVERIFY(noticeStartingWith(QStringLiteral("修改密码失败")).endsWith(QStringLiteral("旧密码有误")));
-        QVERIFY(shown<ChangePasswordPage>(m_app.get()));
+        QVERIFY(shownChild<ChangePasswordPage>(m_app.get()));
         QVERIFY(m_app->navigator()->topPage() == home());
 
         auto *status = m_app->findChild<StatusManager *>();
@@ -704,21 +659,21 @@ private Q_SLOTS:
         page->currentField()->setText(QStringLiteral("password123"));
         page->submitButton()->click();
         LoginPage *login = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((login = qobject_cast<LoginPage *>(m_app->navigator()->topPage())) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((login = qobject_cast<LoginPage *>(m_app->navigator()->topPage())) != nullptr, testsupport::kWaitLimitMs);
         QVERIFY(toldBeforeSignIn);
         // The notice is still the window's to show over the sign-in page.
         QVERIFY(manager && m_app->findChild<StatusManager *>() == manager);
         QVERIFY(manager->queue()->isShowing() || manager->queue()->queued() > 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(login->flow()->state().configReady, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(login->flow()->state().configReady, testsupport::kWaitLimitMs);
         login->emailField()->setText(QStringLiteral("user@example.com"));
         login->passwordField()->setText(QStringLiteral("brand-new-pass"));
         const int logged = int(m_logs.size());
         login->loginButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!home()->view()->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!home()->view()->isLoading(), testsupport::kWaitLimitMs);
         // The sign-in's subscription check ends before the window goes.
-        QTRY_VERIFY_WITH_TIMEOUT(checkEndedSince(logged), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(checkEndedSince(logged), testsupport::kWaitLimitMs);
     }
 
 };
