@@ -45,13 +45,13 @@ class TestAccountRoad : public QObject {
     {
         app.controller()->toPage(PageLabel::profile);
         ProfileFragment *page = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 page = app.findChild<ProfileFragment *>();
                 return page && page->body() == ProfileFragment::Body::content;
             },
             testsupport::kWaitLimitMs);
-        return page && page->body() == ProfileFragment::Body::content ? page : nullptr;
+        return shown ? page : nullptr;
     }
 
 private Q_SLOTS:

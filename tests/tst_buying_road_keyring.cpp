@@ -174,8 +174,10 @@ class TestBuyingRoad : public QObject {
             return nullptr;
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTest::qWaitFor([&] { return (detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(); }, testsupport::kWaitLimitMs);
-        return detail;
+        return QTest::qWaitFor([&] { return (detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(); },
+                               testsupport::kWaitLimitMs)
+                   ? detail
+                   : nullptr;
     }
 
     // A new order from plan detail, on its payment page.
@@ -185,13 +187,14 @@ class TestBuyingRoad : public QObject {
         if (!detail) return nullptr;
         detail->buyButton()->click();
         PaymentPage *payment = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                payment = shown<PaymentPage>(m_app.get());
-                return payment && payment->view() == PaymentPage::View::content && payment->detail();
-            },
-            testsupport::kWaitLimitMs);
-        return payment;
+        return QTest::qWaitFor(
+                   [&] {
+                       payment = shown<PaymentPage>(m_app.get());
+                       return payment && payment->view() == PaymentPage::View::content && payment->detail();
+                   },
+                   testsupport::kWaitLimitMs)
+                   ? payment
+                   : nullptr;
     }
 
     // The back control of the frame of the page that holds w.
@@ -211,15 +214,15 @@ class TestBuyingRoad : public QObject {
     template <class T>
     T *openFromAccount(const QString &key)
     {
-        if (!QTest::qWaitFor([this] { return settled(); }, 10000) || !navigateTo(PageLabel::profile)) return nullptr;
+        if (!QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs) || !navigateTo(PageLabel::profile)) return nullptr;
         auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
         if (!account
-            || !QTest::qWaitFor([account] { return account->body() == ProfileFragment::Body::content; }, 20000))
+            || !QTest::qWaitFor([account] { return account->body() == ProfileFragment::Body::content; }, testsupport::kWaitLimitMs))
             return nullptr;
         account->entry(key)->click();
         T *page = nullptr;
-        QTest::qWaitFor([&] { return (page = shown<T>(m_app.get())) != nullptr; }, 10000);
-        return page;
+        return QTest::qWaitFor([&] { return (page = shown<T>(m_app.get())) != nullptr; }, testsupport::kWaitLimitMs) ? page
+                                                                                                             : nullptr;
     }
 
     // The notice that begins with `prefix`, once posted.
@@ -519,16 +522,16 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::plans));
         auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
         QVERIFY(plans);
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         verifyFits(plans, "plans-" + look);
         if (QTest::currentTestFailed()) return;
 
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(), testsupport::kWaitLimitMs);
         detail->couponField()->setText(QStringLiteral("TEN"));
         detail->checkButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), testsupport::kWaitLimitMs);
         verifyFits(pagenav::pushedPageOf(detail), "plan-detail-" + look);
         if (QTest::currentTestFailed()) return;
 
@@ -536,7 +539,7 @@ private Q_SLOTS:
         PaymentPage *payment = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((payment = shown<PaymentPage>(m_app.get())) && payment->detail()
                                      && payment->view() == PaymentPage::View::content,
-                                 20000);
+                                 testsupport::kWaitLimitMs);
         payment->selectMethod(2);
         verifyFits(pagenav::pushedPageOf(payment), "payment-" + look);
         if (QTest::currentTestFailed()) return;
@@ -544,17 +547,17 @@ private Q_SLOTS:
         payment->selectMethod(3);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && dialog->isQrMode(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && dialog->isQrMode(), testsupport::kWaitLimitMs);
         verifyFits(dialog, "payment-dialog-qr-" + look);
         if (QTest::currentTestFailed()) return;
         OverlayRoute::closeFrom(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<PaymentDialog>(m_app.get()) && payment->view() == PaymentPage::View::content, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<PaymentDialog>(m_app.get()) && payment->view() == PaymentPage::View::content, testsupport::kWaitLimitMs);
 
         payment->selectMethod(1);
         payment->payButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && !dialog->isQrMode(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && !dialog->isQrMode(), testsupport::kWaitLimitMs);
         dialog->paidButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), testsupport::kWaitLimitMs);
         verifyFits(dialog, "payment-dialog-" + look);
         if (QTest::currentTestFailed()) return;
         dialog->thinkAgainButton()->click();
@@ -562,25 +565,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((keep = buttonWithText(OverlayHost::of(m_app.get())->topRoute(),
                                                         appLocalizations().confirmReturn()))
                                      != nullptr,
-                                 20000);
+                                 testsupport::kWaitLimitMs);
         verifyFits(keep, "payment-cancel-question-" + look);
         if (QTest::currentTestFailed()) return;
         commerceui::popToFirstRoute(m_app->navigator());
 
         auto *orders = openFromAccount<OrdersFragment>(QStringLiteral("orders"));
         QVERIFY(orders);
-        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(orders->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         verifyFits(orders, "orders-" + look);
         if (QTest::currentTestFailed()) return;
         commerceui::popToFirstRoute(m_app->navigator());
 
         auto *invite = openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
         QVERIFY(invite);
-        QTRY_COMPARE_WITH_TIMEOUT(invite->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(invite->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         verifyFits(invite, "invite-" + look);
         if (QTest::currentTestFailed()) return;
         invite->tabs()->setCurrentIndex(1);
-        QTRY_VERIFY_WITH_TIMEOUT(invite->records().has_value() && !invite->isRecordsLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(invite->records().has_value() && !invite->isRecordsLoading(), testsupport::kWaitLimitMs);
         verifyFits(invite, "invite-records-" + look);
         if (QTest::currentTestFailed()) return;
         // The dialogs as the page opens them, past its guard against
@@ -606,7 +609,7 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::profile));
         auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
         QVERIFY(account);
-        QTRY_COMPARE_WITH_TIMEOUT(account->body(), ProfileFragment::Body::content, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(account->body(), ProfileFragment::Body::content, testsupport::kWaitLimitMs);
         account->giftCard()->setExpanded(true);
         for (QScrollArea *area : account->findChildren<QScrollArea *>())
             if (area->isAncestorOf(account->giftCard())) area->ensureWidgetVisible(account->giftCard());
@@ -629,38 +632,38 @@ private Q_SLOTS:
         QVERIFY(useWidth(1200));
         auto *page = openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
         QVERIFY(page);
-        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         const qint64 balance = page->user()->commissionBalance;
         QVERIFY(balance >= 500);
 
         page->transferButton()->click();
         TransferDialog *transfer = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((transfer = shown<TransferDialog>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((transfer = shown<TransferDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         // Spent elsewhere meanwhile: the panel refuses in its own words.
         m_panel.script(QJsonObject{{"path", "/api/v1/user/transfer"}, {"status", 400},
                                    {"body", QJsonObject{{"message", "推广佣金余额不足"}}}, {"times", 1}});
         transfer->amountField()->setText(QStringLiteral("5"));
         transfer->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(appLocalizations().transferFailed()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(appLocalizations().transferFailed()).isEmpty(), testsupport::kWaitLimitMs);
         QVERIFY(noticeStartingWith(appLocalizations().transferFailed()).endsWith(QStringLiteral("推广佣金余额不足")));
         QVERIFY(transfer->isVisible());
         transfer->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().transferSuccess()), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, balance - 500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().transferSuccess()), testsupport::kWaitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, balance - 500, testsupport::kWaitLimitMs);
         auto *account = shown<ProfileFragment>(m_app.get());
         QVERIFY(account);
         QTRY_VERIFY_WITH_TIMEOUT(account->entry(QStringLiteral("inviteCodeManagement"))
                                      ->accessibleDescription()
                                      .endsWith(money::format(balance - 500)),
-                                 10000);
+                                 testsupport::kWaitLimitMs);
 
         page->withdrawButton()->click();
         WithdrawDialog *withdraw = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((withdraw = shown<WithdrawDialog>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((withdraw = shown<WithdrawDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         withdraw->accountField()->setText(QStringLiteral("user@alipay"));
         withdraw->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().withdrawSubmit()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<WithdrawDialog>(m_app.get()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().withdrawSubmit()), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown<WithdrawDialog>(m_app.get()), testsupport::kWaitLimitMs);
 
         QTemporaryDir dir;
         AnsweringSaveDialogs dialogs;
@@ -668,12 +671,12 @@ private Q_SLOTS:
         platform::FileDialogs *before = platform::picker().dialogs();
         platform::picker().setDialogs(&dialogs);
         auto restore = qScopeGuard([before] { platform::picker().setDialogs(before); });
-        QTRY_VERIFY_WITH_TIMEOUT(page->state()->phase() == PanelPageState::Phase::data && page->findChild<QAbstractButton *>(QStringLiteral("qr")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->state()->phase() == PanelPageState::Phase::data && page->findChild<QAbstractButton *>(QStringLiteral("qr")), testsupport::kWaitLimitMs);
         page->findChild<QAbstractButton *>(QStringLiteral("qr"))->click();
         InviteQrDialog *qr = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((qr = shown<InviteQrDialog>(m_app.get())) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((qr = shown<InviteQrDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         qr->saveButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().save() + QStringLiteral("成功")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().save() + QStringLiteral("成功")), testsupport::kWaitLimitMs);
         QVERIFY(QFile::exists(dialogs.answer));
     }
 
@@ -689,7 +692,7 @@ private Q_SLOTS:
         page->newField()->setText(QStringLiteral("brand-new-pass"));
         page->repeatField()->setText(QStringLiteral("brand-new-pass"));
         page->submitButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(QStringLiteral("修改密码失败")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(QStringLiteral("修改密码失败")).isEmpty(), testsupport::kWaitLimitMs);
         QVERIFY(noticeStartingWith(QStringLiteral("修改密码失败")).endsWith(QStringLiteral("旧密码有误")));
         QVERIFY(shown<ChangePasswordPage>(m_app.get()));
         QVERIFY(m_app->navigator()->topPage() == home());
@@ -704,21 +707,21 @@ private Q_SLOTS:
         page->currentField()->setText(QStringLiteral("password123"));
         page->submitButton()->click();
         LoginPage *login = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((login = qobject_cast<LoginPage *>(m_app->navigator()->topPage())) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((login = qobject_cast<LoginPage *>(m_app->navigator()->topPage())) != nullptr, testsupport::kWaitLimitMs);
         QVERIFY(toldBeforeSignIn);
         // The notice is still the window's to show over the sign-in page.
         QVERIFY(manager && m_app->findChild<StatusManager *>() == manager);
         QVERIFY(manager->queue()->isShowing() || manager->queue()->queued() > 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(login->flow()->state().configReady, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(login->flow()->state().configReady, testsupport::kWaitLimitMs);
         login->emailField()->setText(QStringLiteral("user@example.com"));
         login->passwordField()->setText(QStringLiteral("brand-new-pass"));
         const int logged = int(m_logs.size());
         login->loginButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!home()->view()->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!home()->view()->isLoading(), testsupport::kWaitLimitMs);
         // The sign-in's subscription check ends before the window goes.
-        QTRY_VERIFY_WITH_TIMEOUT(checkEndedSince(logged), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(checkEndedSince(logged), testsupport::kWaitLimitMs);
     }
 
 };

@@ -18,7 +18,8 @@
 #include "widgets/overlay.h"
 
 
-namespace {
+// Named, not anonymous: the test class holds these as members.
+namespace campus_mode_test {
 
 struct CampusRecord {
     std::optional<QStringList> campusHosts; // none: no remote configuration
@@ -86,7 +87,8 @@ Profile campusProfile()
     return p;
 }
 
-} // namespace
+} // namespace campus_mode_test
+using namespace campus_mode_test;
 
 class TestCampusMode : public QObject {
     Q_OBJECT

@@ -20,7 +20,8 @@
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
-namespace {
+// Named, not anonymous: the test class holds these as members.
+namespace controller_test {
 
 Profile profile(const QString &id, const QString &url = QString())
 {
@@ -45,7 +46,8 @@ struct Recorder {
     int proxyStops = 0;
 };
 
-} // namespace
+} // namespace controller_test
+using namespace controller_test;
 
 class TestController : public QObject {
     Q_OBJECT

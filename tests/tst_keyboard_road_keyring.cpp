@@ -85,13 +85,13 @@ class TestKeyboardRoad : public QObject {
     OverlayRoute *routeAbove(OverlayRoute *before) const
     {
         OverlayRoute *route = nullptr;
-        QTest::qWaitFor(
+        const bool opened = QTest::qWaitFor(
             [&] {
                 route = topRoute();
                 return route && route != before && settled();
             },
             testsupport::kWaitLimitMs);
-        return route != before ? route : nullptr;
+        return opened ? route : nullptr;
     }
 
     // The page chosen through its navigation entry (the rail on wide
@@ -111,13 +111,13 @@ class TestKeyboardRoad : public QObject {
         QAccessibleInterface *tab = testsupport::findAccessible(h, QAccessible::PageTab, title);
         if (!tab || !testsupport::doAccessibleAction(tab, QAccessibleActionInterface::pressAction())) return nullptr;
         QWidget *page = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 page = h->view()->currentPage();
                 return h->view()->currentIndex() == index && page && page->isVisible() && settled();
             },
             testsupport::kWaitLimitMs);
-        return page && h->view()->currentIndex() == index ? page : nullptr;
+        return shown ? page : nullptr;
     }
 
     DashboardView *dashboard()
@@ -147,9 +147,11 @@ class TestKeyboardRoad : public QObject {
             return nullptr;
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTest::qWaitFor([&] { return (detail = kbShown<PlanDetailPage>(m_app.get())) && detail->selectedType() && settled(); },
-                        testsupport::kWaitLimitMs);
-        return detail;
+        return QTest::qWaitFor(
+                   [&] { return (detail = kbShown<PlanDetailPage>(m_app.get())) && detail->selectedType() && settled(); },
+                   testsupport::kWaitLimitMs)
+                   ? detail
+                   : nullptr;
     }
 
     PaymentPage *paymentPage()
@@ -158,13 +160,14 @@ class TestKeyboardRoad : public QObject {
         if (!detail) return nullptr;
         detail->buyButton()->click();
         PaymentPage *payment = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                payment = kbShown<PaymentPage>(m_app.get());
-                return payment && payment->view() == PaymentPage::View::content && payment->detail() && settled();
-            },
-            testsupport::kWaitLimitMs);
-        return payment;
+        return QTest::qWaitFor(
+                   [&] {
+                       payment = kbShown<PaymentPage>(m_app.get());
+                       return payment && payment->view() == PaymentPage::View::content && payment->detail() && settled();
+                   },
+                   testsupport::kWaitLimitMs)
+                   ? payment
+                   : nullptr;
     }
 
     // The settings hub, on top of the window.
@@ -174,8 +177,9 @@ class TestKeyboardRoad : public QObject {
         if (!profile || !profile->entry(QStringLiteral("settings"))) return nullptr;
         profile->entry(QStringLiteral("settings"))->click();
         ToolsView *tools = nullptr;
-        QTest::qWaitFor([&] { return (tools = kbShown<ToolsView>(m_app.get())) && settled(); }, testsupport::kWaitLimitMs);
-        return tools;
+        return QTest::qWaitFor([&] { return (tools = kbShown<ToolsView>(m_app.get())) && settled(); }, testsupport::kWaitLimitMs)
+                   ? tools
+                   : nullptr;
     }
 
     static QList<ListItem *> hubEntries(ToolsView *tools)

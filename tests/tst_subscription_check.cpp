@@ -19,7 +19,8 @@
 #include "subscription_check.h"
 #include "support/test_support.h"
 
-namespace {
+// Named, not anonymous: the test class holds these as members.
+namespace subscription_check_test {
 
 const QString kCheckToken = QStringLiteral("standin-auth-token");
 
@@ -59,7 +60,8 @@ Group checkGroup(const QString &name, const QStringList &proxies, const QString 
     return g;
 }
 
-} // namespace
+} // namespace subscription_check_test
+using namespace subscription_check_test;
 
 class TestSubscriptionCheck : public QObject {
     Q_OBJECT

@@ -1,7 +1,8 @@
 #include "core/core_event_manager.h"
 #include "support/test_support.h"
 
-namespace {
+// Named, not anonymous: the test class's lambdas capture these.
+namespace core_event_manager_test {
 
 struct RecordingListener : CoreEventListener {
     QStringList seen;
@@ -28,7 +29,8 @@ QJsonObject trackerJson()
                        {"rulePayload", ""}};
 }
 
-} // namespace
+} // namespace core_event_manager_test
+using namespace core_event_manager_test;
 
 class TestCoreEventManager : public QObject {
     Q_OBJECT

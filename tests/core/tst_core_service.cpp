@@ -22,8 +22,8 @@ QByteArray controlText(const QJsonObject &command)
 bool script(CoreService &service, const QJsonObject &command)
 {
     auto done = track(service.invoke(ActionMethod::message, QString::fromUtf8(controlText(command)), 5000));
-    QTest::qWaitFor([&] { return done->has_value(); }, testsupport::kWaitLimitMs);
-    return done->has_value() && done->value() && (*done)->value().data.toString() == QLatin1String("ok");
+    return QTest::qWaitFor([&] { return done->has_value(); }, testsupport::kWaitLimitMs) && done->value()
+           && (*done)->value().data.toString() == QLatin1String("ok");
 }
 
 // A call the stand-in answers after every call sent before it: those have

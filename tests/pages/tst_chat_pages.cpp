@@ -18,7 +18,8 @@
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
 
-namespace {
+// Named, not anonymous: the test class holds these as members.
+namespace chat_pages_test {
 
 // Records what a page asked of its web view; the test reports for it.
 class RecordingSurface : public ChatSurface {
@@ -73,7 +74,8 @@ struct CrispHooks {
     }
 };
 
-} // namespace
+} // namespace chat_pages_test
+using namespace chat_pages_test;
 
 class TestChatPages : public QObject {
     Q_OBJECT

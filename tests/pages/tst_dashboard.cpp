@@ -39,7 +39,8 @@
 #include "views/dashboard/campus_network_card.h"
 #include "views/proxies/proxies_tab_view.h"
 
-namespace {
+// Named, not anonymous: the test class holds these as members.
+namespace dashboard_test {
 
 struct CardRecord {
     int userRequests = 0;
@@ -86,7 +87,8 @@ Profile dashProfile()
     return p;
 }
 
-} // namespace
+} // namespace dashboard_test
+using namespace dashboard_test;
 
 class TestDashboard : public QObject {
     Q_OBJECT

@@ -21,7 +21,8 @@
 #include "widgets/panel_page_state.h"
 #include "widgets/refresh_action.h"
 
-namespace {
+// Named, not anonymous: the test class holds these as members.
+namespace orders_invite_test {
 
 QJsonObject listOrder(const QString &tradeNo, int status, qint64 total, QJsonValue discount = QJsonValue::Null)
 {
@@ -48,7 +49,8 @@ public:
     }
 };
 
-} // namespace
+} // namespace orders_invite_test
+using namespace orders_invite_test;
 
 class TestOrdersInvite : public QObject {
     Q_OBJECT

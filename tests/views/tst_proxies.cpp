@@ -22,7 +22,8 @@
 
 using namespace proxies;
 
-namespace {
+// Named, not anonymous: the test class holds these as members.
+namespace proxies_view_test {
 
 Proxy pxProxy(const QString &name, const QString &type = QStringLiteral("ss"))
 {
@@ -79,7 +80,8 @@ struct PxNotices {
     QStringList texts;
 };
 
-} // namespace
+} // namespace proxies_view_test
+using namespace proxies_view_test;
 
 // The proxy cards, their latency tests and the tabbed groups view.
 class TestProxies : public QObject {

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace {
+// Named, not anonymous: the test class's lambdas capture these.
+namespace first_frame_test {
 
 // Content that covers the whole window and counts its paints; being opaque,
 // it leaves the top-level widget itself without a paint of its own.
@@ -30,7 +31,8 @@ void spinEventLoop()
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-} // namespace
+} // namespace first_frame_test
+using namespace first_frame_test;
 
 class TestFirstFrame : public QObject {
     Q_OBJECT

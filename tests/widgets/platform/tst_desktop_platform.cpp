@@ -204,8 +204,11 @@ private Q_SLOTS:
 
     // Under Xvfb (QT_QPA_PLATFORM=xcb) this saves what the desktop shows of
     // the bare window: no system title bar, just the application's area.
+    // Only on request: it is a picture to look at, not a check.
     void screenshotOfTheBareWindow()
     {
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (dir.isEmpty()) QSKIP("DOVRIN_SHOT_DIR not set");
         QWidget window;
         window.setStyleSheet("background: #f4f6f8;");
         auto *layout = new QVBoxLayout(&window);
@@ -221,7 +224,8 @@ private Q_SLOTS:
         QCoro::waitFor(service.show());
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(200);
-        const QString target = QDir::temp().filePath("dovrin-bare-window-" + QGuiApplication::platformName() + ".png");
+        QDir().mkpath(dir);
+        const QString target = QDir(dir).filePath("bare-window-" + QGuiApplication::platformName() + ".png");
         const QPixmap shot = QGuiApplication::platformName() == "xcb" ? window.screen()->grabWindow(0) : window.grab();
         QVERIFY(shot.save(target));
     }
