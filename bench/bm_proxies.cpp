@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <array>
+#include <ctime>
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
@@ -27,14 +29,27 @@ namespace {
 
 constexpr int kProxies = 2000;
 
-// With flags the names need the colour emoji font, as real subscriptions do.
+// With flags the names need the colour emoji font, as real subscriptions
+// do: a flag of one of 24 regions each, so scrolling meets flags not drawn
+// before.
 GroupList bigGroup(int count, bool flags = true)
 {
+    static const char *const regions[] = {"JP", "US", "HK", "SG", "TW", "KR", "GB", "DE", "FR", "NL", "CA", "AU",
+                                          "IN", "BR", "RU", "TR", "AE", "IT", "ES", "SE", "CH", "PL", "AR", "MX"};
     Group g;
     g.name = QStringLiteral("Big");
     g.hidden = false;
-    const QString pattern = flags ? QStringLiteral("🇯🇵 Tokyo node %1") : QStringLiteral("Tokyo node %1");
-    for (int i = 0; i < count; ++i) g.all.append(Proxy{pattern.arg(i), QStringLiteral("Shadowsocks"), std::nullopt});
+    for (int i = 0; i < count; ++i) {
+        QString name = QStringLiteral("Node %1").arg(i);
+        if (flags) {
+            // A flag is the region's two letters as regional indicators.
+            const char *region = regions[(i / 7) % std::size(regions)];
+            QString flag;
+            for (int k = 0; k < 2; ++k) flag += QString::fromUcs4(std::array<char32_t, 1>{char32_t(0x1F1E6 + region[k] - 'A')}.data(), 1);
+            name = flag + QLatin1Char(' ') + name;
+        }
+        g.all.append(Proxy{name, QStringLiteral("Shadowsocks"), std::nullopt});
+    }
     return {g};
 }
 
@@ -87,12 +102,73 @@ private:
     qint64 m_last;
 };
 
+// Processor time of the calling thread.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Runs the event loop until a card has been painted; false when none came
+// within a minute.
+bool paintsCard(const PaintCounter &counter)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (counter.cards == 0 && limit.elapsed() < 60000) QCoreApplication::processEvents();
+    return counter.cards > 0;
+}
+
 void settle(int ms = 50)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+// The first list of flag names a process shows: the colour emoji font is
+// matched and read with the first emoji drawn. From showing the list (its
+// groups already there) to its first painted card, after a list without
+// emoji has been shown once, so only the emoji's first cost differs:
+//   names:0  no emoji (the floor)
+//   names:1  flags
+// Reading the emoji font on a worker when the groups arrive was tried and
+// gained nothing here: what remains is the interface thread's own font
+// engine and the flags' pictures. Only a process that has drawn no emoji yet measures it: run each on its
+// own, several times (bm_proxies --benchmark_filter=FirstEmoji/names:1).
+void BM_ProxiesFirstEmoji(benchmark::State &state)
+{
+    const int names = int(state.range(0));
+    for (auto _ : state) {
+        freshState();
+        {
+            ProxiesTabView plain;
+            plain.resize(1200, 800);
+            plain.show();
+            groupsProvider.notifier().set(bigGroup(kProxies, false));
+            PaintCounter counter;
+            qApp->installEventFilter(&counter);
+            if (!paintsCard(counter)) return state.SkipWithError("no card painted");
+            qApp->removeEventFilter(&counter);
+            settle();
+        }
+        const GroupList groups = bigGroup(kProxies, names != 0);
+        groupsProvider.notifier().set(groups);
+        settle();
+        PaintCounter counter;
+        qApp->installEventFilter(&counter);
+        QElapsedTimer t;
+        t.start();
+        ProxiesTabView view;
+        view.resize(1200, 800);
+        view.show();
+        if (!paintsCard(counter)) return state.SkipWithError("no card painted");
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        qApp->removeEventFilter(&counter);
+    }
+}
+BENCHMARK(BM_ProxiesFirstEmoji)->ArgName("names")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ProxiesFirstFrame(benchmark::State &state)
 {
@@ -129,6 +205,9 @@ void BM_ProxiesScrollStall(benchmark::State &state)
         return;
     }
     qint64 worst = 0;
+    // The same in the interface thread's own processor time: on a busy
+    // machine the wall-clock worst is mostly the scheduler's.
+    qint64 worstCpu = 0;
     int steps = 0;
     int cards = 0;
     for (auto _ : state) {
@@ -140,16 +219,19 @@ void BM_ProxiesScrollStall(benchmark::State &state)
         for (int offset = 0; offset <= page->maxScrollOffset(); offset += 120) {
             QElapsedTimer t;
             t.start();
+            const qint64 cpu0 = threadCpuNs();
             page->setScrollOffset(offset);
             // Paints what the step exposed, as the event loop would.
             QCoreApplication::processEvents();
             worst = std::max(worst, t.nsecsElapsed());
+            worstCpu = std::max(worstCpu, threadCpuNs() - cpu0);
             ++steps;
             cards = std::max(cards, int(page->liveCards().size()));
         }
         state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
     }
     state.counters["max_stall_ms"] = double(worst) / 1e6;
+    state.counters["max_stall_cpu_ms"] = double(worstCpu) / 1e6;
     state.counters["steps"] = steps / double(state.iterations());
     state.counters["cards_built"] = cards;
 }

@@ -4,6 +4,7 @@
 // width in between; an order is paid from the orders list; and the
 // messages of the account's money pages reach the window's notices.
 #include "providers/state_fixture.h"
+#include "support/real_window.h"
 #include "support/test_support.h"
 
 #include <QJsonArray>
@@ -70,15 +71,6 @@ int visitAddress(const QUrl &url)
     return status;
 }
 
-// The shown widget of type T, if one is on screen.
-template <class T>
-T *shown(QWidget *root)
-{
-    for (T *w : root->findChildren<T *>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
 QAbstractButton *buttonWithText(QWidget *root, const QString &text)
 {
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
@@ -101,12 +93,13 @@ public:
 
 } // namespace
 
+using testsupport::shownChild;
+
 class TestBuyingRoad : public QObject {
     Q_OBJECT
-    StandinProcess m_panel;
-    std::unique_ptr<BridgeSandbox> m_box;
-    std::unique_ptr<testsupport::ScopedXdgDirs> m_xdg;
-    std::unique_ptr<Application> m_app;
+    testsupport::RealWindow m_window;
+    StandinProcess &m_panel = m_window.panel;
+    std::unique_ptr<Application> &m_app = m_window.app;
     QStringList m_notices;
     QList<QUrl> m_opened;
     QStringList m_logs;
@@ -121,7 +114,8 @@ class TestBuyingRoad : public QObject {
         return false;
     }
 
-    HomePage *home() const { return m_app->findChild<HomePage *>(); }
+    HomePage *home() const { return m_window.home(); }
+    bool settled() const { return m_window.settled(); }
 
     bool useWidth(int width)
     {
@@ -174,7 +168,7 @@ class TestBuyingRoad : public QObject {
             return nullptr;
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        return QTest::qWaitFor([&] { return (detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(); },
+        return QTest::qWaitFor([&] { return (detail = shownChild<PlanDetailPage>(m_app.get())) && detail->selectedType(); },
                                testsupport::kWaitLimitMs)
                    ? detail
                    : nullptr;
@@ -189,7 +183,7 @@ class TestBuyingRoad : public QObject {
         PaymentPage *payment = nullptr;
         return QTest::qWaitFor(
                    [&] {
-                       payment = shown<PaymentPage>(m_app.get());
+                       payment = shownChild<PaymentPage>(m_app.get());
                        return payment && payment->view() == PaymentPage::View::content && payment->detail();
                    },
                    testsupport::kWaitLimitMs)
@@ -221,7 +215,7 @@ class TestBuyingRoad : public QObject {
             return nullptr;
         account->entry(key)->click();
         T *page = nullptr;
-        return QTest::qWaitFor([&] { return (page = shown<T>(m_app.get())) != nullptr; }, testsupport::kWaitLimitMs) ? page
+        return QTest::qWaitFor([&] { return (page = shownChild<T>(m_app.get())) != nullptr; }, testsupport::kWaitLimitMs) ? page
                                                                                                              : nullptr;
     }
 
@@ -231,16 +225,6 @@ class TestBuyingRoad : public QObject {
         for (const QString &n : m_notices)
             if (n.startsWith(prefix)) return n;
         return QString();
-    }
-
-    // No page stack or overlay of the window is still moving.
-    bool settled() const
-    {
-        for (PageStack *s : m_app->findChildren<PageStack *>())
-            if (s->isVisible() && s->isAnimating()) return false;
-        for (OverlayRoute *r : OverlayHost::of(m_app.get())->routes())
-            if (r->isClosing() || r->animation()->isAnimating()) return false;
-        return !(home() && home()->view()->isAnimating());
     }
 
     // What in root scrolls sideways or is cut, or nothing.
@@ -297,44 +281,16 @@ class TestBuyingRoad : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_panel.start());
-        m_panel.pointSettingsHere();
-        ConfigService::setApiBaseUrl(std::nullopt);
-        QCoro::waitFor(apiService().clearSavedToken());
-        m_box = std::make_unique<BridgeSandbox>();
-        appPath().setHomeDirOverride(m_box->home());
-        Config config;
-        config.appSetting.locale = QStringLiteral("en");
-        config.appSetting.autoCheckUpdate = false;
-        config.networkProps.systemProxy = false;
-        resetState(config);
-        clearAccountData();
-        globalState().isPreRelease = false;
-        m_xdg = std::make_unique<testsupport::ScopedXdgDirs>(m_box->dir.path());
-        AppLocalizations::loadForSetting(config.appSetting.locale);
         commonPrint().setPrinter([this](const QString &line) { m_logs << line; });
         setOutsideUrlOpener([this](const QUrl &url) {
             m_opened << url;
             return true;
         });
-
-        m_app = std::make_unique<Application>();
-        QSignalSpy initialized(m_app.get(), &Application::initialized);
-        m_app->resize(1200, 760);
-        m_app->show();
-        QVERIFY(initialized.wait(30000));
+        QVERIFY(m_window.open());
         auto *status = m_app->findChild<StatusManager *>();
         QVERIFY(status);
         connect(status->queue(), &StatusQueue::posted, this, [this](const CommonMessage &m) { m_notices << m.text; });
-
-        auto *login = qobject_cast<LoginPage *>(m_app->navigator()->topPage());
-        QVERIFY(login);
-        QTRY_VERIFY(login->flow()->state().configReady);
-        login->emailField()->setText(QStringLiteral("user@example.com"));
-        login->passwordField()->setText(QStringLiteral("password123"));
-        login->loginButton()->click();
-        QTRY_VERIFY(home() && home()->isVisible());
-        QTRY_VERIFY(!home()->view()->isLoading());
+        QVERIFY(m_window.signIn());
     }
 
     void init()
@@ -355,13 +311,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        m_window.close();
         setOutsideUrlOpener({});
         commonPrint().setPrinter({});
-        QCoro::waitFor(apiService().clearSavedToken());
-        m_app.reset();
-        coreController().destroy();
-        m_xdg.reset();
-        m_box.reset();
     }
 
     // Plan detail by Escape, then the payment page by its back control:
@@ -387,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(detail);
         QVERIFY(frameBack(detail));
         QTest::keyClick(m_app->focusWidget() ? m_app->focusWidget() : m_app.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!shown<PlanDetailPage>(m_app.get()));
+        QTRY_VERIFY(!shownChild<PlanDetailPage>(m_app.get()));
         QVERIFY(navigateTo(PageLabel::dashboard));
 
         PaymentPage *payment = openPaymentPage();
@@ -404,13 +356,13 @@ private Q_SLOTS:
         QTRY_VERIFY((cancel = buttonWithText(question, appLocalizations().continueCancel())) != nullptr);
         cancel->click();
         QTRY_VERIFY(noticed(appLocalizations().orderCanceled()));
-        QTRY_VERIFY(!shown<PaymentPage>(m_app.get()));
+        QTRY_VERIFY(!shownChild<PaymentPage>(m_app.get()));
         // Back on plan detail, which the order came from; its back control
         // leaves it too.
-        QTRY_VERIFY((detail = shown<PlanDetailPage>(m_app.get())) != nullptr);
+        QTRY_VERIFY((detail = shownChild<PlanDetailPage>(m_app.get())) != nullptr);
         QVERIFY(frameBack(detail));
         frameBack(detail)->click();
-        QTRY_VERIFY(!shown<PlanDetailPage>(m_app.get()));
+        QTRY_VERIFY(!shownChild<PlanDetailPage>(m_app.get()));
         QCOMPARE(m_panel.log("/api/v1/user/order/cancel").size(), 1);
         QVERIFY(m_panel.log("/api/v1/user/order/cancel").first()["form"].toArray().first()[1].toString() == tradeNo);
 
@@ -419,8 +371,8 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::dashboard));
         QVERIFY(navigateTo(PageLabel::plans));
         QVERIFY(qobject_cast<PlansFragment *>(home()->view()->currentPage()));
-        QVERIFY(!shown<PaymentPage>(m_app.get()));
-        QVERIFY(!shown<PlanDetailPage>(m_app.get()));
+        QVERIFY(!shownChild<PaymentPage>(m_app.get()));
+        QVERIFY(!shownChild<PlanDetailPage>(m_app.get()));
         QVERIFY(navigateTo(PageLabel::profile));
     }
 
@@ -452,21 +404,21 @@ private Q_SLOTS:
         QTRY_COMPARE(account->body(), ProfileFragment::Body::content);
         account->entry(QStringLiteral("orders"))->click();
         OrdersFragment *orders = nullptr;
-        QTRY_VERIFY((orders = shown<OrdersFragment>(m_app.get())) != nullptr);
+        QTRY_VERIFY((orders = shownChild<OrdersFragment>(m_app.get())) != nullptr);
         QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
         QWidget *card = orders->card(tradeNo);
         QVERIFY(card);
         card->findChild<QAbstractButton *>(QStringLiteral("pay"))->click();
 
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY((payment = shown<PaymentPage>(m_app.get())) != nullptr);
+        QTRY_VERIFY((payment = shownChild<PaymentPage>(m_app.get())) != nullptr);
         QCOMPARE(payment->tradeNo(), tradeNo);
         QTRY_VERIFY(payment->view() == PaymentPage::View::content && payment->detail());
         QVERIFY(frameBack(payment));
         payment->selectMethod(1);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = shown<PaymentDialog>(m_app.get())) != nullptr);
+        QTRY_VERIFY((dialog = shownChild<PaymentDialog>(m_app.get())) != nullptr);
         QCOMPARE(m_opened.size(), 1);
         dialog->paidButton()->click();
         QTRY_COMPARE(dialog->statusMessage(), appLocalizations().orderPaidWaiting());
@@ -476,10 +428,10 @@ private Q_SLOTS:
         dialog->paidButton()->click();
         QTRY_VERIFY(noticed(appLocalizations().buySuccess()));
         QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty());
-        QVERIFY(!shown<PaymentPage>(m_app.get()));
-        QVERIFY(!shown<OrdersFragment>(m_app.get()));
+        QVERIFY(!shownChild<PaymentPage>(m_app.get()));
+        QVERIFY(!shownChild<OrdersFragment>(m_app.get()));
         QCOMPARE(currentPageLabelProvider.read(), PageLabel::dashboard);
-        auto *subscription = shown<UserSubscriptionCard>(m_app.get());
+        auto *subscription = shownChild<UserSubscriptionCard>(m_app.get());
         QVERIFY(subscription);
         QTRY_VERIFY(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt > expiryBefore);
         const QDateTime expiry = QDateTime::fromSecsSinceEpoch(*subscribeInfoProvider.read()->expiredAt);
@@ -528,7 +480,7 @@ private Q_SLOTS:
 
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((detail = shown<PlanDetailPage>(m_app.get())) && detail->selectedType(), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((detail = shownChild<PlanDetailPage>(m_app.get())) && detail->selectedType(), testsupport::kWaitLimitMs);
         detail->couponField()->setText(QStringLiteral("TEN"));
         detail->checkButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), testsupport::kWaitLimitMs);
@@ -537,7 +489,7 @@ private Q_SLOTS:
 
         detail->buyButton()->click();
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((payment = shown<PaymentPage>(m_app.get())) && payment->detail()
+        QTRY_VERIFY_WITH_TIMEOUT((payment = shownChild<PaymentPage>(m_app.get())) && payment->detail()
                                      && payment->view() == PaymentPage::View::content,
                                  testsupport::kWaitLimitMs);
         payment->selectMethod(2);
@@ -547,15 +499,15 @@ private Q_SLOTS:
         payment->selectMethod(3);
         payment->payButton()->click();
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && dialog->isQrMode(), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownChild<PaymentDialog>(m_app.get())) && dialog->isQrMode(), testsupport::kWaitLimitMs);
         verifyFits(dialog, "payment-dialog-qr-" + look);
         if (QTest::currentTestFailed()) return;
         OverlayRoute::closeFrom(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<PaymentDialog>(m_app.get()) && payment->view() == PaymentPage::View::content, testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownChild<PaymentDialog>(m_app.get()) && payment->view() == PaymentPage::View::content, testsupport::kWaitLimitMs);
 
         payment->selectMethod(1);
         payment->payButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = shown<PaymentDialog>(m_app.get())) && !dialog->isQrMode(), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownChild<PaymentDialog>(m_app.get())) && !dialog->isQrMode(), testsupport::kWaitLimitMs);
         dialog->paidButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->statusMessage(), appLocalizations().orderPaidWaiting(), testsupport::kWaitLimitMs);
         verifyFits(dialog, "payment-dialog-" + look);
@@ -638,7 +590,7 @@ private Q_SLOTS:
 
         page->transferButton()->click();
         TransferDialog *transfer = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((transfer = shown<TransferDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((transfer = shownChild<TransferDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         // Spent elsewhere meanwhile: the panel refuses in its own words.
         m_panel.script(QJsonObject{{"path", "/api/v1/user/transfer"}, {"status", 400},
                                    {"body", QJsonObject{{"message", "推广佣金余额不足"}}}, {"times", 1}});
@@ -650,7 +602,7 @@ private Q_SLOTS:
         transfer->confirmButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().transferSuccess()), testsupport::kWaitLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(page->user()->commissionBalance, balance - 500, testsupport::kWaitLimitMs);
-        auto *account = shown<ProfileFragment>(m_app.get());
+        auto *account = shownChild<ProfileFragment>(m_app.get());
         QVERIFY(account);
         QTRY_VERIFY_WITH_TIMEOUT(account->entry(QStringLiteral("inviteCodeManagement"))
                                      ->accessibleDescription()
@@ -659,11 +611,11 @@ private Q_SLOTS:
 
         page->withdrawButton()->click();
         WithdrawDialog *withdraw = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((withdraw = shown<WithdrawDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((withdraw = shownChild<WithdrawDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         withdraw->accountField()->setText(QStringLiteral("user@alipay"));
         withdraw->confirmButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().withdrawSubmit()), testsupport::kWaitLimitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!shown<WithdrawDialog>(m_app.get()), testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownChild<WithdrawDialog>(m_app.get()), testsupport::kWaitLimitMs);
 
         QTemporaryDir dir;
         AnsweringSaveDialogs dialogs;
@@ -674,7 +626,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->state()->phase() == PanelPageState::Phase::data && page->findChild<QAbstractButton *>(QStringLiteral("qr")), testsupport::kWaitLimitMs);
         page->findChild<QAbstractButton *>(QStringLiteral("qr"))->click();
         InviteQrDialog *qr = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((qr = shown<InviteQrDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((qr = shownChild<InviteQrDialog>(m_app.get())) != nullptr, testsupport::kWaitLimitMs);
         qr->saveButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(noticed(appLocalizations().save() + QStringLiteral("成功")), testsupport::kWaitLimitMs);
         QVERIFY(QFile::exists(dialogs.answer));
@@ -694,7 +646,7 @@ private Q_SLOTS:
         page->submitButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!noticeStartingWith(QStringLiteral("修改密码失败")).isEmpty(), testsupport::kWaitLimitMs);
         QVERIFY(noticeStartingWith(QStringLiteral("修改密码失败")).endsWith(QStringLiteral("旧密码有误")));
-        QVERIFY(shown<ChangePasswordPage>(m_app.get()));
+        QVERIFY(shownChild<ChangePasswordPage>(m_app.get()));
         QVERIFY(m_app->navigator()->topPage() == home());
 
         auto *status = m_app->findChild<StatusManager *>();

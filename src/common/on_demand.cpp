@@ -34,6 +34,9 @@ QFunctionPointer resolve(const QString &name, const char *symbol, QString *error
         // Beside the executable only: never a module found on a search path.
         const QString dir = QCoreApplication::applicationDirPath();
         auto candidate = std::make_shared<QLibrary>(QDir(dir).filePath(QStringLiteral("libdovrin_") + name + QStringLiteral(".so")));
+        // Every name bound at once: a module built against another copy of
+        // the application fails here with the name, not later in a call.
+        candidate->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!candidate->load()) {
             if (error) *error = candidate->errorString();
             return nullptr;

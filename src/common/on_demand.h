@@ -6,7 +6,9 @@
 //
 // A module "NAME" is the CMake MODULE library dovrin_NAME (see
 // src/CMakeLists.txt); it exports extern "C" entry points that the caller
-// resolves here and casts to their known signature.
+// resolves here and casts to their known signature. It does not link the
+// library: the program that loads it (the application, or a test program
+// linking libdovrin.so) provides those names.
 
 #include <QString>
 #include <QtGlobal>

@@ -20,7 +20,7 @@ for lib in libqt6widgets6 libqt6network6 libqt6svg6 libqt6keychain1 libqrencode4
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/dovrinvpn ./usr/lib/dovrinvpn/DovrinVPN ./usr/lib/dovrinvpn/libdovrin.so ./usr/lib/dovrinvpn/libdovrin_web.so \
+for f in ./usr/bin/dovrinvpn ./usr/lib/dovrinvpn/DovrinVPN ./usr/lib/dovrinvpn/libdovrin_script.so ./usr/lib/dovrinvpn/libdovrin_web.so \
     ./usr/share/applications/com.dovrinvpn.DovrinVPN.desktop \
     ./usr/share/metainfo/com.dovrinvpn.DovrinVPN.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/com.dovrinvpn.DovrinVPN.svg ./usr/share/doc/dovrinvpn/copyright; do

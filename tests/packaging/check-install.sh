@@ -12,7 +12,7 @@ rm -f "$prefix.log"
 id=com.dovrinvpn.DovrinVPN
 fail() { echo "FAIL: $*"; status=1; }
 status=0
-for f in lib/dovrinvpn/DovrinVPN lib/dovrinvpn/libdovrin.so lib/dovrinvpn/libdovrin_script.so lib/dovrinvpn/libdovrin_web.so \
+for f in lib/dovrinvpn/DovrinVPN lib/dovrinvpn/libdovrin_script.so lib/dovrinvpn/libdovrin_web.so \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/scalable/apps/$id.svg share/doc/dovrinvpn/copyright share/doc/dovrinvpn/changelog.gz; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
@@ -29,6 +29,16 @@ for f in DovrinCore panel-standin; do
   [ -e "$prefix/lib/dovrinvpn/$f" ] && fail "the stand-in $f is installed"
 done
 [ "$(readlink "$prefix/bin/dovrinvpn")" = "../lib/dovrinvpn/DovrinVPN" ] || fail "bin/dovrinvpn does not link to the application"
+# The application carries the library's code; the modules take the names
+# they need from it when they load. Each module is bound in full to the
+# installed program (every name looked up at once: a missing one ends the
+# program with a lookup error).
+[ -e "$prefix/lib/dovrinvpn/libdovrin.so" ] && fail "libdovrin.so is installed, though nothing installed loads it"
+for m in libdovrin_script.so libdovrin_web.so; do
+  env -u LD_LIBRARY_PATH LD_BIND_NOW=1 LD_PRELOAD="$prefix/lib/dovrinvpn/$m" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 \
+    "$prefix/bin/dovrinvpn" --version > /dev/null 2> "$prefix.bind" || fail "$m does not bind to the installed program: $(head -3 "$prefix.bind")"
+done
+rm -f "$prefix.bind"
 
 # The installed program finds its libraries by itself (no build paths).
 version=$(env -u LD_LIBRARY_PATH "$prefix/bin/dovrinvpn" --version) || fail "the installed program does not start"

@@ -239,12 +239,12 @@ private Q_SLOTS:
     {
         CommerceWindow w(new PlansFragment);
         auto *plans = w.top<PlansFragment>();
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         const QString press = QAccessibleActionInterface::pressAction();
         QVERIFY(testsupport::doAccessibleAction(QAccessible::queryAccessibleInterface(plans->buyButton(1)), press));
         PlanDetailPage *detail = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, testsupport::kWaitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, testsupport::kWaitLimitMs);
         QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price"));
 
         const QString quarter = AppLocalizations::lookup(detail->options().at(1).labelKey);
@@ -262,16 +262,16 @@ private Q_SLOTS:
         coupon->editableTextInterface()->insertText(0, QStringLiteral("TEN"));
         QVERIFY(testsupport::doAccessibleAction(
             testsupport::findAccessible(detail, QAccessible::Button, appLocalizations().check()), press));
-        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), testsupport::kWaitLimitMs);
         QVERIFY(testsupport::doAccessibleAction(
             testsupport::findAccessible(detail, QAccessible::Button, appLocalizations().buyNow()), press));
 
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, testsupport::kWaitLimitMs);
         QCOMPARE(requestPaths(m_standin, "/api/v1/user/order/save"),
                  QStringList{"period=quarter_price&plan_id=1&coupon_code=TEN"});
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), testsupport::kWaitLimitMs);
         QVERIFY(QAccessible::queryAccessibleInterface(payment->payButton())->state().disabled);
         // The methods come in their own answer.
         QAccessibleInterface *method = nullptr;
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(!pay->state().disabled);
         QVERIFY(testsupport::doAccessibleAction(pay, press));
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, testsupport::kWaitLimitMs);
         QVERIFY(dialog->isQrMode());
     }
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto *plans = w.top<PlansFragment>();
-        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         // Tab until `found` holds for the focused widget; it fails past a round.
         const auto tabTo = [](const std::function<bool(QWidget *)> &found) {
             for (int i = 0; i < 60; ++i) {
@@ -311,8 +311,8 @@ private Q_SLOTS:
         QVERIFY(buy);
         QTest::keyClick(buy, Qt::Key_Space);
         PlanDetailPage *detail = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, testsupport::kWaitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, testsupport::kWaitLimitMs);
         QTRY_COMPARE(detail->selectedType(), std::optional<QString>("month_price"));
         // The focus went on into the new page.
         const auto focusIn = [](QWidget *page) {
@@ -348,15 +348,15 @@ private Q_SLOTS:
         QWidget *check = tabTo([detail](QWidget *f) { return f == detail->checkButton(); });
         QVERIFY(check);
         QTest::keyClick(check, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), testsupport::kWaitLimitMs);
         QWidget *buyNow = tabTo([detail](QWidget *f) { return f == detail->buyButton(); });
         QVERIFY(buyNow);
         QTest::keyClick(buyNow, Qt::Key_Space);
 
         PaymentPage *payment = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, testsupport::kWaitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(payment->view(), PaymentPage::View::content, testsupport::kWaitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(payment->detail().has_value(), testsupport::kWaitLimitMs);
         QTRY_VERIFY(focusIn(w.stack->topPage()));
         const auto isMethod = [](qint64 id) { return [id](QWidget *f) { return f->property("methodId") == id; }; };
         QWidget *method = tabTo(isMethod(2));
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(pay);
         QTest::keyClick(pay, Qt::Key_Space);
         PaymentDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, testsupport::kWaitLimitMs);
         QVERIFY(dialog->isQrMode());
     }
 

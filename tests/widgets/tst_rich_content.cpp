@@ -229,7 +229,7 @@ private Q_SLOTS:
             view.resize(400, 300);
             QSignalSpy settled(&view, &RichContentView::imagesSettled);
             view.setContent(QStringLiteral("![small](%1)\n\nafter").arg(img(QStringLiteral("framed"), 100, 50)));
-            QVERIFY(settled.wait(5000));
+            QVERIFY(settled.wait(testsupport::kWaitLimitMs));
             QCOMPARE(view.imageState(0), RichContentView::ImageState::loaded);
             const QImage shown = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("rich-image:0"))).value<QImage>();
             const QSize logical = shown.size() / shown.devicePixelRatio();

@@ -1,0 +1,114 @@
+#pragma once
+// The real window in a sandboxed home against the stand-in panel (the
+// sandbox points the core at the stand-in core): English, no update check,
+// the desktop proxy off, no saved token. The road tests start from here.
+
+#include <QSignalSpy>
+#include <memory>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "common/panel/api_service.h"
+#include "common/panel/config_service.h"
+#include "common/panel/standin_process.h"
+#include "core/core_controller.h"
+#include "core/core_test_helpers.h"
+#include "l10n/app_localizations.h"
+#include "pages/account/auth_layout.h"
+#include "pages/account/login_page.h"
+#include "pages/home_page.h"
+#include "providers/account.h"
+#include "providers/state_fixture.h"
+#include "support/test_support.h"
+#include "widgets/form_field.h"
+#include "widgets/overlay.h"
+#include "widgets/page_stack.h"
+
+namespace testsupport {
+
+// The shown widget of type T under root, if one is on screen.
+template <class T>
+T *shownChild(QWidget *root)
+{
+    for (T *w : root->findChildren<T *>())
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+class RealWindow {
+public:
+    StandinProcess panel;
+    std::unique_ptr<BridgeSandbox> box;
+    std::unique_ptr<ScopedXdgDirs> xdg;
+    std::unique_ptr<Application> app;
+
+    ~RealWindow() { close(); }
+
+    // The panel started and the window shown at `size` until it has
+    // initialised, on the sign-in page.
+    bool open(QSize size = {1200, 760})
+    {
+        if (!panel.start()) return false;
+        panel.pointSettingsHere();
+        ConfigService::setApiBaseUrl(std::nullopt);
+        QCoro::waitFor(apiService().clearSavedToken());
+        box = std::make_unique<BridgeSandbox>();
+        appPath().setHomeDirOverride(box->home());
+        Config config;
+        config.appSetting.locale = QStringLiteral("en");
+        config.appSetting.autoCheckUpdate = false;
+        config.networkProps.systemProxy = false;
+        resetState(config);
+        clearAccountData();
+        globalState().isPreRelease = false;
+        // The desktop proxy tools write inside the sandbox.
+        xdg = std::make_unique<ScopedXdgDirs>(box->dir.path());
+        AppLocalizations::loadForSetting(config.appSetting.locale);
+
+        app = std::make_unique<Application>();
+        QSignalSpy initialized(app.get(), &Application::initialized);
+        app->resize(size);
+        app->show();
+        return initialized.wait(kWaitLimitMs);
+    }
+
+    // The window, the core it started and the saved token gone; the home
+    // and the desktop's folders back.
+    void close()
+    {
+        if (!app && !box) return;
+        QCoro::waitFor(apiService().clearSavedToken());
+        app.reset();
+        coreController().destroy();
+        xdg.reset();
+        box.reset();
+    }
+
+    // Signed in on the sign-in page; true once the home page has loaded.
+    bool signIn(const QString &email = QStringLiteral("user@example.com"),
+                const QString &password = QStringLiteral("password123"))
+    {
+        auto *login = qobject_cast<LoginPage *>(app->navigator()->topPage());
+        if (!login || !QTest::qWaitFor([login] { return login->flow()->state().configReady; }, kWaitLimitMs))
+            return false;
+        login->emailField()->setText(email);
+        login->passwordField()->setText(password);
+        login->loginButton()->click();
+        return QTest::qWaitFor([this] { return home() && home()->isVisible() && !home()->view()->isLoading(); },
+                               kWaitLimitMs);
+    }
+
+    HomePage *home() const { return app->findChild<HomePage *>(); }
+
+    // No page stack or overlay of the window is still moving.
+    bool settled() const
+    {
+        for (PageStack *s : app->findChildren<PageStack *>())
+            if (s->isVisible() && s->isAnimating()) return false;
+        for (OverlayRoute *r : OverlayHost::of(app.get())->routes())
+            if (r->isClosing() || r->animation()->isAnimating()) return false;
+        return !(home() && home()->view()->isAnimating());
+    }
+};
+
+} // namespace testsupport
