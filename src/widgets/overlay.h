@@ -149,6 +149,8 @@ protected:
 private:
     friend class OverlayHost;
     void opened(const QPixmap &below);
+    // Blurs what lies below again once a theme switch has repainted it.
+    void blurAgainLater();
     void onValue(double v);
     void onStatus(AnimationController::Status s);
 
@@ -162,6 +164,7 @@ private:
     bool m_blur = false;
     bool m_closing = false;
     bool m_pressOnBarrier = false;
+    bool m_blurQueued = false;
     QImage m_blurred;
     QPixmap m_snapshot;
     QList<QPointer<CommonPopScope>> m_guards;
@@ -210,6 +213,9 @@ private:
     friend class OverlayRoute;
     explicit OverlayHost(QWidget *window);
     void routeFinished(OverlayRoute *route);
+    // The window as drawn below `route`: everything but this host, then
+    // the routes under it.
+    QPixmap grabBelow(const OverlayRoute *route) const;
     void place();
     // Makes everything but the top route (and what stays reachable) inert
     // for the keyboard and assistive technology while a route is open, and
