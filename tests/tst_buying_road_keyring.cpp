@@ -102,7 +102,7 @@ class TestBuyingRoad : public QObject {
     std::unique_ptr<Application> &m_app = m_window.app;
     QStringList m_notices;
     QList<QUrl> m_opened;
-    QStringList m_logs;
+    const QStringList &m_logs = m_window.logs;
 
     // The subscription check that a payment starts has ended, latency
     // test included, since line `from` of the log.
@@ -281,7 +281,6 @@ class TestBuyingRoad : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        commonPrint().setPrinter([this](const QString &line) { m_logs << line; });
         setOutsideUrlOpener([this](const QUrl &url) {
             m_opened << url;
             return true;
@@ -313,7 +312,6 @@ private Q_SLOTS:
     {
         m_window.close();
         setOutsideUrlOpener({});
-        commonPrint().setPrinter({});
     }
 
     // Plan detail by Escape, then the payment page by its back control:

@@ -73,6 +73,9 @@ OverlayRoute::OverlayRoute(int forwardMs, int reverseMs, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     connect(m_animation, &AnimationController::valueChanged, this, &OverlayRoute::onValue);
     connect(m_animation, &AnimationController::statusChanged, this, &OverlayRoute::onStatus);
+    // The blur is a picture of the page taken at opening: after a live
+    // theme switch it would keep the old theme's colours behind the route.
+    connect(&Theme::instance(), &Theme::changed, this, &OverlayRoute::blurAgainLater);
 }
 
 OverlayRoute::~OverlayRoute()
@@ -201,6 +204,24 @@ void OverlayRoute::opened(const QPixmap &below)
 {
     if (m_blur && !below.isNull()) m_blurred = blur::gaussian(below.toImage());
     m_animation->forward();
+}
+
+void OverlayRoute::blurAgainLater()
+{
+    if (!m_blur || m_blurred.isNull() || m_blurQueued) return;
+    m_blurQueued = true;
+    // Queued: the pages below take the new colours in their own handlers
+    // of the same change, which may run after this one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_blurQueued = false;
+            OverlayHost *h = host();
+            if (!m_blur || m_closing || !h || !h->parentWidget()->isVisible()) return;
+            m_blurred = blur::gaussian(h->grabBelow(this).toImage());
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 void OverlayRoute::onValue(double v)
@@ -392,6 +413,28 @@ void OverlayHost::push(OverlayRoute *route)
     updateInert();
     route->opened(below);
     Q_EMIT routePushed();
+}
+
+QPixmap OverlayHost::grabBelow(const OverlayRoute *route) const
+{
+    QWidget *window = parentWidget();
+    const qreal dpr = window->devicePixelRatioF();
+    QPixmap below(window->size() * dpr);
+    below.setDevicePixelRatio(dpr);
+    below.fill(Qt::transparent);
+    QPainter p(&below);
+    window->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QObjectList children = window->children();
+    for (QObject *child : children) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (!w || w == this || w->isWindow() || !w->isVisible()) continue;
+        w->render(&p, w->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    for (OverlayRoute *r : routes()) {
+        if (r == route) break;
+        if (r->isVisible()) r->render(&p, pos() + r->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    return below;
 }
 
 QList<OverlayRoute *> OverlayHost::routes() const

@@ -150,6 +150,8 @@ protected:
 private:
     friend class OverlayHost;
     void opened(const QPixmap &below);
+    // Blurs what lies below again once a theme switch has repainted it.
+    void blurAgainLater();
     void onValue(double v);
     void onStatus(AnimationController::Status s);
 
@@ -163,6 +165,7 @@ private:
     bool m_blur = false;
     bool m_closing = false;
     bool m_pressOnBarrier = false;
+    bool m_blurQueued = false;
     QImage m_blurred;
     QPixmap m_snapshot;
     QList<QPointer<CommonPopScope>> m_guards;
@@ -217,6 +220,9 @@ private:
     // The top route began to close: what lies below is live again and the
     // focus goes back where it was when the route opened.
     void routeClosing(OverlayRoute *route);
+    // The window as drawn below `route`: everything but this host, then
+    // the routes under it.
+    QPixmap grabBelow(const OverlayRoute *route) const;
     void place();
     // Makes everything but the top route (and what stays reachable) inert
     // for the keyboard and assistive technology while a route is open, and

@@ -3,6 +3,8 @@
 // notice flow and the wide layout.
 #include "../providers/state_fixture.h"
 #include "support/test_support.h"
+#include "support/theme_support.h"
+#include "views/dashboard/proxy_selector.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -701,6 +703,19 @@ private Q_SLOTS:
         QVERIFY(!route->isClosing());
         time.source.advance(1);
         QCOMPARE(route->isClosing(), closes);
+    }
+
+    // A node sheet that lived through a live theme switch looks like one
+    // built in the new theme (its header's divider included).
+    void nodeSheetFollowsTheTheme()
+    {
+        ManualTimeScope time;
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a"), sheetGroup("Backup", {"c", "d"}, "c")});
+        DOVRIN_VERIFY_FOLLOWS_THEME([] {
+            auto *sheet = new NodeSheet(SubscriptionCheck::Hooks(), true);
+            sheet->resize(380, 600);
+            return sheet;
+        });
     }
 
     // The node sheet and the Feature sheet over the dashboard, wide and

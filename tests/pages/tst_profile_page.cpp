@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QTimer>
 #include "common/completer.h"
+#include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
 
@@ -472,6 +473,19 @@ private Q_SLOTS:
         QWidget *dialog = window.findChild<QWidget *>("logoutDialog");
         QVERIFY(dialog);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+        // A standard alert dialog: its texts sit on the dialog surface, in
+        // the theme's colours after a live switch too.
+        OverlayRoute *route = OverlayRoute::of(dialog);
+        QTRY_VERIFY(dialog->isVisible() && !route->animation()->isAnimating());
+        for (bool dark : {true, false}) {
+            testsupport::setLiveTheme(dark);
+            const QImage shot = route->grab().toImage();
+            const QPoint inside = route->contentRect().topLeft() + QPoint(6, route->contentRect().height() / 2);
+            QCOMPARE(QColor(shot.pixel(inside)), Theme::colors(dialog).surfaceContainerHigh);
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                QVERIFY2(label->palette().color(QPalette::WindowText).lightness() > 128 == dark, qPrintable(label->text()));
+            DOVRIN_VERIFY_READABLE(route);
+        }
         dialog->findChild<QAbstractButton *>("cancel")->click();
         QTRY_VERIFY(OverlayHost::of(&window)->routes().isEmpty());
         QCOMPARE(m_signOuts, 0);

@@ -8,6 +8,7 @@
 
 #include "application.h"
 #include "common/app_path.h"
+#include "common/common_print.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/panel/standin_process.h"
@@ -41,6 +42,8 @@ public:
     std::unique_ptr<BridgeSandbox> box;
     std::unique_ptr<ScopedXdgDirs> xdg;
     std::unique_ptr<Application> app;
+    // Every line the application logged since open().
+    QStringList logs;
 
     ~RealWindow() { close(); }
 
@@ -48,6 +51,7 @@ public:
     // initialised, on the sign-in page.
     bool open(QSize size = {1200, 760})
     {
+        commonPrint().setPrinter([this](const QString &line) { logs << line; });
         if (!panel.start()) return false;
         panel.pointSettingsHere();
         ConfigService::setApiBaseUrl(std::nullopt);
@@ -77,11 +81,32 @@ public:
     void close()
     {
         if (!app && !box) return;
+        // A latency test the subscription check started after its last
+        // download ends first: its sleeping steps would outlive the window.
+        QTest::qWaitFor([this] { return subscriptionChecksEnded(); }, kWaitLimitMs);
         QCoro::waitFor(apiService().clearSavedToken());
         app.reset();
         coreController().destroy();
         xdg.reset();
         box.reset();
+        commonPrint().setPrinter({});
+    }
+
+    // Every latency test the subscription check began (after a download
+    // that succeeded or failed) has ended, tested or skipped.
+    bool subscriptionChecksEnded() const
+    {
+        int begun = 0;
+        int ended = 0;
+        for (const QString &line : logs) {
+            if (line.contains(QStringLiteral("订阅配置更新成功")) || line.contains(QStringLiteral("订阅配置加载成功"))
+                || (line.contains(QStringLiteral("更新订阅配置失败")) && line.contains(QStringLiteral("使用现有配置"))))
+                ++begun;
+            if (line.contains(QStringLiteral("节点延迟测试完成")) || line.contains(QStringLiteral("跳过延迟测试"))
+                || line.contains(QStringLiteral("延迟测试失败")) || line.contains(QStringLiteral("自动测试延迟失败")))
+                ++ended;
+        }
+        return ended >= begun;
     }
 
     // Signed in on the sign-in page; true once the home page has loaded.

@@ -4,6 +4,8 @@
 #include "widgets/back_guards.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
+#include "widgets/sheets.h"
+#include "support/theme_support.h"
 #include "widgets/theme.h"
 
 #include <QAbstractButton>
@@ -286,6 +288,40 @@ private Q_SLOTS:
         settle();
         const QImage shot = m_window->grab().toImage();
         QVERIFY(!shot.isNull());
+    }
+
+    // The blurred page behind a dialog (and behind a dialog over a sheet)
+    // takes the new theme's colours after a live switch, as one opened in
+    // that theme shows them.
+    void blurFollowsALiveThemeSwitch_data()
+    {
+        QTest::addColumn<bool>("overASheet");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("dialog over a sheet") << true;
+    }
+    void blurFollowsALiveThemeSwitch()
+    {
+        QFETCH(bool, overASheet);
+        auto open = [&](QWidget *window) {
+            window->setAutoFillBackground(true);
+            window->resize(600, 400);
+            window->show();
+            if (overASheet) {
+                showModalSideSheet(window, [] { return box(200, 380); }, 300, true);
+                settle();
+            }
+            showCommonDialog(window, box(100, 100), {true, true});
+            settle();
+        };
+        testsupport::setLiveTheme(false);
+        open(m_window.get());
+        for (bool dark : {true, false}) {
+            testsupport::setLiveTheme(dark);
+            QWidget fresh;
+            open(&fresh);
+            const QStringList differ = testsupport::themeDifferences(m_window.get(), &fresh);
+            QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral(" | "))));
+        }
     }
 };
 

@@ -33,6 +33,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
+#include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
@@ -673,19 +674,6 @@ void ProfileFragment::handleCustomerServiceTap()
 
 void ProfileFragment::handleLogout()
 {
-    auto *dialog = new QWidget;
-    dialog->setObjectName(QStringLiteral("logoutDialog"));
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(16);
-    auto *title = formparts::plainLabel(appLocalizations().logout());
-    auto *text = formparts::plainLabel(appLocalizations().logoutConfirm());
-    const auto &theme = Theme::of(this);
-    formparts::paint(title, theme.text.headlineSmall, theme.colors.onSurface);
-    formparts::paint(text, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
-    column->addWidget(title);
-    column->addWidget(text);
-    auto *actions = new QHBoxLayout;
     auto *cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
     cancel->setObjectName(QStringLiteral("cancel"));
     auto *confirm = new FormButton(appLocalizations().confirmLogout(), IconGlyph::logout);
@@ -694,12 +682,10 @@ void ProfileFragment::handleLogout()
     confirm->setErrorTone(true);
     confirm->setFixedHeight(44);
     confirm->setMinimumWidth(120);
-    actions->addStretch(1);
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    column->addLayout(actions);
-    dialog->setMinimumWidth(300);
-    QPointer<QWidget> guard(dialog);
+    // The standard alert dialog: title, text and actions on its surface.
+    auto *dialog = new CommonDialog(appLocalizations().logout(), messageLabel(appLocalizations().logoutConfirm(), this),
+                                    {cancel, confirm});
+    dialog->setObjectName(QStringLiteral("logoutDialog"));
     connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, false); });
     connect(confirm, &QAbstractButton::clicked, dialog, [this, dialog, cancel, confirm] {
         cancel->setEnabled(false);

@@ -1,4 +1,5 @@
 #include "views/dashboard/proxy_selector.h"
+#include "widgets/commerce_ui.h"
 
 #include "common/color/contrast.h"
 
@@ -236,10 +237,8 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     header->addWidget(latency, 0, Qt::AlignTop);
     header->addWidget(close, 0, Qt::AlignTop);
     col->addLayout(header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = new TintBox([](const color::ColorScheme &c) { return c.outlineVariant; }, 0, this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::colors(this).outlineVariant.name()));
     col->addWidget(divider);
     m_groups = new ProxiesTabView(this);
     col->addWidget(m_groups, 1);
