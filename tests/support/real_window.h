@@ -83,7 +83,8 @@ public:
         if (!app && !box) return;
         // A latency test the subscription check started after its last
         // download ends first: its sleeping steps would outlive the window.
-        QTest::qWaitFor([this] { return subscriptionChecksEnded(); }, kWaitLimitMs);
+        // Closing anyway when they do not end: the leak check then names them.
+        static_cast<void>(QTest::qWaitFor([this] { return subscriptionChecksEnded(); }, kWaitLimitMs));
         QCoro::waitFor(apiService().clearSavedToken());
         app.reset();
         coreController().destroy();
