@@ -652,7 +652,7 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     m_bodyLayout = col;
     col->setContentsMargins(16, 8, 16, dashsize::kBodyBottom);
     col->setSpacing(0);
-    m_sectionLayout->setSpacing(8);
+    m_sectionLayout->setSpacing(1);
     m_section->setObjectName(QStringLiteral("coreSection"));
     m_card = new UserSubscriptionCard(cardHooks().value_or(SubscriptionCardHooks::fromServices()), m_section);
     m_sectionLayout->addWidget(m_card);
