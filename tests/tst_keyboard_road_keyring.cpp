@@ -17,9 +17,11 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/resources_view.h"
 #include "views/setting_row.h"
 #include "views/tools_view.h"
 #include "widgets/input_dialogs.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/list_item.h"
 #include "widgets/notice_dialog.h"
@@ -393,6 +395,27 @@ class TestKeyboardRoad : public QObject {
                  QTRY_COMPARE(patchClashConfigProvider.read().geoXUrl.geoip, url);
                  QTRY_VERIFY2(QApplication::focusWidget() == t->control(edit),
                               qPrintable(describe(QApplication::focusWidget())));
+                 // Sync: while the file downloads its spinner holds the
+                 // focus, named as the chip, and Tab goes on from there.
+                 const QString sync = appLocalizations().sync() + QStringLiteral(" GEOIP");
+                 const QString nextEdit = appLocalizations().edit() + QStringLiteral(" GEOSITE");
+                 t->tabTo(sync);
+                 if (QTest::currentTestFailed()) return;
+                 auto *row = t->keyScope()->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"));
+                 QVERIFY(row);
+                 const QPointer<QWidget> page = t->keyScope();
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                 QVERIFY(row->isUpdating());
+                 QWidget *busy = QApplication::focusWidget();
+                 QVERIFY2(qobject_cast<CommonCircleLoading *>(busy) && busy->accessibleName() == sync,
+                          qPrintable(describe(busy)));
+                 QTest::keyClick(busy, Qt::Key_Tab);
+                 QVERIFY2(QApplication::focusWidget() == t->control(nextEdit),
+                          qPrintable(describe(QApplication::focusWidget())));
+                 // Nothing to download there: the failure is told in a
+                 // dialog, which Escape closes back to where the user is.
+                 QTRY_VERIFY(!row->isUpdating() && t->settled());
+                 if (t->keyScope() != page.data()) t->closeBackTo(nextEdit);
              }},
             {QStringLiteral("LocaleItem"), {}},
             {QStringLiteral("ThemeItem"),

@@ -53,6 +53,7 @@ public:
     void onPaymentSuccess();
 
     BusyButton *payButton() const { return m_payButton; }
+    PanelPageState *state() const { return m_state; }
     RefreshAction *refreshAction() const { return m_refresh; }
     MaterialButton *retryButton() const;
     // The rows of the summary as "label value", in order.

@@ -139,8 +139,13 @@ void GeoDataListItem::rebuild()
         setRebuildKey(m_edit, QStringLiteral("edit ") + m_item.label);
         chips->addWidget(m_edit);
         if (m_updating) {
+            // It stands in for Sync while the file downloads: a keyboard
+            // user who pressed Sync stays here, and Tab goes on from here.
             auto *progress = new CommonCircleLoading;
-            progress->setFixedSize(24, 24);
+            progress->setFixedSize(32, 32);
+            progress->setFocusPolicy(Qt::TabFocus);
+            progress->setAccessibleName(appLocalizations().sync() + QLatin1Char(' ') + m_item.label);
+            setRebuildKey(progress, QStringLiteral("sync ") + m_item.label);
             chips->addWidget(progress);
         } else {
             m_sync = new CommonChip(appLocalizations().sync(), [this] { handleUpdateGeoDataItem(); }, ChipType::action,

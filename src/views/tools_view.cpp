@@ -77,6 +77,7 @@ ToolsView::ToolsView(QWidget *parent)
     m_scroll = qobject_cast<QScrollArea *>(body());
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its entries take the focus themselves
     m_scroll->setObjectName(QStringLiteral("tools"));
     rebuild();
     appSettingProvider.select(

@@ -11,10 +11,12 @@ namespace {
 
 const char *const kChoiceRole = "dovrinAccessibleChoice";
 
-// What holds controls (a tab list, a group, a dialog) is not pressed itself.
+// What holds controls (a tab list, a group, a dialog), or only shows
+// something (a text, a busy indicator), is not pressed itself.
 bool isContainer(QAccessible::Role role)
 {
     switch (role) {
+    case QAccessible::ProgressBar:
     case QAccessible::PageTabList:
     case QAccessible::Grouping:
     case QAccessible::Pane:

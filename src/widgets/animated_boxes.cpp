@@ -690,11 +690,15 @@ void CommonCircleLoading::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const bool focusable = focusPolicy() != Qt::NoFocus;
+    if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()), std::min(width(), height()) / 2.0);
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(turns() * 360.0);
     p.translate(-width() / 2.0, -height() / 2.0);
     m_paintedPoints = points();
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::colors(this).primary);
-    p.drawPath(starPath(QRectF(rect()), m_paintedPoints));
+    // Inside the ring's room when it can hold the focus.
+    const double inset = focusable ? 4 : 0;
+    p.drawPath(starPath(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_paintedPoints));
 }

@@ -3,6 +3,7 @@
 // the press effect, the expand chevron and the loading star. Scaling and
 // rotation draw a snapshot of the child while they run.
 
+#include "widgets/accessible.h"
 #include "widgets/animation.h"
 #include "widgets/curves.h"
 
@@ -259,14 +260,21 @@ private:
     CommonExpandIcon *m_icon;
 };
 
-// The loading indicator: a rotating star whose points swell and shrink.
-class CommonCircleLoading : public QWidget {
+// The loading indicator: a rotating star whose points swell and shrink; a
+// busy indicator to assistive technology. One that stands in for a control
+// while its work runs can hold the keyboard focus: it then draws a ring,
+// and its star keeps clear of it.
+class CommonCircleLoading : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit CommonCircleLoading(QWidget *parent = nullptr);
     double points() const;
     double turns() const;
     QSize sizeHint() const override { return {32, 32}; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
+    void addAccessibleState(QAccessible::State &s) const override { s.busy = true; }
+    bool activate() override { return false; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

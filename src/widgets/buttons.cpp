@@ -208,7 +208,7 @@ void MaterialButton::paintEvent(QPaintEvent *)
     case Kind::text:
         break;
     }
-    if (!isEnabled()) {
+    if (!looksPressable()) {
         fg = colorext::withAlpha(c.onSurface, 97);
         if (bg.alpha()) bg = colorext::withAlpha(c.onSurface, 31);
     }
@@ -236,7 +236,7 @@ void MaterialButton::paintEvent(QPaintEvent *)
     // A ring, not only the faint state layer; on the primary fill it is
     // drawn in the label's colour, inside the edge.
     if (hasFocus()) {
-        const bool onPrimary = m_kind == Kind::filled && isEnabled();
+        const bool onPrimary = m_kind == Kind::filled && looksPressable();
         const QRectF ring = onPrimary ? QRectF(rect()).adjusted(2, 2, -2, -2) : QRectF(rect());
         accessible::paintFocusRing(p, this, ring, ring.height() / 2, onPrimary ? fg : QColor());
     }

@@ -73,6 +73,9 @@ protected:
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
     void resizeEvent(QResizeEvent *) override;
+    // Drawn as a button that can be pressed now (the disabled colours
+    // otherwise).
+    virtual bool looksPressable() const { return isEnabled(); }
 
 private:
     int horizontalPadding() const;

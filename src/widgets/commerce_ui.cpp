@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -221,9 +222,42 @@ void BusyButton::setAllowed(bool allowed)
 
 void BusyButton::refresh()
 {
-    setEnabled(m_allowed && !m_busy);
+    setEnabled(m_allowed);
     m_spinner->setVisible(m_busy);
     m_spinner->raise();
+    update();
+}
+
+void BusyButton::addAccessibleState(QAccessible::State &s) const
+{
+    if (!m_busy) return;
+    s.busy = true;
+    s.disabled = true;
+}
+
+bool BusyButton::activate()
+{
+    if (m_busy || !isEnabled()) return false;
+    click();
+    return true;
+}
+
+void BusyButton::keyPressEvent(QKeyEvent *e)
+{
+    if (m_busy && accessible::isActivationKey(e->key())) {
+        e->accept();
+        return;
+    }
+    MaterialButton::keyPressEvent(e);
+}
+
+void BusyButton::keyReleaseEvent(QKeyEvent *e)
+{
+    if (m_busy && accessible::isActivationKey(e->key())) {
+        e->accept();
+        return;
+    }
+    MaterialButton::keyReleaseEvent(e);
 }
 
 void BusyButton::resizeEvent(QResizeEvent *e)

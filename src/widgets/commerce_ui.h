@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "widgets/accessible.h"
 #include "widgets/buttons.h"
 #include "widgets/overlay.h"
 #include "widgets/theme.h"
@@ -80,18 +81,29 @@ private:
     double m_radius;
 };
 
-// A button that shows a small spinner and refuses presses while busy.
-class BusyButton : public MaterialButton {
+// A button that shows a small spinner and refuses presses while busy. It
+// stays enabled then (drawn and announced as unavailable and busy), so a
+// keyboard user who pressed it keeps the focus there.
+class BusyButton : public MaterialButton, public AccessibleControl {
     Q_OBJECT
 public:
     BusyButton(const QString &text, Kind kind, QWidget *parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
-    // Enabled when allowed and not busy.
+    // Enabled when allowed.
     void setAllowed(bool allowed);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleText() const override { return text(); }
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    bool looksPressable() const override { return isEnabled() && !m_busy; }
+    bool hitButton(const QPoint &pos) const override { return !m_busy && MaterialButton::hitButton(pos); }
+    void keyPressEvent(QKeyEvent *) override;
+    void keyReleaseEvent(QKeyEvent *) override;
 
 private:
     void refresh();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "l10n/app_localizations.h"
 #include "widgets/animated_boxes.h"
@@ -169,7 +170,25 @@ void PanelPageState::setPhase(Phase phase)
     case Phase::empty: shown = m_empty; break;
     case Phase::data: shown = m_data ? m_data.data() : m_empty; break;
     }
+    // Loading again with the focus in the page: the spinner holds it, so
+    // it is not lost with the hidden page, and it goes back after (to the
+    // control, or the new one with its rebuild key).
+    QWidget *before = m_stack->currentWidget();
+    if (phase == Phase::loading && before && before != m_loading) {
+        const FocusPlace place = FocusPlace::ofFocus(before);
+        if (!place.isEmpty()) m_focusBefore = place;
+    }
     m_stack->setCurrentWidget(shown);
+    if (!m_focusBefore.isEmpty()) {
+        if (phase == Phase::loading) {
+            m_spinner->setFocusPolicy(Qt::TabFocus);
+            m_spinner->setFocus(Qt::OtherFocusReason);
+        } else {
+            const FocusPlace place = std::exchange(m_focusBefore, FocusPlace());
+            if (m_spinner->hasFocus() && !place.restore(shown)) shown->setFocus(Qt::OtherFocusReason);
+            m_spinner->setFocusPolicy(Qt::NoFocus);
+        }
+    }
     const bool changed = m_phase != phase;
     m_phase = phase;
     if (changed) Q_EMIT phaseChanged(phase);

@@ -18,6 +18,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+#include "widgets/layout_items.h"
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -132,4 +134,7 @@ private:
     std::function<QString()> m_failedTextOf;
     quint64 m_generation = 0;
     Phase m_phase = Phase::loading;
+    // Where the keyboard user was in the page when it went back to loading
+    // (a payment sent from it): the spinner holds the focus meanwhile.
+    FocusPlace m_focusBefore;
 };

@@ -352,6 +352,9 @@ private Q_SLOTS:
         QWidget *buyNow = tabTo([detail](QWidget *f) { return f == detail->buyButton(); });
         QVERIFY(buyNow);
         QTest::keyClick(buyNow, Qt::Key_Space);
+        // Busy while the order is made, Buy keeps the focus.
+        QVERIFY(detail->buyButton()->isBusy());
+        QCOMPARE(QApplication::focusWidget(), buyNow);
 
         PaymentPage *payment = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((payment = w.top<PaymentPage>()) != nullptr, testsupport::kWaitLimitMs);
@@ -368,9 +371,18 @@ private Q_SLOTS:
         QWidget *pay = tabTo([payment](QWidget *f) { return f == payment->payButton(); });
         QVERIFY(pay);
         QTest::keyClick(pay, Qt::Key_Space);
+        // While the payment is sent the page shows its spinner, which holds
+        // the focus; closing the payment dialog gives it back to Pay.
+        QVERIFY(payment->state()->phase() == PanelPageState::Phase::loading);
+        QWidget *holding = QApplication::focusWidget();
+        QVERIFY2(holding && payment->state()->isAncestorOf(holding) && holding->isVisible(),
+                 holding ? holding->metaObject()->className() : "no focus");
         PaymentDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, testsupport::kWaitLimitMs);
         QVERIFY(dialog->isQrMode());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!openOverlay<PaymentDialog>(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(payment->payButton()));
     }
 
     // A status check that fails: no "updated" notice, and no cancel offered

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -283,6 +284,29 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(page));
             DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
             delete page;
+        }
+    }
+
+    // Every control of the sign-in pages shows that it has the focus, in
+    // light and in dark.
+    void focusShows_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    void focusShows()
+    {
+        QFETCH(bool, dark);
+        testsupport::setLiveTheme(dark);
+        const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
+        for (QWidget *built : QList<QWidget *>{new LoginPage, new RegisterPage, new ResetPasswordPage, new ChangePasswordPage}) {
+            const std::unique_ptr<QWidget> page(built);
+            page->resize(1000, 800);
+            page->show();
+            page->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(page.get()));
+            DOVRIN_VERIFY_FOCUS_VISIBLE(page.get());
         }
     }
 

@@ -1,5 +1,7 @@
 #include "support/theme_support.h"
 
+#include <QScrollArea>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
@@ -210,6 +212,12 @@ QStringList unseenFocus(QWidget *root)
     };
     for (QWidget *w : all) {
         if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisible() || !w->isEnabled()) continue;
+        // A frameless scroll area is covered by what it shows: a Tab stop
+        // that can never show it has the focus.
+        if (const auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->frameShape() == QFrame::NoFrame) {
+            out << QStringLiteral("%1 (a frameless scroll area)").arg(describeWidget(w));
+            continue;
+        }
         if (w->visibleRegion().boundingRect() != w->rect()) continue;
         const QRect box = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).adjusted(-3, -3, 3, 3).intersected(window->rect());
         if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();

@@ -13,7 +13,9 @@
 #include "widgets/theme.h"
 #include "widgets/themed_label.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 namespace {
@@ -292,6 +294,52 @@ private Q_SLOTS:
         QTest::newRow("light") << false;
         QTest::newRow("dark") << true;
     }
+    // A busy button refuses every way of pressing it, and keeps the focus a
+    // keyboard user gave it, so Tab goes on from there; it says so to a
+    // screen reader. Once the work ends, each way presses it again.
+    void busyButtonKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"space", "mouse", "screen reader"}) QTest::addRow("%s", way) << QString::fromLatin1(way);
+    }
+    void busyButtonKeepsTheFocus()
+    {
+        QFETCH(QString, way);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *busy = new BusyButton(QStringLiteral("Pay"), MaterialButton::Kind::filled);
+        auto *next = new MaterialButton(QStringLiteral("Next"), MaterialButton::Kind::text);
+        column->addWidget(busy);
+        column->addWidget(next);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy clicked(busy, &QAbstractButton::clicked);
+        const auto pressIt = [&] {
+            if (way == QLatin1String("space")) QTest::keyClick(busy, Qt::Key_Space);
+            else if (way == QLatin1String("mouse")) QTest::mouseClick(busy, Qt::LeftButton);
+            else testsupport::doAccessibleAction(QAccessible::queryAccessibleInterface(busy),
+                                                 QAccessibleActionInterface::pressAction());
+        };
+
+        busy->setFocus(Qt::TabFocusReason);
+        busy->setBusy(true);
+        QCOMPARE(QApplication::focusWidget(), busy);
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(busy);
+        QVERIFY(spoken->state().busy);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Pay"));
+        pressIt();
+        QCOMPARE(clicked.count(), 0);
+        QTest::keyClick(busy, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+
+        busy->setBusy(false);
+        QVERIFY(!spoken->state().busy);
+        busy->setFocus(Qt::TabFocusReason);
+        pressIt();
+        QCOMPARE(clicked.count(), 1);
+    }
+
     void paintedWidgetsFollowTheTheme()
     {
         QFETCH(bool, dark);

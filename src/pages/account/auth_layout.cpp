@@ -1,4 +1,5 @@
 #include "pages/account/auth_layout.h"
+#include "widgets/accessible.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -529,6 +530,8 @@ void FormButton::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
     }
     const QColor fg = m_errorTone ? c.onError : c.onPrimary;
+    // A ring, not only the faint layer: in the label's colour, inside the edge.
+    if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()).adjusted(2, 2, -2, -4), 10, fg);
     const QRect inner = rect().adjusted(0, 0, 0, -2);
     if (m_busy) {
         m_spinner->setColor(fg);
