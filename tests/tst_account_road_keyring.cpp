@@ -3,43 +3,16 @@
 // account page, see that user's records, sign out through the dialog, back
 // on the sign-in page with nothing left; then another user signs in and
 // the account page shows only that user's records.
-#include "providers/state_fixture.h"
-#include "support/test_support.h"
+#include "support/real_window.h"
 
-#include <QJsonArray>
-#include <QSignalSpy>
+#include <QAbstractButton>
+#include <QJsonObject>
 
-#include "application.h"
-#include "common/app_path.h"
-#include "common/panel/api_service.h"
-#include "common/panel/config_service.h"
-#include "common/panel/standin_process.h"
 #include "controller.h"
-#include "core/core_controller.h"
-#include "core/core_test_helpers.h"
-#include "l10n/app_localizations.h"
-#include "pages/account/auth_layout.h"
-#include "pages/account/login_page.h"
 #include "pages/account/profile_fragment.h"
-#include "pages/home_page.h"
-#include "providers/account.h"
-#include "widgets/form_field.h"
-#include "widgets/page_stack.h"
 
 class TestAccountRoad : public QObject {
     Q_OBJECT
-
-    static bool signIn(Application &app, const QString &email, const QString &password)
-    {
-        auto *login = qobject_cast<LoginPage *>(app.navigator()->topPage());
-        if (!login) return false;
-        if (!QTest::qWaitFor([login] { return login->flow()->state().configReady; }, testsupport::kWaitLimitMs)) return false;
-        login->emailField()->setText(email);
-        login->passwordField()->setText(password);
-        login->loginButton()->click();
-        return QTest::qWaitFor([&app] { return qobject_cast<HomePage *>(app.navigator()->topPage()) != nullptr; },
-                               testsupport::kWaitLimitMs);
-    }
 
     static ProfileFragment *openAccountPage(Application &app)
     {
@@ -59,31 +32,12 @@ private Q_SLOTS:
 
     void signOutAndAnotherUser()
     {
-        StandinProcess panel;
-        QVERIFY(panel.start());
-        panel.pointSettingsHere();
-        ConfigService::setApiBaseUrl(std::nullopt);
-        QCoro::waitFor(apiService().clearSavedToken());
+        testsupport::RealWindow window;
+        QVERIFY(window.open({1200, 800}));
+        StandinProcess &panel = window.panel;
+        const std::unique_ptr<Application> &app = window.app;
 
-        BridgeSandbox box;
-        appPath().setHomeDirOverride(box.home());
-        Config config;
-        config.appSetting.locale = QStringLiteral("en");
-        config.appSetting.autoCheckUpdate = false;
-        config.networkProps.systemProxy = false;
-        resetState(config);
-        clearAccountData();
-        globalState().isPreRelease = false;
-        const testsupport::ScopedXdgDirs xdgDirs(box.dir.path());
-        AppLocalizations::loadForSetting(config.appSetting.locale);
-
-        auto app = std::make_unique<Application>();
-        QSignalSpy initialized(app.get(), &Application::initialized);
-        app->resize(1200, 800);
-        app->show();
-        QVERIFY(initialized.wait(30000));
-
-        QVERIFY(signIn(*app, QStringLiteral("user@example.com"), QStringLiteral("password123")));
+        QVERIFY(window.signIn(QStringLiteral("user@example.com"), QStringLiteral("password123")));
         ProfileFragment *page = openAccountPage(*app);
         QVERIFY(page);
         QCOMPARE(page->userCard()->emailText(), QStringLiteral("user@example.com"));
@@ -114,7 +68,7 @@ private Q_SLOTS:
                                       {"plan", QJsonObject{{"id", 2}, {"name", "Premium"}}}}},
         };
         panel.setData({{"panel", other}});
-        QVERIFY(signIn(*app, QStringLiteral("second@example.org"), QStringLiteral("secret456")));
+        QVERIFY(window.signIn(QStringLiteral("second@example.org"), QStringLiteral("secret456")));
         page = openAccountPage(*app);
         QVERIFY(page);
         QCOMPARE(page->userCard()->emailText(), QStringLiteral("second@example.org"));
@@ -122,10 +76,6 @@ private Q_SLOTS:
         QCOMPARE(userInfoProvider.read()->email, QStringLiteral("second@example.org"));
         QCOMPARE(page->entry(QStringLiteral("inviteCodeManagement"))->accessibleDescription(),
                  QStringLiteral("Commission balance:¥42.00"));
-
-        QCoro::waitFor(apiService().clearSavedToken());
-        app.reset();
-        coreController().destroy();
     }
 };
 

@@ -13,6 +13,8 @@
 #include "widgets/list_item.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
+#include "widgets/themed_label.h"
 
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
@@ -165,12 +167,56 @@ private:
     GridPainter *m_grid;
 };
 
-QLabel *aboutIcon(IconGlyph glyph, const QColor &color, int size)
+// A rounded box painted in colours read from the theme at each paint: the
+// version chip, the description, the update badge and the feature card.
+class AboutBox : public QWidget {
+public:
+    using Colors = std::function<std::pair<QColor, QColor>(const color::ColorScheme &)>;
+    // fill and border (an invalid border draws none).
+    AboutBox(int radius, Colors colors) : m_radius(radius), m_colors(std::move(colors)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto [fill, border] = m_colors(Theme::colors(this));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(border.isValid() ? QPen(border, 1) : QPen(Qt::NoPen));
+        p.setBrush(fill);
+        const QRectF box = border.isValid() ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect());
+        p.drawRoundedRect(box, m_radius, m_radius);
+    }
+
+private:
+    int m_radius;
+    Colors m_colors;
+};
+
+// The feature card's row: its title in the larger, semi-bold title style,
+// set again after the row's own restyling at a palette change.
+class AboutFeatureItem : public ListItem {
+public:
+    explicit AboutFeatureItem(const ListItemOptions &options) : ListItem(options)
+    {
+        followTheme(this, [this] { restyleTitle(); });
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        ListItem::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) restyleTitle();
+    }
+
+private:
+    void restyleTitle() { titleLabel()->setFont(Theme::text(this).titleMedium.font()); }
+};
+
+std::pair<QColor, QColor> aboutSurfaceAt(const color::ColorScheme &c, double alpha)
 {
-    auto *l = new QLabel;
-    l->setPixmap(icons::pixmap(glyph, size, color, l->devicePixelRatioF()));
-    l->setFixedSize(size, size);
-    return l;
+    QColor fill = c.surface;
+    fill.setAlphaF(alpha);
+    return {fill, QColor()};
 }
 
 } // namespace
@@ -178,44 +224,31 @@ QLabel *aboutIcon(IconGlyph glyph, const QColor &color, int size)
 AboutView::AboutView(QWidget *parent) : QWidget(parent)
 {
     auto &loc = appLocalizations();
-    const auto &colors = Theme::colors(this);
-    const auto &text = Theme::text(this);
-
+    // Colours are read from the theme when painting, so a live switch
+    // repaints the page in the new ones.
     // The version chip and the description.
-    auto *chip = new QWidget;
+    // Opaque enough that the primary version text reads 4.5:1 over the
+    // primary container showing through.
+    auto *chip = new AboutBox(16, [](const color::ColorScheme &c) { return aboutSurfaceAt(c, 0.85); });
     chip->setObjectName(QStringLiteral("VersionChip"));
-    chip->setAttribute(Qt::WA_StyledBackground, true);
-    QColor chipFill = colors.surface;
-    chipFill.setAlphaF(0.7);
-    chip->setStyleSheet(QStringLiteral("#VersionChip { background: %1; border-radius: 16px; }").arg(chipFill.name(QColor::HexArgb)));
     auto *chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(12, 6, 14, 6);
     chipRow->setSpacing(6);
-    chipRow->addWidget(aboutIcon(IconGlyph::verified, colors.primary, 18));
-    auto *version = new QLabel(u'V' + installedVersion());
-    version->setTextFormat(Qt::PlainText);
-    version->setFont(text.titleMedium.font());
-    QPalette vp = version->palette();
-    vp.setColor(QPalette::WindowText, colors.primary);
-    version->setPalette(vp);
+    chipRow->addWidget(new GlyphLabel(IconGlyph::verified, 18, [](const color::ColorScheme &c) { return c.primary; }));
+    auto *version = new ThemedLabel(u'V' + installedVersion(), [](const TextTheme &t) { return t.titleMedium; },
+                                    [](const color::ColorScheme &c) { return c.primary; });
+    version->setWordWrap(false);
     chipRow->addWidget(version);
 
-    auto *descBox = new QWidget;
+    auto *descBox = new AboutBox(12, [](const color::ColorScheme &c) { return aboutSurfaceAt(c, 0.45); });
     descBox->setObjectName(QStringLiteral("DescBox"));
-    descBox->setAttribute(Qt::WA_StyledBackground, true);
-    QColor descFill = colors.surface;
-    descFill.setAlphaF(0.45);
-    descBox->setStyleSheet(QStringLiteral("#DescBox { background: %1; border-radius: 12px; }").arg(descFill.name(QColor::HexArgb)));
     auto *descLayout = new QVBoxLayout(descBox);
     descLayout->setContentsMargins(16, 10, 16, 10);
-    auto *desc = new QLabel;
-    desc->setTextFormat(Qt::PlainText);
-    desc->setWordWrap(true);
+    // On a tint of the surface over the container: the container's own text
+    // colour does not read there, the surface's does.
+    auto *desc = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodyLarge; },
+                                 [](const color::ColorScheme &c) { return c.onSurface; });
     desc->setAlignment(Qt::AlignCenter);
-    desc->setFont(text.bodyLarge.font());
-    QPalette dp = desc->palette();
-    dp.setColor(QPalette::WindowText, colors.onPrimaryContainer);
-    desc->setPalette(dp);
     descLayout->addWidget(desc);
 
     auto *headerContent = new QWidget;
@@ -234,27 +267,23 @@ AboutView::AboutView(QWidget *parent) : QWidget(parent)
 
     // The feature card.
     ListItemOptions o;
-    auto *badge = new QWidget;
+    auto *badge = new AboutBox(20, [](const color::ColorScheme &c) { return std::pair(c.primaryContainer, QColor()); });
     badge->setObjectName(QStringLiteral("UpdateBadge"));
     badge->setFixedSize(40, 40);
-    badge->setAttribute(Qt::WA_StyledBackground, true);
-    badge->setStyleSheet(QStringLiteral("#UpdateBadge { background: %1; border-radius: 20px; }").arg(colors.primaryContainer.name()));
     auto *badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(8, 8, 8, 8);
-    badgeLayout->addWidget(aboutIcon(IconGlyph::systemUpdate, colors.onPrimaryContainer, 24));
+    badgeLayout->addWidget(
+        new GlyphLabel(IconGlyph::systemUpdate, 24, [](const color::ColorScheme &c) { return c.onPrimaryContainer; }));
     o.leading = badge;
     o.title = loc.checkUpdate();
-    o.trailing = aboutIcon(IconGlyph::arrowForwardIos, colors.onSurfaceVariant, 16);
+    o.trailing = new GlyphLabel(IconGlyph::arrowForwardIos, 16, [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
     o.onTap = [self] { if (self) detachTask(self->checkUpdate()); };
-    auto *item = new ListItem(o);
-    item->titleLabel()->setFont(text.titleMedium.font());
+    auto *item = new AboutFeatureItem(o);
     item->setFocusPolicy(Qt::StrongFocus);
-    auto *cardBox = new QWidget;
+    auto *cardBox = new AboutBox(16, [](const color::ColorScheme &c) {
+        return std::pair(c.dark ? c.surfaceContainerHigh : c.surfaceContainerLow, c.outlineVariant);
+    });
     cardBox->setObjectName(QStringLiteral("FeatureCard"));
-    cardBox->setAttribute(Qt::WA_StyledBackground, true);
-    const QColor cardFill = colors.dark ? colors.surfaceContainerHigh : colors.surfaceContainerLow;
-    cardBox->setStyleSheet(QStringLiteral("#FeatureCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                               .arg(cardFill.name(), colors.outlineVariant.name()));
     auto *cardLayout = new QVBoxLayout(cardBox);
     cardLayout->setContentsMargins(0, 8, 0, 8);
     cardLayout->addWidget(item);

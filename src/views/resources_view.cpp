@@ -21,6 +21,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 #include "widgets/layout_items.h"
 
 #include <QDir>
@@ -42,16 +43,10 @@ QString GeoXUrl::*geoMember(const QString &key)
     return nullptr;
 }
 
-QLabel *geoLabel(const QString &text, const TextStyle &style, const QColor &color)
+// Its colour and style are read again at every theme change.
+QLabel *geoLabel(const QString &text, TextRole style, SchemeColor color)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
+    return new ThemedLabel(text, std::move(style), std::move(color));
 }
 
 } // namespace
@@ -113,11 +108,13 @@ void GeoDataListItem::rebuild()
     const RebuildFocus keepFocus(this);
     discardWidget(m_body);
     const auto &theme = Theme::of(this);
+    const auto bodyMedium = [](const TextTheme &t) { return t.bodyMedium; };
     m_body = new QWidget;
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);
-    column->addWidget(geoLabel(m_item.label, theme.text.bodyLarge, theme.colors.onSurface));
+    column->addWidget(geoLabel(m_item.label, [](const TextTheme &t) { return t.bodyLarge; },
+                                [](const color::ColorScheme &c) { return c.onSurface; }));
     const QString url = address();
     m_info = nullptr;
     m_address = nullptr;
@@ -126,10 +123,12 @@ void GeoDataListItem::rebuild()
     if (!url.isEmpty()) {
         // Missing or unreadable: the line keeps its place, empty.
         const std::optional<FileInfo> info = geoFileInfo(m_item.fileName);
-        m_info = geoLabel(info ? fileInfoDesc(*info) : QString(), theme.text.bodyMedium, theme.colors.onSurfaceVariant);
+        m_info = geoLabel(info ? fileInfoDesc(*info) : QString(), bodyMedium,
+                          [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
         m_info->setMinimumHeight(QFontMetrics(theme.text.bodyMedium.font()).height());
         column->addWidget(m_info);
-        m_address = geoLabel(url, theme.text.bodyMedium, colorext::opacity80(theme.colors.onSurfaceVariant));
+        m_address = geoLabel(url, bodyMedium,
+                             [](const color::ColorScheme &c) { return colorext::opacity80(c.onSurfaceVariant); });
         m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(m_address);
         auto *chips = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "views/added_rules_view.h"
+#include "views/about_view.h"
 #include "views/advanced_config_view.h"
 #include "views/application_setting_view.h"
 #include "views/config_view.h"
@@ -96,6 +97,29 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
         w.settle();
         DOVRIN_VERIFY_FOCUS_VISIBLE(&w.window);
+    }
+
+    // Every settings page and the about page take the new colours at a
+    // live switch, light to dark and back, and read in both.
+    void followTheTheme_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int i = 0; i < focusPages().size(); ++i) QTest::addRow("%s", qPrintable(focusPages()[i].first)) << i;
+        QTest::addRow("about") << -1;
+    }
+    void followTheTheme()
+    {
+        QFETCH(int, page);
+        Config config;
+        config.appSetting.developerMode = true;
+        config.rules = {Rule::create(QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT"))};
+        SettingsWindow w(800, config);
+        const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
+        DOVRIN_VERIFY_FOLLOWS_THEME([page] {
+            QWidget *fresh = page < 0 ? new AboutView : focusPages()[page].second();
+            fresh->resize(420, 1400);
+            return fresh;
+        });
     }
 
     void applicationSwitchKeepsTheOthers_data()
