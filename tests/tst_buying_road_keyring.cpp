@@ -306,6 +306,9 @@ private Q_SLOTS:
         // Whatever a failed case left open goes.
         if (m_app) commerceui::popToFirstRoute(m_app->navigator());
         testsupport::turnLoop();
+        // Nothing the case did showed a window of its own.
+        const QStringList stray = std::exchange(m_window.stray.shown, {});
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("shown as windows: ") + stray.join(QStringLiteral(", "))));
     }
 
     void cleanupTestCase()

@@ -2,32 +2,18 @@
 // and a screen reader meet it: every page and sheet, wide and narrow, has a
 // name for each control they can reach; with an overlay open Tab stays in
 // it, and the focus comes back where it was when it closes.
-#include "providers/state_fixture.h"
-#include "support/test_support.h"
+#include "support/real_window.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QSignalSpy>
 
-#include "application.h"
-#include "common/app_path.h"
-#include "common/panel/api_service.h"
-#include "common/panel/config_service.h"
-#include "common/panel/standin_process.h"
 #include "common/safe_url.h"
-#include "core/core_controller.h"
-#include "core/core_test_helpers.h"
 #include "fragments/plans_fragment.h"
-#include "l10n/app_localizations.h"
 #include "manager/app_sidebar.h"
-#include "pages/account/auth_layout.h"
-#include "pages/account/login_page.h"
 #include "pages/account/profile_fragment.h"
-#include "pages/home_page.h"
 #include "pages/payment_page.h"
 #include "pages/plan_detail_page.h"
-#include "providers/account.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "views/dashboard/dashboard_view.h"
@@ -35,34 +21,17 @@
 #include "views/tools_view.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/commerce_ui.h"
-#include "widgets/form_field.h"
 #include "widgets/list_item.h"
 #include "widgets/notice_dialog.h"
-#include "widgets/overlay.h"
-#include "widgets/page_stack.h"
 #include "widgets/panel_page_state.h"
-
-namespace {
-
-// The shown widget of type T, if one is on screen.
-template <class T>
-T *kbShown(QWidget *root)
-{
-    for (T *w : root->findChildren<T *>())
-        if (w->isVisible()) return w;
-    return nullptr;
-}
-
-} // namespace
 
 class TestKeyboardRoad : public QObject {
     Q_OBJECT
-    StandinProcess m_panel;
-    std::unique_ptr<BridgeSandbox> m_box;
-    std::unique_ptr<testsupport::ScopedXdgDirs> m_xdg;
-    std::unique_ptr<Application> m_app;
+    testsupport::RealWindow m_window;
+    std::unique_ptr<Application> &m_app = m_window.app;
 
-    HomePage *home() const { return m_app->findChild<HomePage *>(); }
+    HomePage *home() const { return m_window.home(); }
+    bool settled() const { return m_window.settled(); }
 
     bool useWidth(int width)
     {
@@ -70,16 +39,6 @@ class TestKeyboardRoad : public QObject {
         return QTest::qWaitFor([width] { return isMobileViewProvider.read() == (width <= 600); },
                                testsupport::kWaitLimitMs)
                && QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs);
-    }
-
-    // No page stack or overlay of the window is still moving.
-    bool settled() const
-    {
-        for (PageStack *s : m_app->findChildren<PageStack *>())
-            if (s->isVisible() && s->isAnimating()) return false;
-        for (OverlayRoute *r : OverlayHost::of(m_app.get())->routes())
-            if (r->isClosing() || r->animation()->isAnimating()) return false;
-        return !(home() && home()->view()->isAnimating());
     }
 
     OverlayRoute *topRoute() const { return OverlayHost::of(m_app.get())->topRoute(); }
@@ -110,9 +69,15 @@ class TestKeyboardRoad : public QObject {
         for (int i = 0; i < items.size(); ++i)
             if (items[i].label == label) index = i;
         if (index < 0) return nullptr;
+        // Found once shown (the bottom bar shows its destinations a turn
+        // after it made them) and named in the current language (the
+        // entries take a new language's names with the change's event).
         const QString title = navigationLabel(items[index]);
-        QAccessibleInterface *tab = testsupport::findAccessible(h, QAccessible::PageTab, title);
-        if (!tab || !testsupport::doAccessibleAction(tab, QAccessibleActionInterface::pressAction())) return nullptr;
+        QAccessibleInterface *tab = nullptr;
+        if (!QTest::qWaitFor([&] { return (tab = testsupport::findAccessible(h, QAccessible::PageTab, title)); },
+                             testsupport::kWaitLimitMs)
+            || !testsupport::doAccessibleAction(tab, QAccessibleActionInterface::pressAction()))
+            return nullptr;
         QWidget *page = nullptr;
         const bool shown = QTest::qWaitFor(
             [&] {
@@ -151,7 +116,7 @@ class TestKeyboardRoad : public QObject {
         plans->buyButton(1)->click();
         PlanDetailPage *detail = nullptr;
         return QTest::qWaitFor(
-                   [&] { return (detail = kbShown<PlanDetailPage>(m_app.get())) && detail->selectedType() && settled(); },
+                   [&] { return (detail = testsupport::shownChild<PlanDetailPage>(m_app.get())) && detail->selectedType() && settled(); },
                    testsupport::kWaitLimitMs)
                    ? detail
                    : nullptr;
@@ -165,7 +130,7 @@ class TestKeyboardRoad : public QObject {
         PaymentPage *payment = nullptr;
         return QTest::qWaitFor(
                    [&] {
-                       payment = kbShown<PaymentPage>(m_app.get());
+                       payment = testsupport::shownChild<PaymentPage>(m_app.get());
                        return payment && payment->view() == PaymentPage::View::content && payment->detail() && settled();
                    },
                    testsupport::kWaitLimitMs)
@@ -180,7 +145,7 @@ class TestKeyboardRoad : public QObject {
         if (!profile || !profile->entry(QStringLiteral("settings"))) return nullptr;
         profile->entry(QStringLiteral("settings"))->click();
         ToolsView *tools = nullptr;
-        return QTest::qWaitFor([&] { return (tools = kbShown<ToolsView>(m_app.get())) && settled(); }, testsupport::kWaitLimitMs)
+        return QTest::qWaitFor([&] { return (tools = testsupport::shownChild<ToolsView>(m_app.get())) && settled(); }, testsupport::kWaitLimitMs)
                    ? tools
                    : nullptr;
     }
@@ -215,15 +180,7 @@ class TestKeyboardRoad : public QObject {
 
     void ensureSignedIn()
     {
-        if (home()) return;
-        auto *login = qobject_cast<LoginPage *>(m_app->navigator()->topPage());
-        QVERIFY(login);
-        QTRY_VERIFY(login->flow()->state().configReady);
-        login->emailField()->setText(QStringLiteral("user@example.com"));
-        login->passwordField()->setText(QStringLiteral("password123"));
-        login->loginButton()->click();
-        QTRY_VERIFY(home() && home()->isVisible());
-        QTRY_VERIFY(!home()->view()->isLoading());
+        if (!home()) QVERIFY(m_window.signIn());
     }
 
     // A check that names what is nameless and where.
@@ -404,7 +361,7 @@ class TestKeyboardRoad : public QObject {
         entry->setFocus(Qt::TabFocusReason);
         QTest::keyClick(entry, Qt::Key_Space);
         ToolsView *tools = nullptr;
-        if (!QTest::qWaitFor([&] { return (tools = kbShown<ToolsView>(m_app.get())) && settled(); },
+        if (!QTest::qWaitFor([&] { return (tools = testsupport::shownChild<ToolsView>(m_app.get())) && settled(); },
                              testsupport::kWaitLimitMs))
             return nullptr;
         activate();
@@ -501,32 +458,19 @@ class TestKeyboardRoad : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_panel.start());
-        m_panel.pointSettingsHere();
-        ConfigService::setApiBaseUrl(std::nullopt);
-        QCoro::waitFor(apiService().clearSavedToken());
-        m_box = std::make_unique<BridgeSandbox>();
-        appPath().setHomeDirOverride(m_box->home());
-        Config config;
-        config.appSetting.locale = QStringLiteral("en");
-        config.appSetting.autoCheckUpdate = false;
-        config.networkProps.systemProxy = false;
-        resetState(config);
-        clearAccountData();
-        globalState().isPreRelease = false;
-        m_xdg = std::make_unique<testsupport::ScopedXdgDirs>(m_box->dir.path());
-        AppLocalizations::loadForSetting(config.appSetting.locale);
         setOutsideUrlOpener([](const QUrl &) { return true; });
-
-        m_app = std::make_unique<Application>();
-        QSignalSpy initialized(m_app.get(), &Application::initialized);
-        m_app->resize(1200, 760);
-        m_app->show();
+        QVERIFY(m_window.open());
         QApplication::setActiveWindow(m_app.get());
-        QVERIFY(initialized.wait(30000));
     }
 
     void init() { activate(); }
+
+    // Nothing the case did showed a window of its own.
+    void cleanup()
+    {
+        const QStringList stray = std::exchange(m_window.stray.shown, {});
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("shown as windows: ") + stray.join(QStringLiteral(", "))));
+    }
 
 public:
     // The window takes the keys (the offscreen platform has no window
@@ -544,12 +488,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        m_window.close();
         setOutsideUrlOpener({});
-        QCoro::waitFor(apiService().clearSavedToken());
-        m_app.reset();
-        coreController().destroy();
-        m_xdg.reset();
-        m_box.reset();
     }
 
     // Before signing in: the sign-in page and the two it leads to.
@@ -633,8 +573,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("walk");
-        // Wide: the pages open in side sheets over the hub's own sheet.
-        for (const int width : {1200}) {
+        // Wide: the pages open in side sheets over the hub's own sheet;
+        // narrow: the hub and its pages are pages of the window.
+        for (const int width : {1200, 380}) {
             for (int i = 0; i < hubWalks().size(); ++i)
                 QTest::addRow("%s %d", qPrintable(hubWalks()[i].entry), width) << width << i;
         }
@@ -665,15 +606,17 @@ private Q_SLOTS:
 
         QVERIFY(hubByKeys());
         if (w.entry == QLatin1String("LocaleItem")) {
-            // The language: its dialog, the next language (Down, Space),
-            // the hub in it. The hub is built again in the new language
-            // after the dialog closed, so the focus is not checked here.
+            // The language: its dialog, the next language (Down, Space).
+            // The hub is built again in it; the focus is back on the new
+            // Language entry, and Tab goes on to the next entry.
             open(w.entry);
             if (QTest::currentTestFailed()) return;
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-            press(Qt::Key_Space);
-            QTRY_VERIFY(appSettingProvider.read().locale != app.locale);
-            QTRY_VERIFY(!topRoute() || !qobject_cast<OptionsDialog *>(topRoute()->content()));
+            chooseNextOption(w.entry);
+            if (QTest::currentTestFailed()) return;
+            QVERIFY(appSettingProvider.read().locale != app.locale);
+            press(Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() == control(QStringLiteral("ThemeItem")),
+                     qPrintable(describe(QApplication::focusWidget())));
             return;
         }
         open(w.entry);

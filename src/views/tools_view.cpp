@@ -108,7 +108,9 @@ void ToolsView::rebuild()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 20);
     layout->setSpacing(0);
-    m_more = new MoreToolsBlock;
+    // Made inside the content: shown (it has entries) without a parent it
+    // would flash up as a window of its own and take the activation.
+    m_more = new MoreToolsBlock(content);
     layout->addWidget(m_more);
 
     const QList<QWidget *> settings{

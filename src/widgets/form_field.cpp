@@ -54,7 +54,9 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
     m_icon->setFixedSize(kFieldIcon, kFieldIcon);
     m_inner = new QLabel(innerLabel);
     m_inner->setTextFormat(Qt::PlainText);
-    m_inner->setVisible(!innerLabel.isEmpty());
+    // Only hidden here: shown before the layout takes it in, it would flash
+    // up as a window of its own.
+    if (innerLabel.isEmpty()) m_inner->hide();
     m_edit->setPlaceholderText(hint);
     m_edit->setFrame(false);
     m_edit->setAccessibleName(innerLabel.isEmpty() ? hint : innerLabel);

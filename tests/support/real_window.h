@@ -3,6 +3,8 @@
 // sandbox points the core at the stand-in core): English, no update check,
 // the desktop proxy off, no saved token. The road tests start from here.
 
+#include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <memory>
 
@@ -36,6 +38,29 @@ T *shownChild(QWidget *root)
     return nullptr;
 }
 
+// Records every window shown besides the application's: a widget shown
+// before it was put in its place flashes up as a window of its own and
+// takes the activation (and with it the keyboard user's focus).
+class StrayWindows : public QObject {
+public:
+    QStringList shown;
+    const QWidget *main = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w != main && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
+                const auto *label = qobject_cast<QLabel *>(w);
+                shown << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
+                                                          label ? label->text() : w->objectName());
+            }
+        }
+        return false;
+    }
+};
+
 class RealWindow {
 public:
     StandinProcess panel;
@@ -44,6 +69,9 @@ public:
     std::unique_ptr<Application> app;
     // Every line the application logged since open().
     QStringList logs;
+    // The windows shown besides the application's since open() (or since
+    // they were last taken).
+    StrayWindows stray;
 
     ~RealWindow() { close(); }
 
@@ -70,6 +98,8 @@ public:
         AppLocalizations::loadForSetting(config.appSetting.locale);
 
         app = std::make_unique<Application>();
+        stray.main = app.get();
+        qApp->installEventFilter(&stray);
         QSignalSpy initialized(app.get(), &Application::initialized);
         app->resize(size);
         app->show();
@@ -86,6 +116,7 @@ public:
         // Closing anyway when they do not end: the leak check then names them.
         static_cast<void>(QTest::qWaitFor([this] { return subscriptionChecksEnded(); }, kWaitLimitMs));
         QCoro::waitFor(apiService().clearSavedToken());
+        qApp->removeEventFilter(&stray);
         app.reset();
         coreController().destroy();
         xdg.reset();

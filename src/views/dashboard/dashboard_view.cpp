@@ -690,7 +690,9 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     notice->setAccessibleName(appLocalizations().noticeCenter());
     m_noticeButton = notice;
     // The notice centre page comes with the support pages (setNoticePage).
-    notice->setVisible(bool(noticePage()));
+    // Only hidden here: shown before it has a parent, it would flash up as
+    // a window of its own.
+    if (!noticePage()) notice->hide();
     auto *feature = new IconButton(IconGlyph::menuOpen);
     feature->setToolTip(appLocalizations().feature());
     feature->setAccessibleName(appLocalizations().feature());
