@@ -295,6 +295,14 @@ void OverlayRoute::resizeEvent(QResizeEvent *event)
     layoutContent(m_animation->value());
 }
 
+bool OverlayRoute::event(QEvent *event)
+{
+    // The content's size hint changed after it was placed (a field grew to
+    // its wrapped lines): placed again, so a dialog stays sized to it.
+    if (event->type() == QEvent::LayoutRequest) layoutContent(m_animation->value());
+    return QWidget::event(event);
+}
+
 // OverlayHost ----------------------------------------------------------------
 
 namespace {

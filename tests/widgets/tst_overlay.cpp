@@ -2,6 +2,7 @@
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"
 #include "widgets/back_guards.h"
+#include "widgets/input_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
 #include "widgets/sheets.h"
@@ -97,6 +98,32 @@ private Q_SLOTS:
         const QImage shot = route->grab().toImage();
         const QPoint inside = route->contentRect().topLeft() + QPoint(6, route->contentRect().height() / 2);
         QCOMPARE(QColor(shot.pixel(inside)), Theme::colors(dialog).surfaceContainerHigh);
+    }
+
+    // A body that grows once the dialog is shown (a field taking its
+    // wrapped lines) gets a box its size, and the dialog a surface around
+    // it, placed anew.
+    void dialogFollowsItsGrowingBody()
+    {
+        auto *body = new QWidget;
+        auto *bodyLayout = new QVBoxLayout(body);
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        QWidget *grower = box(200, 40);
+        bodyLayout->addWidget(grower);
+        auto *frame = new DialogFrame(QStringLiteral("Address"));
+        frame->setContent(body);
+        frame->addAction(new QLabel(QStringLiteral("Submit")));
+        frame->build();
+        showCommonDialog(m_window.get(), frame);
+        settle();
+        OverlayRoute *route = host()->topRoute();
+        QVERIFY(route);
+        const int before = route->contentRect().height();
+        grower->setFixedHeight(120);
+        QTRY_COMPARE(route->contentRect().height(), before + 80);
+        QWidget *viewport = frame->scrollArea()->viewport();
+        QVERIFY(viewport->rect().contains(QRect(grower->mapTo(viewport, QPoint()), grower->size())));
+        QCOMPARE(route->contentRect().center().y(), route->rect().center().y());
     }
 
     void barrierTapGivesNoValue()
