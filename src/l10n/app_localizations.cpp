@@ -29,7 +29,21 @@ AppLocalizations AppLocalizations::load(const l10n::Locale &locale)
 
 AppLocalizations AppLocalizations::loadForSetting(const std::optional<QString> &setting)
 {
-    return load(l10n::localeForString(setting).value_or(l10n::Locale{QStringLiteral("id"), {}, std::nullopt}));
+    return load(spokenLocale(l10n::localeForString(setting).value_or(l10n::Locale{QStringLiteral("id"), {}, std::nullopt})));
+}
+
+l10n::Locale AppLocalizations::spokenLocale(const l10n::Locale &asked)
+{
+    if (l10n::intl::findGeneratedMessagesFor(l10n::localeNameOf(asked))) return asked;
+    const QString language = l10n::currentLanguageCode(asked.languageCode.toLower());
+    const QString country = asked.countryCode.value_or(QString()).toUpper();
+    std::optional<l10n::Locale> firstOfLanguage;
+    for (const l10n::Locale &supported : l10n::supportedLocales()) {
+        if (supported.languageCode != language) continue;
+        if (!country.isEmpty() && supported.countryCode == country) return supported;
+        if (!firstOfLanguage) firstOfLanguage = supported;
+    }
+    return firstOfLanguage.value_or(l10n::supportedLocales().first());
 }
 
 const AppLocalizations *AppLocalizations::current()

@@ -16,8 +16,17 @@ public:
     // Makes the locale current and gives an instance; complete on return.
     static AppLocalizations load(const l10n::Locale &locale);
     // The settings' stored language (AppSettingProps.locale); Indonesian
-    // when none is stored.
+    // when none is stored. It is loaded as the window's language scope
+    // resolves it (spokenLocale).
     static AppLocalizations loadForSetting(const std::optional<QString> &setting);
+    // The locale the interface speaks for a stored one: itself when a table
+    // serves it ("en_US" by the English one, "in" by the Indonesian one);
+    // else, as the language scope resolves it against the eight, the one of
+    // its language and country ("zh_Hant_TW"), the first of its language
+    // ("zh" and "zh_HK" speak Simplified Chinese), or English. A name no
+    // table serves would show labels looked up by their own text as those
+    // bare names.
+    static l10n::Locale spokenLocale(const l10n::Locale &asked);
     // The instance of the last load, or null before the first one.
     static const AppLocalizations *current();
     // For the few labels looked up by their own text as the key (language

@@ -1,5 +1,6 @@
 #include "views/logs_view.h"
 
+#include "common/color/contrast.h"
 #include "common/color_ext.h"
 #include "common/timer_source.h"
 #include "common/utils.h"
@@ -59,12 +60,16 @@ int logTextHeight(const QString &text, const QFont &font, int width)
     return std::max(fm.height(), int(std::ceil(height)));
 }
 
+} // namespace
+
 QColor logLevelTextColor(LogLevel level, const color::ColorScheme &colors)
 {
-    return logLevelColor(level).value_or(colors.onSurface);
+    // The levels' own colours (the light grey of debug, the orange of
+    // warnings) do not all read on the page: each is drawn at the nearest
+    // tone of its hue that does.
+    const std::optional<QColor> own = logLevelColor(level);
+    return own ? color::readableOn(*own, colors.surface) : colors.onSurface;
 }
-
-} // namespace
 
 // ---- model ---------------------------------------------------------------------
 
@@ -500,7 +505,13 @@ protected:
         p.setBrush(background);
         p.drawRoundedRect(QRectF(rect()), 6, 6);
         const bool plain = !levelColor || levelColor->lightnessF() > 0.5;
-        p.setPen(plain ? colors.onSurface : *levelColor);
+        // Read against the tint over the dialog's surface it sits on.
+        const QColor surface = colors.surfaceContainerHigh;
+        const double a = background.alphaF();
+        const QColor under = QColor::fromRgbF(float(surface.redF() * (1 - a) + background.redF() * a),
+                                              float(surface.greenF() * (1 - a) + background.greenF() * a),
+                                              float(surface.blueF() * (1 - a) + background.blueF() * a));
+        p.setPen(color::readableOn(plain ? colors.onSurface : *levelColor, under));
         p.setFont(badgeFont());
         p.drawText(rect(), Qt::AlignCenter, text());
     }

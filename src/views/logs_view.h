@@ -8,6 +8,7 @@
 // fires the newest list is copied once. Rows are painted by one delegate;
 // each line's masked text and height are kept while the line is listed.
 
+#include "common/color/scheme.h"
 #include "models/runtime.h"
 #include "widgets/input_dialogs.h"
 
@@ -24,6 +25,11 @@ class IconButton;
 class NullStatus;
 class QStackedLayout;
 class ScrollToEndBox;
+
+// The colour a line of this level is written in on the page: the level's
+// own hue, at a tone that reads 4.5:1 on the surface; the text colour for
+// a level without one.
+QColor logLevelTextColor(LogLevel level, const color::ColorScheme &colors);
 
 // The filtered lines, with their masked text (as the rows show it) kept
 // per line while it is listed.

@@ -8,6 +8,7 @@
 #include "views/setting_row.h"
 #include "widgets/cards.h"
 #include "widgets/scaffold.h"
+#include "widgets/scroll_behavior.h"
 #include "widgets/theme.h"
 #include "widgets/themed_label.h"
 
@@ -238,14 +239,20 @@ void ThemeModeItem::build()
                                 {ThemeMode::dark, IconGlyph::darkMode, appLocalizations().dark()}};
     for (const auto &[mode, icon, label] : cards) {
         // The icon, then the label.
+        // At least 96 × 48, and never narrower than the icon and the whole
+        // label (a fixed minimum would squeeze a long label: "Тёмная"); the
+        // row scrolls sideways when the three do not fit.
         auto *content = new QWidget;
-        auto *contentLayout = new QHBoxLayout(content);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStrut(96);
+        auto *contentLayout = new QHBoxLayout;
         contentLayout->setContentsMargins(16, 0, 16, 0);
         contentLayout->setSpacing(8);
+        contentLayout->addStrut(48);
         contentLayout->addWidget(new GlyphLabel(icon, 24, SchemeColor{}));
         contentLayout->addWidget(new ThemedLabel(label, ThemeStyle([](const ThemeData &t) { return t.text.bodyMedium; })));
-        content->setMinimumWidth(96);
-        content->setMinimumHeight(48);
+        column->addLayout(contentLayout);
         CommonCardOptions o;
         o.selected = mode == current;
         const ThemeMode m = mode;
@@ -266,7 +273,8 @@ void ThemeModeItem::build()
     scroll->setWidget(row);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFixedHeight(row->sizeHint().height() + 4);
-    layout->addWidget(scroll);
+    // Dragged sideways by any pointer, with no bar, as every horizontal list.
+    layout->addWidget(BaseScrollBehavior().apply(scroll, Qt::Horizontal));
 }
 
 void ThemeModeItem::changeEvent(QEvent *event)

@@ -7,6 +7,27 @@
 #include <algorithm>
 #include <cmath>
 
+AnimationRuns &AnimationRuns::instance()
+{
+    static AnimationRuns runs;
+    return runs;
+}
+
+QList<AnimationController *> AnimationRuns::finite() const
+{
+    return m_finite;
+}
+
+void AnimationController::noteRun()
+{
+    AnimationRuns &runs = AnimationRuns::instance();
+    if (m_running && !m_repeat) {
+        if (!runs.m_finite.contains(this)) runs.m_finite.append(this);
+    } else if (runs.m_finite.removeOne(this)) {
+        Q_EMIT runs.ended();
+    }
+}
+
 AnimationController::AnimationController(int durationMs, QObject *parent, int reverseDurationMs)
     : QObject(parent), m_duration(durationMs), m_reverseDuration(reverseDurationMs)
 {
@@ -16,6 +37,8 @@ AnimationController::AnimationController(int durationMs, QObject *parent, int re
 AnimationController::~AnimationController()
 {
     cancelTimer();
+    m_running = false;
+    noteRun();
 }
 
 void AnimationController::setHost(QWidget *host)
@@ -76,6 +99,7 @@ void AnimationController::stop()
     m_running = false;
     m_repeat = false;
     cancelTimer();
+    noteRun();
 }
 
 void AnimationController::setValue(double v)
@@ -100,6 +124,7 @@ void AnimationController::start(double target, int fullDurationMs)
     m_startMs = TimerSource::current().nowMs();
     m_heldElapsedMs = 0;
     m_running = true;
+    noteRun();
     setStatus(target >= m_from ? Status::forward : Status::reverse);
     if (m_runMs <= 0) {
         tick();
@@ -175,6 +200,8 @@ void AnimationController::tick()
     }
     m_running = false;
     m_timer.reset();
+    // Before the status: a handler of it may delete this controller.
+    noteRun();
     setStatus(m_to >= 1.0 ? Status::completed : Status::dismissed);
 }
 

@@ -16,6 +16,25 @@
 
 class QWidget;
 class TimerHandle;
+class AnimationController;
+
+// The finite runs under way, for code that draws a picture of widgets and
+// must take it again once they have stopped moving (the blurred page
+// behind an overlay). Endless runs never stop and are not listed.
+class AnimationRuns : public QObject {
+    Q_OBJECT
+public:
+    static AnimationRuns &instance();
+    QList<AnimationController *> finite() const;
+
+Q_SIGNALS:
+    // One of them ended, was stopped or went away.
+    void ended();
+
+private:
+    friend class AnimationController;
+    QList<AnimationController *> m_finite;
+};
 
 class AnimationController : public QObject {
     Q_OBJECT
@@ -68,6 +87,8 @@ private:
     void cancelTimer();
     void setHostShown(bool shown);
     void setStatus(Status s);
+    // Keeps AnimationRuns current after m_running or m_repeat changed.
+    void noteRun();
 
     int m_duration;
     int m_reverseDuration;

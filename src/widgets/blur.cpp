@@ -33,23 +33,57 @@ int mirror(int i, int n)
     return i;
 }
 
-// One box pass along a line of `n` pixels with stride, four channels.
-void boxLine(const quint32 *in, quint32 *out, int n, int stride, int r)
+quint32 boxMean(quint32 sum, quint32 d)
 {
-    const double scale = 1.0 / (2 * r + 1);
-    double acc[4] = {0, 0, 0, 0};
-    auto add = [&](quint32 px, double sign) {
-        acc[0] += sign * ((px >> 24) & 0xFF);
-        acc[1] += sign * ((px >> 16) & 0xFF);
-        acc[2] += sign * ((px >> 8) & 0xFF);
-        acc[3] += sign * (px & 0xFF);
+    // The mean of an odd count of levels never lies half-way between two,
+    // so this rounds exactly.
+    return (2 * sum + d) / (2 * d);
+}
+
+// One box pass along each row: a window of 2r + 1 pixels slides along it,
+// the mirror looked up only where it reaches past an end.
+void boxRows(const QImage &in, QImage &out, int r)
+{
+    const int w = in.width();
+    const quint32 d = quint32(2 * r + 1);
+    for (int y = 0; y < in.height(); ++y) {
+        const auto *src = reinterpret_cast<const quint32 *>(in.constScanLine(y));
+        auto *dst = reinterpret_cast<quint32 *>(out.scanLine(y));
+        auto at = [src, w](int i) { return src[i >= 0 && i < w ? i : mirror(i, w)]; };
+        quint32 acc[4] = {0, 0, 0, 0};
+        for (int k = -r; k <= r; ++k)
+            for (int c = 0; c < 4; ++c) acc[c] += (at(k) >> (24 - 8 * c)) & 0xFF;
+        for (int x = 0; x < w; ++x) {
+            dst[x] = (boxMean(acc[0], d) << 24) | (boxMean(acc[1], d) << 16) | (boxMean(acc[2], d) << 8) | boxMean(acc[3], d);
+            const quint32 gone = at(x - r);
+            const quint32 come = at(x + r + 1);
+            for (int c = 0; c < 4; ++c) acc[c] += ((come >> (24 - 8 * c)) & 0xFF) - ((gone >> (24 - 8 * c)) & 0xFF);
+        }
+    }
+}
+
+// The same down each column, all columns at once, a row at a time (rows
+// are contiguous in memory, columns are not).
+void boxColumns(const QImage &in, QImage &out, int r)
+{
+    const int w = in.width();
+    const int h = in.height();
+    const quint32 d = quint32(2 * r + 1);
+    auto row = [&in, h](int i) { return reinterpret_cast<const quint32 *>(in.constScanLine(i >= 0 && i < h ? i : mirror(i, h))); };
+    std::vector<quint32> acc(size_t(w) * 4, 0);
+    auto take = [&acc, w](const quint32 *line, int sign) {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) acc[size_t(x) * 4 + c] += quint32(sign) * ((line[x] >> (24 - 8 * c)) & 0xFF);
     };
-    for (int k = -r; k <= r; ++k) add(in[mirror(k, n) * stride], 1);
-    for (int i = 0; i < n; ++i) {
-        auto ch = [&](int c) { return quint32(std::clamp(int(std::lround(acc[c] * scale)), 0, 255)); };
-        out[i * stride] = (ch(0) << 24) | (ch(1) << 16) | (ch(2) << 8) | ch(3);
-        add(in[mirror(i - r, n) * stride], -1);
-        add(in[mirror(i + r + 1, n) * stride], 1);
+    for (int k = -r; k <= r; ++k) take(row(k), 1);
+    for (int y = 0; y < h; ++y) {
+        auto *dst = reinterpret_cast<quint32 *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32 *a = &acc[size_t(x) * 4];
+            dst[x] = (boxMean(a[0], d) << 24) | (boxMean(a[1], d) << 16) | (boxMean(a[2], d) << 8) | boxMean(a[3], d);
+        }
+        take(row(y - r), -1);
+        take(row(y + r + 1), 1);
     }
 }
 
@@ -59,16 +93,11 @@ QImage gaussian(const QImage &source, double sigma)
 {
     if (source.isNull() || sigma <= 0) return source;
     QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = img.width();
-    const int h = img.height();
-    QImage tmp(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage tmp(img.size(), QImage::Format_ARGB32_Premultiplied);
     for (int r : boxRadii(sigma)) {
         if (r <= 0) continue;
-        for (int y = 0; y < h; ++y)
-            boxLine(reinterpret_cast<const quint32 *>(img.constScanLine(y)), reinterpret_cast<quint32 *>(tmp.scanLine(y)), w, 1, r);
-        const int stride = int(tmp.bytesPerLine() / 4);
-        for (int x = 0; x < w; ++x)
-            boxLine(reinterpret_cast<const quint32 *>(tmp.constBits()) + x, reinterpret_cast<quint32 *>(img.bits()) + x, h, stride, r);
+        boxRows(img, tmp, r);
+        boxColumns(tmp, img, r);
     }
     img.setDevicePixelRatio(source.devicePixelRatio());
     return img;

@@ -540,6 +540,9 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
     m_scroll->setAutoFillBackground(false);
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);
+    // A body whose size hint changes once shown (a field growing to its
+    // wrapped lines) gets its box again; a scroll area does not pass that on.
+    content->installEventFilter(this);
     bl->addWidget(m_scroll);
     l->addWidget(body);
 
@@ -604,6 +607,10 @@ void CommonDialog::showEvent(QShowEvent *)
 bool CommonDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watched && event->type() == QEvent::Resize) setViewSize(m_watched->size());
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible()) {
+        // Measured after the content's own layout has taken the change in.
+        QMetaObject::invokeMethod(this, [this] { relayoutBox(); }, Qt::QueuedConnection);
+    }
     return false;
 }
 

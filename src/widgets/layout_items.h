@@ -4,12 +4,14 @@
 // deleted later (one of them may be sending the signal that asked for the
 // rebuild).
 
+#include <QList>
 #include <QPointer>
+#include <QString>
 #include <QVariant>
+#include <QWidget>
 
 class QLayout;
 class QStackedWidget;
-class QWidget;
 
 // Hides w and deletes it later; nothing for nullptr.
 void discardWidget(QWidget *w);
@@ -17,6 +19,24 @@ void discardWidget(QWidget *w);
 // Takes the items of a layout out, but for the first keepFirst and the last
 // keepLast; their widgets go too.
 void clearLayoutItems(QLayout *layout, int keepFirst = 0, int keepLast = 0);
+
+// parent's children of type T named name, leaving out those inside a widget
+// hidden on purpose: a rebuild's discarded widgets are hidden at once but
+// stay children until the loop deletes them. (New widgets not yet shown
+// count.)
+template <typename T>
+QList<T *> keptChildren(const QWidget *parent, const QString &name)
+{
+    const auto hiddenOnPurpose = [parent](const QWidget *w) {
+        for (; w && w != parent; w = w->parentWidget())
+            if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+        return false;
+    };
+    QList<T *> kept;
+    for (T *w : parent->findChildren<T *>(name))
+        if (!hiddenOnPurpose(w)) kept.append(w);
+    return kept;
+}
 
 // Puts page in place of the stack's page at index, which goes; the stack
 // keeps showing the index it showed.

@@ -1,5 +1,6 @@
 #include "widgets/overlay.h"
 
+#include "common/timer_source.h"
 #include "widgets/back_guards.h"
 #include "widgets/blur.h"
 #include "widgets/page_stack.h"
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QtConcurrentRun>
 #include <algorithm>
 
 // RouteResult ----------------------------------------------------------------
@@ -75,7 +77,19 @@ OverlayRoute::OverlayRoute(int forwardMs, int reverseMs, QWidget *parent)
     connect(m_animation, &AnimationController::statusChanged, this, &OverlayRoute::onStatus);
     // The blur is a picture of the page taken at opening: after a live
     // theme switch it would keep the old theme's colours behind the route.
-    connect(&Theme::instance(), &Theme::changed, this, &OverlayRoute::blurAgainLater);
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (!m_blur || m_blurred.isNull() || m_themeQueued) return;
+        m_themeQueued = true;
+        // Queued: the pages below take the new colours in their own
+        // handlers of the same change, which may run after this one.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_themeQueued = false;
+                takeBackdropWhenStill();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 OverlayRoute::~OverlayRoute()
@@ -202,26 +216,78 @@ void OverlayRoute::paintTransformed(QPainter &, double) {}
 
 void OverlayRoute::opened(const QPixmap &below)
 {
-    if (m_blur && !below.isNull()) m_blurred = blur::gaussian(below.toImage());
+    if (m_blur && !below.isNull()) {
+        m_blurred = blur::gaussian(below.toImage());
+        // What still moves below would stay in the picture as it stood.
+        if (OverlayHost *h = host(); h && !h->movingBelow(this).isEmpty()) takeBackdropWhenStill();
+    }
     m_animation->forward();
 }
 
-void OverlayRoute::blurAgainLater()
+bool OverlayRoute::isBackdropPending() const
 {
-    if (!m_blur || m_blurred.isNull() || m_blurQueued) return;
-    m_blurQueued = true;
-    // Queued: the pages below take the new colours in their own handlers
-    // of the same change, which may run after this one.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_blurQueued = false;
-            OverlayHost *h = host();
-            if (!m_blur || m_closing || !h || !h->parentWidget()->isVisible()) return;
-            m_blurred = blur::gaussian(h->grabBelow(this).toImage());
-            update();
-        },
-        Qt::QueuedConnection);
+    return m_themeQueued || m_backdropWanted || m_resizeSettle || m_blurring > 0;
+}
+
+void OverlayRoute::takeBackdropWhenStill()
+{
+    OverlayHost *h = host();
+    if (!m_blur || m_closing || !h) return;
+    m_backdropWanted = true;
+    // Only what moves now is waited for: something started later (a
+    // notice sliding in) does not put the picture off again and again.
+    m_movingBelow.clear();
+    for (AnimationController *a : h->movingBelow(this)) m_movingBelow << a;
+    if (!m_runsEnded)
+        m_runsEnded = connect(&AnimationRuns::instance(), &AnimationRuns::ended, this,
+                              &OverlayRoute::backdropRunEnded, Qt::QueuedConnection);
+    // A route below is part of the picture: its own picture comes first.
+    for (OverlayRoute *r : h->routes()) {
+        if (r == this) break;
+        connect(r, &OverlayRoute::backdropTaken, this, &OverlayRoute::backdropRunEnded,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
+    backdropRunEnded();
+}
+
+void OverlayRoute::backdropRunEnded()
+{
+    if (!m_backdropWanted) return;
+    const QList<AnimationController *> running = AnimationRuns::instance().finite();
+    m_movingBelow.removeIf([&running](const QPointer<AnimationController> &a) { return !a || !running.contains(a); });
+    if (!m_movingBelow.isEmpty()) return;
+    if (OverlayHost *h = host()) {
+        for (OverlayRoute *r : h->routes()) {
+            if (r == this) break;
+            if (!r->isClosing() && r->isBackdropPending()) return;
+        }
+    }
+    disconnect(m_runsEnded);
+    m_runsEnded = {};
+    m_backdropWanted = false;
+    takeBackdrop();
+}
+
+void OverlayRoute::takeBackdrop()
+{
+    OverlayHost *h = host();
+    if (!m_blur || m_closing || !h || !h->parentWidget()->isVisible()) return;
+    // The page is drawn here, where its widgets live; the blur, the heavy
+    // part, in a worker.
+    const QImage below = h->grabBelow(this).toImage();
+    const int generation = ++m_backdropGeneration;
+    ++m_blurring;
+    // Not the route as the context: it may be gone before the blur ends.
+    QPointer<OverlayRoute> self(this);
+    QtConcurrent::run([below] { return blur::gaussian(below); }).then(qApp, [self, generation](const QImage &blurred) {
+        if (!self) return;
+        --self->m_blurring;
+        // A picture asked for later replaces this one.
+        if (generation != self->m_backdropGeneration || self->m_closing) return;
+        self->m_blurred = blurred;
+        self->update();
+        Q_EMIT self->backdropTaken();
+    });
 }
 
 void OverlayRoute::onValue(double v)
@@ -293,6 +359,22 @@ void OverlayRoute::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutContent(m_animation->value());
+    // Until the new picture comes the old one is stretched over the route.
+    if (m_blur && !m_blurred.isNull() && !m_closing) {
+        if (m_resizeSettle) m_resizeSettle->cancel();
+        m_resizeSettle = TimerSource::current().singleShot(overlay::kResizeSettleMs, this, [this] {
+            m_resizeSettle.reset();
+            takeBackdropWhenStill();
+        });
+    }
+}
+
+bool OverlayRoute::event(QEvent *event)
+{
+    // The content's size hint changed after it was placed (a field grew to
+    // its wrapped lines): placed again, so a dialog stays sized to it.
+    if (event->type() == QEvent::LayoutRequest) layoutContent(m_animation->value());
+    return QWidget::event(event);
 }
 
 // OverlayHost ----------------------------------------------------------------
@@ -401,7 +483,7 @@ void OverlayHost::push(OverlayRoute *route)
 {
     // What lies below, for the blur, before the new route covers it.
     QPixmap below;
-    if (route->hasBlur() && parentWidget()->isVisible()) below = parentWidget()->grab();
+    if (route->hasBlur() && parentWidget()->isVisible()) below = grabBelow(route);
     route->m_focusBefore = FocusPlace::ofFocus(parentWidget());
     route->setParent(this);
     route->setGeometry(rect());
@@ -417,6 +499,11 @@ void OverlayHost::push(OverlayRoute *route)
 
 QPixmap OverlayHost::grabBelow(const OverlayRoute *route) const
 {
+    // Behind an open route the page is disabled (inert); drawn so, its
+    // texts would come out fainter than in the picture taken at opening.
+    const QList<QPointer<QWidget>> inert = m_disabled;
+    for (const QPointer<QWidget> &w : inert)
+        if (w) w->setEnabled(true);
     QWidget *window = parentWidget();
     const qreal dpr = window->devicePixelRatioF();
     QPixmap below(window->size() * dpr);
@@ -434,7 +521,28 @@ QPixmap OverlayHost::grabBelow(const OverlayRoute *route) const
         if (r == route) break;
         if (r->isVisible()) r->render(&p, pos() + r->pos(), QRegion(), QWidget::DrawChildren);
     }
+    p.end();
+    for (const QPointer<QWidget> &w : inert)
+        if (w) w->setEnabled(false);
     return below;
+}
+
+QList<AnimationController *> OverlayHost::movingBelow(const OverlayRoute *route) const
+{
+    QWidget *window = parentWidget();
+    const QList<OverlayRoute *> all = routes();
+    const qsizetype at = all.indexOf(const_cast<OverlayRoute *>(route));
+    QList<AnimationController *> out;
+    for (AnimationController *a : AnimationRuns::instance().finite()) {
+        QWidget *w = a->host();
+        if (!w || w->window() != window) continue;
+        // The route's own and those of routes above it are not below it.
+        bool over = w == route || route->isAncestorOf(w);
+        for (qsizetype i = at; !over && at >= 0 && i < all.size(); ++i)
+            over = w == all[i] || all[i]->isAncestorOf(w);
+        if (!over) out << a;
+    }
+    return out;
 }
 
 QList<OverlayRoute *> OverlayHost::routes() const

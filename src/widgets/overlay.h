@@ -30,6 +30,9 @@ namespace overlay {
 inline constexpr char kTopInsetProperty[] = "overlayTopInset";
 // A widget that stays usable while an overlay is open (the title bar).
 inline constexpr char kStaysReachableProperty[] = "overlayStaysReachable";
+// A blurring route takes its picture of the page again once the window has
+// kept one size this long: a drag that resizes it sends a stream of sizes.
+inline constexpr int kResizeSettleMs = 150;
 } // namespace overlay
 
 // The value a route was closed with; none when it was dismissed.
@@ -126,9 +129,16 @@ public:
     // The route's area below that strip.
     QRect availableRect() const { return rect().adjusted(0, topInset(), 0, 0); }
 
+    // The blurred picture of what lies below is being taken again: after a
+    // theme switch, once a resize has settled, or once what was still
+    // moving at opening has stopped.
+    bool isBackdropPending() const;
+
 Q_SIGNALS:
     // After the way out, just before the route is deleted.
     void finished();
+    // A new blurred picture of what lies below is shown.
+    void backdropTaken();
 
 protected:
     // Places the content for the animation value t (0 hidden, 1 shown).
@@ -146,12 +156,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     friend class OverlayHost;
     void opened(const QPixmap &below);
-    // Blurs what lies below again once a theme switch has repainted it.
-    void blurAgainLater();
+    // Takes the picture of what lies below again once what moves there
+    // now (a page sliding in, a colour blending after a theme switch) has
+    // stopped; the blur runs in a worker.
+    void takeBackdropWhenStill();
+    void backdropRunEnded();
+    void takeBackdrop();
     void onValue(double v);
     void onStatus(AnimationController::Status s);
 
@@ -165,7 +180,13 @@ private:
     bool m_blur = false;
     bool m_closing = false;
     bool m_pressOnBarrier = false;
-    bool m_blurQueued = false;
+    bool m_themeQueued = false;
+    bool m_backdropWanted = false;
+    int m_blurring = 0;
+    int m_backdropGeneration = 0;
+    QList<QPointer<AnimationController>> m_movingBelow;
+    QMetaObject::Connection m_runsEnded;
+    std::shared_ptr<TimerHandle> m_resizeSettle;
     QImage m_blurred;
     QPixmap m_snapshot;
     QList<QPointer<CommonPopScope>> m_guards;
@@ -221,8 +242,11 @@ private:
     // focus goes back where it was when the route opened.
     void routeClosing(OverlayRoute *route);
     // The window as drawn below `route`: everything but this host, then
-    // the routes under it.
+    // the routes under it, all drawn enabled, as they look with nothing
+    // over them.
     QPixmap grabBelow(const OverlayRoute *route) const;
+    // The finite animations of the window under `route` still running.
+    QList<AnimationController *> movingBelow(const OverlayRoute *route) const;
     void place();
     // Makes everything but the top route (and what stays reachable) inert
     // for the keyboard and assistive technology while a route is open, and

@@ -31,6 +31,7 @@ public:
     // One line that ends in "…" where it does not fit; text() and the
     // accessible name keep the whole text.
     void setElided(bool elided);
+    bool isElided() const { return m_elided; }
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -334,7 +334,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<OptText>("setting");
         QTest::addColumn<QString>("localeName");
-        QTest::addColumn<QString>("tableLocale"); // empty: no table, English texts
+        QTest::addColumn<QString>("tableLocale");
         QTest::newRow("none means Indonesian") << OptText() << "id" << "id";
         QTest::newRow("empty means Indonesian") << OptText(QString()) << "id" << "id";
         QTest::newRow("en") << OptText("en") << "en" << "en";
@@ -346,15 +346,23 @@ private Q_SLOTS:
         QTest::newRow("zh_TW") << OptText("zh_TW") << "zh_TW" << "zh_TW";
         QTest::newRow("zh_CN") << OptText("zh_CN") << "zh_CN" << "zh_CN";
         QTest::newRow("zh_cn is canonicalised") << OptText("zh_cn") << "zh_CN" << "zh_CN";
-        // Chinese is told apart by the region only: without one, or with a
-        // script part, neither table matches.
-        QTest::newRow("zh alone") << OptText("zh") << "zh" << "";
-        QTest::newRow("zh_HK") << OptText("zh_HK") << "zh_HK" << "";
-        QTest::newRow("zh_Hant_TW") << OptText("zh_Hant_TW") << "zh_Hant_TW" << "";
+        // Chinese is told apart by the region only: no table serves a name
+        // without one or with a script part, so such a language is spoken
+        // as the language scope resolves it: its country's table, else the
+        // first Chinese one. The menu never offers these; a stored file or
+        // an older version may hold them.
+        QTest::newRow("zh alone speaks Simplified Chinese") << OptText("zh") << "zh_CN" << "zh_CN";
+        QTest::newRow("Zh in capitals") << OptText("Zh") << "zh_CN" << "zh_CN";
+        QTest::newRow("zh_HK speaks Simplified Chinese") << OptText("zh_HK") << "zh_CN" << "zh_CN";
+        QTest::newRow("zh_Hant_TW speaks Traditional Chinese") << OptText("zh_Hant_TW") << "zh_TW" << "zh_TW";
+        QTest::newRow("zh_Hant_tw speaks Traditional Chinese") << OptText("zh_Hant_tw") << "zh_TW" << "zh_TW";
+        QTest::newRow("zh_Hans_CN") << OptText("zh_Hans_CN") << "zh_CN" << "zh_CN";
         QTest::newRow("ru") << OptText("ru") << "ru" << "ru";
         QTest::newRow("ru_RU") << OptText("ru_RU") << "ru_RU" << "ru";
         QTest::newRow("vi") << OptText("vi") << "vi" << "vi";
-        QTest::newRow("unknown language") << OptText("fr") << "fr" << "";
+        QTest::newRow("unknown language speaks English") << OptText("fr") << "en" << "en";
+        QTest::newRow("unknown language and country") << OptText("fr_FR") << "en" << "en";
+        QTest::newRow("withdrawn code of an unknown language") << OptText("iw") << "en" << "en";
         QTest::newRow("too many parts means Indonesian") << OptText("a_b_c_d") << "id" << "id";
     }
     void localeFromSetting()
@@ -364,9 +372,12 @@ private Q_SLOTS:
         QFETCH(QString, tableLocale);
         AppLocalizations::loadForSetting(setting);
         QCOMPARE(*l10n::MessageCatalog::instance().currentLocale(), localeName);
-        const MessageLookup *t = tableLocale.isEmpty() ? nullptr : l10n::intl::findExact(tableLocale);
-        const QString expected = t ? t->entry(QStringLiteral("about"))->evaluate() : QStringLiteral("About");
-        QCOMPARE(appLocalizations().about(), expected);
+        const MessageLookup *t = l10n::intl::findExact(tableLocale);
+        QVERIFY(t);
+        QCOMPARE(appLocalizations().about(), t->entry(QStringLiteral("about"))->evaluate());
+        // Labels looked up by their own text (the navigation, the account
+        // page's entries) come from that table too, never as bare names.
+        QCOMPARE(AppLocalizations::lookup(QStringLiteral("dashboard")), t->entry(QStringLiteral("dashboard"))->evaluate());
     }
 
     void unknownLanguageThenSwitchChangesShownTexts()

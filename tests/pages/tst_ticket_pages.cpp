@@ -56,6 +56,13 @@ private Q_SLOTS:
         QCOMPARE(page->cards().size(), 1);
         // Pending: a close button, no status chip.
         QCOMPARE(page->closeButtons().size(), 1);
+        // A refresh builds the cards again at once: the ones it discarded are
+        // not counted, though the loop has not deleted them yet.
+        detachTask(page->fetchTickets());
+        QVERIFY(page->isRefreshing());
+        QCOMPARE(page->cards().size(), 1);
+        QCOMPARE(page->closeButtons().size(), 1);
+        QTRY_VERIFY(!page->isRefreshing());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
     }

@@ -12,6 +12,7 @@
 #include "common/color/contrast.h"
 #include "widgets/animation.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 #include <QHash>
 
@@ -139,6 +140,27 @@ QStringList unreadableTexts(QWidget *root, const QStringList &allowed)
         if (ratio + 0.005 < (large ? 3.0 : 4.5))
             out << QStringLiteral("%1 %2 on %3 (%4:1)")
                        .arg(describeWidget(label), fg.name(), bg.name(), QString::number(ratio, 'f', 2));
+    }
+    return out;
+}
+
+QStringList cutTexts(QWidget *root)
+{
+    QStringList out;
+    QList<QLabel *> labels = root->findChildren<QLabel *>();
+    if (auto *self = qobject_cast<QLabel *>(root)) labels.prepend(self);
+    for (QLabel *label : std::as_const(labels)) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull()) continue;
+        if (const auto *themed = qobject_cast<ThemedLabel *>(label); themed && themed->isElided()) continue;
+        const bool plain = label->textFormat() == Qt::PlainText ||
+                           (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+        if (!plain) continue;
+        int needed = 0;
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            needed = std::max(needed, label->fontMetrics().horizontalAdvance(line));
+        const int has = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+        if (needed > has + 1)
+            out << QStringLiteral("%1 needs %2, has %3").arg(describeWidget(label)).arg(needed).arg(has);
     }
     return out;
 }

@@ -25,6 +25,12 @@ QStringList themeDifferences(QWidget *live, QWidget *fresh);
 // as they are). Each is described with its ratio.
 QStringList unreadableTexts(QWidget *root, const QStringList &allowed = {});
 
+// The shown one-line texts below root cut by their own box: a label that
+// does not wrap and is narrower than its text (one that ends in "…" on
+// purpose, `ThemedLabel::setElided`, is left out). Each is described with
+// the width its text needs and the width it has.
+QStringList cutTexts(QWidget *root);
+
 // The controls below root whose focus does not show: for each shown,
 // enabled Tab stop (wholly in view), its drawing with the focus against
 // its drawing without, around its box (a ring may be drawn just outside
@@ -42,6 +48,13 @@ QStringList unseenFocus(QWidget *root);
         const QStringList unreadable_ = testsupport::unreadableTexts(root, ##__VA_ARGS__); \
         QVERIFY2(unreadable_.isEmpty(),                                         \
                  qPrintable(QStringLiteral("texts that do not read: ") + unreadable_.join(QStringLiteral(" | ")))); \
+    } while (false)
+
+// Fails the test with the texts below root that their box cuts.
+#define DOVRIN_VERIFY_UNCUT(root)                                               \
+    do {                                                                        \
+        const QStringList cut_ = testsupport::cutTexts(root);                   \
+        QVERIFY2(cut_.isEmpty(), qPrintable(QStringLiteral("cut texts: ") + cut_.join(QStringLiteral(" | ")))); \
     } while (false)
 
 // Builds a page with `build` (a callable returning a new top-level

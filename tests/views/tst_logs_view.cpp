@@ -2,6 +2,7 @@
 #include "support/controller_fixture.h"
 #include "support/test_support.h"
 
+#include "common/color/contrast.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
@@ -10,6 +11,7 @@
 #include "widgets/buttons.h"
 #include "widgets/null_status.h"
 #include "widgets/scaffold.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -126,6 +128,32 @@ private Q_SLOTS:
         for (const Log &l : view->model()->logs()) rows << l.payload;
         QCOMPARE(rows, shown);
         QCOMPARE(view->emptyState()->isVisible(), shown.isEmpty());
+    }
+
+    // Each level's line reads on the page in light and dark, in its own hue
+    // where it has one (the orange of warnings stays orange).
+    void levelColoursRead_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true})
+            for (const LogLevel level : enums::values<LogLevel>())
+                QTest::addRow("%s %s", qPrintable(enums::name(level)), dark ? "dark" : "light") << int(level) << dark;
+    }
+    void levelColoursRead()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, dark);
+        const color::ColorScheme colors = ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, dark).colors;
+        const QColor shown = logLevelTextColor(LogLevel(level), colors);
+        QVERIFY2(color::contrastRatio(shown, colors.surface) >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(shown.name(), colors.surface.name())
+                                .arg(color::contrastRatio(shown, colors.surface), 0, 'f', 2)));
+        const std::optional<QColor> own = logLevelColor(LogLevel(level));
+        if (own && own->hslSaturationF() > 0.2) {
+            const int turn = std::abs(shown.hslHue() - own->hslHue());
+            QVERIFY2(std::min(turn, 360 - turn) <= 12, qPrintable(shown.name() + QStringLiteral(" from ") + own->name()));
+        }
     }
 
     void levelChipTwiceIsOneKeyword()

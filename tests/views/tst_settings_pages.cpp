@@ -1,4 +1,5 @@
 #include "settings_fixture.h"
+#include "settings_pages_table.h"
 #include "support/controller_fixture.h"
 #include "support/test_support.h"
 #include "support/theme_support.h"
@@ -9,7 +10,6 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "views/added_rules_view.h"
-#include "views/about_view.h"
 #include "views/advanced_config_view.h"
 #include "views/application_setting_view.h"
 #include "views/config_view.h"
@@ -28,30 +28,8 @@
 #include <QScopeGuard>
 #include <QSlider>
 
-namespace {
-
-const QList<QPair<QString, std::function<QWidget *()>>> &focusPages()
-{
-    static const QList<QPair<QString, std::function<QWidget *()>>> pages{
-        {QStringLiteral("hub"), [] { return new ToolsView; }},
-        {QStringLiteral("theme"), buildThemeView},
-        {QStringLiteral("config"), buildConfigPage},
-        {QStringLiteral("advanced"), buildAdvancedConfigView},
-        {QStringLiteral("network"), buildNetworkPage},
-        {QStringLiteral("dns"), buildDnsPage},
-        {QStringLiteral("application"), buildApplicationSettingView},
-        {QStringLiteral("resources"), buildResourcesView},
-        {QStringLiteral("logs"), [] { return new LogsView; }},
-        {QStringLiteral("developer"), [] { return new DeveloperView; }},
-        {QStringLiteral("rules"), [] { return new AddedRulesView; }},
-        {QStringLiteral("scripts"), [] { return new ScriptsView; }},
-    };
-    return pages;
-}
-
-} // namespace
-
-// The application, theme and developer pages.
+// Every settings page (focus, theme, whole texts), and the application,
+// theme and developer pages' own behaviour.
 class TestSettingsPages : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::InstalledController> m_app;
@@ -73,8 +51,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("page");
         QTest::addColumn<bool>("dark");
         for (const bool dark : {false, true})
-            for (int i = 0; i < focusPages().size(); ++i)
-                QTest::addRow("%s %s", qPrintable(focusPages()[i].first), dark ? "dark" : "light") << i << dark;
+            for (int i = 0; i < settingsPages().size(); ++i)
+                QTest::addRow("%s %s", qPrintable(settingsPages()[i].name), dark ? "dark" : "light") << i << dark;
     }
     void focusShows()
     {
@@ -92,7 +70,7 @@ private Q_SLOTS:
         const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
         SettingsWindow w(800, config);
         w.window.resize(800, 2000);
-        w.show(focusPages()[page].second());
+        w.show(settingsPages()[page].build());
         w.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
         w.settle();
@@ -104,8 +82,7 @@ private Q_SLOTS:
     void followTheTheme_data()
     {
         QTest::addColumn<int>("page");
-        for (int i = 0; i < focusPages().size(); ++i) QTest::addRow("%s", qPrintable(focusPages()[i].first)) << i;
-        QTest::addRow("about") << -1;
+        for (int i = 0; i < settingsPages().size(); ++i) QTest::addRow("%s", qPrintable(settingsPages()[i].name)) << i;
     }
     void followTheTheme()
     {
@@ -116,10 +93,36 @@ private Q_SLOTS:
         SettingsWindow w(800, config);
         const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
         DOVRIN_VERIFY_FOLLOWS_THEME([page] {
-            QWidget *fresh = page < 0 ? new AboutView : focusPages()[page].second();
+            QWidget *fresh = settingsPages()[page].build();
             fresh->resize(420, 1400);
             return fresh;
         });
+    }
+
+    // No one-line text is cut on a page as narrow as the hub's narrowest
+    // side sheet, in a language of long words and a CJK one too.
+    void textsWhole_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "ru", "ja"}) {
+            for (int i = 0; i < settingsPages().size(); ++i)
+                QTest::addRow("%s %s", qPrintable(settingsPages()[i].name), language) << i << QString::fromLatin1(language);
+        }
+    }
+    void textsWhole()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, language);
+        Config config;
+        config.appSetting.developerMode = true;
+        config.rules = {Rule::create(QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT"))};
+        AppLocalizations::loadForSetting(language);
+        const auto english = qScopeGuard([] { AppLocalizations::loadForSetting(QStringLiteral("en")); });
+        SettingsWindow w(350, config);
+        w.show(settingsPages()[page].build());
+        w.settle();
+        DOVRIN_VERIFY_UNCUT(&w.window);
     }
 
     void applicationSwitchKeepsTheOthers_data()

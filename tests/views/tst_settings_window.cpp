@@ -5,6 +5,7 @@
 // set, every settings page is drawn wide and narrow, light and dark, and in
 // Russian and Japanese.
 #include "providers/state_fixture.h"
+#include "settings_pages_table.h"
 #include "support/controller_fixture.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
@@ -17,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "application.h"
@@ -136,6 +136,35 @@ void swShoot(QWidget *w, const QString &name)
     const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
     if (dir.isEmpty()) return;
     QVERIFY(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// Waits until what the window shows has settled: the overlay on top (a
+// sheet or a dialog), if any, has finished coming in, and the window is
+// drawn alike on two turns of the loop running (layouts that take more
+// than one turn, a list that scrolls to its end, have done so).
+bool swSettled(QWidget *window)
+{
+    OverlayHost *host = OverlayHost::of(window);
+    QImage last;
+    return QTest::qWaitFor(
+        [&] {
+            OverlayRoute *top = host ? host->topRoute() : nullptr;
+            if (top && top->animation()->status() != AnimationController::Status::completed) return false;
+            testsupport::turnLoop();
+            const QImage now = window->grab().toImage();
+            const bool same = now == last;
+            last = now;
+            return same;
+        },
+        testsupport::kWaitLimitMs);
+}
+
+// Closes every overlay and waits until they have gone.
+void swCloseAll(QWidget *window)
+{
+    OverlayHost *host = OverlayHost::of(window);
+    while (host->popTop()) {}
+    QTRY_VERIFY(host->routes().isEmpty());
 }
 
 } // namespace
@@ -361,33 +390,6 @@ private Q_SLOTS:
             l.dateTime = QStringLiteral("2026-12-14 10:00:%1").arg(i, 2, 10, QLatin1Char('0'));
             logsProvider.notifier().addLog(l);
         }
-        const QList<QPair<QString, std::function<QWidget *()>>> pages{
-            {QStringLiteral("hub"), [] { return new ToolsView; }},
-            {QStringLiteral("theme"), buildThemeView},
-            {QStringLiteral("config"), buildConfigPage},
-            {QStringLiteral("advanced"), buildAdvancedConfigView},
-            {QStringLiteral("network"), buildNetworkPage},
-            {QStringLiteral("dns"), buildDnsPage},
-            {QStringLiteral("application"), buildApplicationSettingView},
-            {QStringLiteral("resources"), buildResourcesView},
-            {QStringLiteral("logs"), [] { return new LogsView; }},
-            {QStringLiteral("developer"), [] { return new DeveloperView; }},
-            {QStringLiteral("rules"), [] { return new AddedRulesView; }},
-            {QStringLiteral("scripts"), [] { return new ScriptsView; }},
-            {QStringLiteral("editor"),
-             [] {
-                 EditorPageOptions o;
-                 o.title = QStringLiteral("rename");
-                 o.content = QStringLiteral("const main = (config) => {\n  const names = {\n    hk: 'Hong Kong',\n"
-                                            "    jp: 'Japan',\n  };\n  for (const p of config.proxies) {\n"
-                                            "    p.name = names[p.name] || p.name;\n  }\n  return config;\n}");
-                 o.languages = {CodeLanguage::javaScript};
-                 o.onPop = [](QWidget *, QString, QString) -> QCoro::Task<bool> { co_return true; };
-                 auto *page = new EditorPage(o);
-                 page->editor()->setFolded(1, true);
-                 return page;
-             }},
-        };
         // A wide window shows each page in the side sheet the hub opens it
         // in, a narrow one as the page itself; each is drawn in light and
         // again after a live switch to dark.
@@ -399,7 +401,7 @@ private Q_SLOTS:
         layout->addWidget(below);
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             AppLocalizations::loadForSetting(lang);
-            for (const auto &[name, build] : pages) {
+            for (const SettingsPageEntry &entry : settingsPages()) {
                 for (const int width : {1200, 380}) {
                     if (lang == QLatin1String("ja") && width == 1200) continue;
                     setMode(ThemeMode::light);
@@ -407,28 +409,24 @@ private Q_SLOTS:
                     QCoreApplication::processEvents();
                     QWidget *page = nullptr;
                     if (width > 600) {
-                        showExtend(below, [&build](QWidget *, SheetType) { return build(); }, ExtendProps{400, true});
+                        const auto build = entry.build;
+                        showExtend(below, [build](QWidget *, SheetType) { return build(); }, ExtendProps{entry.sheetWidth, true});
                     } else {
-                        page = build();
+                        page = entry.build();
                         layout->addWidget(page);
                         below->hide();
                     }
-                    OverlayHost *host = OverlayHost::of(&window);
-                    if (width > 600)
-                        QTRY_VERIFY(host->topRoute() && host->topRoute()->animation()->status()
-                                                            == AnimationController::Status::completed);
                     // Drawn in light, after a live switch to dark, and back.
                     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark, ThemeMode::light}) {
                         const bool again = mode == ThemeMode::light && themeSettingProvider.read().themeMode == ThemeMode::dark;
                         setMode(mode);
-                        testsupport::turnLoop();
+                        QVERIFY(swSettled(&window));
                         swShoot(&window, QStringLiteral("%1-%2-%3-%4%5")
-                                             .arg(name, lang)
+                                             .arg(entry.name, lang)
                                              .arg(width)
                                              .arg(enums::name(mode), again ? QStringLiteral("-again") : QString()));
                     }
-                    host->popTop();
-                    QTRY_VERIFY(host->routes().isEmpty());
+                    swCloseAll(&window);
                     delete page;
                     below->show();
                 }
@@ -436,73 +434,48 @@ private Q_SLOTS:
         }
         setMode(ThemeMode::light);
 
-        // The dialogs the pages open, over their page, in light, after a
-        // live switch to dark, and back.
-        const QList<QPair<QString, std::function<QWidget *()>>> dialogs{
-            {QStringLiteral("language"),
-             [] {
-                 auto *hub = new ToolsView;
-                 QTimer::singleShot(0, hub, [hub] { hub->findChild<WatchedRow *>(QStringLiteral("LocaleItem"))->item()->tap(); });
-                 return hub;
-             }},
-            {QStringLiteral("keep-alive"),
-             [] {
-                 QWidget *page = buildConfigPage();
-                 QTimer::singleShot(0, page, [page] {
-                     page->findChild<WatchedRow *>(QStringLiteral("KeepAliveIntervalItem"))->item()->tap();
-                 });
-                 return page;
-             }},
-            {QStringLiteral("hosts"),
-             [] {
-                 QWidget *page = buildConfigPage();
-                 QTimer::singleShot(0, page, [page] { page->findChild<WatchedRow *>(QStringLiteral("HostsItem"))->item()->tap(); });
-                 return page;
-             }},
-            {QStringLiteral("rule"),
-             [] {
-                 auto *page = new AddedRulesView;
-                 QTimer::singleShot(0, page, [page] { page->mainButton()->click(); });
-                 return page;
-             }},
-            {QStringLiteral("geo-address"),
-             [] {
-                 QWidget *page = buildResourcesView();
-                 QTimer::singleShot(0, page, [page] { page->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"))->updateUrl(); });
-                 return page;
-             }},
-            {QStringLiteral("log-detail"),
-             [] {
-                 auto *page = new LogsView;
-                 QTimer::singleShot(0, page, [page] {
-                     showCommonDialog(page, new LogDetailDialog(logsProvider.read().list().value(3)));
-                 });
-                 return page;
-             }},
+        // The dialogs the pages open, over their page (drawn first), in
+        // light, after a live switch to dark, and back.
+        struct PageDialog {
+            QString name;
+            std::function<QWidget *()> build;
+            std::function<void(QWidget *)> open;
+        };
+        const QList<PageDialog> dialogs{
+            {QStringLiteral("language"), [] { return new ToolsView; },
+             [](QWidget *page) { page->findChild<WatchedRow *>(QStringLiteral("LocaleItem"))->item()->tap(); }},
+            {QStringLiteral("keep-alive"), buildConfigPage,
+             [](QWidget *page) { page->findChild<WatchedRow *>(QStringLiteral("KeepAliveIntervalItem"))->item()->tap(); }},
+            {QStringLiteral("hosts"), buildConfigPage,
+             [](QWidget *page) { page->findChild<WatchedRow *>(QStringLiteral("HostsItem"))->item()->tap(); }},
+            {QStringLiteral("rule"), [] { return new AddedRulesView; },
+             [](QWidget *page) { static_cast<AddedRulesView *>(page)->mainButton()->click(); }},
+            {QStringLiteral("geo-address"), buildResourcesView,
+             [](QWidget *page) { page->findChild<GeoDataListItem *>(QStringLiteral("GEOIP"))->updateUrl(); }},
+            {QStringLiteral("log-detail"), [] { return new LogsView; },
+             [](QWidget *page) { showCommonDialog(page, new LogDetailDialog(logsProvider.read().list().value(3))); }},
         };
         for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ru")}) {
             AppLocalizations::loadForSetting(lang);
-            for (const auto &[name, build] : dialogs) {
+            for (const PageDialog &dialog : dialogs) {
                 for (const int width : {1200, 380}) {
                     setMode(ThemeMode::light);
                     window.resize(width, 860);
                     below->hide();
-                    QWidget *page = build();
+                    QWidget *page = dialog.build();
                     layout->addWidget(page);
-                    OverlayHost *host = OverlayHost::of(&window);
-                    QTRY_VERIFY(host->topRoute() && host->topRoute()->animation()->status()
-                                                        == AnimationController::Status::completed);
+                    QVERIFY(swSettled(&window));
+                    dialog.open(page);
                     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark, ThemeMode::light}) {
                         const bool again = mode == ThemeMode::light && themeSettingProvider.read().themeMode == ThemeMode::dark;
                         setMode(mode);
-                        testsupport::turnLoop();
+                        QVERIFY(swSettled(&window));
                         swShoot(&window, QStringLiteral("dialog-%1-%2-%3-%4%5")
-                                             .arg(name, lang)
+                                             .arg(dialog.name, lang)
                                              .arg(width)
                                              .arg(enums::name(mode), again ? QStringLiteral("-again") : QString()));
                     }
-                    while (host->popTop()) {}
-                    QTRY_VERIFY(host->routes().isEmpty());
+                    swCloseAll(&window);
                     delete page;
                     below->show();
                 }
@@ -519,6 +492,7 @@ private Q_SLOTS:
                 QWidget *page = buildConfigPage();
                 layout->addWidget(page);
                 window.resize(width, 860);
+                QVERIFY(swSettled(&window));
                 OverlayHost *host = OverlayHost::of(&window);
                 page->findChild<WatchedRow *>(QStringLiteral("PortItem"))->item()->tap();
                 QTRY_VERIFY(host->topRoute() && host->topRoute()->animation()->value() == 1.0);
@@ -529,6 +503,7 @@ private Q_SLOTS:
                 QWidget *viewport = dialog->scrollArea()->viewport();
                 TextField *last = dialog->fields().last();
                 QTRY_VERIFY(viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->sizeHint())));
+                QVERIFY(swSettled(&window));
                 swShoot(&window, QStringLiteral("port-dialog-en-%1-%2").arg(width).arg(enums::name(mode)));
                 const QPointer<OverlayRoute> top = host->topRoute();
                 host->popTop();

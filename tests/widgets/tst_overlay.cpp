@@ -2,6 +2,7 @@
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"
 #include "widgets/back_guards.h"
+#include "widgets/input_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay.h"
 #include "widgets/sheets.h"
@@ -11,7 +12,9 @@
 #include <QAbstractButton>
 
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -20,6 +23,72 @@ QWidget *box(int w, int h)
     auto *l = new QLabel(QStringLiteral("content"));
     l->setFixedSize(w, h);
     return l;
+}
+
+// A strip whose colour blends to a new one over 200 ms, as the home page's
+// surface does after a theme switch.
+class BlendingStrip : public QWidget {
+public:
+    explicit BlendingStrip(QColor colour) : m_from(colour), m_to(colour) { setFixedHeight(40); }
+    void blendTo(QColor colour)
+    {
+        m_from = m_to;
+        m_to = colour;
+        m_blend->forwardFrom(0.0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const double t = m_blend->value();
+        auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+        QPainter(this).fillRect(rect(), QColor(mix(m_from.red(), m_to.red()), mix(m_from.green(), m_to.green()),
+                                               mix(m_from.blue(), m_to.blue())));
+    }
+
+private:
+    QColor m_from;
+    QColor m_to;
+    AnimationController *m_blend = new AnimationController(200, this);
+};
+
+// A page to blur: a title in large type (drawn disabled it is fainter)
+// above a strip that may still be blending when an overlay opens.
+QWidget *pageToBlur(QWidget *window)
+{
+    window->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(window);
+    auto *title = new QLabel(QStringLiteral("Quick connect"));
+    QFont font = title->font();
+    font.setPixelSize(40);
+    title->setFont(font);
+    column->addWidget(title);
+    column->addStretch(1);
+    auto *strip = new BlendingStrip(Qt::white);
+    strip->setObjectName(QStringLiteral("strip"));
+    column->addWidget(strip);
+    return window;
+}
+
+// Every route's blurred picture of what lies below is current.
+bool backdropsTaken(QWidget *window)
+{
+    for (OverlayRoute *r : OverlayHost::of(window)->routes())
+        if (r->isBackdropPending()) return false;
+    return true;
+}
+
+// The pixels in which two drawings of a route differ at all.
+qint64 pixelsApart(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size()) return qint64(a.width()) * a.height();
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 apart = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row)) ++apart;
+    return apart;
 }
 
 QCoro::Task<bool> answerLater(qint64 ms, bool answer)
@@ -97,6 +166,32 @@ private Q_SLOTS:
         const QImage shot = route->grab().toImage();
         const QPoint inside = route->contentRect().topLeft() + QPoint(6, route->contentRect().height() / 2);
         QCOMPARE(QColor(shot.pixel(inside)), Theme::colors(dialog).surfaceContainerHigh);
+    }
+
+    // A body that grows once the dialog is shown (a field taking its
+    // wrapped lines) gets a box its size, and the dialog a surface around
+    // it, placed anew.
+    void dialogFollowsItsGrowingBody()
+    {
+        auto *body = new QWidget;
+        auto *bodyLayout = new QVBoxLayout(body);
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        QWidget *grower = box(200, 40);
+        bodyLayout->addWidget(grower);
+        auto *frame = new DialogFrame(QStringLiteral("Address"));
+        frame->setContent(body);
+        frame->addAction(new QLabel(QStringLiteral("Submit")));
+        frame->build();
+        showCommonDialog(m_window.get(), frame);
+        settle();
+        OverlayRoute *route = host()->topRoute();
+        QVERIFY(route);
+        const int before = route->contentRect().height();
+        grower->setFixedHeight(120);
+        QTRY_COMPARE(route->contentRect().height(), before + 80);
+        QWidget *viewport = frame->scrollArea()->viewport();
+        QVERIFY(viewport->rect().contains(QRect(grower->mapTo(viewport, QPoint()), grower->size())));
+        QCOMPARE(route->contentRect().center().y(), route->rect().center().y());
     }
 
     void barrierTapGivesNoValue()
@@ -317,11 +412,75 @@ private Q_SLOTS:
         open(m_window.get());
         for (bool dark : {true, false}) {
             testsupport::setLiveTheme(dark);
+            QTRY_VERIFY(backdropsTaken(m_window.get()));
             QWidget fresh;
             open(&fresh);
             const QStringList differ = testsupport::themeDifferences(m_window.get(), &fresh);
             QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral(" | "))));
         }
+    }
+
+    // The blurred picture behind a dialog (alone or over a sheet) is the
+    // one a dialog opened fresh shows: after a live theme switch (the page
+    // drawn as it looks, not in its disabled look behind the route), after
+    // the window was resized (not the old picture stretched), and after
+    // what was still moving below at opening has stopped (not frozen
+    // mid-way).
+    void blurMatchesAFreshOpen_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("overASheet");
+        for (bool sheet : {false, true}) {
+            const char *under = sheet ? ", over a sheet" : "";
+            QTest::addRow("live theme switch%s", under) << QStringLiteral("theme") << sheet;
+            QTest::addRow("resized%s", under) << QStringLiteral("resize") << sheet;
+            QTest::addRow("opened while the page blends%s", under) << QStringLiteral("blend") << sheet;
+        }
+    }
+    void blurMatchesAFreshOpen()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, overASheet);
+        // The live window's strip starts blending just before the dialog
+        // opens; a fresh one's has ended by then.
+        auto open = [&](QWidget *window, QSize size, bool live) {
+            pageToBlur(window);
+            window->resize(size);
+            window->show();
+            // Widgets put in a shown window show with the next turn.
+            QCoreApplication::processEvents();
+            if (overASheet) {
+                showModalSideSheet(window, [] { return box(200, 300); }, 300, true);
+                settle();
+            }
+            if (change == QLatin1String("blend")) {
+                window->findChild<BlendingStrip *>(QStringLiteral("strip"))->blendTo(QColor(0x1976D2));
+                if (!live) settle();
+            }
+            showCommonDialog(window, box(100, 100), {true, true});
+        };
+        const QSize before(600, 400);
+        const QSize after = change == QLatin1String("resize") ? QSize(380, 700) : before;
+        testsupport::setLiveTheme(false);
+        open(m_window.get(), before, true);
+        settle();
+        if (change == QLatin1String("theme")) testsupport::setLiveTheme(true);
+        if (change == QLatin1String("resize")) m_window->resize(after);
+        settle();
+        QTRY_VERIFY(backdropsTaken(m_window.get()));
+
+        QWidget fresh;
+        open(&fresh, after, false);
+        settle();
+        QTRY_VERIFY(backdropsTaken(&fresh));
+        const QList<OverlayRoute *> live = host()->routes();
+        const QList<OverlayRoute *> opened = OverlayHost::of(&fresh)->routes();
+        QCOMPARE(live.size(), opened.size());
+        for (qsizetype i = 0; i < live.size(); ++i) {
+            QCOMPARE(live[i]->size(), after);
+            QCOMPARE(pixelsApart(live[i]->grab().toImage(), opened[i]->grab().toImage()), 0);
+        }
+        testsupport::setLiveTheme(false);
     }
 };
 

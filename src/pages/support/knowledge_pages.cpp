@@ -21,6 +21,7 @@
 #include "widgets/rich_content.h"
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
+#include "widgets/layout_items.h"
 
 using supportui::ClickableBox;
 using supportui::TintedBox;
@@ -103,7 +104,7 @@ QStringList KnowledgeCenterPage::shownCategories() const
 
 QList<ClickableBox *> KnowledgeCenterPage::rows() const
 {
-    return m_list->findChildren<ClickableBox *>(QStringLiteral("knowledgeRow"));
+    return keptChildren<ClickableBox>(m_list, QStringLiteral("knowledgeRow"));
 }
 
 QCoro::Task<> KnowledgeCenterPage::refresh()

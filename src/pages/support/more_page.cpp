@@ -21,6 +21,7 @@
 #include "widgets/carousel_banner.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/scaffold.h"
+#include "widgets/layout_items.h"
 
 using supportui::ClickableBox;
 using supportui::TintedBox;
@@ -125,7 +126,7 @@ QList<MoreLinkGrid *> MorePage::grids() const
 
 QList<ClickableBox *> MorePage::tiles() const
 {
-    return m_content->findChildren<ClickableBox *>(QStringLiteral("moreLinkTile"));
+    return keptChildren<ClickableBox>(m_content, QStringLiteral("moreLinkTile"));
 }
 
 QWidget *MorePage::hintCard() const

@@ -50,7 +50,7 @@ NoticePage::~NoticePage() = default;
 
 QList<ClickableBox *> NoticePage::headers() const
 {
-    return m_list->findChildren<ClickableBox *>(QStringLiteral("noticeHeader"));
+    return keptChildren<ClickableBox>(m_list, QStringLiteral("noticeHeader"));
 }
 
 QWidget *NoticePage::card(int index) const

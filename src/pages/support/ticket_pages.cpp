@@ -25,6 +25,7 @@
 #include "widgets/panel_page_state.h"
 #include "widgets/refresh_action.h"
 #include "widgets/sheets.h"
+#include "widgets/layout_items.h"
 
 using supportui::ClickableBox;
 using supportui::TintedBox;
@@ -274,12 +275,12 @@ TicketListPage::~TicketListPage() = default;
 
 QList<ClickableBox *> TicketListPage::cards() const
 {
-    return m_list->findChildren<ClickableBox *>(QStringLiteral("ticketCard"));
+    return keptChildren<ClickableBox>(m_list, QStringLiteral("ticketCard"));
 }
 
 QList<MaterialButton *> TicketListPage::closeButtons() const
 {
-    return m_list->findChildren<MaterialButton *>(QStringLiteral("closeTicket"));
+    return keptChildren<MaterialButton>(m_list, QStringLiteral("closeTicket"));
 }
 
 void TicketListPage::render()

@@ -20,6 +20,7 @@
 #include "widgets/panel_page_state.h"
 #include "widgets/refresh_action.h"
 #include "widgets/sheets.h"
+#include "widgets/layout_items.h"
 
 using supportui::TintedBox;
 
@@ -230,7 +231,7 @@ TrafficDetailPage::~TrafficDetailPage() = default;
 
 QList<QWidget *> TrafficDetailPage::cards() const
 {
-    return m_list->findChildren<QWidget *>(QStringLiteral("trafficCard"));
+    return keptChildren<QWidget>(m_list, QStringLiteral("trafficCard"));
 }
 
 QCoro::Task<> TrafficDetailPage::fetchTrafficLogs()
