@@ -4,6 +4,7 @@
 // width in between; an order is paid from the orders list; and the
 // messages of the account's money pages reach the window's notices.
 #include "providers/state_fixture.h"
+#include "support/theme_support.h"
 #include "support/real_window.h"
 #include "support/test_support.h"
 
@@ -266,6 +267,9 @@ class TestBuyingRoad : public QObject {
             m_app->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
         }
         QVERIFY2(fits, qPrintable(name + ": " + misfit));
+        // Every control it holds shows when it has the focus.
+        const QStringList unseen = testsupport::unseenFocus(root);
+        QVERIFY2(unseen.isEmpty(), qPrintable(name + ": focus not shown: " + unseen.join(QStringLiteral(" | "))));
     }
 
     void setLook(const QString &locale, bool dark)

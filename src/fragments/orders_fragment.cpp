@@ -24,6 +24,8 @@
 #include "widgets/panel_page_state.h"
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
+#include "widgets/scroll_behavior.h"
+#include "widgets/accessible.h"
 
 namespace {
 
@@ -135,11 +137,7 @@ protected:
         p.drawText(QRect(22, 0, width() - 48, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(f).elidedText(line, Qt::ElideRight, width() - 48));
         icons::paint(p, IconGlyph::copy, QRectF(width() - 20, 6, 16, 16), c.primary);
-        if (hasFocus()) {
-            p.setPen(QPen(c.secondary, 1.2, Qt::DashLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        }
+        if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()), 6);
     }
 };
 
@@ -161,6 +159,7 @@ OrdersFragment::OrdersFragment(QWidget *parent) : QWidget(parent)
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(m_scroll);
     m_state = new PanelPageState(m_scroll, l10n::textOf(&AppLocalizations::noOrderRecord));
     m_state->setRetry([this] { detachTask(fetchOrders()); });
     auto *layout = new QVBoxLayout(this);

@@ -23,6 +23,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
 #include "widgets/layout_items.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ void PlansFragment::rebuildTab(int index)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     scroll->setAccessibleName(m_tabs->tabButton(index)->text());
     auto *content = new QWidget;
     if (plans.isEmpty()) {

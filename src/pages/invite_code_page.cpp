@@ -30,6 +30,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
 #include "widgets/layout_items.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -229,6 +230,7 @@ InviteCodePage::InviteCodePage(QWidget *parent) : QWidget(parent)
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(m_scroll);
     // The cards follow the sheet's width; nothing is there to scroll to.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_state = new PanelPageState(m_scroll, l10n::textOf(&AppLocalizations::noMessage));
@@ -431,6 +433,7 @@ void InviteCodePage::rebuildCodes()
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scrollsWithKeyboard(scroll);
         scroll->setAccessibleName(appLocalizations().inviteCodeList());
         scroll->viewport()->setAutoFillBackground(false);
         auto *list = new QWidget;
@@ -477,6 +480,7 @@ void InviteCodePage::rebuildRecords()
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scrollsWithKeyboard(scroll);
         scroll->setAccessibleName(appLocalizations().commissionRecords());
         scroll->viewport()->setAutoFillBackground(false);
         auto *list = new QWidget;

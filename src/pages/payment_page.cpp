@@ -32,6 +32,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
 #include "widgets/layout_items.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -96,11 +97,7 @@ protected:
         p.setPen(isChecked() ? QPen(c.primary, 2) : QPen(faint, 1));
         p.setBrush(fill);
         p.drawRoundedRect(r, 12, 12);
-        if (hasFocus()) {
-            p.setPen(QPen(c.secondary, 1.5, Qt::DashLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 9, 9);
-        }
+        if (hasFocus()) accessible::paintFocusRing(p, this, r.adjusted(2, 2, -2, -2), 10);
         const QRectF pic(14, (height() - 32) / 2.0, 32, 32);
         if (!m_picture.isNull())
             p.drawImage(pic, m_picture);
@@ -149,6 +146,7 @@ PaymentPage::PaymentPage(QString tradeNo, std::optional<QString> couponCode, qin
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     m_content = new QWidget;
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(16, 16, 16, 16);

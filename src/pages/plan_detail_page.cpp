@@ -23,6 +23,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/refresh_action.h"
 #include "widgets/layout_items.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -79,12 +80,9 @@ protected:
         p.setPen(QPen(isChecked() ? c.primary : c.outlineVariant, isChecked() ? 2 : 1));
         p.setBrush(fill);
         p.drawRoundedRect(r, 12, 12);
-        if (hasFocus()) {
-            p.setPen(QPen(c.secondary, 1.5, Qt::DashLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 9, 9);
-        }
         const QColor ink = isChecked() ? c.onPrimaryContainer : isReset() ? c.onTertiaryContainer : c.onSurface;
+        // On the chosen card's fill in its ink, which reads there.
+        if (hasFocus()) accessible::paintFocusRing(p, this, r.adjusted(2, 2, -2, -2), 10, isChecked() ? ink : QColor());
         const int pad = 10;
         // Room at the end only for what is drawn there: the check, the
         // reset icon or the spinner.
@@ -165,6 +163,7 @@ PlanDetailPage::PlanDetailPage(const PlanDetail &plan, bool preselectReset, QWid
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     scroll->setAccessibleName(plan.name);
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);

@@ -15,6 +15,7 @@
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
 #include "widgets/themed_label.h"
+#include "widgets/scroll_behavior.h"
 
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
@@ -300,6 +301,7 @@ AboutView::AboutView(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     scroll->setWidget(column);
     auto *page = new BaseScaffold(l10n::textOf(&AppLocalizations::about), {}, scroll);
     auto *outer = new QVBoxLayout(this);

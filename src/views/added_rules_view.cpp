@@ -19,6 +19,7 @@
 #include "widgets/layout_items.h"
 
 #include "common/timer_source.h"
+#include "widgets/scroll_behavior.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -443,6 +444,7 @@ void AddedRulesView::rebuild()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     scroll->setWidget(m_column);
     scroll->setAccessibleName(loc.addedRules());
     m_content = scroll;

@@ -13,6 +13,7 @@
 #include "widgets/cards.h"
 #include "widgets/message_dialog.h"
 #include "widgets/scaffold.h"
+#include "widgets/scroll_behavior.h"
 
 #include <QDateTime>
 #include <QScrollArea>
@@ -57,6 +58,7 @@ DeveloperView::DeveloperView(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     // The rows hold no state of their own: a new language builds them anew.
     const auto build = [this, scroll] {
         scroll->setWidget(buildContent());

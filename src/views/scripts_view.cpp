@@ -16,6 +16,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
 #include "widgets/layout_items.h"
+#include "widgets/scroll_behavior.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -98,6 +99,7 @@ void ScriptsView::rebuild()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     scroll->setWidget(column);
     scroll->setAccessibleName(loc.script());
     m_content = scroll;

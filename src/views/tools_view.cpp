@@ -12,6 +12,7 @@
 #include "views/setting_row.h"
 #include "views/theme_view.h"
 #include "widgets/layout_items.h"
+#include "widgets/scroll_behavior.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -77,7 +78,7 @@ ToolsView::ToolsView(QWidget *parent)
     m_scroll = qobject_cast<QScrollArea *>(body());
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus); // its entries take the focus themselves
+    scrollsWithKeyboard(m_scroll);
     m_scroll->setObjectName(QStringLiteral("tools"));
     rebuild();
     appSettingProvider.select(

@@ -237,7 +237,10 @@ void MaterialButton::paintEvent(QPaintEvent *)
     // drawn in the label's colour, inside the edge.
     if (hasFocus()) {
         const bool onPrimary = m_kind == Kind::filled && looksPressable();
-        const QRectF ring = onPrimary ? QRectF(rect()).adjusted(2, 2, -2, -2) : QRectF(rect());
+        // Inside the edge on a fill, and inside an outline, which the ring
+        // would only recolour.
+        const double inset = onPrimary ? 2 : m_kind == Kind::outlined ? 1 : 0;
+        const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
         accessible::paintFocusRing(p, this, ring, ring.height() / 2, onPrimary ? fg : QColor());
     }
 }

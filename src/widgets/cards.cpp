@@ -5,6 +5,7 @@
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/theme_follow.h"
+#include "widgets/scroll_behavior.h"
 
 #include <QLabel>
 #include <QGraphicsOpacityEffect>
@@ -534,6 +535,7 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
     m_scroll = new QScrollArea(body);
     m_scroll->setAccessibleName(title);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -342,11 +342,11 @@ protected:
         p.setFont(f);
         p.setPen(ink);
         p.drawText(QRect(x + iconSize + gap, 0, textWidth, height()), flags, label);
-        if (hasFocus()) {
-            p.setPen(QPen(c.secondary, 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-        }
+        // Inside the strip's pill highlight, on the chosen tab in its
+        // label's colour.
+        if (hasFocus())
+            accessible::paintFocusRing(p, this, QRectF(rect()).adjusted(2, 2, -2, -2), (height() - 10) / 2.0,
+                                       isChecked() ? ink : QColor());
     }
 
 private:

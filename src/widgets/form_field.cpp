@@ -14,7 +14,8 @@ namespace {
 constexpr int kFieldRadius = 12;
 constexpr int kFieldIcon = 20;
 
-// The box paints its own outline: 1 px outline, 2 px primary while focused.
+// The box paints its own outline: 1 px outline, 2 px primary while focused;
+// in error 1 px, 2 px while focused, in the error colour.
 class FieldBox : public QWidget {
 public:
     explicit FieldBox(QLineEdit *edit, QWidget *parent) : QWidget(parent), m_edit(edit) {}
@@ -31,7 +32,7 @@ protected:
         fill.setAlphaF(isEnabled() ? 0.05f : 0.03f);
         QColor border = hasError ? c.error : focused ? c.primary : c.outline;
         if (!isEnabled()) border.setAlphaF(0.4f);
-        const double w = focused || hasError ? 2 : 1;
+        const double w = focused ? 2 : 1;
         p.setPen(QPen(border, w));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), kFieldRadius, kFieldRadius);

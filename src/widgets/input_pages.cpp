@@ -10,6 +10,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
 #include "widgets/widget_texts.h"
+#include "widgets/scroll_behavior.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -90,6 +91,7 @@ InputListPage::InputListPage(const QString &title, InputListModel model, QWidget
     qRegisterMetaType<StringPairs>();
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(m_scroll);
     m_listLayout->setContentsMargins(16, 16, 16, 80);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_list);

@@ -3,6 +3,7 @@
 #include "common/num_ext.h"
 #include "widgets/open_container.h"
 #include "widgets/theme.h"
+#include "widgets/scroll_behavior.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -611,7 +612,7 @@ QWidget *generateListView(const QList<QWidget *> &items)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus); // its rows take the focus themselves
+    scrollsWithKeyboard(scroll);
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 16);

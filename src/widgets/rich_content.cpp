@@ -20,6 +20,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
 #include "widgets/theme.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ RichContentView::RichContentView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
+    // It takes the focus for its links; frameless, it shows it by a ring.
+    showsFocusRing(this);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { openLink(url); });
     connect(&Theme::instance(), &Theme::changed, this, &RichContentView::refreshTheme);
     refreshTheme();

@@ -1,10 +1,15 @@
 #include "widgets/scroll_behavior.h"
 
 #include <QAbstractScrollArea>
-#include <QScrollBar>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
+#include "widgets/accessible.h"
 #include "widgets/scroll_helpers.h"
 
 QList<PointerKind> BaseScrollBehavior::dragDevices() const
@@ -66,7 +71,94 @@ private:
     bool m_dragging = false;
 };
 
+// Drawn over the area's edge while the area itself has the focus.
+class ScrollFocusRing final : public QWidget {
+public:
+    explicit ScrollFocusRing(QWidget *area) : QWidget(area)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        accessible::paintFocusRing(p, this, QRectF(rect()), 8);
+    }
+};
+
+bool holdsTabStop(const QWidget *content)
+{
+    if (!content) return false;
+    const QList<QWidget *> inside = content->findChildren<QWidget *>();
+    return std::any_of(inside.cbegin(), inside.cend(), [content](const QWidget *w) {
+        return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(content);
+    });
+}
+
+// The ring, and with a scroll area given, the passing on of the focus.
+class KeyboardScroll final : public QObject {
+public:
+    KeyboardScroll(QAbstractScrollArea *area, QScrollArea *passing)
+        : QObject(area), m_area(area), m_passing(passing), m_ring(new ScrollFocusRing(area))
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            if (!m_passing || !holdsTabStop(m_passing->widget())) {
+                m_ring->setGeometry(m_area->rect());
+                m_ring->raise();
+                m_ring->show();
+                return false;
+            }
+            // Onwards in the direction the user was moving.
+            const bool back = static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason;
+            QKeyEvent key(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                          back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(m_area, &key);
+            return true;
+        }
+        case QEvent::FocusOut:
+            m_ring->hide();
+            return false;
+        case QEvent::Resize:
+            m_ring->setGeometry(m_area->rect());
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QAbstractScrollArea *m_area;
+    QScrollArea *m_passing;
+    ScrollFocusRing *m_ring;
+};
+
 } // namespace
+
+void scrollsWithKeyboard(QScrollArea *area)
+{
+    area->setFocusPolicy(Qt::TabFocus);
+    area->setProperty(kScrollsWithKeyboard, true);
+    area->installEventFilter(new KeyboardScroll(area, area));
+}
+
+void showsFocusRing(QAbstractScrollArea *area)
+{
+    area->installEventFilter(new KeyboardScroll(area, nullptr));
+}
+
+bool passesFocusOn(const QScrollArea *area)
+{
+    return area->property(kScrollsWithKeyboard).toBool() && holdsTabStop(area->widget());
+}
 
 QWidget *BaseScrollBehavior::apply(QAbstractScrollArea *area, Qt::Orientation axis) const
 {

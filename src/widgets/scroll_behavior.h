@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QScrollArea;
 
 enum class PointerKind { touch, stylus, invertedStylus, trackpad, mouse, unknown };
 
@@ -22,6 +23,21 @@ public:
 protected:
     virtual QWidget *buildScrollbar(QAbstractScrollArea *area, Qt::Orientation axis) const;
 };
+
+// A frameless scroll area is covered by what it shows, so it can never show
+// that it has the focus itself. Where what it shows holds a Tab stop, Tab
+// passes through the area to it (the focus moving inside scrolls the area);
+// where it holds none (a text to read), the area keeps the focus, scrolls
+// with the arrow and page keys and draws a ring over its edge meanwhile.
+void scrollsWithKeyboard(QScrollArea *area);
+// Set on such an area, for the checks that look for unseen focus.
+inline constexpr char kScrollsWithKeyboard[] = "dovrinScrollsWithKeyboard";
+// A text view whose own frame (or none) cannot show the focus draws the
+// same ring over its edge while it has the focus.
+void showsFocusRing(QAbstractScrollArea *area);
+// Such an area that now passes the focus on to what it shows: it is never
+// where the focus stays, so it needs no name of its own.
+bool passesFocusOn(const QScrollArea *area);
 
 // The side bar's: no scrollbar at all.
 class HiddenBarScrollBehavior final : public BaseScrollBehavior {

@@ -6,6 +6,7 @@
 #include "common/num_ext.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QWidget>
 #include <QStyleOption>
 #include <QStyleFactory>
@@ -309,6 +310,17 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                const QWidget *widget) const
 {
+    if (element == PE_FrameFocusRect && qobject_cast<const QCheckBox *>(widget)) {
+        // A ring round the label, as the other controls draw, in light and
+        // dark alike (the base style's is faint and only after a Tab).
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(styleSchemeFor(widget).primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 4, 4);
+        painter->restore();
+        return;
+    }
     if (element != PE_IndicatorCheckBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -347,6 +359,18 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), themestyle::kCheckRadius, themestyle::kCheckRadius);
     }
     painter->restore();
+}
+
+QRect AppStyle::subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const
+{
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (element != SE_CheckBoxFocusRect || !button || button->text.isEmpty())
+        return QProxyStyle::subElementRect(element, option, widget);
+    // The label with room for the ring, clear of its letters.
+    const QRect contents = proxy()->subElementRect(SE_CheckBoxContents, option, widget);
+    const QRect text = option->fontMetrics.boundingRect(contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                                                        button->text);
+    return text.adjusted(-5, -3, 5, 3).intersected(option->rect);
 }
 
 void installThemeStyle()

@@ -532,8 +532,9 @@ private Q_SLOTS:
     }
 
     // Every text of the loaded pages reads on what is drawn behind it, in
-    // the default colours, light and after a live switch to dark. The
-    // ticket band's colours are the ones its page is told to use.
+    // the default colours, light and after a live switch to dark, and every
+    // control shows when it has the focus. The ticket band's colours are
+    // the ones its page is told to use.
     void pagesRead_data()
     {
         QTest::addColumn<QString>("route");
@@ -557,8 +558,10 @@ private Q_SLOTS:
         QTRY_COMPARE(pageState(page)->phase(), SupportPhase::data);
         if (auto *notices = qobject_cast<NoticePage *>(page)) notices->headers().first()->activated();
         DOVRIN_VERIFY_READABLE(w.window(), asTold);
+        DOVRIN_VERIFY_FOCUS_VISIBLE(w.window());
         testsupport::setLiveTheme(true);
         DOVRIN_VERIFY_READABLE(w.window(), asTold);
+        DOVRIN_VERIFY_FOCUS_VISIBLE(w.window());
         testsupport::setLiveTheme(false);
     }
 

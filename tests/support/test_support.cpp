@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/intl/message_tables.h"
 #include "l10n/message_catalog.h"
+#include "widgets/scroll_behavior.h"
 
 namespace testsupport {
 
@@ -83,6 +85,7 @@ QStringList namelessControls(QWidget *root)
         // A scroll area's viewport or a line edit inside a spin box takes
         // focus for its owner, which carries the name.
         if (w->focusProxy()) continue;
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && passesFocusOn(area)) continue;
         QString name = w->accessibleName();
         if (name.isEmpty()) {
             if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w))

@@ -1,10 +1,13 @@
 #include "support/theme_support.h"
 
-#include <QScrollArea>
-
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QLabel>
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "common/color/contrast.h"
 #include "widgets/animation.h"
 #include "widgets/theme.h"
+#include "widgets/scroll_behavior.h"
 #include "widgets/themed_label.h"
 
 #include <QHash>
@@ -226,29 +230,60 @@ QStringList unseenFocus(QWidget *root)
 {
     QWidget *window = root->window();
     QStringList out;
-    QList<QWidget *> all = root->findChildren<QWidget *>();
+    // Only an active window's widgets take the focus.
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) return {QStringLiteral("the window never became active")};
+    }
+    // Drawing runs the event loop, where a page may rebuild itself.
+    QList<QPointer<QWidget>> all;
+    for (QWidget *w : root->findChildren<QWidget *>()) all << w;
     all.prepend(root);
     const auto drawing = [window](const QRect &box) {
         QCoreApplication::processEvents();
         return window->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
     };
-    for (QWidget *w : all) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisible() || !w->isEnabled()) continue;
+    for (const QPointer<QWidget> &guarded : std::as_const(all)) {
+        QWidget *w = guarded.data();
+        if (!w || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisible() || !w->isEnabled()) continue;
         // A frameless scroll area is covered by what it shows: a Tab stop
-        // that can never show it has the focus.
-        if (const auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->frameShape() == QFrame::NoFrame) {
+        // that can never show it has the focus, unless it draws a ring.
+        if (const auto *scroll = qobject_cast<QScrollArea *>(w);
+            scroll && scroll->frameShape() == QFrame::NoFrame && !scroll->property(kScrollsWithKeyboard).toBool()) {
             out << QStringLiteral("%1 (a frameless scroll area)").arg(describeWidget(w));
             continue;
         }
         if (w->visibleRegion().boundingRect() != w->rect()) continue;
-        const QRect box = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).adjusted(-3, -3, 3, 3).intersected(window->rect());
+        // Under something else (a notice, an open sheet): not seen either way.
+        if (QWidget *top = window->childAt(w->mapTo(window, w->rect().center())); top && top != w && !w->isAncestorOf(top))
+            continue;
+        // Where the focus is drawn: the box of a field whose line it is,
+        // the indicator and label of a check box.
+        QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (p->focusProxy() == w) shown = QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+        if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(check);
+            option.text = check->text();
+            option.iconSize = check->iconSize();
+            const QRect ring = check->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, check);
+            shown = QRect(check->mapTo(window, ring.topLeft()), ring.size());
+        }
+        const QRect box = shown.adjusted(-3, -3, 3, 3).intersected(window->rect());
         if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
         const QImage without = drawing(box);
         w->setFocus(Qt::TabFocusReason);
         if (!w->hasFocus()) continue;
         const QImage with = drawing(box);
+        if (!guarded) continue;
         w->clearFocus();
         if (with.size() != without.size()) continue;
+        if (const QString dir = qEnvironmentVariable("DOVRIN_FOCUS_SHOTS"); !dir.isEmpty()) {
+            static int n = 0;
+            with.save(QStringLiteral("%1/%2-%3-with.png").arg(dir).arg(++n).arg(w->metaObject()->className()));
+            without.save(QStringLiteral("%1/%2-%3-without.png").arg(dir).arg(n).arg(w->metaObject()->className()));
+        }
         qint64 changed = 0;
         for (int y = 0; y < with.height(); ++y) {
             const auto *a = reinterpret_cast<const QRgb *>(without.constScanLine(y));
@@ -256,7 +291,9 @@ QStringList unseenFocus(QWidget *root)
             for (int x = 0; x < with.width(); ++x)
                 if (a[x] != b[x] && color::contrastRatio(QColor::fromRgb(a[x]), QColor::fromRgb(b[x])) >= 3.0) ++changed;
         }
-        const qint64 outline = 2 * (qint64(w->width()) + w->height());
+        // A one-pixel ring all round, less what rounded corners and
+        // smoothing cut.
+        const qint64 outline = 2 * (qint64(shown.width()) + shown.height()) * 9 / 10;
         if (changed < outline)
             out << QStringLiteral("%1 (%2 of %3 pixels)").arg(describeWidget(w)).arg(changed).arg(outline);
     }

@@ -19,6 +19,7 @@
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 const QString kProduct = QStringLiteral("DovrinVPN");
@@ -140,8 +141,8 @@ AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_gl
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(m_scroll);
     // Focus goes to the fields; the area scrolls to the focused one.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -438,6 +439,7 @@ void SendCodeButton::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(c.primary, 0.12));
         p.drawRoundedRect(QRectF(rect()), 20, 20);
+        accessible::paintFocusRing(p, this, QRectF(rect()), std::min(20.0, height() / 2.0));
     }
     p.setPen(fg);
     p.setFont(Theme::text(this).labelLarge.font());

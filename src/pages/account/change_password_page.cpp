@@ -21,6 +21,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
+#include "widgets/scroll_behavior.h"
 
 
 
@@ -69,7 +70,7 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scrollsWithKeyboard(scroll);
     scroll->setWidget(body);
     auto *holder = new QWidget;
     auto *hl = new QHBoxLayout(holder);

@@ -24,6 +24,7 @@
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
 #include "widgets/themed_label.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 QString loginText(const char *key)
@@ -406,8 +407,8 @@ public:
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("colorBox"));
         // The cells take the focus, not the box around them.
-        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
+        scrollsWithKeyboard(scroll);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);

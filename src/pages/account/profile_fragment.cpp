@@ -38,6 +38,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ protected:
             p.setBrush(hover);
             p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
         }
+        // The layer alone hardly shows the focus.
+        if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()), 12);
         const int h = height();
         // The icon in a tinted round box.
         QColor box = c.primary;
@@ -165,6 +168,7 @@ protected:
             p.setBrush(hover);
             p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
         }
+        if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()), 12);
         const int h = height();
         QColor box = c.tertiary;
         box.setAlphaF(0.14f);
@@ -376,7 +380,7 @@ ProfileFragment::ProfileFragment(ProfileHooks hooks, QWidget *parent) : QWidget(
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scrollsWithKeyboard(scroll);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
 

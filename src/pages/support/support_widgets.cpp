@@ -15,12 +15,14 @@
 #include <cmath>
 #include <QVBoxLayout>
 
+#include "common/color/contrast.h"
 #include "common/network_image_cache.h"
 #include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/rich_content.h"
 #include "widgets/sheets.h"
+#include "widgets/scroll_behavior.h"
 
 namespace supportui {
 
@@ -64,6 +66,16 @@ void TintedBox::paintEvent(QPaintEvent *)
     }
 }
 
+QColor TintedBox::drawnFill(const ThemeData &theme) const
+{
+    const QColor surface = theme.colors.surface;
+    if (!m_fill) return surface;
+    const QColor fill = m_fill(theme);
+    const double a = fill.alphaF();
+    return QColor::fromRgbF(fill.redF() * a + surface.redF() * (1 - a), fill.greenF() * a + surface.greenF() * (1 - a),
+                            fill.blueF() * a + surface.blueF() * (1 - a));
+}
+
 ClickableBox::ClickableBox(ColorOf fill, double radius, QWidget *parent)
     : TintedBox(std::move(fill), radius, Corners::all, parent)
 {
@@ -87,7 +99,11 @@ void ClickableBox::paintEvent(QPaintEvent *e)
         p.fillPath(path, overlay);
     }
     if (hasFocus()) {
-        p.setPen(QPen(theme.colors.primary, 2));
+        // On a tint the primary hardly shows (a notice's header): the ring
+        // takes the text's colour there, as on a filled button.
+        const QColor primary = theme.colors.primary;
+        const bool clear = color::contrastRatio(primary, drawnFill(theme)) >= 4.5;
+        p.setPen(QPen(clear ? primary : theme.colors.onSurface, 2));
         p.drawRoundedRect(r, 12, 12);
     }
 }
@@ -216,6 +232,7 @@ QScrollArea *scrollArea(QWidget *content, std::function<QString()> name)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAccessibleName(name());
     scroll->setWidget(content);

@@ -36,6 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // The fill as drawn over the page's surface.
+    QColor drawnFill(const ThemeData &theme) const;
 
 private:
     ColorOf m_fill;

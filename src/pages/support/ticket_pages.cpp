@@ -26,6 +26,7 @@
 #include "widgets/refresh_action.h"
 #include "widgets/sheets.h"
 #include "widgets/layout_items.h"
+#include "widgets/scroll_behavior.h"
 
 using supportui::ClickableBox;
 using supportui::TintedBox;
@@ -473,6 +474,7 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
     static_cast<TintedBox *>(m_replyBar)->contentLayout()->addLayout(replyRow);
     m_input = new QPlainTextEdit;
     m_input->setTabChangesFocus(true);
+    showsFocusRing(m_input);
     // One line stands as high as the Send button beside it.
     m_input->document()->setDocumentMargin(10);
     m_input->installEventFilter(this);

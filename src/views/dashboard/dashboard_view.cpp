@@ -32,6 +32,7 @@
 #include "widgets/notice_dialog.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -669,9 +670,9 @@ DashboardView::DashboardView(DashboardActions actions, QWidget *parent)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scrollsWithKeyboard(scroll);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
-    scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus themselves
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
 

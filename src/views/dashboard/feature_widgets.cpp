@@ -20,6 +20,7 @@
 #include "widgets/list_item.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
+#include "widgets/scroll_behavior.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ QWidget *buildFeatureGrid()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scrollsWithKeyboard(scroll);
     scroll->setWidget(body);
     return scroll;
 }

@@ -29,6 +29,7 @@
 #include "widgets/scroll_helpers.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
+#include "widgets/scroll_behavior.h"
 
 using namespace proxies;
 
@@ -647,8 +648,8 @@ void ProxiesTabView::openGroupMenu()
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scrollsWithKeyboard(scroll);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidget(body);
         return new AdaptiveSheetScaffold(type, scroll, l10n::textOf(&AppLocalizations::proxyGroup), {});
     });
