@@ -1,11 +1,14 @@
 #include "common/timer_source.h"
 #include "support/test_support.h"
 #include "widgets/buttons.h"
+#include "widgets/scroll_behavior.h"
 #include "widgets/scroll_helpers.h"
 #include "widgets/theme.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -183,6 +186,69 @@ private Q_SLOTS:
         QVERIFY(button.sizeHint().width() > longWidth);
         Theme::setTextScale(1.0);
         QCOMPARE(button.sizeHint().width(), longWidth);
+    }
+
+    // A page's scroll area: Tab passes through it to what it holds, both
+    // ways; holding only text, it keeps the focus, shows a ring and
+    // scrolls with the keys.
+    void scrollAreaAndKeyboard_data()
+    {
+        QTest::addColumn<bool>("holdsControls");
+        QTest::addRow("controls inside") << true;
+        QTest::addRow("text only") << false;
+    }
+    void scrollAreaAndKeyboard()
+    {
+        QFETCH(bool, holdsControls);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new MaterialButton(QStringLiteral("Before"), MaterialButton::Kind::text);
+        auto *area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        scrollsWithKeyboard(area);
+        auto *content = new QWidget;
+        auto *inner = new QVBoxLayout(content);
+        MaterialButton *first = nullptr;
+        if (holdsControls) inner->addWidget(first = new MaterialButton(QStringLiteral("Inside"), MaterialButton::Kind::text));
+        auto *text = new QLabel(QStringLiteral("Line\n").repeated(80));
+        inner->addWidget(text);
+        area->setWidget(content);
+        auto *after = new MaterialButton(QStringLiteral("After"), MaterialButton::Kind::text);
+        column->addWidget(before);
+        column->addWidget(area);
+        column->addWidget(after);
+        window.resize(300, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto ring = [area] {
+            for (QWidget *child : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->testAttribute(Qt::WA_TransparentForMouseEvents) && child->isVisible()) return true;
+            return false;
+        };
+
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QWidget *entered = QApplication::focusWidget();
+        if (holdsControls) {
+            QCOMPARE(entered, first);
+            QCOMPARE(passesFocusOn(area), true);
+            QVERIFY(!ring());
+        } else {
+            QCOMPARE(entered, area);
+            QCOMPARE(passesFocusOn(area), false);
+            QVERIFY(ring());
+            QTest::keyClick(area, Qt::Key_PageDown);
+            QVERIFY(area->verticalScrollBar()->value() > 0);
+        }
+        QTest::keyClick(entered, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QVERIFY(!ring());
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), entered);
+        QTest::keyClick(entered, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), before);
     }
 
     void textStyleHelpers()
