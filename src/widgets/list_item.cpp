@@ -62,9 +62,13 @@ bool insideRow(const QWidget *w)
 
 // ---- small controls ----------------------------------------------------------
 
+constexpr int kSwitchRingRoom = 3;
+
 ListSwitch::ListSwitch(bool value, QWidget *parent) : QWidget(parent), m_value(value)
 {
-    setFixedSize(52, 32);
+    // The track with room round it for the focus ring: on the track's own
+    // colour or outline a ring would not show.
+    setFixedSize(52 + 2 * kSwitchRingRoom, 32 + 2 * kSwitchRingRoom);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -119,7 +123,8 @@ void ListSwitch::paintEvent(QPaintEvent *)
     const auto &c = Theme::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double inset = kSwitchRingRoom + 1;
+    const QRectF track = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     p.setPen(m_value ? Qt::NoPen : QPen(c.outline, 2));
     p.setBrush(m_value ? c.primary : c.surfaceContainerHighest);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);

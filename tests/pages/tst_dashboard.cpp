@@ -1142,6 +1142,10 @@ private Q_SLOTS:
         grid->resize(420, 400);
         window.show();
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&window);
+        DOVRIN_VERIFY_FOCUS_VISIBLE(&window);
+        testsupport::setLiveTheme(true);
+        DOVRIN_VERIFY_FOCUS_VISIBLE(&window);
+        testsupport::setLiveTheme(false);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&window, "ru");
         window.grab().save(QStringLiteral("/tmp/dashboard-feature.png"));
     }
@@ -1163,6 +1167,11 @@ private Q_SLOTS:
         view.show();
         QTRY_COMPARE(view.subscriptionCard()->view(), UserSubscriptionCard::View::data);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
+        // Every control shows when it has the focus, light and dark.
+        DOVRIN_VERIFY_FOCUS_VISIBLE(&view);
+        testsupport::setLiveTheme(true);
+        DOVRIN_VERIFY_FOCUS_VISIBLE(&view);
+        testsupport::setLiveTheme(false);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "ru");
         view.grab().save(QStringLiteral("/tmp/dashboard-stopped.png"));
         runTimeProvider.set(qint64(65'000));

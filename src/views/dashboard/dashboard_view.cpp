@@ -29,6 +29,7 @@
 #include "widgets/sheets.h"
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
+#include "widgets/accessible.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
@@ -146,6 +147,8 @@ protected:
         if (isChecked()) dashglyph::paint(p, DashGlyph::check, QRectF(x, (height() - 18) / 2.0, 18, 18), fg);
         p.setPen(fg);
         p.drawText(QRectF(x + check, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        // The 8 % layer alone hardly shows the focus.
+        if (hasFocus()) accessible::paintFocusRing(p, this, r.adjusted(2, 2, -2, -2), 9);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -477,6 +480,11 @@ void CoreStatusButton::paintEvent(QPaintEvent *)
     if (hasFocus() || underMouse()) {
         p.setBrush(withAlpha(fg, 0.12));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+    // On its own fill, in the label's colour, inside the edge.
+    if (hasFocus()) {
+        const QRectF ring = r.adjusted(2, 2, -2, -2);
+        accessible::paintFocusRing(p, this, ring, ring.height() / 2 - 1, fg);
     }
     if (shown == CoreStatus::connected) {
         dashglyph::paint(p, DashGlyph::check, QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20), fg);
