@@ -2,6 +2,7 @@
 // and a screen reader meet it: every page and sheet, wide and narrow, has a
 // name for each control they can reach; with an overlay open Tab stays in
 // it, and the focus comes back where it was when it closes.
+#include "support/theme_support.h"
 #include "support/real_window.h"
 
 #include <QAbstractButton>
@@ -191,6 +192,10 @@ class TestKeyboardRoad : public QObject {
         QVERIFY2(QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs), qPrintable(where));
         const QStringList nameless = testsupport::namelessControls(m_app.get());
         QVERIFY2(nameless.isEmpty(), qPrintable(where + QStringLiteral(": ") + nameless.join(QStringLiteral(", "))));
+        // The whole window: title bar, navigation and the page.
+        const QStringList unseen = testsupport::unseenFocus(
+            m_app.get(), {QStringLiteral("NavigationRail"), QStringLiteral("HomeBarDestination")});
+        QVERIFY2(unseen.isEmpty(), qPrintable(where + QStringLiteral(": focus not shown: ") + unseen.join(QStringLiteral(" | "))));
     }
 
     struct Target {

@@ -56,6 +56,7 @@ protected:
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         for (int y : {14, 20, 26}) p.drawLine(QPointF(11, y), QPointF(29, y));
+        if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()), width() / 2.0);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }

@@ -226,7 +226,7 @@ QStringList themeDifferences(QWidget *live, QWidget *fresh)
     return out;
 }
 
-QStringList unseenFocus(QWidget *root)
+QStringList unseenFocus(QWidget *root, const QStringList &ringedInside)
 {
     QWidget *window = root->window();
     QStringList out;
@@ -260,7 +260,10 @@ QStringList unseenFocus(QWidget *root)
         // Where the focus is drawn: the box of a field whose line it is,
         // the indicator and label of a check box.
         QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
-        for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        // (Only close above it: a dialog that starts on its current option
+        // hands its focus to that option, and draws none of its own.)
+        int depth = 0;
+        for (QWidget *p = w->parentWidget(); p && p != window && depth < 2; p = p->parentWidget(), ++depth)
             if (p->focusProxy() == w) shown = QRect(p->mapTo(window, QPoint(0, 0)), p->size());
         if (auto *check = qobject_cast<QCheckBox *>(w)) {
             QStyleOptionButton option;
@@ -294,7 +297,8 @@ QStringList unseenFocus(QWidget *root)
         // A one-pixel ring all round, less what rounded corners and
         // smoothing cut.
         const qint64 outline = 2 * (qint64(shown.width()) + shown.height()) * 9 / 10;
-        if (changed < outline)
+        const bool inside = ringedInside.contains(QString::fromLatin1(w->metaObject()->className()));
+        if (inside ? changed == 0 : changed < outline)
             out << QStringLiteral("%1 (%2 of %3 pixels)").arg(describeWidget(w)).arg(changed).arg(outline);
     }
     return out;

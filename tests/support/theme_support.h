@@ -37,7 +37,10 @@ QStringList cutTexts(QWidget *root);
 // it): the pixels that changed by 3:1 or more must cover at least the
 // box's outline. The window must be active. Each is described with what
 // it reached.
-QStringList unseenFocus(QWidget *root);
+// Classes in `ringedInside` draw their ring round a part of themselves
+// (the navigation's focused entry), so the outline rule does not fit them;
+// they are only checked to change at all.
+QStringList unseenFocus(QWidget *root, const QStringList &ringedInside = {});
 
 } // namespace testsupport
 
