@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "common/color/contrast.h"
 #include "widgets/animation.h"
@@ -257,43 +258,71 @@ QStringList unseenFocus(QWidget *root, const QStringList &ringedInside)
         // Under something else (a notice, an open sheet): not seen either way.
         if (QWidget *top = window->childAt(w->mapTo(window, w->rect().center())); top && top != w && !w->isAncestorOf(top))
             continue;
-        // Where the focus is drawn: the box of a field whose line it is,
-        // the indicator and label of a check box.
-        QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
-        // (Only close above it: a dialog that starts on its current option
-        // hands its focus to that option, and draws none of its own.)
-        int depth = 0;
-        for (QWidget *p = w->parentWidget(); p && p != window && depth < 2; p = p->parentWidget(), ++depth)
-            if (p->focusProxy() == w) shown = QRect(p->mapTo(window, QPoint(0, 0)), p->size());
-        if (auto *check = qobject_cast<QCheckBox *>(w)) {
-            QStyleOptionButton option;
-            option.initFrom(check);
-            option.text = check->text();
-            option.iconSize = check->iconSize();
-            const QRect ring = check->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, check);
-            shown = QRect(check->mapTo(window, ring.topLeft()), ring.size());
-        }
-        const QRect box = shown.adjusted(-3, -3, 3, 3).intersected(window->rect());
-        if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
-        const QImage without = drawing(box);
-        w->setFocus(Qt::TabFocusReason);
-        if (!w->hasFocus()) continue;
-        const QImage with = drawing(box);
-        if (!guarded) continue;
-        w->clearFocus();
-        if (with.size() != without.size()) continue;
-        if (const QString dir = qEnvironmentVariable("DOVRIN_FOCUS_SHOTS"); !dir.isEmpty()) {
-            static int n = 0;
-            with.save(QStringLiteral("%1/%2-%3-with.png").arg(dir).arg(++n).arg(w->metaObject()->className()));
-            without.save(QStringLiteral("%1/%2-%3-without.png").arg(dir).arg(n).arg(w->metaObject()->className()));
-        }
+        std::optional<qint64> measured;
         qint64 changed = 0;
-        for (int y = 0; y < with.height(); ++y) {
-            const auto *a = reinterpret_cast<const QRgb *>(without.constScanLine(y));
-            const auto *b = reinterpret_cast<const QRgb *>(with.constScanLine(y));
-            for (int x = 0; x < with.width(); ++x)
-                if (a[x] != b[x] && color::contrastRatio(QColor::fromRgb(a[x]), QColor::fromRgb(b[x])) >= 3.0) ++changed;
+        QRect shown;
+        bool gone = false;
+        for (int attempt = 0; attempt < 5 && !measured; ++attempt) {
+            const QRect placed(w->mapTo(window, QPoint(0, 0)), w->size());
+            // Past the window's edge (a page laid out taller than its window).
+            if (!window->rect().contains(placed)) {
+                gone = true;
+                break;
+            }
+            // Where the focus is drawn: the box of a field whose line it is,
+            // the indicator and label of a check box.
+            shown = placed;
+            // (Only close above it: a dialog that starts on its current option
+            // hands its focus to that option, and draws none of its own.)
+            int depth = 0;
+            for (QWidget *p = w->parentWidget(); p && p != window && depth < 2; p = p->parentWidget(), ++depth)
+                if (p->focusProxy() == w) shown = QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+            if (auto *check = qobject_cast<QCheckBox *>(w)) {
+                QStyleOptionButton option;
+                option.initFrom(check);
+                option.text = check->text();
+                option.iconSize = check->iconSize();
+                const QRect ring = check->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, check);
+                shown = QRect(check->mapTo(window, ring.topLeft()), ring.size());
+            }
+            const QRect box = shown.adjusted(-3, -3, 3, 3).intersected(window->rect());
+            if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
+            const QImage without = drawing(box);
+            w->setFocus(Qt::TabFocusReason);
+            if (!w->hasFocus()) {
+                gone = true;
+                break;
+            }
+            const QImage with = drawing(box);
+            // The page rebuilt itself meanwhile (new data, a theme change): the
+            // control drawn is gone.
+            if (!guarded || !w->isVisible() || !w->hasFocus()) {
+                gone = true;
+                break;
+            }
+            w->clearFocus();
+            // It moved while drawn (a text above it laid out anew): again.
+            if (QRect(w->mapTo(window, QPoint(0, 0)), w->size()) != placed || with.size() != without.size()) continue;
+            if (const QString dir = qEnvironmentVariable("DOVRIN_FOCUS_SHOTS"); !dir.isEmpty()) {
+                static int n = 0;
+                with.save(QStringLiteral("%1/%2-%3-with.png").arg(dir).arg(++n).arg(w->metaObject()->className()));
+                without.save(QStringLiteral("%1/%2-%3-without.png").arg(dir).arg(n).arg(w->metaObject()->className()));
+            }
+            changed = 0;
+            for (int y = 0; y < with.height(); ++y) {
+                const auto *a = reinterpret_cast<const QRgb *>(without.constScanLine(y));
+                const auto *b = reinterpret_cast<const QRgb *>(with.constScanLine(y));
+                for (int x = 0; x < with.width(); ++x)
+                    if (a[x] != b[x] && color::contrastRatio(QColor::fromRgb(a[x]), QColor::fromRgb(b[x])) >= 3.0) ++changed;
+            }
+            measured = changed;
         }
+        if (gone) continue;
+        if (!measured) {
+            out << QStringLiteral("%1 (kept moving while drawn)").arg(describeWidget(w));
+            continue;
+        }
+        changed = *measured;
         // A one-pixel ring all round, less what rounded corners and
         // smoothing cut.
         const qint64 outline = 2 * (qint64(shown.width()) + shown.height()) * 9 / 10;
