@@ -1167,11 +1167,14 @@ private Q_SLOTS:
         view.show();
         QTRY_COMPARE(view.subscriptionCard()->view(), UserSubscriptionCard::View::data);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
-        // Every control shows when it has the focus, light and dark.
+        // Every control shows when it has the focus, light and dark (tall
+        // enough to hold Smart and Global in view).
+        view.resize(900, 1100);
         DOVRIN_VERIFY_FOCUS_VISIBLE(&view);
         testsupport::setLiveTheme(true);
         DOVRIN_VERIFY_FOCUS_VISIBLE(&view);
         testsupport::setLiveTheme(false);
+        view.resize(900, 640);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "ru");
         view.grab().save(QStringLiteral("/tmp/dashboard-stopped.png"));
         runTimeProvider.set(qint64(65'000));
