@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -99,11 +100,14 @@ bool holdsTabStop(const QWidget *content)
     });
 }
 
-// The ring, and with a scroll area given, the passing on of the focus.
+// The ring, and with a scroll area given, the passing on of the focus. A
+// page's area draws the ring over its own edge (its content keeps a margin);
+// a text view's would cross its letters, so it goes round the view, in the
+// view's parent.
 class KeyboardScroll final : public QObject {
 public:
     KeyboardScroll(QAbstractScrollArea *area, QScrollArea *passing)
-        : QObject(area), m_area(area), m_passing(passing), m_ring(new ScrollFocusRing(area))
+        : QObject(area), m_area(area), m_passing(passing)
     {
     }
 
@@ -112,7 +116,11 @@ public:
         switch (event->type()) {
         case QEvent::FocusIn: {
             if (!m_passing || !holdsTabStop(m_passing->widget())) {
-                m_ring->setGeometry(m_area->rect());
+                if (!m_ring) {
+                    QWidget *outside = m_area->parentWidget();
+                    m_ring = new ScrollFocusRing(m_passing || !outside ? m_area : outside);
+                }
+                place();
                 m_ring->raise();
                 m_ring->show();
                 return false;
@@ -125,10 +133,12 @@ public:
             return true;
         }
         case QEvent::FocusOut:
-            m_ring->hide();
+        case QEvent::Hide:
+            if (m_ring) m_ring->hide();
             return false;
+        case QEvent::Move:
         case QEvent::Resize:
-            m_ring->setGeometry(m_area->rect());
+            if (m_ring) place();
             return false;
         default:
             return false;
@@ -136,9 +146,19 @@ public:
     }
 
 private:
+    void place()
+    {
+        if (m_ring->parentWidget() == m_area) {
+            m_ring->setGeometry(m_area->rect());
+            return;
+        }
+        const QRect around = m_area->geometry().adjusted(-3, -3, 3, 3);
+        m_ring->setGeometry(m_ring->parentWidget() ? around.intersected(m_ring->parentWidget()->rect()) : around);
+    }
+
     QAbstractScrollArea *m_area;
     QScrollArea *m_passing;
-    ScrollFocusRing *m_ring;
+    QPointer<ScrollFocusRing> m_ring;
 };
 
 } // namespace
