@@ -19,6 +19,14 @@ inline QColor opacity38(const QColor &c) { return withAlpha(c, 97); }
 inline QColor opacity60(const QColor &c) { return withAlpha(c, 153); }
 inline QColor opacity80(const QColor &c) { return withAlpha(c, 204); }
 
+// A translucent colour as drawn over an opaque one.
+inline QColor over(const QColor &top, const QColor &below)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
 // HSL lightness lowered by amount/100; below 1 unchanged, above 100 black.
 QColor darken(const QColor &c, int amount = 10);
 // Linear blend toward black (light theme) or white (dark theme).

@@ -506,11 +506,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 6, 6);
         const bool plain = !levelColor || levelColor->lightnessF() > 0.5;
         // Read against the tint over the dialog's surface it sits on.
-        const QColor surface = colors.surfaceContainerHigh;
-        const double a = background.alphaF();
-        const QColor under = QColor::fromRgbF(float(surface.redF() * (1 - a) + background.redF() * a),
-                                              float(surface.greenF() * (1 - a) + background.greenF() * a),
-                                              float(surface.blueF() * (1 - a) + background.blueF() * a));
+        const QColor under = colorext::over(background, colors.surfaceContainerHigh);
         p.setPen(color::readableOn(plain ? colors.onSurface : *levelColor, under));
         p.setFont(badgeFont());
         p.drawText(rect(), Qt::AlignCenter, text());

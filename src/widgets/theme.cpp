@@ -1,6 +1,7 @@
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
 #include "widgets/theme_style.h"
+#include "widgets/accessible.h"
 
 #include "common/color_ext.h"
 #include "common/num_ext.h"
@@ -313,12 +314,7 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     if (element == PE_FrameFocusRect && qobject_cast<const QCheckBox *>(widget)) {
         // A ring round the label, as the other controls draw, in light and
         // dark alike (the base style's is faint and only after a Tab).
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(styleSchemeFor(widget).primary, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 4, 4);
-        painter->restore();
+        accessible::paintFocusRing(*painter, widget, QRectF(option->rect), 4);
         return;
     }
     if (element != PE_IndicatorCheckBox) {

@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 
 #include "common/color/contrast.h"
+#include "common/color_ext.h"
 #include "common/network_image_cache.h"
 #include "l10n/locale_notifier.h"
 #include "manager/status_manager.h"
+#include "widgets/accessible.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/rich_content.h"
 #include "widgets/sheets.h"
@@ -68,12 +70,7 @@ void TintedBox::paintEvent(QPaintEvent *)
 
 QColor TintedBox::drawnFill(const ThemeData &theme) const
 {
-    const QColor surface = theme.colors.surface;
-    if (!m_fill) return surface;
-    const QColor fill = m_fill(theme);
-    const double a = fill.alphaF();
-    return QColor::fromRgbF(fill.redF() * a + surface.redF() * (1 - a), fill.greenF() * a + surface.greenF() * (1 - a),
-                            fill.blueF() * a + surface.blueF() * (1 - a));
+    return m_fill ? colorext::over(m_fill(theme), theme.colors.surface) : theme.colors.surface;
 }
 
 ClickableBox::ClickableBox(ColorOf fill, double radius, QWidget *parent)
@@ -103,8 +100,7 @@ void ClickableBox::paintEvent(QPaintEvent *e)
         // takes the text's colour there, as on a filled button.
         const QColor primary = theme.colors.primary;
         const bool clear = color::contrastRatio(primary, drawnFill(theme)) >= 4.5;
-        p.setPen(QPen(clear ? primary : theme.colors.onSurface, 2));
-        p.drawRoundedRect(r, 12, 12);
+        accessible::paintFocusRing(p, this, QRectF(rect()), 12, clear ? primary : theme.colors.onSurface);
     }
 }
 
