@@ -165,6 +165,35 @@ private Q_SLOTS:
         QCOMPARE(requests("/api/v1/user/getSubscribe"), 2);
     }
 
+    // The user card names the plan; a subscription without one (the
+    // panel's "plan": null, or a plan of id 0) is "No subscription" here,
+    // not the placeholder's name.
+    void planName_data()
+    {
+        QTest::addColumn<QJsonValue>("plan");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a plan") << QJsonValue(QJsonObject{{"id", 1}, {"name", "Standard"}}) << "Standard";
+        QTest::newRow("plan null") << QJsonValue(QJsonValue::Null) << "No subscription";
+        QTest::newRow("plan of id 0") << QJsonValue(QJsonObject{{"id", 0}, {"name", "Trial"}}) << "No subscription";
+    }
+    void planName()
+    {
+        QFETCH(QJsonValue, plan);
+        QFETCH(QString, shown);
+        QJsonObject subscribe = m_standin.data().value("panel").toObject().value("subscribe").toObject();
+        subscribe.insert("plan", plan);
+        m_standin.setPanel({{"subscribe", subscribe}});
+        ProfileFragment page(hooks());
+        page.resize(1000, 900);
+        page.show();
+        QTRY_COMPARE(page.body(), ProfileFragment::Body::content);
+        QCOMPARE(page.userCard()->planText(), shown);
+        QStringList labels;
+        for (const QLabel *label : page.userCard()->findChildren<QLabel *>())
+            if (label->isVisibleTo(&page)) labels << label->text();
+        QVERIFY2(labels.contains(shown), qPrintable(labels.join(QStringLiteral(" | "))));
+    }
+
     // A failed load shows the text and Retry; the containers keep what they
     // held and the status stays.
     void failures_data()

@@ -432,7 +432,9 @@ QString UserSubscriptionCard::emailText() const
 
 QString UserSubscriptionCard::planText() const
 {
-    return m_subscribe ? m_subscribe->plan.name : appLocalizations().noSubscription();
+    if (!m_subscribe) return appLocalizations().noSubscription();
+    if (m_hooks.planlessNamedNoSubscription && !subcard::hasPlan(m_subscribe)) return appLocalizations().noSubscription();
+    return m_subscribe->plan.name;
 }
 
 QString UserSubscriptionCard::expiryText() const
@@ -448,7 +450,7 @@ QString UserSubscriptionCard::expiryText() const
 
 QString UserSubscriptionCard::trafficText() const
 {
-    const qint64 used = m_subscribe ? m_subscribe->u + m_subscribe->d : 0;
+    const qint64 used = m_subscribe ? m_subscribe->usedTraffic() : 0;
     const qint64 total = m_subscribe ? m_subscribe->transferEnable : 0;
     return subcard::trafficText(used, total);
 }

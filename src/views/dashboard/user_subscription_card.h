@@ -37,6 +37,10 @@ struct SubscriptionCardHooks {
     // The card loads its records itself; off, its page hands them over
     // with showRecords.
     bool loadsItself = true;
+    // A subscription without a plan (the panel's placeholder, id 0) is
+    // named "No subscription" rather than by the placeholder's name, as the
+    // account page does; the dashboard names it.
+    bool planlessNamedNoSubscription = false;
     static SubscriptionCardHooks fromServices();
 };
 
