@@ -42,8 +42,9 @@ QString formatTraffic(qint64 bytes)
 
 QString formatExpiredAt(std::optional<qint64> seconds)
 {
-    if (!seconds) return appLocalizations().noExpired();
-    return support::localYearMonthDay(*seconds);
+    // A time past every calendar date is no expiry either.
+    const QString date = seconds ? support::localYearMonthDay(*seconds) : QString();
+    return date.isEmpty() ? appLocalizations().noExpired() : date;
 }
 
 VisitorData visitorData(const std::optional<SubscribeInfo> &subscription)
@@ -55,7 +56,7 @@ VisitorData visitorData(const std::optional<SubscribeInfo> &subscription)
          << qMakePair(QStringLiteral("plan_id"), QString::number(s.plan.id))
          << qMakePair(QStringLiteral("expired_at"), formatExpiredAt(s.expiredAt))
          << qMakePair(QStringLiteral("transfer_enable"), formatTraffic(s.transferEnable))
-         << qMakePair(QStringLiteral("used_traffic"), formatTraffic(s.u + s.d))
+         << qMakePair(QStringLiteral("used_traffic"), formatTraffic(s.usedTraffic()))
          << qMakePair(QStringLiteral("remaining_traffic"), formatTraffic(s.remainingTraffic()))
          << qMakePair(QStringLiteral("usage_percentage"),
                       QString::number(s.usagePercentage(), 'f', 2) + QLatin1Char('%'));

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "common/bounded.h"
 #include "common/money.h"
 #include "models/bool_to_int.h"
 
@@ -102,8 +103,7 @@ bool resetEligible(const PlanDetail &plan, const std::optional<SubscribeInfo> &s
     if (plan.renew != 1) return false;
     if (*subscription->expiredAt < nowSeconds) return false;
     if (subscription->transferEnable <= 0) return false;
-    const double used = double(subscription->u + subscription->d) / double(subscription->transferEnable);
-    return used >= 0.8;
+    return subscription->usedShare() >= 0.8;
 }
 
 QList<PriceOption> priceOptions(const PlanDetail &plan, const std::optional<SubscribeInfo> &subscription,
@@ -149,10 +149,20 @@ qint64 waitSeconds(qint64 elapsedMs, qint64 guardMs)
 qint64 finalPayAmount(qint64 base, const std::optional<PaymentMethod> &method)
 {
     if (!method) return base;
+    // A fee that cannot be held, alone or added to the amount, adds nothing,
+    // as a fee text that does not parse.
+    qint64 amount = base;
     const double percent = method->handlingFeePercent ? decimalFromText(*method->handlingFeePercent).value_or(0) : 0;
-    const qint64 fee = money::roundHalfAway(double(base) * percent / 100.0);
+    if (const std::optional<qint64> fee = bounded::roundedHalfAway(double(base) * percent / 100.0))
+        amount = bounded::add(amount, *fee).value_or(amount);
     const qint64 fixed = method->handlingFeeFixed ? integerFromText(*method->handlingFeeFixed).value_or(0) : 0;
-    return base + fee + fixed;
+    return bounded::add(amount, fixed).value_or(amount);
+}
+
+qint64 orderOriginalPrice(const Order &order)
+{
+    const qint64 discount = order.discountAmount.value_or(0);
+    return bounded::add(order.totalAmount, discount).value_or(order.totalAmount);
 }
 
 QStringList handlingFeeParts(const PaymentMethod &method)

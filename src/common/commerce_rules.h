@@ -79,8 +79,14 @@ qint64 waitSeconds(qint64 elapsedMs, qint64 guardMs);
 
 // ---- Payment --------------------------------------------------------------
 
-// base + round(base × percent ÷ 100) + fixed; texts that do not parse add 0.
+// base + round(base × percent ÷ 100) + fixed; texts that do not parse add
+// 0, and so does a fee that would take the amount past the integer range.
 qint64 finalPayAmount(qint64 base, const std::optional<PaymentMethod> &method);
+
+// What an open order cost before its coupon, as the orders list hands it
+// to the payment page: the total plus the discount (none counts 0; one
+// that no price can hold added counts 0 too).
+qint64 orderOriginalPrice(const Order &order);
 
 // The parts of a method's fee line: "2.5%" as written, the fixed fee as
 // money when it is above 0. Empty: the line reads "not available".

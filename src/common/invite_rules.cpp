@@ -1,9 +1,9 @@
 #include "common/invite_rules.h"
 
-#include <QDateTime>
 #include <QUrl>
 
 #include "common/money.h"
+#include "common/unix_time.h"
 
 namespace invite {
 
@@ -82,12 +82,12 @@ bool withinBalance(qint64 cents, qint64 balanceCents)
 
 QString orderTime(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return unixtime::localText(seconds, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString inviteTime(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return unixtime::localText(seconds, QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 } // namespace invite

@@ -31,7 +31,7 @@ std::optional<qint64> transferCents(const QString &typed);
 bool withinBalance(qint64 cents, qint64 balanceCents);
 
 // Unix seconds in local time, "yyyy-MM-dd HH:mm:ss" (orders) or without
-// seconds (invite page).
+// seconds (invite page); empty for a time past the dates a calendar holds.
 QString orderTime(qint64 seconds);
 QString inviteTime(qint64 seconds);
 

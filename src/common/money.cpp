@@ -1,13 +1,24 @@
 #include "common/money.h"
 
-#include <cmath>
 #include <limits>
 
-#include "common/panel/api_service.h"
-#include "l10n/app_localizations.h"
 #include "models/bool_to_int.h"
 
 namespace money {
+
+namespace {
+QString g_currencySymbol = QStringLiteral("¥");
+}
+
+QString currencySymbol()
+{
+    return g_currencySymbol;
+}
+
+void resetCurrencySymbol()
+{
+    g_currencySymbol = QStringLiteral("¥");
+}
 
 QString format(qint64 cents, const QString &symbol)
 {
@@ -20,18 +31,7 @@ QString format(qint64 cents, const QString &symbol)
 
 QString format(qint64 cents)
 {
-    return format(cents, ApiService::currencySymbol());
-}
-
-QString format(std::optional<qint64> cents)
-{
-    if (!cents) return appLocalizations().noAvailable();
-    return format(*cents);
-}
-
-qint64 roundHalfAway(double x)
-{
-    return qint64(std::round(x));
+    return format(cents, currencySymbol());
 }
 
 std::optional<qint64> wholeUnitsToCents(const QString &text)

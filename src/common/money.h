@@ -1,5 +1,7 @@
 #pragma once
 // Money of the panel: integer cents everywhere, written in one place.
+// Amounts computed from the panel's numbers (a coupon, a fee) go through
+// common/bounded.h: the panel may send a figure no price can hold.
 
 #include <QString>
 #include <optional>
@@ -11,11 +13,13 @@ namespace money {
 // The symbol is the panel client's unless one is given.
 QString format(qint64 cents);
 QString format(qint64 cents, const QString &symbol);
-// None gives the "not available" text of the current language.
+// None gives the "not available" text of the current language (defined
+// with the interface texts, in money_text.cpp).
 QString format(std::optional<qint64> cents);
 
-// x rounded to the nearest integer, halves away from zero.
-qint64 roundHalfAway(double x);
+// The panel client's currency symbol, "¥".
+QString currencySymbol();
+void resetCurrencySymbol();
 
 // A whole number of currency units typed by the user (blanks around it
 // allowed) as cents; none when it is no whole number or does not fit.

@@ -1,19 +1,27 @@
 #include "common/subscription_card_logic.h"
 
-#include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+
+#include "common/unix_time.h"
 
 namespace subcard {
 
 namespace {
 constexpr qint64 kDayMs = 86'400'000;
+
+// The expiry in milliseconds, worked out wide: any second the panel sends
+// has one, though not every one fits 64 bits.
+__int128 expiryMs(qint64 expiredAtSeconds)
+{
+    return __int128(expiredAtSeconds) * 1000;
 }
+} // namespace
 
 qint64 daysLeft(const std::optional<SubscribeInfo> &info, qint64 nowMs)
 {
     if (!info || !info->expiredAt) return 0;
-    return (*info->expiredAt * 1000 - nowMs) / kDayMs; // truncates toward zero
+    return qint64((expiryMs(*info->expiredAt) - nowMs) / kDayMs); // truncates toward zero
 }
 
 bool isExpiringSoon(const std::optional<SubscribeInfo> &info, qint64 nowMs)
@@ -36,15 +44,15 @@ bool hasPlan(const std::optional<SubscribeInfo> &info)
 bool isResetWanted(const std::optional<SubscribeInfo> &info, qint64 nowMs)
 {
     if (!hasPlan(info) || !info->expiredAt) return false;
-    if (nowMs > *info->expiredAt * 1000) return false;
+    if (nowMs > expiryMs(*info->expiredAt)) return false;
     if (info->transferEnable <= 0) return false;
-    return double(info->u + info->d) / double(info->transferEnable) >= 0.8;
+    return info->usedShare() >= 0.8;
 }
 
 double usageRatio(const std::optional<SubscribeInfo> &info)
 {
     if (!info || info->transferEnable < 1) return 0;
-    return std::clamp(double(info->u + info->d) / double(info->transferEnable), 0.0, 1.0);
+    return std::clamp(info->usedShare(), 0.0, 1.0);
 }
 
 ActionButton actionButton(const std::optional<SubscribeInfo> &info, qint64 nowMs)
@@ -86,15 +94,15 @@ QString trafficText(qint64 usedBytes, qint64 totalBytes)
 ExpiryKind expiryKind(const std::optional<qint64> &expiredAt, qint64 nowMs)
 {
     if (!expiredAt) return ExpiryKind::infinite;
-    if (nowMs > *expiredAt * 1000) return ExpiryKind::expired;
+    if (nowMs > expiryMs(*expiredAt)) return ExpiryKind::expired;
+    // Ahead, and later than any date a calendar holds: no expiry to show.
+    if (!unixtime::localMoment(*expiredAt)) return ExpiryKind::infinite;
     return ExpiryKind::date;
 }
 
 QString expiryDate(qint64 expiredAtSeconds)
 {
-    const QDate d = QDateTime::fromSecsSinceEpoch(expiredAtSeconds).toLocalTime().date();
-    return QString::number(d.year()) + u'-' + QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) + u'-'
-           + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+    return unixtime::yearMonthDay(expiredAtSeconds);
 }
 
 QString planDetailFailureText(const QString &failure, const PlanDetailFailureTexts &texts)

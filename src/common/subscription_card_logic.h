@@ -35,9 +35,10 @@ QString maskEmail(const QString &email);
 // "1.50 GB / 100.00 GB".
 QString trafficText(qint64 usedBytes, qint64 totalBytes);
 
+// An expiry ahead that no calendar date holds counts as none.
 enum class ExpiryKind { infinite, expired, date };
 ExpiryKind expiryKind(const std::optional<qint64> &expiredAt, qint64 nowMs);
-// The local date as year-MM-dd.
+// The local date as year-MM-dd; empty past the dates a calendar holds.
 QString expiryDate(qint64 expiredAtSeconds);
 
 // A failure text as the card shows it: "Exception: " removed, known

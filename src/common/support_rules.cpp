@@ -3,32 +3,14 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "common/bounded.h"
 #include "common/rich_text.h"
 #include "common/timer_source.h"
+#include "common/unix_time.h"
 #include "common/utils.h"
 #include "l10n/app_localizations.h"
 
 namespace support {
-
-namespace {
-
-// Beyond this the millisecond value overflows the date type's range.
-constexpr qint64 kMaxRepresentableSeconds = 8'640'000'000'000;
-
-std::optional<QDateTime> localInstant(qint64 seconds)
-{
-    if (seconds > kMaxRepresentableSeconds || seconds < -kMaxRepresentableSeconds) return std::nullopt;
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(seconds * 1000).toLocalTime();
-    if (!t.isValid()) return std::nullopt;
-    return t;
-}
-
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
 
 QString ticketStatusText(qint64 status)
 {
@@ -57,7 +39,7 @@ QString priorityLabel(qint64 level)
 
 QString ticketCardTime(qint64 seconds)
 {
-    const std::optional<QDateTime> t = localInstant(seconds);
+    const std::optional<QDateTime> t = unixtime::localMoment(seconds);
     if (!t) return appLocalizations().timeError();
     return t->toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
@@ -89,15 +71,13 @@ QString articleLanguage(const std::optional<QString> &locale)
 
 QString localYearMonthDay(qint64 seconds)
 {
-    const std::optional<QDateTime> t = localInstant(seconds);
-    if (!t) return {};
-    const QDate d = t->date();
-    return QString::number(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day());
+    return unixtime::yearMonthDay(seconds);
 }
 
 QString knowledgeAgeText(qint64 updatedSeconds, qint64 nowSeconds)
 {
-    const qint64 d = nowSeconds - updatedSeconds;
+    // A time so far back that the age does not fit is shown as its date.
+    const qint64 d = bounded::subtract(nowSeconds, updatedSeconds).value_or(-1);
     if (d < 0) return localYearMonthDay(updatedSeconds);
     const qint64 days = d / 86'400;
     if (days >= 7) return localYearMonthDay(updatedSeconds);
@@ -154,9 +134,7 @@ QString formatTrafficBytes(qint64 bytes)
 
 QString trafficDate(qint64 seconds)
 {
-    const std::optional<QDateTime> t = localInstant(seconds);
-    if (!t) return {};
-    return t->toString(QStringLiteral("yyyy-MM-dd"));
+    return unixtime::localText(seconds, QStringLiteral("yyyy-MM-dd"));
 }
 
 bool isNoticeShown(const QJsonValue &show)

@@ -209,9 +209,13 @@ std::optional<int> compareVersions(const QString &a, const QString &b)
         const QString main = plus >= 0 ? v.left(plus) : v;
         const QStringList parts = main.split(QLatin1Char('.'));
         static const QRegularExpression number(QStringLiteral(R"(^[+-]?\d+$)"));
+        // Digits past the integer range are no integer either.
         auto toInt = [](const QString &p) -> std::optional<qint64> {
             if (!number.match(p).hasMatch()) return std::nullopt;
-            return p.toLongLong();
+            bool ok = false;
+            const qint64 n = p.toLongLong(&ok);
+            if (!ok) return std::nullopt;
+            return n;
         };
         std::array<qint64, 4> out{0, 0, 0, 0};
         for (int i = 0; i < 3 && i < parts.size(); ++i) {

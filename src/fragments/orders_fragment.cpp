@@ -311,8 +311,8 @@ QWidget *OrdersFragment::card(const QString &tradeNo) const
 
 void OrdersFragment::payOrder(const Order &order)
 {
-    const qint64 original = order.totalAmount + order.discountAmount.value_or(0);
-    BaseNavigator::push(this, new PaymentPage(order.tradeNo, std::nullopt, original, order.totalAmount));
+    BaseNavigator::push(this, new PaymentPage(order.tradeNo, std::nullopt, commerce::orderOriginalPrice(order),
+                                              order.totalAmount));
 }
 
 void OrdersFragment::copyTradeNo(const QString &tradeNo)

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/async.h"
+#include "common/bounded.h"
 #include "common/commerce_rules.h"
 #include "common/money.h"
 #include "common/network_image_cache.h"
@@ -278,7 +279,7 @@ qint64 PaymentPage::payBase() const
 
 qint64 PaymentPage::methodFee() const
 {
-    return finalPayAmount() - payBase();
+    return bounded::saturatedSubtract(finalPayAmount(), payBase());
 }
 
 void PaymentPage::selectMethod(qint64 id)

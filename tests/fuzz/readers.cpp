@@ -5,20 +5,27 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/bounded.h"
+#include "common/commerce_rules.h"
 #include "common/config_scrambler.h"
+#include "common/invite_rules.h"
 #include "common/panel/http_client.h"
 #include "common/panel/txt_document.h"
 #include "common/preferences.h"
 #include "common/rich_text.h"
+#include "common/subscription_card_logic.h"
+#include "common/unix_time.h"
 #include "common/utils.h"
 #include "common/yaml_writer.h"
 #include "core/core_groups.h"
 #include "core/core_protocol.h"
 #include "models/config.h"
+#include "models/panel/commerce.h"
 #include "models/panel/plan_order.h"
 #include "models/panel/remote_config.h"
 #include "models/panel/subscription.h"
@@ -282,6 +289,39 @@ void readList(const QJsonValue &body)
     if (body.isObject()) tolerant([&] { json::read<QList<T>>(body.toObject().value(QLatin1String("data"))); });
 }
 
+// What the pages work out from the records: nothing past the integer
+// range (the sanitizers abort on it) and the rules' own bounds.
+void subscriptionFigures(const SubscribeInfo &s)
+{
+    const std::optional<SubscribeInfo> held = s;
+    s.usedTraffic();
+    s.remainingTraffic();
+    s.usagePercentage();
+    const double ratio = subcard::usageRatio(held);
+    expect(ratio >= 0 && ratio <= 1, "the usage bar lies within 0 and 1");
+    for (const qint64 now : {qint64(0), qint64(1'700'000'000'000), bounded::kMax, bounded::kMin}) {
+        subcard::actionButton(held, now);
+        subcard::isResetWanted(held, now);
+        if (subcard::expiryKind(s.expiredAt, now) == subcard::ExpiryKind::date)
+            expect(!subcard::expiryDate(*s.expiredAt).isEmpty(), "an expiry shown as a date has one");
+    }
+    subcard::trafficText(s.usedTraffic(), s.transferEnable);
+}
+
+void orderFigures(const Order &order)
+{
+    commerce::orderOriginalPrice(order);
+    invite::orderTime(order.createdAt);
+    if (order.paidAt) invite::orderTime(*order.paidAt);
+}
+
+template <class T, class F>
+void eachRead(const QJsonValue &body, F &&use)
+{
+    tolerant([&] { use(json::read<T>(body)); });
+    if (body.isObject()) tolerant([&] { use(json::read<T>(body.toObject().value(QLatin1String("data")))); });
+}
+
 void panelRecords(QByteArrayView input)
 {
     const QByteArray bytes = bytesOf(input);
@@ -307,10 +347,81 @@ void panelRecords(QByteArrayView input)
     readRecord<KnowledgeDetailResponse>(body);
     readRecord<RemoteConfig>(body);
     readRecord<MoreLinkConfig>(body);
+    eachRead<SubscribeInfo>(body, subscriptionFigures);
+    eachRead<Order>(body, orderFigures);
+    eachRead<QList<Order>>(body, [](const QList<Order> &orders) {
+        for (const Order &o : orders) orderFigures(o);
+    });
+    eachRead<QList<TrafficLog>>(body, [](const QList<TrafficLog> &logs) {
+        for (const TrafficLog &l : logs) l.total();
+    });
+    eachRead<InviteCodeResponse>(body, [](const InviteCodeResponse &r) {
+        for (const InviteCode &c : r.codes) invite::inviteTime(c.createdAt);
+    });
     if (body.isObject()) {
-        tolerant([&] { SubscribeResponse::fromJson(body.toObject()); });
+        tolerant([&] { subscriptionFigures(SubscribeResponse::fromJson(body.toObject()).data); });
         const QJsonObject wrapped{{QStringLiteral("data"), body.toObject().value(QLatin1String("data"))}};
         tolerant([&] { KnowledgeListResponse::fromJson(wrapped, jsonKeyOrder(bytes, {QStringLiteral("data")})); });
+    }
+}
+
+// ---- Buying: plan detail, coupon, order detail, payment method -------------
+
+void readCommerceRecord(const QJsonObject &o)
+{
+    const PlanDetail plan = PlanDetail::fromJson(o);
+    const std::optional<Coupon> coupon = Coupon::fromJson(o);
+    const std::optional<OrderDetail> detail = OrderDetail::fromJson(o);
+    const PaymentMethod method = PaymentMethod::fromJson(o);
+    commerce::handlingFeeParts(method);
+
+    // The subscription the reset option is weighed against: the same object.
+    std::optional<SubscribeInfo> subscription;
+    tolerant([&] { subscription = SubscribeInfo::fromJson(o); });
+    QList<qint64> prices;
+    for (const qint64 now : {qint64(0), qint64(1'700'000'000), bounded::kMax, bounded::kMin}) {
+        for (const commerce::PriceOption &option : commerce::priceOptions(plan, subscription, now)) prices << option.price;
+    }
+    if (detail) prices << detail->totalAmount;
+    for (const qint64 price : std::as_const(prices)) {
+        if (coupon) {
+            expect(coupon->discountedPrice(price) >= 0, "a price after a coupon is never below 0");
+            coupon->discountDescription();
+        }
+        expect(commerce::finalPayAmount(price, std::nullopt) == price, "no method adds nothing");
+        commerce::finalPayAmount(price, method);
+    }
+}
+
+// An object is read as the record itself and as a reply whose "data" holds
+// it, as the panel client reads it; a list as the payment methods are.
+void commerceRecords(QByteArrayView input)
+{
+    const auto doc = parsedJson(bytesOf(input));
+    if (!doc) return;
+    QJsonArray items = doc->array();
+    if (doc->isObject()) {
+        items = QJsonArray{doc->object()};
+        const QJsonValue data = doc->object().value(QLatin1String("data"));
+        if (data.isObject()) items.append(data);
+        if (data.isArray()) items = data.toArray();
+    }
+    for (const QJsonValue &item : std::as_const(items))
+        if (item.isObject()) readCommerceRecord(item.toObject());
+}
+
+// ---- Notices ----------------------------------------------------------------
+
+// The date a notice's card shows: a year, a two-digit month and day, or none.
+void notices(QByteArrayView input)
+{
+    const auto doc = parsedJson(bytesOf(input));
+    if (!doc) return;
+    const QJsonArray list = doc->isArray() ? doc->array() : doc->object().value(QLatin1String("data")).toArray();
+    static const QRegularExpression date(QStringLiteral("^-?\\d+-\\d\\d-\\d\\d$"));
+    for (const QJsonValue &notice : list) {
+        const std::optional<qint64> at = unixtime::secondsOf(notice.toObject().value(QLatin1String("created_at")));
+        if (at) expect(date.match(unixtime::yearMonthDay(*at)).hasMatch(), "a notice's date reads year-MM-dd");
     }
 }
 
@@ -337,6 +448,8 @@ constexpr Entry kEntries[] = {
     {"config_scrambler", configScrambler},
     {"remote_config", remoteConfig},
     {"panel_records", panelRecords},
+    {"commerce", commerceRecords},
+    {"notices", notices},
     {"markdown", markdown},
 };
 

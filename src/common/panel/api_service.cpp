@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "common/common_print.h"
+#include "common/money.h"
 #include "common/panel/config_service.h"
 #include "common/panel/panel_settings.h"
 #include "common/panel/txt_document.h"
@@ -14,8 +15,6 @@ namespace {
 const QString kTokenKey = QStringLiteral("auth_token");
 const QString kEmailKey = QStringLiteral("email");
 const QString kPasswordKey = QStringLiteral("password");
-
-QString g_currencySymbol = QStringLiteral("¥");
 
 // The text form of a JSON value, as the panel's readers print it.
 std::optional<QString> textForm(const QJsonValue &v)
@@ -163,12 +162,12 @@ QCoro::Task<> ApiService::clearSavedToken()
 
 QString ApiService::currencySymbol()
 {
-    return g_currencySymbol;
+    return money::currencySymbol();
 }
 
 void ApiService::resetCurrencySymbol()
 {
-    g_currencySymbol = QStringLiteral("¥");
+    money::resetCurrencySymbol();
 }
 
 QCoro::Task<std::optional<QString>> ApiService::waitForRequestSlot()

@@ -1,7 +1,9 @@
 #include "models/panel/commerce.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
+#include "common/bounded.h"
 #include "common/money.h"
 
 using paneljson::safeInt;
@@ -69,17 +71,33 @@ std::optional<Coupon> Coupon::fromJson(const QJsonObject &o)
 
 qint64 Coupon::discountedPrice(qint64 price) const
 {
-    qint64 result = price;
-    if (type == kAmountOff) result = price - value;
-    if (type == kPercentOff) result = money::roundHalfAway(double(price) * double(100 - value) / 100.0);
-    return std::max<qint64>(result, 0);
+    // Never below 0. A result past the top of the range (a negative amount
+    // or percentage off that no price can hold) takes nothing off, as a
+    // value the reader could not read.
+    const qint64 unchanged = std::max<qint64>(price, 0);
+    if (type == kAmountOff) {
+        if (const std::optional<qint64> result = bounded::subtract(price, value)) return std::max<qint64>(*result, 0);
+        return value > 0 ? 0 : unchanged;
+    }
+    if (type == kPercentOff) {
+        const double exact = double(price) * (100.0 - double(value)) / 100.0;
+        if (exact < 0) return 0;
+        return bounded::roundedHalfAway(exact).value_or(unchanged);
+    }
+    return unchanged;
 }
 
 QString Coupon::discountDescription() const
 {
-    if (type == kAmountOff) return QStringLiteral("-") + money::format(value < 0 ? -value : value);
+    if (type == kAmountOff) {
+        // The amount without its sign; the most negative one has none to drop.
+        const QString amount = money::format(value);
+        return QStringLiteral("-") + (value < 0 ? amount.mid(1) : amount);
+    }
     if (type != kPercentOff) return QString();
-    const qint64 tenths = 100 - value;
+    // A percentage so far below 0 that the tenths do not fit takes nothing
+    // off (see discountedPrice).
+    const qint64 tenths = bounded::subtract(100, value).value_or(100);
     const QString d = tenths % 10 == 0 ? QString::number(tenths / 10) : QString::number(double(tenths) / 10.0, 'f', 1);
     return d + QStringLiteral("折");
 }

@@ -46,7 +46,8 @@ struct Coupon {
 
     // None when "limit_plan_ids" is present and not a list.
     static std::optional<Coupon> fromJson(const QJsonObject &o);
-    // Never below 0; a type the client does not know leaves the price.
+    // Never below 0; a type the client does not know leaves the price, and
+    // so does a coupon whose result no price can hold.
     qint64 discountedPrice(qint64 price) const;
     // "-¥5.00" for an amount off, "8.5折" for a percentage off, else "".
     QString discountDescription() const;

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <cmath>
 
+#include "common/bounded.h"
 #include "models/bool_to_int.h"
 
 namespace paneljson {
@@ -15,10 +16,10 @@ bool isWholeLiteral(const QJsonValue &v)
 }
 } // namespace
 
-qint64 truncated(const QJsonValue &v)
+std::optional<qint64> truncated(const QJsonValue &v)
 {
     if (isWholeLiteral(v)) return v.toVariant().toLongLong();
-    return json::truncatedTo<qint64>(v.toDouble());
+    return bounded::truncated(v.toDouble());
 }
 
 std::optional<qint64> safeInt(const QJsonValue &v, bool boolsCount)
@@ -40,7 +41,7 @@ qint64 safeIntRequired(const QJsonValue &v, bool boolsCount)
 int boolToInt(const QJsonValue &v)
 {
     if (v.isBool()) return v.toBool() ? 1 : 0;
-    if (v.isDouble()) return int(truncated(v));
+    if (v.isDouble()) return bounded::narrowed(truncated(v).value_or(0)).value_or(0);
     return 0;
 }
 

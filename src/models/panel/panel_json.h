@@ -22,15 +22,17 @@ T optional(const QJsonObject &o, const char *key, const T &fallback)
     return json::readField<T>(o, QLatin1String(key), fallback);
 }
 
-// A number truncated toward zero.
-qint64 truncated(const QJsonValue &v);
+// A number truncated toward zero; none when it lies past the integer range.
+std::optional<qint64> truncated(const QJsonValue &v);
 // Integer readers that never fail. "required": null 0, a number truncated,
 // a decimal text parsed (0 when it does not parse), a bool 1/0 when
 // boolsCount else 0, anything else 0. "optional": the same with none in
-// place of 0 for null, unparsable text and other kinds.
+// place of 0 for null, unparsable text and other kinds. A number past the
+// integer range reads as a text that does not parse.
 qint64 safeIntRequired(const QJsonValue &v, bool boolsCount);
 std::optional<qint64> safeInt(const QJsonValue &v, bool boolsCount);
-// A flag: a bool 1/0, a number truncated, anything else 0.
+// A flag: a bool 1/0, a number truncated, anything else (a number past
+// the range of int too) 0.
 int boolToInt(const QJsonValue &v);
 // null "", a text as it is, anything else its JSON text form.
 QString safeString(const QJsonValue &v);

@@ -1,12 +1,14 @@
 #include "models/panel/remote_config.h"
 
+#include "common/bounded.h"
 #include "models/bool_to_int.h"
 
 namespace {
-// The remote switches are small numbers; the reader is the panel's one.
+// The remote switches are small numbers; the reader is the panel's one,
+// and a number past the range of int reads as 0, as one it cannot read.
 int lenientInt(const QJsonValue &v)
 {
-    return int(BoolToIntConverter::fromJson(v));
+    return bounded::narrowed(BoolToIntConverter::fromJson(v)).value_or(0);
 }
 } // namespace
 

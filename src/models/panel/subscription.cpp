@@ -1,5 +1,6 @@
 #include "models/panel/subscription.h"
 
+#include "common/bounded.h"
 #include "common/timer_source.h"
 
 SubscribeInfo SubscribeInfo::fromJson(const QJsonObject &o)
@@ -20,8 +21,23 @@ bool SubscribeInfo::isExpired() const
 
 double SubscribeInfo::usagePercentage() const
 {
+    return usedShare() * 100.0;
+}
+
+qint64 SubscribeInfo::usedTraffic() const
+{
+    return bounded::held(__int128(u) + d);
+}
+
+qint64 SubscribeInfo::remainingTraffic() const
+{
+    return bounded::held(__int128(transferEnable) - u - d);
+}
+
+double SubscribeInfo::usedShare() const
+{
     if (transferEnable == 0) return 0.0;
-    return double(u + d) / double(transferEnable) * 100.0;
+    return (double(u) + double(d)) / double(transferEnable);
 }
 
 SubscribeResponse SubscribeResponse::fromJson(const QJsonObject &body)
@@ -33,4 +49,9 @@ SubscribeResponse SubscribeResponse::fromJson(const QJsonObject &body)
 UserInfoResponse UserInfoResponse::fromJson(const QJsonObject &o)
 {
     return UserInfoResponse{paneljson::required<UserInfo>(o, "data")};
+}
+
+qint64 TrafficLog::total() const
+{
+    return bounded::held(__int128(u) + d);
 }

@@ -32,8 +32,13 @@ struct SubscribeInfo {
     bool isExpiredAt(qint64 nowSeconds) const { return expiredAt && nowSeconds > *expiredAt; }
     // Not rounded or capped: above 100 when the traffic is overdrawn.
     double usagePercentage() const;
-    // Negative when the traffic is overdrawn.
-    qint64 remainingTraffic() const { return transferEnable - u - d; }
+    // u + d, and what is left of the allowance (negative when the traffic is
+    // overdrawn); held to the integer range, which figures from the panel
+    // may pass together.
+    qint64 usedTraffic() const;
+    qint64 remainingTraffic() const;
+    // (u + d) ÷ transferEnable in floating point; 0 without an allowance.
+    double usedShare() const;
 };
 
 struct SubscribeResponse {
@@ -66,4 +71,7 @@ struct TrafficLog {
     F(QString, serverRate, "server_rate", QStringLiteral("1.0"))
     DOVRIN_RECORD(TrafficLog, TRAFFIC_LOG_FIELDS)
 #undef TRAFFIC_LOG_FIELDS
+
+    // u + d, held to the integer range.
+    qint64 total() const;
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/panel/api_service.h"
+#include "common/unix_time.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
@@ -156,10 +157,10 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLabel->setElided(true);
     row->addWidget(titleLabel, 1);
-    if (notice.contains(QLatin1String("created_at"))) {
-        const qint64 at = qint64(notice.value(QLatin1String("created_at")).toDouble());
+    // A "created_at" that is no number of seconds a date holds has no chip.
+    if (const std::optional<qint64> at = unixtime::secondsOf(notice.value(QLatin1String("created_at")))) {
         row->addWidget(supportui::chip(
-            support::localYearMonthDay(at), [](const ThemeData &t) { return t.colors.surface; },
+            unixtime::yearMonthDay(*at), [](const ThemeData &t) { return t.colors.surface; },
             [](const ThemeData &t) { return t.colors.onSurfaceVariant; }, IconGlyph::calendar));
     }
     auto *chevron = new GlyphLabel(IconGlyph::expandMore, 20, onTint);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/bounded.h"
 #include "common/panel/api_service.h"
 #include "common/support_rules.h"
 #include "common/timer_source.h"
@@ -55,7 +56,7 @@ QString trafficDayTip(const TrafficLog &r)
     return support::trafficDate(r.recordAt) + QLatin1Char('\n') + l.upload() + QStringLiteral(": ")
            + support::formatTrafficBytes(r.u) + QLatin1Char('\n') + l.download() + QStringLiteral(": ")
            + support::formatTrafficBytes(r.d) + QLatin1Char('\n') + l.total() + QStringLiteral(": ")
-           + support::formatTrafficBytes(r.u + r.d);
+           + support::formatTrafficBytes(r.total());
 }
 
 } // namespace
@@ -80,9 +81,9 @@ void TrafficChart::setRecords(const QList<TrafficLog> &records)
     qint64 up = 0;
     qint64 down = 0;
     for (const TrafficLog &r : m_days) {
-        m_max = std::max(m_max, std::max<qint64>(r.u, 0) + std::max<qint64>(r.d, 0));
-        up += r.u;
-        down += r.d;
+        m_max = std::max(m_max, bounded::saturatedAdd(std::max<qint64>(r.u, 0), std::max<qint64>(r.d, 0)));
+        up = bounded::saturatedAdd(up, r.u);
+        down = bounded::saturatedAdd(down, r.d);
     }
     const AppLocalizations &l = appLocalizations();
     setAccessibleName(l.trafficDetail());
@@ -144,12 +145,15 @@ void TrafficChart::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(plot.left(), plot.center().y()), QPointF(plot.right(), plot.center().y()));
 
     if (m_days.isEmpty() || m_max <= 0 || plot.height() <= 0) return;
+    // The scale in floating point: the highest day may not fit m_max.
+    double scale = 0;
+    for (const TrafficLog &r : m_days) scale = std::max(scale, double(std::max<qint64>(r.u, 0)) + double(std::max<qint64>(r.d, 0)));
     const double slot = plot.width() / m_days.size();
     const double barWidth = std::max(1.0, slot * 0.7);
     for (int i = 0; i < m_days.size(); ++i) {
         const TrafficLog &r = m_days[i];
-        const double up = plot.height() * double(std::max<qint64>(r.u, 0)) / double(m_max);
-        const double down = plot.height() * double(std::max<qint64>(r.d, 0)) / double(m_max);
+        const double up = plot.height() * double(std::max<qint64>(r.u, 0)) / scale;
+        const double down = plot.height() * double(std::max<qint64>(r.d, 0)) / scale;
         const double left = plot.left() + i * slot + (slot - barWidth) / 2;
         QColor downColor = trafficDownColor(theme);
         QColor upColor = trafficUpColor(theme);
@@ -356,7 +360,7 @@ QWidget *TrafficDetailPage::buildCard(const TrafficLog &record)
                               [](const ThemeData &t) { return t.colors.secondary; }),
                        1);
     figures->addWidget(rule());
-    figures->addWidget(column(IconGlyph::barChart, l.total(), support::formatTrafficBytes(record.u + record.d),
+    figures->addWidget(column(IconGlyph::barChart, l.total(), support::formatTrafficBytes(record.total()),
                               trafficTotalColor),
                        1);
     card->contentLayout()->addLayout(figures);

@@ -101,9 +101,10 @@ private Q_SLOTS:
         QTest::newRow("knowledge id text") << "knowledgeId" << QJsonValue("7") << qint64(7);
         QTest::newRow("knowledge id bool") << "knowledgeId" << QJsonValue(true) << qint64(0);
         QTest::newRow("knowledge show bool") << "knowledgeShow" << QJsonValue(true) << qint64(-1);
-        // Past the integer range: held to it (the bare conversion was undefined).
-        QTest::newRow("price past the range") << "monthPrice" << QJsonValue(7.7e26) << std::numeric_limits<qint64>::max();
-        QTest::newRow("price below the range") << "monthPrice" << QJsonValue(-7.7e26) << std::numeric_limits<qint64>::min();
+        // Past the integer range: absent, as a text that does not parse (the
+        // bare conversion was undefined; held to the range, no price).
+        QTest::newRow("price past the range") << "monthPrice" << QJsonValue(7.7e26) << qint64(-1);
+        QTest::newRow("price below the range") << "monthPrice" << QJsonValue(-7.7e26) << qint64(-1);
     }
     void lenientNumbers()
     {
