@@ -76,7 +76,7 @@ QString localYearMonthDay(qint64 seconds)
 
 QString knowledgeAgeText(qint64 updatedSeconds, qint64 nowSeconds)
 {
-    // A time so far back that the age does not fit is shown as its date.
+    // An age that does not fit (a time far back or ahead) shows the date.
     const qint64 d = bounded::subtract(nowSeconds, updatedSeconds).value_or(-1);
     if (d < 0) return localYearMonthDay(updatedSeconds);
     const qint64 days = d / 86'400;
