@@ -175,6 +175,9 @@ private Q_SLOTS:
         bool called = false;
         auto r = track(controller.setupConfig(SetupParams{}, [&] { called = true; }));
         QVERIFY(called);
+        // The selections are encoded in a worker before the call goes out:
+        // its time limit runs only once it is sent.
+        QTRY_COMPARE(m_service->pendingCount(), 1);
         fence();
         QVERIFY(!r->has_value());
         m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
