@@ -99,7 +99,9 @@ QCoro::Task<> AppController::init()
     const AppSettingProps settings = appSettingProvider.read();
     if (m_services.updateAutoLaunch) m_services.updateAutoLaunch(settings.autoLaunch);
     if (settings.silentLaunch) {
-        if (m_services.hideWindow) m_services.hideWindow();
+        // To the tray; where the desktop shows no tray to bring it back
+        // from, minimised, as closing the window does there.
+        if (m_services.systemBack) m_services.systemBack();
     } else if (m_services.showWindow) {
         m_services.showWindow();
     }
@@ -991,7 +993,6 @@ AppController::Services AppController::defaultServices()
     s.download = [](QString url) { return request().getFileResponseForUrl(std::move(url)); };
     s.authorizeCore = [] { return platform::system().authorizeCoreWithReason(); };
     s.showWindow = [] { return platform::window().show(); };
-    s.hideWindow = [] { return platform::window().hide(); };
     s.systemBack = [] { return platform::system().back(); };
     s.exitProcess = [](int code) {
         platform::window().close();

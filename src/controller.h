@@ -46,7 +46,8 @@ public:
         // Desktop.
         std::function<QCoro::Task<platform::AuthorizeOutcome>()> authorizeCore;
         std::function<QCoro::Task<>()> showWindow;
-        std::function<QCoro::Task<>()> hideWindow;
+        // Hides the window to the tray, or minimises it where the desktop
+        // has no tray.
         std::function<QCoro::Task<>()> systemBack;
         std::function<void(int code)> exitProcess;
         std::function<QCoro::Task<>(platform::TrayInput)> updateTray;
