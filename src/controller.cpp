@@ -256,11 +256,18 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell)
 {
     QPointer<AppController> self(this);
     const QString crash = message;
-    // One recovery at a time: a crash while it runs is its failure.
-    if (m_recovering || m_exiting || !isStartProvider.read()) co_return;
+    // The core being brought back died: the recovery under way fails.
+    if (m_recovering) {
+        m_diedWhileRecovering = true;
+        co_return;
+    }
+    if (m_exiting || !isStartProvider.read()) co_return;
     const qint64 now = TimerSource::current().monotonicMs();
+    // Named locals: GCC 12 destroys a temporary argument of a co_await
+    // expression twice.
+    const QString diedAgain = tr(QStringLiteral("coreStoppedAgain"));
     if (m_lastCrashRestartMs && now - *m_lastCrashRestartMs < kCrashRestartSpacingMs) {
-        co_await stopAfterCrash(tr(QStringLiteral("coreStoppedAgain")));
+        co_await stopAfterCrash(diedAgain);
         co_return;
     }
     m_lastCrashRestartMs = now;
@@ -268,15 +275,14 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell)
                       LogLevel::warning);
     if (tell) notify(tr(QStringLiteral("coreRestarting"), {crash}));
     m_recovering = true;
+    m_diedWhileRecovering = false;
     const Result<Unit> back = co_await reconnectCore(true, false);
     if (!self) co_return;
     m_recovering = false;
     // Stopped by the user meanwhile: nothing is left to resume.
     if (!isStartProvider.read()) co_return;
-    if (back.isSuccess() && m_core.isCompleted()) co_return;
-    // Gone while it was being set up: it died again.
-    QString reason = back.message;
-    if (!m_core.isCompleted() || reason.isEmpty()) reason = tr(QStringLiteral("coreStoppedAgain"));
+    if (back.isSuccess() && !m_diedWhileRecovering) co_return;
+    const QString reason = m_diedWhileRecovering || back.message.isEmpty() ? diedAgain : back.message;
     co_await stopAfterCrash(reason);
 }
 

@@ -202,6 +202,7 @@ private:
     // the user last started the proxy.
     std::optional<qint64> m_lastCrashRestartMs;
     bool m_recovering = false;
+    bool m_diedWhileRecovering = false;
     bool m_exiting = false;
 };
 

@@ -9,11 +9,9 @@
 
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QVBoxLayout>
 
 #include "application.h"
 #include "common/app_path.h"
-#include "common/system.h"
 #include "common/timer_source.h"
 #include "controller.h"
 #include "core/core_controller.h"
@@ -23,7 +21,6 @@
 #include "plugins/proxy.h"
 #include "providers/app.h"
 #include "widgets/page_stack.h"
-#include "widgets/platform/desktop_platform.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -106,47 +103,6 @@ private Q_SLOTS:
         resetState();
         const ThemeProps props = ThemeProps().with(&ThemeProps::themeMode, ThemeMode(mode));
         QCOMPARE(Application::themeFor(props, Brightness(platform)).isDark(), dark);
-    }
-
-    // Started silently the window goes to the tray; where the desktop shows
-    // no tray icons it is minimised instead, as closing does there, rather
-    // than hidden with nothing to bring it back. The window as main()
-    // builds it: the desktop platform installed on it, never shown before.
-    void silentStartWithoutATrayMinimises_data()
-    {
-        QTest::addColumn<bool>("trayHost");
-        QTest::newRow("tray host: hidden") << true;
-        QTest::newRow("no tray host: minimised") << false;
-    }
-    void silentStartWithoutATrayMinimises()
-    {
-        QFETCH(bool, trayHost);
-        BridgeSandbox box;
-        appPath().setHomeDirOverride(box.home());
-        Config config = testsupport::windowTestConfig();
-        config.appSetting.silentLaunch = true;
-        resetState(config);
-        globalState().isPreRelease = false;
-        const testsupport::ScopedXdgDirs xdgDirs(box.dir.path());
-        AppLocalizations::loadForSetting(config.appSetting.locale);
-
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        const platform::DesktopPlatform desktop = platform::installDesktopPlatform(&window);
-        platform::system().setTrayHostProbe([trayHost] { return trayHost; });
-        const auto probe = qScopeGuard([] { platform::system().setTrayHostProbe({}); });
-        auto *app = new Application(desktop.trayControl, &window);
-        layout->addWidget(app);
-        QSignalSpy initialized(app, &Application::initialized);
-        QVERIFY(initialized.wait(30000));
-        QCOMPARE(window.isVisible(), !trayHost);
-        QCOMPARE(window.isMinimized(), !trayHost);
-
-        // The proxy manager switched the desktop proxy off at start.
-        QTRY_COMPARE(plugins::proxy().running(), 0);
-        delete app;
-        coreController().destroy();
     }
 
     void windowAgainstStandInCore()

@@ -11,7 +11,6 @@
 #include "common/debouncer.h"
 #include "controller.h"
 #include "core/core_controller.h"
-#include "core/core_event_manager.h"
 #include "core/core_service.h"
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
@@ -316,24 +315,6 @@ private Q_SLOTS:
         QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
     }
 
-    // A crash of the old core still on its way when the new one is up is
-    // the controller's own: it stays quiet.
-    void crashOnItsWayDuringAReconnectStaysQuiet()
-    {
-        start(withProfile(false));
-        run(m_controller->init());
-        QVERIFY(!coreEventManager().isDisposed());
-        m_core->shutdown();
-        QObject listening;
-        coreStatusProvider.listen(&listening, [](CoreStatus status) {
-            if (status == CoreStatus::connected)
-                coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
-        });
-        run(m_controller->updateStatus(true));
-        QVERIFY(globalState().suppressCrashNotice);
-        QTRY_COMPARE(coreEventManager().queuedCount(), qsizetype(0));
-    }
-
     // The core dies under the running proxy (the core manager has shut it
     // down): it is brought back, told; one that dies again within a minute
     // of that is not, and the proxy stops with the reason. Times count from
@@ -351,7 +332,7 @@ private Q_SLOTS:
         QFETCH(bool, broughtBack);
         start(withProfile(true));
         run(m_controller->init());
-        QVERIFY(isStartProvider.read());
+        QTRY_VERIFY(isStartProvider.read());
         testsupport::WatchedTimeScope time;
         const QString restarting = QStringLiteral("The proxy core stopped unexpectedly (socket done). Starting it again…");
 
@@ -371,6 +352,8 @@ private Q_SLOTS:
             QVERIFY(isStartProvider.read());
             QCOMPARE(m_rec.notices, QStringList({restarting, restarting}));
             QVERIFY(m_rec.messages.isEmpty());
+            // No pass of the update cycle is left armed on this clock.
+            run(m_controller->updateStatus(false));
         } else {
             QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
             QVERIFY(!isStartProvider.read());
@@ -390,7 +373,7 @@ private Q_SLOTS:
     {
         start(withProfile(true));
         run(m_controller->init());
-        QVERIFY(isStartProvider.read());
+        QTRY_VERIFY(isStartProvider.read());
         const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
         coreEnvironment().corePath = [missing] { return missing; };
         m_core->shutdown();

@@ -161,9 +161,14 @@ QCoro::Task<> CoreManager::crashed(QString message)
 {
     QPointer<CoreManager> self(this);
     GlobalState &state = globalState();
-    const bool foreground = m_hooks.isForeground ? m_hooks.isForeground() : true;
-    const bool tell = !state.suppressCrashNotice && foreground;
-    state.suppressCrashNotice = false;
+    // The end of a connection the controller dropped itself, still on its
+    // way: the core it concerns is gone already, and the one now connected
+    // is the controller's new core, which must not go with it.
+    if (state.suppressCrashNotice) {
+        state.suppressCrashNotice = false;
+        co_return;
+    }
+    const bool tell = m_hooks.isForeground ? m_hooks.isForeground() : true;
     const bool connected = coreStatusProvider.read() == CoreStatus::connected;
     // Under a running proxy the user's connection went with the core: the
     // controller's recovery tells the crash together with what it does.

@@ -232,9 +232,9 @@ private Q_SLOTS:
         const QStringList told{QStringLiteral("gone")};
         QTest::newRow("running") << true << int(CoreStatus::connected) << false << true << none
                                  << QStringList{QStringLiteral("gone, told, after 1 shutdown")};
+        // The end of the connection it dropped: the new core stays.
         QTest::newRow("running, after the controller's own restart")
-            << true << int(CoreStatus::connected) << true << true << none
-            << QStringList{QStringLiteral("gone, quiet, after 1 shutdown")};
+            << true << int(CoreStatus::connected) << true << true << none << none;
         QTest::newRow("running, in the background") << true << int(CoreStatus::connected) << false << false << none
                                                     << QStringList{QStringLiteral("gone, quiet, after 1 shutdown")};
         QTest::newRow("running, core still connecting") << true << int(CoreStatus::connecting) << false << true << told
@@ -259,6 +259,7 @@ private Q_SLOTS:
         QCOMPARE(c.notices, notices);
         QCOMPARE(c.recoveries, recoveries);
         QCOMPARE(globalState().suppressCrashNotice, false);
+        QCOMPARE(c.shutdowns, status == int(CoreStatus::connected) && !suppressed ? 1 : 0);
     }
 
     // Events reach the manager through the event manager it registered
