@@ -363,6 +363,31 @@ private Q_SLOTS:
         QTRY_VERIFY(coreListens());
     }
 
+    // The end of the old connection, still on its way when the
+    // controller's own restart has connected the new core: nothing is
+    // announced, and the new core stays.
+    void crashOfTheDroppedConnectionLeavesTheNewCore()
+    {
+        bool sent = false;
+        QObject listening;
+        coreStatusProvider.listen(&listening, [&sent](CoreStatus status) {
+            if (status != CoreStatus::connected || sent) return;
+            sent = true;
+            coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
+        });
+        QVERIFY(QCoro::waitFor(m_app->controller()->restartCore()).isSuccess());
+        QVERIFY(sent);
+        const qint64 restarted = coreService().corePid();
+        QTRY_COMPARE(coreEventManager().queuedCount(), qsizetype(0));
+        QVERIFY(eventLoopTurns());
+        QVERIFY(!globalState().suppressCrashNotice);
+        QCOMPARE(coreService().corePid(), restarted);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(isStartProvider.read());
+        QVERIFY(m_notices.filter(QStringLiteral("socket done")).isEmpty());
+        QVERIFY(coreListens());
+    }
+
     // Stopped (SIGSTOP) while the proxy runs: no call waits past its time
     // limit, the window keeps turning, and the core answers again once it
     // goes on. The clock is the test's, so the limits pass at once.
