@@ -360,10 +360,9 @@ private Q_SLOTS:
             QVERIFY(!globalState().startTime);
             QCOMPARE(m_rec.notices, QStringList{restarting});
             QCOMPARE(m_rec.messages,
-                     QStringList{QStringLiteral("The proxy core stopped and could not be started again, so the "
-                                                "connection was stopped and the desktop's system proxy switched "
-                                                "off. Reason: It stopped again less than a minute after it was "
-                                                "restarted.")});
+                     QStringList{QStringLiteral("The proxy core stopped and could not be restarted, so the "
+                                                "connection and the system proxy are off. It stopped again within "
+                                                "a minute of its restart.")});
         }
     }
 
@@ -384,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(m_rec.notices.isEmpty());
         QVERIFY(m_rec.statuses.isEmpty());
         QCOMPARE(m_rec.messages.size(), 1);
-        QVERIFY2(m_rec.messages.first().endsWith(QStringLiteral("Reason: The proxy core DovrinCore was not found. "
+        QVERIFY2(m_rec.messages.first().endsWith(QStringLiteral("are off. The proxy core DovrinCore was not found. "
                                                                 "It must be installed next to the application, as ")
                                                  + missing),
                  qPrintable(m_rec.messages.first()));

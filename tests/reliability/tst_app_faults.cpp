@@ -120,9 +120,8 @@ class TestAppFaults : public QObject {
     // The crash notice, and the start of the stopped state's reason.
     inline static const QString kRestarting =
         QStringLiteral("The proxy core stopped unexpectedly (socket done). Starting it again…");
-    inline static const QString kStopped =
-        QStringLiteral("The proxy core stopped and could not be started again, so the connection was stopped "
-                       "and the desktop's system proxy switched off. Reason: ");
+    inline static const QString kStopped = QStringLiteral(
+        "The proxy core stopped and could not be restarted, so the connection and the system proxy are off. ");
 
     DashboardView *dashboard()
     {
@@ -153,13 +152,13 @@ class TestAppFaults : public QObject {
         return r ? r->data.toString() : QString();
     }
 
-    // The texts of the message dialogs open over the window.
+    // The stopped state's reasons in the dialogs open over the window.
     QStringList shownMessages() const
     {
         QStringList texts;
         for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes())
             for (QLabel *label : route->findChildren<QLabel *>())
-                if (label->isVisible() && label->text().contains(QStringLiteral("Reason: "))) texts << label->text();
+                if (label->isVisible() && label->text().startsWith(kStopped)) texts << label->text();
         return texts;
     }
 
@@ -176,6 +175,8 @@ class TestAppFaults : public QObject {
                 m_app->resize(shot);
                 QTRY_COMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
                 QTRY_COMPARE(isMobileViewProvider.read(), shot.width() <= 600);
+                for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes())
+                    QTRY_VERIFY(!route->isBackdropPending());
                 testsupport::turnLoop();
                 m_app->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(dir, name).arg(shot.width()).arg(enums::name(mode)));
             }
@@ -321,7 +322,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!isStartProvider.read());
         QTRY_VERIFY(!shownMessages().isEmpty());
         QCOMPARE(shownMessages(),
-                 QStringList{kStopped + QStringLiteral("It stopped again less than a minute after it was restarted.")});
+                 QStringList{kStopped + QStringLiteral("It stopped again within a minute of its restart.")});
         QVERIFY(!proxyStateProvider.read().isStart);
         QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
         QVERIFY(!dashboard()->connection()->startButton()->isRunning());
