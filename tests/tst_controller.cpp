@@ -334,7 +334,8 @@ private Q_SLOTS:
         run(m_controller->init());
         QTRY_VERIFY(isStartProvider.read());
         testsupport::WatchedTimeScope time;
-        const QString restarting = QStringLiteral("The proxy core stopped unexpectedly (socket done). Starting it again…");
+        const QString restarting =
+            QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
 
         const qint64 first = crashAndRecover(time);
         QVERIFY(first > 0 && m_service->corePid() != first);

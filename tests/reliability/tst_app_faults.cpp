@@ -119,7 +119,7 @@ class TestAppFaults : public QObject {
 
     // The crash notice, and the start of the stopped state's reason.
     inline static const QString kRestarting =
-        QStringLiteral("The proxy core stopped unexpectedly (socket done). Starting it again…");
+        QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
     inline static const QString kStopped = QStringLiteral(
         "The proxy core stopped and could not be restarted, so the connection and the system proxy are off. ");
 
