@@ -82,12 +82,12 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 33);
+        QCOMPARE(templates, 35);
         QCOMPARE(t.entry(QStringLiteral("appQuit"))->templateNumber(), 0);
         QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 1);
-        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 2);
+        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 4);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 32);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 34);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 
