@@ -99,7 +99,9 @@ QCoro::Task<> AppController::init()
     const AppSettingProps settings = appSettingProvider.read();
     if (m_services.updateAutoLaunch) m_services.updateAutoLaunch(settings.autoLaunch);
     if (settings.silentLaunch) {
-        if (m_services.hideWindow) m_services.hideWindow();
+        // To the tray; where the desktop shows no tray to bring it back
+        // from, minimised, as closing the window does there.
+        if (m_services.systemBack) m_services.systemBack();
     } else if (m_services.showWindow) {
         m_services.showWindow();
     }
@@ -138,7 +140,7 @@ QCoro::Task<bool> AppController::handlePreference(Preferences &store)
     co_return false;
 }
 
-QCoro::Task<bool> AppController::connectCore()
+QCoro::Task<QString> AppController::connectCore(bool tellFailure)
 {
     QPointer<AppController> self(this);
     coreStatusProvider.set(CoreStatus::connecting);
@@ -148,18 +150,18 @@ QCoro::Task<bool> AppController::connectCore()
     const qint64 pause = globalState().isService ? 0 : 300;
     co_await sleepFor(pause);
     const QString message = co_await preload;
-    if (!self) co_return false;
+    if (!self) co_return QString(message);
     if (!message.isEmpty()) {
         coreStatusProvider.set(CoreStatus::disconnected);
         // A core that is not there at all: say where it belongs, in the
         // user's language, rather than the process error.
         const QString corePath = coreEnvironment().corePath();
         const QString shown = QFileInfo::exists(corePath) ? message : tr(QStringLiteral("coreMissing"), {corePath});
-        if (m_services.showStatus) m_services.showStatus(shown);
-        co_return false;
+        if (tellFailure && m_services.showStatus) m_services.showStatus(shown);
+        co_return QString(shown);
     }
     coreStatusProvider.set(CoreStatus::connected);
-    co_return true;
+    co_return QString();
 }
 
 QCoro::Task<Result<Unit>> AppController::initCore(bool silentApply)
@@ -185,6 +187,8 @@ QCoro::Task<> AppController::updateStatus(bool start)
 {
     QPointer<AppController> self(this);
     if (start) {
+        // A start by the user gives a crashing core its one restart again.
+        m_lastCrashRestartMs.reset();
         co_await tryStartCore();
         if (!self) co_return;
         QList<UpdateTask> tasks = {[self]() -> QCoro::Task<bool> {
@@ -227,21 +231,72 @@ QCoro::Task<Result<Unit>> AppController::restartCore()
 }
 
 // The crash that comes with it is expected: no notice for it.
-QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply)
+QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool tellFailure)
 {
     QPointer<AppController> self(this);
     globalState().suppressCrashNotice = true;
-    const bool connected = co_await connectCore();
+    const QString failure = co_await connectCore(tellFailure);
     if (!self) co_return ok();
+    // A connection the controller dropped raises no crash later; only one
+    // already on its way is its own. With none queued, the next crash is
+    // the new core's and is told.
+    if (!coreEventManager().hasQueued(CoreEventType::crash)) globalState().suppressCrashNotice = false;
     Result<Unit> initialised = co_await initCore(silentApply);
     if (!self) co_return ok();
     initProvider.set(true);
     if (isStartProvider.read()) {
         co_await globalState().handleStart();
     }
-    // The core's status message has told the user already.
-    if (!connected) co_return fail(QString());
+    // When told, the core's status message has said why.
+    if (!failure.isEmpty()) co_return fail(tellFailure ? QString() : failure);
     co_return initialised;
+}
+
+QCoro::Task<> AppController::recoverCore(QString message, bool tell)
+{
+    QPointer<AppController> self(this);
+    const QString crash = message;
+    // The core being brought back died: the recovery under way fails.
+    if (m_recovering) {
+        m_diedWhileRecovering = true;
+        co_return;
+    }
+    if (m_exiting || !isStartProvider.read()) co_return;
+    const qint64 now = TimerSource::current().monotonicMs();
+    // Named locals: GCC 12 destroys a temporary argument of a co_await
+    // expression twice.
+    const QString diedAgain = tr(QStringLiteral("coreStoppedAgain"));
+    if (m_lastCrashRestartMs && now - *m_lastCrashRestartMs < kCrashRestartSpacingMs) {
+        co_await stopAfterCrash(diedAgain);
+        co_return;
+    }
+    m_lastCrashRestartMs = now;
+    commonPrint().log(QStringLiteral("core crashed under a running proxy (") + crash + QStringLiteral("), restarting it"),
+                      LogLevel::warning);
+    if (tell) notify(tr(QStringLiteral("coreRestarting"), {crash}));
+    m_recovering = true;
+    m_diedWhileRecovering = false;
+    const Result<Unit> back = co_await reconnectCore(true, false);
+    if (!self) co_return;
+    m_recovering = false;
+    // Stopped by the user meanwhile: nothing is left to resume.
+    if (!isStartProvider.read()) co_return;
+    if (back.isSuccess() && !m_diedWhileRecovering) co_return;
+    const QString reason = m_diedWhileRecovering || back.message.isEmpty() ? diedAgain : back.message;
+    co_await stopAfterCrash(reason);
+}
+
+// The proxy stops as a stop by the user stops it: the desktop proxy
+// follows the stopped state, so browsing no longer points at a dead port.
+QCoro::Task<> AppController::stopAfterCrash(QString reason)
+{
+    QPointer<AppController> self(this);
+    const QString why = reason;
+    commonPrint().log(QStringLiteral("proxy stopped, the core could not be brought back: ") + why, LogLevel::warning);
+    co_await updateStatus(false);
+    // Nothing more to say while the application exits.
+    if (!self || m_exiting || !m_services.showMessage) co_return;
+    m_services.showMessage(tr(QStringLiteral("tip")), tr(QStringLiteral("coreStoppedProxyOff"), {why}));
 }
 
 QCoro::Task<Result<Unit>> AppController::doApplyProfile()
@@ -432,6 +487,7 @@ QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<
 
 QCoro::Task<> AppController::handleExit()
 {
+    m_exiting = true;
     // Whatever hangs below, the process ends 3 s from now.
     TimerSource::current().singleShot(3000, nullptr, [exit = m_services.exitProcess] {
         if (exit) exit(0);
@@ -943,7 +999,6 @@ AppController::Services AppController::defaultServices()
     s.download = [](QString url) { return request().getFileResponseForUrl(std::move(url)); };
     s.authorizeCore = [] { return platform::system().authorizeCoreWithReason(); };
     s.showWindow = [] { return platform::window().show(); };
-    s.hideWindow = [] { return platform::window().hide(); };
     s.systemBack = [] { return platform::system().back(); };
     s.exitProcess = [](int code) {
         platform::window().close();

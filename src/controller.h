@@ -46,7 +46,8 @@ public:
         // Desktop.
         std::function<QCoro::Task<platform::AuthorizeOutcome>()> authorizeCore;
         std::function<QCoro::Task<>()> showWindow;
-        std::function<QCoro::Task<>()> hideWindow;
+        // Hides the window to the tray, or minimises it where the desktop
+        // has no tray.
         std::function<QCoro::Task<>()> systemBack;
         std::function<void(int code)> exitProcess;
         std::function<QCoro::Task<>(platform::TrayInput)> updateTray;
@@ -75,6 +76,15 @@ public:
     QCoro::Task<> init();
     QCoro::Task<> updateStatus(bool start);
     QCoro::Task<> tryStartCore();
+    // The core died under a running proxy (the core manager saw it go): it
+    // is brought back the way a start brings back a dead core and the proxy
+    // goes on; when it cannot be, the proxy stops, and with it the desktop
+    // proxy, and the user reads why. `tell` announces the crash.
+    QCoro::Task<> recoverCore(QString message, bool tell);
+    // A core brought back after a crash that dies again within this time
+    // is not brought back again until the next start by the user: it dies
+    // of what it is given and would die after every restart.
+    static constexpr qint64 kCrashRestartSpacingMs = 60'000;
     // The failure comes back to the caller; an empty message means it was
     // already shown (the core's own status message).
     QCoro::Task<Result<Unit>> restartCore();
@@ -167,11 +177,15 @@ Q_SIGNALS:
     void configWritten();
 
 private:
-    // False when the core did not come up (the status message says why).
-    QCoro::Task<bool> connectCore();
+    // "" when the core came up, else why not; told as the core's status
+    // message unless tellFailure is false.
+    QCoro::Task<QString> connectCore(bool tellFailure = true);
     QCoro::Task<Result<Unit>> initCore(bool silentApply = false);
     QCoro::Task<> initStatus();
-    QCoro::Task<Result<Unit>> reconnectCore(bool silentApply);
+    // A failure to connect comes back with an empty message when it was
+    // told, with its text when not.
+    QCoro::Task<Result<Unit>> reconnectCore(bool silentApply, bool tellFailure = true);
+    QCoro::Task<> stopAfterCrash(QString reason);
     // Runs a step under safeRun with the loading overlay; the step's result.
     QCoro::Task<Result<Unit>> runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)());
     QCoro::Task<Result<Unit>> doApplyProfile();
@@ -184,5 +198,11 @@ private:
     CoreController &m_core;
     Services m_services;
     ProfileStore m_profiles;
+    // When the core was last brought back after a crash (monotonic), since
+    // the user last started the proxy.
+    std::optional<qint64> m_lastCrashRestartMs;
+    bool m_recovering = false;
+    bool m_diedWhileRecovering = false;
+    bool m_exiting = false;
 };
 

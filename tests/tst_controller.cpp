@@ -2,6 +2,8 @@
 // with the desktop, panel and interface replaced by recording fakes.
 #include <QJsonDocument>
 
+#include <csignal>
+
 #include "common/app_path.h"
 #include "common/preferences.h"
 #include "common/common_print.h"
@@ -18,6 +20,7 @@
 #include "startup_settings.h"
 #include "state.h"
 #include "support/fixtures.h"
+#include "support/watched_clock.h"
 #include "support/test_support.h"
 
 // Named, not anonymous: the test class holds these as members.
@@ -134,6 +137,26 @@ class TestController : public QObject {
         return QCoro::waitFor(std::move(task));
     }
     void run(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+
+    // Kills the core, shuts it down as the core manager does on its crash
+    // and lets the controller recover, on the test's clock (a start waits a
+    // short pause on it); the killed core's process id.
+    qint64 crashAndRecover(testsupport::WatchedTimeScope &time)
+    {
+        const qint64 pid = m_service->corePid();
+        if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+        m_core->shutdown();
+        coreStatusProvider.set(CoreStatus::disconnected);
+        auto done = std::make_shared<bool>(false);
+        [](QCoro::Task<> recovery, std::shared_ptr<bool> finished) -> QCoro::Task<> {
+            co_await recovery;
+            *finished = true;
+        }(m_controller->recoverCore(QStringLiteral("socket done"), true), done);
+        if (!QTest::qWaitFor([&] { return *done || time.source.isArmed(300); }, testsupport::kWaitLimitMs)) return -1;
+        if (!*done) time.source.advance(300);
+        if (!QTest::qWaitFor([&] { return *done; }, testsupport::kWaitLimitMs)) return -1;
+        return pid;
+    }
 
     QString writtenText()
     {
@@ -284,10 +307,87 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_core->isCompleted());
         run(m_controller->updateStatus(true));
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
-        QVERIFY(globalState().suppressCrashNotice);
+        // The dropped connection has no crash on its way: the next crash
+        // is the new core's, and is told.
+        QVERIFY(!globalState().suppressCrashNotice);
         QVERIFY(globalState().startTime.has_value());
         QVERIFY(m_rec.statuses.isEmpty());
         QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+    }
+
+    // The core dies under the running proxy (the core manager has shut it
+    // down): it is brought back, told; one that dies again within a minute
+    // of that is not, and the proxy stops with the reason. Times count from
+    // the first restart.
+    void crashRestartsAreSpaced_data()
+    {
+        QTest::addColumn<qint64>("sinceFirstRestart");
+        QTest::addColumn<bool>("broughtBack");
+        QTest::newRow("dies again just within the minute") << AppController::kCrashRestartSpacingMs - 1 << false;
+        QTest::newRow("dies again a minute later") << AppController::kCrashRestartSpacingMs << true;
+    }
+    void crashRestartsAreSpaced()
+    {
+        QFETCH(qint64, sinceFirstRestart);
+        QFETCH(bool, broughtBack);
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        testsupport::WatchedTimeScope time;
+        const QString restarting =
+            QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+
+        const qint64 first = crashAndRecover(time);
+        QVERIFY(first > 0 && m_service->corePid() != first);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(isStartProvider.read());
+        QCOMPARE(m_rec.notices, QStringList{restarting});
+        QVERIFY(m_rec.messages.isEmpty());
+
+        // The restart waited the connecting pause.
+        time.source.advance(sinceFirstRestart - 300);
+        const qint64 second = crashAndRecover(time);
+        if (broughtBack) {
+            QVERIFY(m_service->corePid() != second);
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+            QVERIFY(isStartProvider.read());
+            QCOMPARE(m_rec.notices, QStringList({restarting, restarting}));
+            QVERIFY(m_rec.messages.isEmpty());
+            // No pass of the update cycle is left armed on this clock.
+            run(m_controller->updateStatus(false));
+        } else {
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+            QVERIFY(!isStartProvider.read());
+            QVERIFY(!globalState().startTime);
+            QCOMPARE(m_rec.notices, QStringList{restarting});
+            QCOMPARE(m_rec.messages,
+                     QStringList{QStringLiteral("The proxy core stopped and could not be restarted, so the "
+                                                "connection and the system proxy are off. It stopped again within "
+                                                "a minute of its restart.")});
+        }
+    }
+
+    // A core that cannot be brought back (here: no longer there) stops the
+    // proxy; the reason is told once, with the stop.
+    void crashWithoutACoreToBringBackStopsTheProxy()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
+        coreEnvironment().corePath = [missing] { return missing; };
+        m_core->shutdown();
+        coreStatusProvider.set(CoreStatus::disconnected);
+        run(m_controller->recoverCore(QStringLiteral("socket done"), false));
+        QVERIFY(!isStartProvider.read());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QVERIFY(m_rec.notices.isEmpty());
+        QVERIFY(m_rec.statuses.isEmpty());
+        QCOMPARE(m_rec.messages.size(), 1);
+        QVERIFY2(m_rec.messages.first().endsWith(QStringLiteral("are off. The proxy core DovrinCore was not found. "
+                                                                "It must be installed next to the application, as ")
+                                                 + missing),
+                 qPrintable(m_rec.messages.first()));
     }
 
     void stopZeroesTraffic()

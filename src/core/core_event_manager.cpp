@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <algorithm>
 
 CoreEventManager::CoreEventManager(QObject *parent) : QObject(parent) {}
 
@@ -37,6 +38,11 @@ void CoreEventManager::dispose()
     m_disposed = true;
     m_listeners.clear();
     m_queue.clear();
+}
+
+bool CoreEventManager::hasQueued(CoreEventType type) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [type](const CoreEvent &e) { return e.type == type; });
 }
 
 void CoreEventManager::deliverNext()

@@ -36,6 +36,7 @@ public:
     bool isDisposed() const { return m_disposed; }
     // Events received and not yet delivered.
     qsizetype queuedCount() const { return m_queue.size(); }
+    bool hasQueued(CoreEventType type) const;
 
 private:
     void scheduleDelivery();

@@ -59,6 +59,9 @@ CoreManager::Hooks CoreManager::applicationHooks()
         coreController().shutdown();
         co_return;
     };
+    h.recoverCore = [](QString message, bool tell) {
+        if (auto *c = appControllerOrNull()) c->recoverCore(std::move(message), tell);
+    };
     h.showNotifier = [](QString text) {
         auto *c = appControllerOrNull();
         if (!c || text.isEmpty() || !GlobalState::shouldShowNotice(text)) return;
@@ -156,11 +159,23 @@ void CoreManager::onCrash(const QString &message)
 
 QCoro::Task<> CoreManager::crashed(QString message)
 {
+    QPointer<CoreManager> self(this);
     GlobalState &state = globalState();
-    const bool foreground = m_hooks.isForeground ? m_hooks.isForeground() : true;
-    if (!state.suppressCrashNotice && foreground && m_hooks.showNotifier) m_hooks.showNotifier(message);
-    state.suppressCrashNotice = false;
-    if (coreStatusProvider.read() != CoreStatus::connected) co_return;
+    // The end of a connection the controller dropped itself, still on its
+    // way: the core it concerns is gone already, and the one now connected
+    // is the controller's new core, which must not go with it.
+    if (state.suppressCrashNotice) {
+        state.suppressCrashNotice = false;
+        co_return;
+    }
+    const bool tell = m_hooks.isForeground ? m_hooks.isForeground() : true;
+    const bool connected = coreStatusProvider.read() == CoreStatus::connected;
+    // Under a running proxy the user's connection went with the core: the
+    // controller's recovery tells the crash together with what it does.
+    const bool recover = connected && isStartProvider.read() && m_hooks.recoverCore;
+    if (tell && !recover && m_hooks.showNotifier) m_hooks.showNotifier(message);
+    if (!connected) co_return;
     coreStatusProvider.set(CoreStatus::disconnected);
     if (m_hooks.shutdownCore) co_await m_hooks.shutdownCore();
+    if (self && recover) m_hooks.recoverCore(message, tell);
 }

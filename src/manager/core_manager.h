@@ -26,6 +26,10 @@ public:
         // True starts the core's log stream, false stops it.
         std::function<void(bool)> setLogStream;
         std::function<QCoro::Task<>()> shutdownCore;
+        // A crash under a running proxy, once the core is shut down: the
+        // controller brings it back and tells what became of the
+        // connection; `tell` says whether the crash is announced.
+        std::function<void(QString message, bool tell)> recoverCore;
         std::function<void(QString)> showNotifier;
         // The application is in the foreground.
         std::function<bool()> isForeground;

@@ -22,6 +22,9 @@ struct Calls {
     int shutdowns = 0;
     int requests = 0;
     bool foreground = true;
+    // Each recovery asked for: the message, whether it is told, and how many
+    // shutdowns came before it.
+    QStringList recoveries;
 };
 
 CoreManager::Hooks recording(Calls &c, CoreEventManager *events = nullptr)
@@ -43,6 +46,10 @@ CoreManager::Hooks recording(Calls &c, CoreEventManager *events = nullptr)
     h.shutdownCore = [&c]() -> QCoro::Task<> {
         ++c.shutdowns;
         co_return;
+    };
+    h.recoverCore = [&c](QString message, bool tell) {
+        c.recoveries.append(
+            QStringLiteral("%1, %2, after %3 shutdown").arg(message, tell ? "told" : "quiet").arg(c.shutdowns));
     };
     h.showNotifier = [&c](QString text) { c.notices.append(text); };
     h.isForeground = [&c] { return c.foreground; };
@@ -208,6 +215,51 @@ private Q_SLOTS:
         manager.onCrash(QStringLiteral("gone"));
         QCOMPARE(int(coreStatusProvider.read()), after);
         QCOMPARE(c.shutdowns, shutdowns);
+    }
+
+    // Under a running proxy a crash of the connected core goes, once the
+    // core is shut down, to the controller's recovery, which tells it with
+    // what becomes of the connection; otherwise it is only told.
+    void crashUnderARunningProxyIsRecovered_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("suppressed");
+        QTest::addColumn<bool>("foreground");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<QStringList>("recoveries");
+        const QStringList none;
+        const QStringList told{QStringLiteral("gone")};
+        QTest::newRow("running") << true << int(CoreStatus::connected) << false << true << none
+                                 << QStringList{QStringLiteral("gone, told, after 1 shutdown")};
+        // The end of the connection it dropped: the new core stays.
+        QTest::newRow("running, after the controller's own restart")
+            << true << int(CoreStatus::connected) << true << true << none << none;
+        QTest::newRow("running, in the background") << true << int(CoreStatus::connected) << false << false << none
+                                                    << QStringList{QStringLiteral("gone, quiet, after 1 shutdown")};
+        QTest::newRow("running, core still connecting") << true << int(CoreStatus::connecting) << false << true << told
+                                                        << none;
+        QTest::newRow("stopped") << false << int(CoreStatus::connected) << false << true << told << none;
+    }
+    void crashUnderARunningProxyIsRecovered()
+    {
+        QFETCH(bool, running);
+        QFETCH(int, status);
+        QFETCH(bool, suppressed);
+        QFETCH(bool, foreground);
+        QFETCH(QStringList, notices);
+        QFETCH(QStringList, recoveries);
+        Calls c;
+        c.foreground = foreground;
+        CoreManager manager(new QWidget, recording(c));
+        if (running) runTimeProvider.set(std::optional<qint64>(1000));
+        coreStatusProvider.set(CoreStatus(status));
+        globalState().suppressCrashNotice = suppressed;
+        manager.onCrash(QStringLiteral("gone"));
+        QCOMPARE(c.notices, notices);
+        QCOMPARE(c.recoveries, recoveries);
+        QCOMPARE(globalState().suppressCrashNotice, false);
+        QCOMPARE(c.shutdowns, status == int(CoreStatus::connected) && !suppressed ? 1 : 0);
     }
 
     // Events reach the manager through the event manager it registered

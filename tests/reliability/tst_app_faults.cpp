@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -37,6 +38,8 @@
 #include "manager/status_queue.h"
 #include "plugins/proxy.h"
 #include "views/dashboard/dashboard_view.h"
+#include "widgets/overlay.h"
+#include "widgets/theme.h"
 
 namespace {
 
@@ -114,6 +117,74 @@ class TestAppFaults : public QObject {
 
     bool noticeShown(const QString &text) const { return !m_notices.filter(text).isEmpty(); }
 
+    // The crash notice, and the start of the stopped state's reason.
+    inline static const QString kRestarting =
+        QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+    inline static const QString kStopped = QStringLiteral(
+        "The proxy core stopped and could not be restarted, so the connection and the system proxy are off. ");
+
+    DashboardView *dashboard()
+    {
+        if (!m_app->findChild<DashboardView *>()) m_app->pushNamed(QStringLiteral("/home"));
+        QTest::qWaitFor([this] { return m_app->findChild<DashboardView *>() != nullptr; }, testsupport::kWaitLimitMs);
+        return m_app->findChild<DashboardView *>();
+    }
+
+    // Kills the running core; its process id.
+    static qint64 killCore()
+    {
+        const qint64 pid = coreService().corePid();
+        if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+        return pid;
+    }
+
+    // The core's listener runs: it counts traffic.
+    static bool coreListens()
+    {
+        const QString traffic = QCoro::waitFor(coreService().getTraffic(true));
+        return QJsonDocument::fromJson(traffic.toUtf8()).object().value(QStringLiteral("up")).toDouble() > 0;
+    }
+
+    static QString coreScript(const QJsonObject &command)
+    {
+        const auto r = QCoro::waitFor(coreService().invoke(
+            ActionMethod::message, QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)), 5000));
+        return r ? r->data.toString() : QString();
+    }
+
+    // The stopped state's reasons in the dialogs open over the window.
+    QStringList shownMessages() const
+    {
+        QStringList texts;
+        for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes())
+            for (QLabel *label : route->findChildren<QLabel *>())
+                if (label->isVisible() && label->text().startsWith(kStopped)) texts << label->text();
+        return texts;
+    }
+
+    // With DOVRIN_SHOT_DIR: the window as it is, wide and narrow, light
+    // and dark.
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (dir.isEmpty()) return;
+        const QSize size = m_app->size();
+        for (const QSize shot : {QSize(1200, 760), QSize(380, 700)}) {
+            for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
+                m_app->resize(shot);
+                QTRY_COMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
+                QTRY_COMPARE(isMobileViewProvider.read(), shot.width() <= 600);
+                for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes())
+                    QTRY_VERIFY(!route->isBackdropPending());
+                testsupport::turnLoop();
+                m_app->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(dir, name).arg(shot.width()).arg(enums::name(mode)));
+            }
+        }
+        themeSettingProvider.update([](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, ThemeMode::light); });
+        m_app->resize(size);
+    }
+
     void startProxy()
     {
         QCoro::waitFor(m_app->controller()->updateStatus(true));
@@ -155,10 +226,18 @@ private Q_SLOTS:
     // Each case starts from a connected core with the proxy running.
     void init()
     {
+        m_notices.clear();
         if (coreStatusProvider.read() != CoreStatus::connected || !coreController().isCompleted())
             QCoro::waitFor(m_app->controller()->restartCore());
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         startProxy();
+    }
+
+    // The dialogs a case left open go with it.
+    void cleanup()
+    {
+        for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes()) route->close();
+        QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty());
     }
 
     void cleanupTestCase()
@@ -172,24 +251,24 @@ private Q_SLOTS:
         m_box.reset();
     }
 
-    // Killed outright while the proxy runs: the window marks the core
+    // Killed outright while the proxy is stopped: the window marks the core
     // disconnected, a start brings a new core up, and no setting is lost.
-    void coreKilledWhileTheProxyRuns()
+    void coreKilledWhileStoppedComesBackWithAStart()
     {
+        QCoro::waitFor(m_app->controller()->updateStatus(false));
         QCoro::waitFor(m_app->controller()->savePreferences());
         const Config before = globalState().config();
         const QString saved = storedSettings();
         const qint64 pid = coreService().corePid();
         QVERIFY(pid > 0);
 
-        QVERIFY(m_app->pushNamed(QStringLiteral("/home")));
-        QTRY_VERIFY(m_app->findChild<DashboardView *>());
-        CoreStatusButton *status = m_app->findChild<DashboardView *>()->coreStatus();
-
+        CoreStatusButton *status = dashboard()->coreStatus();
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QTRY_COMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
         QTRY_COMPARE(status->status(), CoreStatus::disconnected);
         QVERIFY(eventLoopTurns());
+        // Nothing ran: the core stays down until the user starts.
+        QCOMPARE(coreService().corePid(), qint64(0));
 
         QCoro::waitFor(m_app->controller()->updateStatus(true));
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
@@ -199,6 +278,115 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(coreService().getProxies()).isEmpty());
         QCOMPARE(globalState().config(), before);
         QCOMPARE(storedSettings(), saved);
+    }
+
+    // Killed while the proxy runs: the user reads that the core stopped
+    // and is started again, a new core comes up with the configuration and
+    // listens, and the proxy (with the desktop proxy) stays on throughout.
+    void coreKilledWhileTheProxyRunsIsBroughtBack()
+    {
+        QCoro::waitFor(m_app->controller()->savePreferences());
+        const Config before = globalState().config();
+        const QString saved = storedSettings();
+        StartButton *start = dashboard()->connection()->startButton();
+        QVERIFY(start->isRunning());
+
+        const qint64 pid = killCore();
+        QTRY_VERIFY(noticeShown(kRestarting));
+        QTRY_VERIFY(coreService().corePid() > 0 && coreService().corePid() != pid);
+        QTRY_VERIFY(coreListens());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(QJsonDocument::fromJson(coreScript({{"cmd", "config"}}).toUtf8()).object().contains("mixed-port"));
+        QVERIFY(isStartProvider.read());
+        QVERIFY(proxyStateProvider.read().isStart);
+        QVERIFY(start->isRunning());
+        QCOMPARE(m_notices.filter(kRestarting).size(), 1);
+        QVERIFY(shownMessages().isEmpty());
+        QCOMPARE(globalState().config(), before);
+        QCOMPARE(storedSettings(), saved);
+    }
+
+    // A core that dies again right after it was brought back is not
+    // restarted again: the proxy stops, the desktop proxy with it, and the
+    // window says why.
+    void coreThatDiesAgainAtOnceStopsWithTheReason()
+    {
+        QVERIFY(dashboard());
+        const qint64 first = killCore();
+        QTRY_VERIFY(noticeShown(kRestarting));
+        shoot(QStringLiteral("core-restarting"));
+        QTRY_VERIFY(coreService().corePid() > 0 && coreService().corePid() != first);
+        QTRY_VERIFY(coreListens());
+
+        killCore();
+        QTRY_VERIFY(!isStartProvider.read());
+        QTRY_VERIFY(!shownMessages().isEmpty());
+        QCOMPARE(shownMessages(),
+                 QStringList{kStopped + QStringLiteral("It stopped again within a minute of its restart.")});
+        QVERIFY(!proxyStateProvider.read().isStart);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QVERIFY(!dashboard()->connection()->startButton()->isRunning());
+        QCOMPARE(dashboard()->coreStatus()->status(), CoreStatus::disconnected);
+        // The second crash is told once, in the reason.
+        QCOMPARE(m_notices.filter(kRestarting).size(), 1);
+        shoot(QStringLiteral("core-stopped"));
+    }
+
+    // A core that cannot be started again: the same stopped state, with
+    // the start's own failure as the reason, told once.
+    void coreThatCannotBeBroughtBackStopsWithTheReason()
+    {
+        qputenv("DOVRIN_CORE_STANDIN_EXIT", "3");
+        const auto restore = qScopeGuard([] { qunsetenv("DOVRIN_CORE_STANDIN_EXIT"); });
+        killCore();
+        QTRY_VERIFY(!isStartProvider.read());
+        QTRY_VERIFY(!shownMessages().isEmpty());
+        const QString reason = QStringLiteral("The core exited with status 3 before it connected");
+        QCOMPARE(shownMessages(), QStringList{kStopped + reason});
+        QVERIFY(m_notices.filter(reason).isEmpty());
+        QVERIFY(!proxyStateProvider.read().isStart);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+    }
+
+    // The controller's own restart is not announced; a crash of the core
+    // it started is.
+    void crashAfterTheControllersOwnRestartIsTold()
+    {
+        const qint64 before = coreService().corePid();
+        QVERIFY(QCoro::waitFor(m_app->controller()->restartCore()).isSuccess());
+        QVERIFY(coreService().corePid() != before);
+        QVERIFY(eventLoopTurns());
+        QVERIFY(m_notices.filter(QStringLiteral("socket done")).isEmpty());
+
+        const qint64 restarted = killCore();
+        QTRY_VERIFY(noticeShown(kRestarting));
+        QTRY_VERIFY(coreService().corePid() > 0 && coreService().corePid() != restarted);
+        QTRY_VERIFY(coreListens());
+    }
+
+    // The end of the old connection, still on its way when the
+    // controller's own restart has connected the new core: nothing is
+    // announced, and the new core stays.
+    void crashOfTheDroppedConnectionLeavesTheNewCore()
+    {
+        bool sent = false;
+        QObject listening;
+        coreStatusProvider.listen(&listening, [&sent](CoreStatus status) {
+            if (status != CoreStatus::connected || sent) return;
+            sent = true;
+            coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
+        });
+        QVERIFY(QCoro::waitFor(m_app->controller()->restartCore()).isSuccess());
+        QVERIFY(sent);
+        const qint64 restarted = coreService().corePid();
+        QTRY_COMPARE(coreEventManager().queuedCount(), qsizetype(0));
+        QVERIFY(eventLoopTurns());
+        QVERIFY(!globalState().suppressCrashNotice);
+        QCOMPARE(coreService().corePid(), restarted);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(isStartProvider.read());
+        QVERIFY(m_notices.filter(QStringLiteral("socket done")).isEmpty());
+        QVERIFY(coreListens());
     }
 
     // Stopped (SIGSTOP) while the proxy runs: no call waits past its time
