@@ -186,7 +186,7 @@ protected:
 // The round icon before the title.
 class SheetTitleIcon : public QWidget {
 public:
-    explicit SheetTitleIcon(QWidget *parent) : QWidget(parent) { setFixedSize(40, 40); }
+    SheetTitleIcon(int side, QWidget *parent) : QWidget(parent) { setFixedSize(side, side); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -197,7 +197,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(c.primaryContainer);
         p.drawEllipse(QRectF(rect()));
-        dashglyph::paint(p, DashGlyph::explore, QRectF(rect()).adjusted(9, 9, -9, -9), c.onPrimaryContainer);
+        const double inset = width() * 9.0 / 40.0;
+        dashglyph::paint(p, DashGlyph::explore, QRectF(rect()).adjusted(inset, inset, -inset, -inset), c.onPrimaryContainer);
     }
 };
 
@@ -215,10 +216,8 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     auto *header = new QHBoxLayout;
     header->setContentsMargins(m_compact ? 12 : 16, 0, m_compact ? 8 : 12, 10);
     header->setSpacing(m_compact ? 4 : 8);
-    auto *titleIcon = new SheetTitleIcon(this);
-    // On a narrow window the title keeps the room.
-    titleIcon->setVisible(!m_compact);
-    header->addWidget(titleIcon, 0, Qt::AlignTop);
+    m_titleIcon = new SheetTitleIcon(m_compact ? 34 : 40, this);
+    header->addWidget(m_titleIcon, 0, m_compact ? Qt::AlignVCenter : Qt::AlignTop);
     TextStyle titleStyle = Theme::text(this).titleLarge.withSize(m_compact ? 18 : 20);
     titleStyle.weight = 600;
     auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
@@ -424,9 +423,10 @@ QCoro::Task<> NodeSheet::testLatency()
 
 NodeSheet *openNodeSheet(QWidget *context, SubscriptionCheck::Hooks hooks)
 {
-    const bool compact = context->window()->width() < 400;
+    const bool compact = context->window()->width() < nodecard::kCompactBelowWidth;
     auto *sheet = new NodeSheet(std::move(hooks), compact);
-    showSnapSheet(context, sheet, {nodesheet::kSmallest, nodesheet::kInitial, nodesheet::kLargest}, nodesheet::kInitial);
+    showSnapSheet(context, sheet, {nodesheet::kSmallest, nodesheet::kInitial, nodesheet::kLargest}, nodesheet::kInitial,
+                  nodesheet::kTransitionMs);
     return sheet;
 }
 
@@ -519,14 +519,61 @@ void ProxySelector::tapped()
     if (m_alert) m_alert(text);
 }
 
+namespace {
+
+// The card's sizes, a little smaller when compact.
+struct NodeCardMetrics {
+    int height;
+    double inset;
+    double icon;
+    double glyphInset;
+    double gap;
+    TextStyle caption;
+    TextStyle label;
+    TextStyle pill;
+    double pillHeight;
+};
+
+NodeCardMetrics nodeCardMetrics(const QWidget *w, bool compact)
+{
+    const TextTheme &t = Theme::text(w);
+    if (compact) return {56, 10, 30, 7, 10, t.labelSmall, t.titleSmall.withSize(t.titleSmall.size - 1), t.labelSmall, 20};
+    return {64, 12, 36, 8, 12, t.labelMedium, t.titleSmall, t.labelMedium, 22};
+}
+
+} // namespace
+
+void ProxySelector::updateCompact()
+{
+    const bool compact = window()->width() < nodecard::kCompactBelowWidth;
+    if (compact == m_compact) return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+void ProxySelector::resizeEvent(QResizeEvent *e)
+{
+    QAbstractButton::resizeEvent(e);
+    // A change of the window's width reaches the card as its own resize.
+    updateCompact();
+}
+
+void ProxySelector::showEvent(QShowEvent *e)
+{
+    QAbstractButton::showEvent(e);
+    updateCompact();
+}
+
 QSize ProxySelector::sizeHint() const
 {
-    return {300, 64};
+    return {300, nodeCardMetrics(this, m_compact).height};
 }
 
 void ProxySelector::paintEvent(QPaintEvent *)
 {
     const auto &c = Theme::colors(this);
+    const NodeCardMetrics m = nodeCardMetrics(this, m_compact);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = m_available ? c.primary : c.outline;
@@ -535,14 +582,13 @@ void ProxySelector::paintEvent(QPaintEvent *)
     p.setBrush(alpha(accent, underMouse() ? 0.08 : 0.04));
     p.drawRoundedRect(r, 14, 14);
 
-    const double iconBox = 36;
-    const QRectF circle(12, (height() - iconBox) / 2, iconBox, iconBox);
+    const QRectF circle(m.inset, (height() - m.icon) / 2, m.icon, m.icon);
     p.setPen(Qt::NoPen);
     p.setBrush(alpha(accent, 0.14));
     p.drawEllipse(circle);
-    dashglyph::paint(p, DashGlyph::globe, circle.adjusted(8, 8, -8, -8), accent);
+    dashglyph::paint(p, DashGlyph::globe, circle.adjusted(m.glyphInset, m.glyphInset, -m.glyphInset, -m.glyphInset), accent);
 
-    double right = width() - 12;
+    double right = width() - m.inset;
     // Arrow.
     p.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const double ay = height() / 2.0;
@@ -552,25 +598,24 @@ void ProxySelector::paintEvent(QPaintEvent *)
     if (m_delay) {
         if (const std::optional<QColor> color = nodecard::delayColor(*m_delay)) {
             const QString text = QString::number(*m_delay) + QStringLiteral("ms");
-            QFont f = Theme::text(this).labelMedium.font();
+            const QFont f = m.pill.font();
             p.setFont(f);
-            const int w = QFontMetrics(f).horizontalAdvance(text) + 16;
-            const QRectF pill(right - w, ay - 11, w, 22);
+            const int w = QFontMetrics(f).horizontalAdvance(text) + (m_compact ? 12 : 16);
+            const QRectF pill(right - w, ay - m.pillHeight / 2, w, m.pillHeight);
             p.setPen(QPen(alpha(*color, 0.3), 1));
             p.setBrush(alpha(*color, 0.12));
-            p.drawRoundedRect(pill, 11, 11);
+            p.drawRoundedRect(pill, m.pillHeight / 2, m.pillHeight / 2);
             p.setPen(color::readableOn(*color, Theme::colors(this).surfaceContainerLow));
             p.drawText(pill, Qt::AlignCenter, text);
             right = pill.left() - 8;
         }
     }
-    const double textX = circle.right() + 12;
-    QFont caption = Theme::text(this).labelMedium.font();
-    p.setFont(caption);
+    const double textX = circle.right() + m.gap;
+    p.setFont(m.caption.font());
     p.setPen(c.onSurfaceVariant);
     p.drawText(QRectF(textX, ay - 20, right - textX, 18), Qt::AlignLeft | Qt::AlignVCenter,
                appLocalizations().nodeSelection());
-    QFont body = Theme::text(this).titleSmall.font();
+    const QFont body = m.label.font();
     p.setFont(body);
     p.setPen(m_available ? c.onSurface : c.outline);
     const QString shown = QFontMetrics(body).elidedText(m_label, Qt::ElideRight, int(right - textX));

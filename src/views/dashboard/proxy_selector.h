@@ -25,6 +25,7 @@ namespace nodesheet {
 inline constexpr double kInitial = 0.85;
 inline constexpr double kSmallest = 0.5;
 inline constexpr double kLargest = 0.95;
+inline constexpr int kTransitionMs = 300;
 inline constexpr int kCloseAfterChoiceMs = 200;
 inline constexpr int kMessageMs = 200;
 inline constexpr int kRadius = 24;
@@ -64,6 +65,7 @@ public:
     QAbstractButton *renewButton() const { return m_renew; }
     QAbstractButton *latencyButton() const { return m_latency; }
     QAbstractButton *closeButton() const { return m_close; }
+    QWidget *titleIcon() const { return m_titleIcon; }
     ProxiesTabView *groups() const { return m_groups; }
     QWidget *messageBar() const { return m_bar; }
     // Runs when the first group's node changes; by default the sheet
@@ -88,6 +90,7 @@ private:
     QAbstractButton *m_renew;
     QAbstractButton *m_latency;
     QAbstractButton *m_close;
+    QWidget *m_titleIcon;
     ProxiesTabView *m_groups;
     QWidget *m_bar;
     QWidget *m_barIcon;
@@ -120,15 +123,21 @@ public:
     bool isAvailable() const { return m_available; }
     QString label() const { return m_label; }
     std::optional<int> delay() const { return m_delay; }
+    // Its window is narrower than kCompactBelowWidth.
+    bool isCompact() const { return m_compact; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     void refresh();
     void tapped();
+    void updateCompact();
 
+    bool m_compact = false;
     std::optional<QString> m_main;
     bool m_hasNodes = false;
     bool m_available = false;
