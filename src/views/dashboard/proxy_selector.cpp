@@ -56,8 +56,8 @@ QColor messageColor(int kind)
 
 // --- CaptionedButton ---------------------------------------------------------------
 
-CaptionedButton::CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent)
-    : QAbstractButton(parent), m_glyph(glyph)
+CaptionedButton::CaptionedButton(DashGlyph glyph, const QString &caption, bool compact, QWidget *parent)
+    : QAbstractButton(parent), m_glyph(glyph), m_compact(compact)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -74,18 +74,15 @@ void CaptionedButton::setCaption(const QString &caption)
     update();
 }
 
-namespace {
-constexpr int kCaptionMaxWidth = 96;
-} // namespace
-
 QSize CaptionedButton::sizeHint() const
 {
     // A long caption takes a second line rather than the title's room.
+    const int maxWidth = m_compact ? 84 : 96;
     const QFontMetrics fm(Theme::text(this).labelSmall.font());
     const int single = fm.horizontalAdvance(text()) + 8;
-    const int lines = single > kCaptionMaxWidth ? 2 : 1;
+    const int lines = single > maxWidth ? 2 : 1;
     // Fallback fonts (CJK) draw taller lines than the caption font's own.
-    return {std::clamp(single, 56, kCaptionMaxWidth), 40 + 4 + lines * (fm.lineSpacing() + 4)};
+    return {std::clamp(single, m_compact ? 52 : 56, maxWidth), circleSide() + 4 + lines * (fm.lineSpacing() + 4)};
 }
 
 void CaptionedButton::paintEvent(QPaintEvent *)
@@ -93,7 +90,8 @@ void CaptionedButton::paintEvent(QPaintEvent *)
     const auto &c = Theme::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle((width() - 40) / 2.0, 0, 40, 40);
+    const int side = circleSide();
+    const QRectF circle((width() - side) / 2.0, 0, side, side);
     p.setPen(Qt::NoPen);
     p.setBrush(alpha(c.primary, underMouse() || hasFocus() ? 0.2 : 0.12));
     p.drawEllipse(circle);
@@ -102,12 +100,12 @@ void CaptionedButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
-    dashglyph::paint(p, m_glyph, circle.adjusted(10, 10, -10, -10), c.primary);
+    dashglyph::paint(p, m_glyph, circle.adjusted(side / 4.0, side / 4.0, -side / 4.0, -side / 4.0), c.primary);
     const QFont f = Theme::text(this).labelSmall.font();
     p.setFont(f);
     p.setPen(c.primary);
     const QFontMetrics fm(f);
-    const QRectF box(0, 44, width(), height() - 44);
+    const QRectF box(0, side + 4, width(), height() - side - 4);
     QString shown = text();
     // At most two lines; the rest cut with an ellipsis.
     if (fm.boundingRect(box.toRect(), Qt::AlignHCenter | Qt::TextWordWrap, shown).height() > 2 * fm.height())
@@ -161,11 +159,11 @@ private:
 // The round close button of the header.
 class SheetCloseButton : public QAbstractButton {
 public:
-    explicit SheetCloseButton(QWidget *parent) : QAbstractButton(parent)
+    SheetCloseButton(int side, QWidget *parent) : QAbstractButton(parent)
     {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(36, 36);
+        setFixedSize(side, side);
     }
 
 protected:
@@ -177,16 +175,19 @@ protected:
         p.setPen(hasFocus() ? QPen(c.primary, 2) : Qt::NoPen);
         p.setBrush(underMouse() || hasFocus() ? c.surfaceContainerHighest : c.surfaceContainerHigh);
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        dashglyph::paint(p, DashGlyph::close, QRectF(rect()).adjusted(11, 11, -11, -11), c.onSurfaceVariant);
+        const double inset = width() * 11.0 / 36.0;
+        dashglyph::paint(p, DashGlyph::close, QRectF(rect()).adjusted(inset, inset, -inset, -inset), c.onSurfaceVariant);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
 };
 
-// The round icon before the title.
+// The round icon before the title, centred in a box as tall as the
+// header's buttons, so that the icon, the title and the buttons share a
+// middle line.
 class SheetTitleIcon : public QWidget {
 public:
-    SheetTitleIcon(int side, QWidget *parent) : QWidget(parent) { setFixedSize(side, side); }
+    SheetTitleIcon(int side, int box, QWidget *parent) : QWidget(parent), m_side(side) { setFixedSize(box, box); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -196,10 +197,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(c.primaryContainer);
-        p.drawEllipse(QRectF(rect()));
-        const double inset = width() * 9.0 / 40.0;
-        dashglyph::paint(p, DashGlyph::explore, QRectF(rect()).adjusted(inset, inset, -inset, -inset), c.onPrimaryContainer);
+        const QRectF circle((width() - m_side) / 2.0, (height() - m_side) / 2.0, m_side, m_side);
+        p.drawEllipse(circle);
+        const double inset = m_side * 9.0 / 40.0;
+        dashglyph::paint(p, DashGlyph::explore, circle.adjusted(inset, inset, -inset, -inset), c.onPrimaryContainer);
     }
+
+private:
+    int m_side;
 };
 
 } // namespace
@@ -216,17 +221,18 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     auto *header = new QHBoxLayout;
     header->setContentsMargins(m_compact ? 12 : 16, 0, m_compact ? 8 : 12, 10);
     header->setSpacing(m_compact ? 4 : 8);
-    m_titleIcon = new SheetTitleIcon(m_compact ? 34 : 40, this);
-    header->addWidget(m_titleIcon, 0, m_compact ? Qt::AlignVCenter : Qt::AlignTop);
+    const int row = m_compact ? 36 : 40; // the buttons' circles
+    m_titleIcon = new SheetTitleIcon(m_compact ? 32 : 40, row, this);
+    header->addWidget(m_titleIcon, 0, Qt::AlignTop);
     TextStyle titleStyle = Theme::text(this).titleLarge.withSize(m_compact ? 18 : 20);
     titleStyle.weight = 600;
     auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
     title->setMinimumWidth(40);
-    title->setMinimumHeight(40);
+    title->setMinimumHeight(row);
     header->addWidget(title, 1, Qt::AlignTop);
-    auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), this);
-    auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), this);
-    auto *close = new SheetCloseButton(this);
+    auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), m_compact, this);
+    auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), m_compact, this);
+    auto *close = new SheetCloseButton(m_compact ? 32 : 36, this);
     close->setAccessibleName(WidgetTexts::current().close);
     close->setToolTip(WidgetTexts::current().close);
     m_renew = renew;

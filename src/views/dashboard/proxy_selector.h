@@ -34,11 +34,12 @@ inline constexpr int kRadius = 24;
 class AnimationController;
 class ProxiesTabView;
 
-// A round action with its caption below, in the sheet's header.
+// A round action with its caption below, in the sheet's header; compact,
+// a little smaller.
 class CaptionedButton : public QAbstractButton {
     Q_OBJECT
 public:
-    CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent = nullptr);
+    CaptionedButton(DashGlyph glyph, const QString &caption, bool compact = false, QWidget *parent = nullptr);
     void setCaption(const QString &caption);
     QSize sizeHint() const override;
 
@@ -48,7 +49,9 @@ protected:
     void leaveEvent(QEvent *) override { update(); }
 
 private:
+    int circleSide() const { return m_compact ? 36 : 40; }
     DashGlyph m_glyph;
+    bool m_compact;
 };
 
 // The node sheet: handle and header (title, "Renew subscription",
