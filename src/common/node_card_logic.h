@@ -23,4 +23,8 @@ LabelKind labelKind(bool hasNodes, bool available);
 // Green below 100, orange below 200, red from 200; none for 0 or less.
 std::optional<QColor> delayColor(int delay);
 
+// In a window narrower than this the card and its sheet are compact: their
+// icons, type and insets a little smaller.
+inline constexpr int kCompactBelowWidth = 400;
+
 } // namespace nodecard

@@ -358,6 +358,7 @@ void AddedRulesView::rebuildActions()
     m_reset = nullptr;
     if (selecting) {
         m_delete = new IconButton(IconGlyph::deleteOutline);
+        m_delete->setTonal(true);
         m_delete->setAccessibleName(loc.delete_());
         m_delete->setToolTip(loc.delete_());
         connect(m_delete, &QAbstractButton::clicked, this, [this] { handleDelete(); });

@@ -193,10 +193,9 @@ SettingsListView *buildDnsListView()
 QWidget *buildDnsPage()
 {
     auto *body = buildDnsListView();
-    auto *reset = new MaterialButton(appLocalizations().reset());
-    reset->setToolTip(appLocalizations().reset());
-    l10n::onLanguageChange(reset, [reset] {
-        reset->setText(appLocalizations().reset());
+    auto *reset = new IconButton(IconGlyph::replay);
+    l10n::applyTexts(reset, [reset] {
+        reset->setAccessibleName(appLocalizations().reset());
         reset->setToolTip(appLocalizations().reset());
     });
     auto *page = new BaseScaffold(QStringLiteral("DNS"), {reset}, body);

@@ -198,7 +198,8 @@ void PrimaryColorItem::rebuild()
         connect(m_variant, &QAbstractButton::clicked, this, &PrimaryColorItem::handleChangeSchemeVariant);
         actions.append(new CommonMinFilledButtonTheme(m_variant));
         if (!themeColorsAtDefaults(p)) {
-            m_reset = new IconButton(IconGlyph::refresh);
+            m_reset = new IconButton(IconGlyph::replay);
+            m_reset->setTonal(true);
             m_reset->setAccessibleName(appLocalizations().reset());
             m_reset->setToolTip(appLocalizations().reset());
             connect(m_reset, &QAbstractButton::clicked, this, &PrimaryColorItem::handleReset);
@@ -234,6 +235,7 @@ void PrimaryColorItem::rebuild()
         QWidget *tile = new EffectGestureDetector(box, [this, i] { longPressSwatch(i); });
         if (value && m_marked == value) {
             m_delete = new IconButton(IconGlyph::deleteOutline);
+            m_delete->setTonal(true);
             m_delete->setAccessibleName(appLocalizations().delete_());
             followTheme(m_delete, [this, button = m_delete] { button->setColor(Theme::colors(this).primary); });
             connect(m_delete, &QAbstractButton::clicked, this, &PrimaryColorItem::handleDel);
@@ -243,6 +245,7 @@ void PrimaryColorItem::rebuild()
     }
     if (!m_marked) {
         m_add = new IconButton(IconGlyph::add);
+        m_add->setTonal(true);
         m_add->setAccessibleName(appLocalizations().add());
         followTheme(m_add, [this, button = m_add] { button->setColor(Theme::colors(this).primary); });
         connect(m_add, &QAbstractButton::clicked, this, &PrimaryColorItem::handleAdd);

@@ -117,7 +117,7 @@ void ToolsView::rebuild()
 
     const QList<QWidget *> settings{
         localeItem(),
-        hubOpenItem("ThemeItem", appLocalizations().theme(), appLocalizations().themeDesc(), new RowIcon(IconGlyph::palette),
+        hubOpenItem("ThemeItem", appLocalizations().theme(), appLocalizations().themeDesc(), new RowIcon(IconGlyph::style),
                     buildThemeView, 350, true),
         hubOpenItem("ConfigItem", appLocalizations().basicConfig(), appLocalizations().basicConfigDesc(),
                     new RowIcon(IconGlyph::edit), buildConfigPage, 400, true),
@@ -132,7 +132,7 @@ void ToolsView::rebuild()
     if (appSettingProvider.read().developerMode)
         other.append(hubOpenItem("DeveloperItem", appLocalizations().developerMode(), std::nullopt,
                                  new RowIcon(IconGlyph::developerBoard), [] { return new DeveloperView; }, 400, true));
-    other.append(hubOpenItem("InfoItem", appLocalizations().about(), std::nullopt, new RowIcon(IconGlyph::info),
+    other.append(hubOpenItem("InfoItem", appLocalizations().about(), std::nullopt, new RowIcon(IconGlyph::publishedWithChanges),
                              [] { return pageroutes::buildOrPlaceholder(QStringLiteral("/about")); }, 350, true));
     for (QWidget *w : generateSection(other, appLocalizations().other())) layout->addWidget(w);
     layout->addStretch(1);

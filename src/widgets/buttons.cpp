@@ -74,6 +74,12 @@ void IconButton::setPadding(std::optional<int> px)
     updateGeometry();
 }
 
+void IconButton::setTonal(bool tonal)
+{
+    m_tonal = tonal;
+    update();
+}
+
 bool IconButton::isCompact() const
 {
     return ancestorHas(this, kMinIconProperty);
@@ -99,27 +105,28 @@ QSize IconButton::sizeHint() const
 void IconButton::paintEvent(QPaintEvent *)
 {
     const auto &c = Theme::colors(this);
-    QColor fg = m_color.value_or(c.onSurfaceVariant);
+    QColor fg = m_color.value_or(m_tonal ? c.onSecondaryContainer : c.onSurfaceVariant);
     if (!isEnabled()) fg = colorext::withAlpha(c.onSurface, 97);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const int d = std::min(width(), height());
+    const QRectF circle((width() - d) / 2.0, (height() - d) / 2.0, d, d);
+    p.setPen(Qt::NoPen);
+    if (m_tonal) {
+        p.setBrush(isEnabled() ? c.secondaryContainer : colorext::withAlpha(c.onSurface, 31));
+        p.drawEllipse(circle);
+    }
     const QColor layer = stateLayer(fg, this);
     if (layer.alpha() > 0) {
-        p.setPen(Qt::NoPen);
         p.setBrush(layer);
-        const int d = std::min(width(), height());
-        p.drawEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
+        p.drawEllipse(circle);
     }
     const int icon = effectiveIconSize();
     icons::paint(p, m_glyph, QRectF((width() - icon) / 2.0, (height() - icon) / 2.0, icon, icon), fg);
     // The state layer alone (8 %) is too faint to find the focus by. An
     // icon coloured for the container it sits on (a floating button's)
     // gives the ring its colour: the primary may not read there.
-    if (hasFocus()) {
-        const int d = std::min(width(), height());
-        accessible::paintFocusRing(p, this, QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d), d / 2.0,
-                                   m_color ? fg : QColor());
-    }
+    if (hasFocus()) accessible::paintFocusRing(p, this, circle, d / 2.0, m_color && !m_tonal ? fg : QColor());
 }
 
 MaterialButton::MaterialButton(const QString &text, Kind kind, QWidget *parent) : QAbstractButton(parent), m_kind(kind)

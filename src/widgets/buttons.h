@@ -34,6 +34,10 @@ public:
     void setPadding(std::optional<int> px);
     // Inside a CommonMinIconButtonTheme.
     bool isCompact() const;
+    // Filled tonal: the icon on a round fill of the secondary container
+    // (onSecondaryContainer unless a colour is set).
+    void setTonal(bool tonal);
+    bool isTonal() const { return m_tonal; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -46,6 +50,7 @@ protected:
 private:
     int effectiveIconSize() const;
     IconGlyph m_glyph;
+    bool m_tonal = false;
     std::optional<QColor> m_color;
     std::optional<int> m_iconSize;
     std::optional<int> m_padding;

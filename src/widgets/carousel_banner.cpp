@@ -20,6 +20,7 @@ CarouselBanner::CarouselBanner(const QList<Carousel> &slides, QWidget *parent)
     : QWidget(parent)
     , m_change(new AnimationController(kChangeMs, this))
     , m_dots(new AnimationController(kDotMs, this))
+    , m_spinner(new AnimationController(kSpinnerTurnMs, this))
 {
     for (const Carousel &c : slides) m_slides.append({c});
     m_change->setValue(1.0);
@@ -31,6 +32,8 @@ CarouselBanner::CarouselBanner(const QList<Carousel> &slides, QWidget *parent)
     if (accessibleName().isEmpty()) setAccessibleName(QStringLiteral("Banner"));
     connect(m_change, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_dots, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_spinner, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    updateSpinner();
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -81,10 +84,18 @@ void CarouselBanner::loadImages()
                 if (!self || i >= self->m_slides.size()) return;
                 self->m_slides[i].state = r.ok() ? ImageState::loaded : ImageState::failed;
                 self->m_slides[i].image = r.image;
+                self->updateSpinner();
                 self->update();
             },
             {}, QSize(0, decodeHeight));
     }
+}
+
+void CarouselBanner::updateSpinner()
+{
+    const bool loading = !m_slides.isEmpty() && m_slides[m_index].state == ImageState::loading;
+    if (loading && !m_spinner->isRepeating()) m_spinner->repeat();
+    else if (!loading && m_spinner->isAnimating()) m_spinner->stop();
 }
 
 void CarouselBanner::armAutoPlay()
@@ -109,6 +120,7 @@ void CarouselBanner::showSlide(int index)
     setAccessibleName(m_slides[m_index].data.carouseladdress.isEmpty() ? QStringLiteral("Banner")
                                                                        : m_slides[m_index].data.carouseladdress);
     Q_EMIT currentChanged(m_index);
+    updateSpinner();
     armAutoPlay();
 }
 
@@ -145,7 +157,8 @@ void CarouselBanner::paintSlide(QPainter &p, int index, const QRectF &box) const
         p.fillRect(box, fill);
         if (slide.state == ImageState::loading) {
             p.setPen(QPen(theme.colors.primary, 2.5, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(QRectF(box.center() - QPointF(10, 10), QSizeF(20, 20)), 90 * 16, -270 * 16);
+            const int start = int((90 - m_spinner->value() * 360) * 16);
+            p.drawArc(QRectF(box.center() - QPointF(10, 10), QSizeF(20, 20)), start, -270 * 16);
         } else {
             const QFont font = theme.text.bodySmall.font();
             const int textH = QFontMetrics(font).height();

@@ -25,6 +25,8 @@ inline constexpr int kDotsBottom = 12;
 inline constexpr int kActiveDot = 10;
 inline constexpr int kDot = 8;
 inline constexpr int kDotGap = 8;
+// One turn of the loading indicator.
+inline constexpr int kSpinnerTurnMs = 1000;
 } // namespace carousel
 
 class CarouselBanner : public QWidget {
@@ -80,6 +82,8 @@ private:
     };
     void loadImages();
     void armAutoPlay();
+    // The loading indicator turns while the slide in view is loading.
+    void updateSpinner();
     void paintSlide(QPainter &p, int index, const QRectF &box) const;
     void paintDots(QPainter &p) const;
 
@@ -94,5 +98,6 @@ private:
     int m_loadedHeight = 0;
     AnimationController *m_change;
     AnimationController *m_dots;
+    AnimationController *m_spinner;
     std::shared_ptr<TimerHandle> m_autoPlay;
 };

@@ -709,6 +709,7 @@ FindPanel::FindPanel(FindController *controller, bool narrow, QWidget *parent)
     m_previous = new IconButton(IconGlyph::arrowUpward, this);
     m_next = new IconButton(IconGlyph::arrowDownward, this);
     m_close = new IconButton(IconGlyph::close, this);
+    m_close->setTonal(true);
 
     connect(m_input, &QLineEdit::textChanged, controller, &FindController::setQuery);
     connect(m_case, &QAbstractButton::clicked, controller,

@@ -393,6 +393,28 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawLine(QPointF(12, 19), QPointF(12, 21.5));
         break;
     }
+    case IconGlyph::style: {
+        // A tilted card fanned out in front of the edges of two behind it.
+        p.drawLine(QPointF(3, 8), QPointF(3, 16));
+        p.drawLine(QPointF(6.5, 6), QPointF(6.5, 18));
+        p.save();
+        p.translate(15.5, 12);
+        p.rotate(15);
+        p.drawRoundedRect(QRectF(-4.5, -8, 9, 16), 1.5, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(0, -4), 1.3, 1.3);
+        p.restore();
+        break;
+    }
+    case IconGlyph::publishedWithChanges:
+        // Two arrows going round a check.
+        p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(4, 4, 16, 16), 210 * 16, 150 * 16);
+        p.drawPolyline(QPolygonF({QPointF(2, 9.5), QPointF(4, 12.5), QPointF(7, 10.5)}));
+        p.drawPolyline(QPolygonF({QPointF(22, 14.5), QPointF(20, 11.5), QPointF(17, 13.5)}));
+        p.drawPolyline(QPolygonF({QPointF(9, 12.2), QPointF(11.2, 14.4), QPointF(15, 10.4)}));
+        break;
     case IconGlyph::darkMode: {
         QPainterPath moon;
         moon.addEllipse(QPointF(12, 12), 8.5, 8.5);

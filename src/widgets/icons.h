@@ -49,6 +49,8 @@ enum class IconGlyph {
     libraryBooks,
     rocket,
     storage,
+    style,
+    publishedWithChanges,
     // Forms and the sign-in pages.
     email,
     lock,

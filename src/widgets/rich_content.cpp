@@ -18,7 +18,6 @@
 #include "common/safe_url.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
-#include "manager/status_manager.h"
 #include "widgets/theme.h"
 #include "widgets/scroll_behavior.h"
 
@@ -563,20 +562,17 @@ bool RichContentView::openLink(const QUrl &url)
         scrollToFragment(url.fragment());
         return false;
     }
-    const bool hasLocalizations = AppLocalizations::current();
-    const QString unable = hasLocalizations ? appLocalizations().unableToOpenLink() : QStringLiteral("Unable to open link");
-    QString text;
-    if (!isOpenableUrl(url)) {
-        // A relative address or another scheme has no safe meaning here;
-        // the user is told why the tap did nothing.
-        text = unable + QStringLiteral(": ") + (hasLocalizations ? appLocalizations().unknownLinkType() : QStringLiteral("Unknown link type"));
-    } else if (!openOutsideUrl(url)) {
-        text = unable;
-    } else {
-        return true;
+    // A link that does not open shows nothing and leaves the view as it
+    // is; it only writes a line to the log.
+    if (!url.isValid()) {
+        commonPrint().log(QStringLiteral("打开链接失败: ") + url.errorString(), LogLevel::warning);
+        return false;
     }
-    commonPrint().log(text + QStringLiteral(" (") + url.scheme() + QStringLiteral(")"), LogLevel::warning);
-    StatusManager::showNotifier(this, text);
-    Q_EMIT linkRefused(text);
+    if (isOpenableUrl(url) && openOutsideUrl(url)) return true;
+    // A relative address, another scheme or one the desktop would not open.
+    // The address is logged without its password; the printer masks web
+    // addresses and secret fields as well.
+    const QString unable = AppLocalizations::current() ? appLocalizations().unableToOpenLink() : QStringLiteral("Unable to open link");
+    commonPrint().log(unable + QStringLiteral(": ") + url.toDisplayString(), LogLevel::warning);
     return false;
 }

@@ -63,8 +63,8 @@ public:
     // Handles a tapped address (the anchorClicked slot); public for keyboard
     // activation and tests. Gives whether it was handed to the desktop. An
     // address that is refused (a scheme other than http, https or mailto, or
-    // no scheme at all) or that the desktop cannot open is told to the user
-    // with a notice, and linkRefused carries its text.
+    // no scheme at all) or that the desktop cannot open is only logged with
+    // the address ("Unable to open link: " and the address); nothing is shown.
     bool openLink(const QUrl &url);
 
     // False while a long text shows only its first part.
@@ -75,8 +75,6 @@ Q_SIGNALS:
     void imagesSettled();
     // The whole of a long text is shown (after its first part).
     void contentComplete();
-    // A tapped address that did not open, with the notice's text.
-    void linkRefused(const QString &text);
     // The laid-out document grew or shrank (a picture arrived, the width
     // changed), for a view kept as tall as its content.
     void documentHeightChanged();

@@ -180,8 +180,8 @@ std::optional<double> snapsheet::settle(double extent, const QList<double> &snap
     return best;
 }
 
-SnapSheetRoute::SnapSheetRoute(QWidget *content, QList<double> snaps, double initial)
-    : OverlayRoute(bottomsheet::kForwardMs, bottomsheet::kReverseMs), m_snaps(std::move(snaps)), m_extent(initial),
+SnapSheetRoute::SnapSheetRoute(QWidget *content, QList<double> snaps, double initial, int transitionMs)
+    : OverlayRoute(transitionMs, transitionMs), m_snaps(std::move(snaps)), m_extent(initial),
       m_settle(new AnimationController(snapsheet::kSettleMs, this))
 {
     setBarrier(QColor(0, 0, 0, bottomsheet::kBarrierAlpha), true, false);
@@ -255,9 +255,9 @@ void SnapSheetRoute::mouseReleaseEvent(QMouseEvent *e)
     settleTo(*target);
 }
 
-RouteResult showSnapSheet(QWidget *context, QWidget *content, QList<double> snaps, double initial)
+RouteResult showSnapSheet(QWidget *context, QWidget *content, QList<double> snaps, double initial, int transitionMs)
 {
-    auto *route = new SnapSheetRoute(content, std::move(snaps), initial);
+    auto *route = new SnapSheetRoute(content, std::move(snaps), initial, transitionMs);
     captureTheme(route, context);
     OverlayHost::of(context)->push(route);
     return route->result();

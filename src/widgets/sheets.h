@@ -110,7 +110,8 @@ std::optional<double> settle(double extent, const QList<double> &snaps);
 class SnapSheetRoute : public OverlayRoute {
     Q_OBJECT
 public:
-    SnapSheetRoute(QWidget *content, QList<double> snaps, double initial);
+    // transitionMs: the way in and the way out.
+    SnapSheetRoute(QWidget *content, QList<double> snaps, double initial, int transitionMs);
     double extent() const { return m_extent; }
     // Moves to a snap point with the settling animation.
     void settleTo(double extent);
@@ -135,7 +136,8 @@ private:
     double m_dragStartExtent = 0;
 };
 
-RouteResult showSnapSheet(QWidget *context, QWidget *content, QList<double> snaps, double initial);
+RouteResult showSnapSheet(QWidget *context, QWidget *content, QList<double> snaps, double initial,
+                          int transitionMs);
 
 // A full page pushed over the window; not dismissible by a barrier.
 class PageRoute : public OverlayRoute {

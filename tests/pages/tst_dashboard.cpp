@@ -705,6 +705,69 @@ private Q_SLOTS:
         QCOMPARE(route->isClosing(), closes);
     }
 
+    // The node sheet comes in and goes over 300 ms. On a narrow window it is
+    // compact: its title icon stays, a little smaller.
+    void nodeSheetOpensOverItsTimeAndCompact()
+    {
+        ManualTimeScope time;
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        QMap<int, int> iconSide;
+        for (int width : {380, 600}) {
+            QWidget window;
+            window.resize(width, 800);
+            window.show();
+            NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::Hooks());
+            OverlayRoute *route = OverlayRoute::of(sheet);
+            QVERIFY(route);
+            time.source.advance(290);
+            QVERIFY2(route->animation()->value() > 0.9 && route->animation()->value() < 1.0,
+                     qPrintable(QString::number(route->animation()->value())));
+            time.source.advance(30);
+            QCOMPARE(route->animation()->value(), 1.0);
+            QVERIFY(sheet->titleIcon()->isVisibleTo(sheet));
+            iconSide[width] = sheet->titleIcon()->width();
+            route->close();
+            time.source.advance(290);
+            QVERIFY(route->animation()->value() > 0.0);
+            QCOMPARE(OverlayHost::of(&window)->routes().size(), 1);
+            time.source.advance(30);
+            QVERIFY(OverlayHost::of(&window)->routes().isEmpty());
+        }
+        QVERIFY(iconSide[380] < iconSide[600]);
+    }
+
+    // In a window narrower than 400 the node card is compact (lower, with a
+    // smaller icon and type), and it follows the window across that width.
+    void nodeCardCompactFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("399 wide") << 399 << true;
+        QTest::newRow("400 wide") << 400 << false;
+        QTest::newRow("1200 wide") << 1200 << false;
+    }
+    void nodeCardCompactFollowsTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        groupsProvider.set({sheetGroup(QStringLiteral("Proxy"), {"a", "b"}, QStringLiteral("a"))});
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *card = new ProxySelector;
+        layout->addWidget(card);
+        layout->addStretch(1);
+        window.resize(width, 300);
+        window.show();
+        QCOMPARE(card->isCompact(), compact);
+        QTRY_COMPARE(card->height(), card->sizeHint().height());
+        const int height = card->height();
+        window.resize(compact ? 600 : 380, 300);
+        QTRY_COMPARE(card->isCompact(), !compact);
+        QTRY_COMPARE(card->height(), card->sizeHint().height());
+        QVERIFY(compact ? card->height() > height : card->height() < height);
+    }
+
     // A node sheet that lived through a live theme switch looks like one
     // built in the new theme (its header's divider included).
     void nodeSheetFollowsTheTheme()

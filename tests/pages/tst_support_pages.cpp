@@ -1,3 +1,4 @@
+#include "common/common_print.h"
 #include "support/test_support.h"
 #include "support/theme_support.h"
 
@@ -289,7 +290,8 @@ private Q_SLOTS:
     }
 
     // The title and category scroll away with the body; a link to a
-    // heading scrolls the page to it; a link that cannot open says so.
+    // heading scrolls the page to it; a link that cannot open shows
+    // nothing and is only logged.
     void articleScrollsAsOne()
     {
         QString body = QStringLiteral("[To the end](#the-end) and [a script](javascript:alert(1))\n\n");
@@ -311,8 +313,13 @@ private Q_SLOTS:
         QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
         // The title went up and away with the text above the heading.
         QVERIFY(article->titleLabel()->mapTo(scroll->viewport(), QPoint(0, 0)).y() < 0);
+        QStringList logged;
+        commonPrint().setPrinter([&logged](const QString &line) { logged << line; });
+        const QStringList noticesBefore = w.notices;
         QVERIFY(!article->content()->openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
-        QTRY_VERIFY(w.notices.contains(QStringLiteral("Unable to open link: Unknown link type")));
+        commonPrint().setPrinter({});
+        QCOMPARE(logged, QStringList{QStringLiteral("[APP] Unable to open link: javascript:alert(1)")});
+        QCOMPARE(w.notices, noticesBefore);
     }
 
     void noticesListOnlyShownOnes()

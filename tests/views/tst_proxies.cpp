@@ -19,6 +19,7 @@
 #include "widgets/cards.h"
 #include "widgets/null_status.h"
 #include "widgets/page_stack.h"
+#include "widgets/theme.h"
 
 using namespace proxies;
 
@@ -454,6 +455,84 @@ private Q_SLOTS:
             if (c->isVisibleTo(&window) && c->accessibleName() == QStringLiteral("C")) QTest::keyClick(c, Qt::Key_Space);
         QCOMPARE(view->tabController()->index(), 2);
         QCOMPARE(m_app->controller().getCurrentGroupName(), std::optional<QString>(QStringLiteral("C")));
+    }
+
+    // A tab chosen on the tab bar or in the group menu is selected at once
+    // (the current group follows), and the tab controller moves there over
+    // 300 ms: the leaving and the arriving page slide across side by side,
+    // the indicator with them, and only the arriving page stays.
+    void tabChangeMovesThePages_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("tab to the right") << false << 0 << 2;
+        QTest::newRow("tab to the left") << false << 2 << 1;
+        QTest::newRow("menu card") << true << 0 << 2;
+    }
+    void tabChangeMovesThePages()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const QStringList names{"A", "B", "C"};
+        GroupList groups;
+        for (const QString &n : names) groups << pxGroup(n, GroupType::Selector, pxNames(4));
+        pxUseState({pxProfile(QStringLiteral("data"), {}, names[from])}, groups);
+        QWidget window;
+        window.resize(700, 500);
+        auto *view = new ProxiesTabView(&window);
+        view->resize(window.size());
+        window.show();
+        QCOMPARE(view->tabController()->index(), from);
+        QWidget *leaving = view->pageFor(names[from])->parentWidget();
+        QWidget *arriving = view->pageFor(names[to])->parentWidget();
+        QTRY_VERIFY(leaving->isVisible());
+        const int width = leaving->width();
+        QCOMPARE(leaving->x(), 0);
+        QVERIFY(!arriving->isVisible());
+        auto indicatorX = [view] {
+            // The indicator is drawn by the strip under the tabs: find the
+            // primary colour in the bottom row of the strip.
+            QWidget *strip = view->tabBar()->tabs().first()->parentWidget();
+            const QImage shot = strip->grab().toImage();
+            const QColor primary = Theme::colors(view).primary;
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, shot.height() - 1) == primary) return x;
+            return -1;
+        };
+        const int indicatorFrom = indicatorX();
+
+        if (fromMenu) {
+            view->openGroupMenu();
+            m_time.source.advance(1000); // the sheet is in
+            SettingTextCard *card = nullptr;
+            for (SettingTextCard *c : window.findChildren<SettingTextCard *>())
+                if (c->isVisibleTo(&window) && c->accessibleName() == names[to]) card = c;
+            QVERIFY(card);
+            QTest::keyClick(card, Qt::Key_Space);
+        } else {
+            view->tabBar()->tabs()[to]->click();
+        }
+        QCOMPARE(view->tabController()->index(), to);
+        QTRY_COMPARE(m_app->controller().getCurrentGroupName(), std::optional<QString>(names[to]));
+
+        // Half way through the time: both pages show, a page's width apart,
+        // the arriving one coming in from the side of its tab.
+        m_time.source.advance(150);
+        const int direction = to > from ? 1 : -1;
+        QVERIFY(leaving->isVisible());
+        QVERIFY(arriving->isVisible());
+        QCOMPARE(arriving->x() - leaving->x(), direction * width);
+        QVERIFY2(direction * arriving->x() > 0 && direction * arriving->x() < width, qPrintable(QString::number(arriving->x())));
+        const int indicatorMid = indicatorX();
+        QVERIFY2((indicatorMid - indicatorFrom) * direction > 0, qPrintable(QStringLiteral("%1 %2").arg(indicatorFrom).arg(indicatorMid)));
+
+        m_time.source.advance(150 + AnimationController::frameMs);
+        QCOMPARE(arriving->x(), 0);
+        QVERIFY(arriving->isVisible());
+        QVERIFY(!leaving->isVisible());
+        QVERIFY2((indicatorX() - indicatorMid) * direction > 0, qPrintable(QString::number(indicatorX())));
     }
 
     void scrollPositionsPerProfile()

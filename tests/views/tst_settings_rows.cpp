@@ -217,8 +217,8 @@ private Q_SLOTS:
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
         auto *reset = static_cast<CommonScaffold *>(page)->bar()->actions().value(0);
         QVERIFY(reset);
-        auto *button = reset->findChild<MaterialButton *>();
-        if (!button) button = qobject_cast<MaterialButton *>(reset);
+        auto *button = reset->findChild<QAbstractButton *>();
+        if (!button) button = qobject_cast<QAbstractButton *>(reset);
         QVERIFY(button);
         button->click();
         w.settle();

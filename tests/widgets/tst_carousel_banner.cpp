@@ -1,4 +1,7 @@
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -163,6 +166,42 @@ private Q_SLOTS:
         QCOMPARE(m_opened.size(), opened);
         QCOMPARE(refusals.count(), refused ? 1 : 0);
         if (refused) QCOMPARE(refusals.first().first().toString(), QStringLiteral("Unable to open link"));
+    }
+
+    // While the picture in view loads, the indicator in its place turns;
+    // once the load has ended (here with a failure) nothing is left ticking.
+    void loadingIndicatorTurnsUntilTheLoadEnds()
+    {
+        // A server that holds every request until told to answer.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QPointer<QTcpSocket>> held;
+        bool answer = false;
+        auto refuse = [](QTcpSocket *socket) {
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        };
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                if (answer) refuse(socket);
+                else held << socket;
+            }
+        });
+        Carousel slide;
+        slide.carouselimages = QStringLiteral("http://127.0.0.1:%1/slide.png").arg(server.serverPort());
+        CarouselBanner *banner = place({slide}, 800);
+        QTRY_VERIFY(!held.isEmpty());
+        QCOMPARE(banner->imageState(0), CarouselBanner::ImageState::loading);
+        const QImage before = banner->grab().toImage();
+        advance(250);
+        QCOMPARE(banner->imageState(0), CarouselBanner::ImageState::loading);
+        QVERIFY(banner->grab().toImage() != before);
+
+        answer = true;
+        for (const QPointer<QTcpSocket> &socket : std::as_const(held))
+            if (socket) refuse(socket);
+        QTRY_COMPARE(banner->imageState(0), CarouselBanner::ImageState::failed);
+        QCOMPARE(m_time->source.pendingCount(), 0);
     }
 
     void unloadableImageShowsTheFailureBox()

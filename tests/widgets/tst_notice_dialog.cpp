@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "../common/panel/standin_process.h"
+#include "common/common_print.h"
 #include "common/network_image_cache.h"
 #include "common/safe_url.h"
 #include "common/timer_source.h"
@@ -116,11 +117,16 @@ private Q_SLOTS:
         });
         NoticeDialog *dialog = openNotice(QStringLiteral("[run](javascript:alert(1)) or [site](https://example.com)"));
         QVERIFY(dialog);
+        QStringList logged;
+        commonPrint().setPrinter([&logged](const QString &line) { logged << line; });
         QVERIFY(!dialog->body()->openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
         QVERIFY(dialog->body()->openLink(QUrl(QStringLiteral("https://example.com"))));
         settle();
+        commonPrint().setPrinter({});
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com"))});
-        QVERIFY(OverlayHost::of(m_window.get())->topRoute());
+        QCOMPARE(logged, QStringList{QStringLiteral("[APP] Unable to open link: javascript:alert(1)")});
+        QCOMPARE(OverlayHost::of(m_window.get())->routes().size(), 1);
+        QCOMPARE(OverlayHost::of(m_window.get())->topRoute()->content(), dialog);
         setOutsideUrlOpener({});
     }
 

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "../common/panel/standin_process.h"
+#include "common/common_print.h"
 #include "common/network_image_cache.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
@@ -133,36 +134,42 @@ private Q_SLOTS:
         QVERIFY(!StandinProcess::hasHeader(log.first(), "Cookie"));
     }
 
-    // Refused addresses are told to the user, not only logged.
+    // A link that does not open shows nothing: it only writes one line to
+    // the log with its address, without the password, and web addresses
+    // masked as every log line has them.
     void linkTaps_data()
     {
         QTest::addColumn<QString>("href");
         QTest::addColumn<bool>("opened");
-        QTest::addColumn<QString>("notice");
-        const QString refused = QStringLiteral("Unable to open link: Unknown link type");
+        QTest::addColumn<QString>("logged");
+        const QString unable = QStringLiteral("[APP] Unable to open link: ");
         QTest::newRow("https") << "https://example.com/a" << true << QString();
         QTest::newRow("http") << "http://example.com/a" << true << QString();
         QTest::newRow("mailto") << "mailto:help@example.com" << true << QString();
-        QTest::newRow("javascript") << "javascript:alert(1)" << false << refused;
-        QTest::newRow("file") << "file:///etc/passwd" << false << refused;
-        QTest::newRow("data") << "data:text/html,<b>x</b>" << false << refused;
-        QTest::newRow("relative") << "plans/1" << false << refused;
-        QTest::newRow("root relative") << "/user/plan" << false << refused;
-        QTest::newRow("custom scheme") << "clash://install-config?url=x" << false << refused;
-        QTest::newRow("desktop cannot open it") << "https://example.com/refused" << false
-                                                << QStringLiteral("Unable to open link");
+        QTest::newRow("javascript") << "javascript:alert(1)" << false << unable + "javascript:alert(1)";
+        QTest::newRow("file") << "file:///etc/passwd" << false << unable + "file:///etc/passwd";
+        QTest::newRow("relative") << "plans/1" << false << unable + "plans/1";
+        QTest::newRow("root relative") << "/user/plan" << false << unable + "/user/plan";
+        QTest::newRow("custom scheme") << "clash://install-config?url=x" << false << unable + "clash://install-config?url=x";
+        QTest::newRow("password left out") << "ftp://alice:s3cret@files.example.com/a" << false
+                                           << unable + "ftp://alice@files.example.com/a";
+        QTest::newRow("line break stays encoded") << "javascript:a()%0A[APP] forged" << false
+                                                  << unable + "javascript:a()%0A[APP] forged";
+        QTest::newRow("desktop cannot open it") << "https://example.com/refused" << false << unable + "****";
         QTest::newRow("empty") << "" << false << QString();
     }
     void linkTaps()
     {
         QFETCH(QString, href);
         QFETCH(bool, opened);
-        QFETCH(QString, notice);
+        QFETCH(QString, logged);
         QList<QUrl> handed;
         setOutsideUrlOpener([&handed](const QUrl &u) {
             handed << u;
             return !u.path().endsWith(QLatin1String("refused"));
         });
+        QStringList lines;
+        commonPrint().setPrinter([&lines](const QString &line) { lines << line; });
         auto *view = new RichContentView;
         StatusManager window(view);
         QStringList notices;
@@ -170,8 +177,24 @@ private Q_SLOTS:
         view->setContent(QStringLiteral("[tap](%1)").arg(href));
         QCOMPARE(view->openLink(QUrl(href)), opened);
         setOutsideUrlOpener({});
+        commonPrint().setPrinter({});
         QCOMPARE(handed.size(), opened || href.endsWith(QLatin1String("refused")) ? 1 : 0);
-        QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(lines, logged.isEmpty() ? QStringList() : QStringList{logged});
+        QCOMPARE(notices, QStringList());
+    }
+
+    // An address that does not even parse is logged as a failure to open.
+    void unparsableLinkIsLogged()
+    {
+        QStringList lines;
+        commonPrint().setPrinter([&lines](const QString &line) { lines << line; });
+        RichContentView view;
+        const QUrl broken(QStringLiteral("http://[::1"));
+        QVERIFY(!broken.isValid());
+        QVERIFY(!view.openLink(broken));
+        commonPrint().setPrinter({});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("[APP] 打开链接失败: ")), qPrintable(lines.first()));
     }
 
     // The two style tables as the document applies them: the space around

@@ -56,8 +56,8 @@ QColor messageColor(int kind)
 
 // --- CaptionedButton ---------------------------------------------------------------
 
-CaptionedButton::CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent)
-    : QAbstractButton(parent), m_glyph(glyph)
+CaptionedButton::CaptionedButton(DashGlyph glyph, const QString &caption, bool compact, QWidget *parent)
+    : QAbstractButton(parent), m_glyph(glyph), m_compact(compact)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -74,18 +74,15 @@ void CaptionedButton::setCaption(const QString &caption)
     update();
 }
 
-namespace {
-constexpr int kCaptionMaxWidth = 96;
-} // namespace
-
 QSize CaptionedButton::sizeHint() const
 {
     // A long caption takes a second line rather than the title's room.
+    const int maxWidth = m_compact ? 84 : 96;
     const QFontMetrics fm(Theme::text(this).labelSmall.font());
     const int single = fm.horizontalAdvance(text()) + 8;
-    const int lines = single > kCaptionMaxWidth ? 2 : 1;
+    const int lines = single > maxWidth ? 2 : 1;
     // Fallback fonts (CJK) draw taller lines than the caption font's own.
-    return {std::clamp(single, 56, kCaptionMaxWidth), 40 + 4 + lines * (fm.lineSpacing() + 4)};
+    return {std::clamp(single, m_compact ? 52 : 56, maxWidth), circleSide() + 4 + lines * (fm.lineSpacing() + 4)};
 }
 
 void CaptionedButton::paintEvent(QPaintEvent *)
@@ -93,7 +90,8 @@ void CaptionedButton::paintEvent(QPaintEvent *)
     const auto &c = Theme::colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle((width() - 40) / 2.0, 0, 40, 40);
+    const int side = circleSide();
+    const QRectF circle((width() - side) / 2.0, 0, side, side);
     p.setPen(Qt::NoPen);
     p.setBrush(alpha(c.primary, underMouse() || hasFocus() ? 0.2 : 0.12));
     p.drawEllipse(circle);
@@ -102,12 +100,12 @@ void CaptionedButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
-    dashglyph::paint(p, m_glyph, circle.adjusted(10, 10, -10, -10), c.primary);
+    dashglyph::paint(p, m_glyph, circle.adjusted(side / 4.0, side / 4.0, -side / 4.0, -side / 4.0), c.primary);
     const QFont f = Theme::text(this).labelSmall.font();
     p.setFont(f);
     p.setPen(c.primary);
     const QFontMetrics fm(f);
-    const QRectF box(0, 44, width(), height() - 44);
+    const QRectF box(0, side + 4, width(), height() - side - 4);
     QString shown = text();
     // At most two lines; the rest cut with an ellipsis.
     if (fm.boundingRect(box.toRect(), Qt::AlignHCenter | Qt::TextWordWrap, shown).height() > 2 * fm.height())
@@ -161,11 +159,11 @@ private:
 // The round close button of the header.
 class SheetCloseButton : public QAbstractButton {
 public:
-    explicit SheetCloseButton(QWidget *parent) : QAbstractButton(parent)
+    SheetCloseButton(int side, QWidget *parent) : QAbstractButton(parent)
     {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(36, 36);
+        setFixedSize(side, side);
     }
 
 protected:
@@ -177,16 +175,19 @@ protected:
         p.setPen(hasFocus() ? QPen(c.primary, 2) : Qt::NoPen);
         p.setBrush(underMouse() || hasFocus() ? c.surfaceContainerHighest : c.surfaceContainerHigh);
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        dashglyph::paint(p, DashGlyph::close, QRectF(rect()).adjusted(11, 11, -11, -11), c.onSurfaceVariant);
+        const double inset = width() * 11.0 / 36.0;
+        dashglyph::paint(p, DashGlyph::close, QRectF(rect()).adjusted(inset, inset, -inset, -inset), c.onSurfaceVariant);
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
 };
 
-// The round icon before the title.
+// The round icon before the title, centred in a box as tall as the
+// header's buttons, so that the icon, the title and the buttons share a
+// middle line.
 class SheetTitleIcon : public QWidget {
 public:
-    explicit SheetTitleIcon(QWidget *parent) : QWidget(parent) { setFixedSize(40, 40); }
+    SheetTitleIcon(int side, int box, QWidget *parent) : QWidget(parent), m_side(side) { setFixedSize(box, box); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -196,9 +197,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(c.primaryContainer);
-        p.drawEllipse(QRectF(rect()));
-        dashglyph::paint(p, DashGlyph::explore, QRectF(rect()).adjusted(9, 9, -9, -9), c.onPrimaryContainer);
+        const QRectF circle((width() - m_side) / 2.0, (height() - m_side) / 2.0, m_side, m_side);
+        p.drawEllipse(circle);
+        const double inset = m_side * 9.0 / 40.0;
+        dashglyph::paint(p, DashGlyph::explore, circle.adjusted(inset, inset, -inset, -inset), c.onPrimaryContainer);
     }
+
+private:
+    int m_side;
 };
 
 } // namespace
@@ -215,19 +221,18 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     auto *header = new QHBoxLayout;
     header->setContentsMargins(m_compact ? 12 : 16, 0, m_compact ? 8 : 12, 10);
     header->setSpacing(m_compact ? 4 : 8);
-    auto *titleIcon = new SheetTitleIcon(this);
-    // On a narrow window the title keeps the room.
-    titleIcon->setVisible(!m_compact);
-    header->addWidget(titleIcon, 0, Qt::AlignTop);
+    const int row = m_compact ? 36 : 40; // the buttons' circles
+    m_titleIcon = new SheetTitleIcon(m_compact ? 32 : 40, row, this);
+    header->addWidget(m_titleIcon, 0, Qt::AlignTop);
     TextStyle titleStyle = Theme::text(this).titleLarge.withSize(m_compact ? 18 : 20);
     titleStyle.weight = 600;
     auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
     title->setMinimumWidth(40);
-    title->setMinimumHeight(40);
+    title->setMinimumHeight(row);
     header->addWidget(title, 1, Qt::AlignTop);
-    auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), this);
-    auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), this);
-    auto *close = new SheetCloseButton(this);
+    auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), m_compact, this);
+    auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), m_compact, this);
+    auto *close = new SheetCloseButton(m_compact ? 32 : 36, this);
     close->setAccessibleName(WidgetTexts::current().close);
     close->setToolTip(WidgetTexts::current().close);
     m_renew = renew;
@@ -424,9 +429,10 @@ QCoro::Task<> NodeSheet::testLatency()
 
 NodeSheet *openNodeSheet(QWidget *context, SubscriptionCheck::Hooks hooks)
 {
-    const bool compact = context->window()->width() < 400;
+    const bool compact = context->window()->width() < nodecard::kCompactBelowWidth;
     auto *sheet = new NodeSheet(std::move(hooks), compact);
-    showSnapSheet(context, sheet, {nodesheet::kSmallest, nodesheet::kInitial, nodesheet::kLargest}, nodesheet::kInitial);
+    showSnapSheet(context, sheet, {nodesheet::kSmallest, nodesheet::kInitial, nodesheet::kLargest}, nodesheet::kInitial,
+                  nodesheet::kTransitionMs);
     return sheet;
 }
 
@@ -519,14 +525,61 @@ void ProxySelector::tapped()
     if (m_alert) m_alert(text);
 }
 
+namespace {
+
+// The card's sizes, a little smaller when compact.
+struct NodeCardMetrics {
+    int height;
+    double inset;
+    double icon;
+    double glyphInset;
+    double gap;
+    TextStyle caption;
+    TextStyle label;
+    TextStyle pill;
+    double pillHeight;
+};
+
+NodeCardMetrics nodeCardMetrics(const QWidget *w, bool compact)
+{
+    const TextTheme &t = Theme::text(w);
+    if (compact) return {56, 10, 30, 7, 10, t.labelSmall, t.titleSmall.withSize(t.titleSmall.size - 1), t.labelSmall, 20};
+    return {64, 12, 36, 8, 12, t.labelMedium, t.titleSmall, t.labelMedium, 22};
+}
+
+} // namespace
+
+void ProxySelector::updateCompact()
+{
+    const bool compact = window()->width() < nodecard::kCompactBelowWidth;
+    if (compact == m_compact) return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+void ProxySelector::resizeEvent(QResizeEvent *e)
+{
+    QAbstractButton::resizeEvent(e);
+    // A change of the window's width reaches the card as its own resize.
+    updateCompact();
+}
+
+void ProxySelector::showEvent(QShowEvent *e)
+{
+    QAbstractButton::showEvent(e);
+    updateCompact();
+}
+
 QSize ProxySelector::sizeHint() const
 {
-    return {300, 64};
+    return {300, nodeCardMetrics(this, m_compact).height};
 }
 
 void ProxySelector::paintEvent(QPaintEvent *)
 {
     const auto &c = Theme::colors(this);
+    const NodeCardMetrics m = nodeCardMetrics(this, m_compact);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = m_available ? c.primary : c.outline;
@@ -535,14 +588,13 @@ void ProxySelector::paintEvent(QPaintEvent *)
     p.setBrush(alpha(accent, underMouse() ? 0.08 : 0.04));
     p.drawRoundedRect(r, 14, 14);
 
-    const double iconBox = 36;
-    const QRectF circle(12, (height() - iconBox) / 2, iconBox, iconBox);
+    const QRectF circle(m.inset, (height() - m.icon) / 2, m.icon, m.icon);
     p.setPen(Qt::NoPen);
     p.setBrush(alpha(accent, 0.14));
     p.drawEllipse(circle);
-    dashglyph::paint(p, DashGlyph::globe, circle.adjusted(8, 8, -8, -8), accent);
+    dashglyph::paint(p, DashGlyph::globe, circle.adjusted(m.glyphInset, m.glyphInset, -m.glyphInset, -m.glyphInset), accent);
 
-    double right = width() - 12;
+    double right = width() - m.inset;
     // Arrow.
     p.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const double ay = height() / 2.0;
@@ -552,25 +604,24 @@ void ProxySelector::paintEvent(QPaintEvent *)
     if (m_delay) {
         if (const std::optional<QColor> color = nodecard::delayColor(*m_delay)) {
             const QString text = QString::number(*m_delay) + QStringLiteral("ms");
-            QFont f = Theme::text(this).labelMedium.font();
+            const QFont f = m.pill.font();
             p.setFont(f);
-            const int w = QFontMetrics(f).horizontalAdvance(text) + 16;
-            const QRectF pill(right - w, ay - 11, w, 22);
+            const int w = QFontMetrics(f).horizontalAdvance(text) + (m_compact ? 12 : 16);
+            const QRectF pill(right - w, ay - m.pillHeight / 2, w, m.pillHeight);
             p.setPen(QPen(alpha(*color, 0.3), 1));
             p.setBrush(alpha(*color, 0.12));
-            p.drawRoundedRect(pill, 11, 11);
+            p.drawRoundedRect(pill, m.pillHeight / 2, m.pillHeight / 2);
             p.setPen(color::readableOn(*color, Theme::colors(this).surfaceContainerLow));
             p.drawText(pill, Qt::AlignCenter, text);
             right = pill.left() - 8;
         }
     }
-    const double textX = circle.right() + 12;
-    QFont caption = Theme::text(this).labelMedium.font();
-    p.setFont(caption);
+    const double textX = circle.right() + m.gap;
+    p.setFont(m.caption.font());
     p.setPen(c.onSurfaceVariant);
     p.drawText(QRectF(textX, ay - 20, right - textX, 18), Qt::AlignLeft | Qt::AlignVCenter,
                appLocalizations().nodeSelection());
-    QFont body = Theme::text(this).titleSmall.font();
+    const QFont body = m.label.font();
     p.setFont(body);
     p.setPen(m_available ? c.onSurface : c.outline);
     const QString shown = QFontMetrics(body).elidedText(m_label, Qt::ElideRight, int(right - textX));

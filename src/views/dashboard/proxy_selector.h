@@ -25,6 +25,7 @@ namespace nodesheet {
 inline constexpr double kInitial = 0.85;
 inline constexpr double kSmallest = 0.5;
 inline constexpr double kLargest = 0.95;
+inline constexpr int kTransitionMs = 300;
 inline constexpr int kCloseAfterChoiceMs = 200;
 inline constexpr int kMessageMs = 200;
 inline constexpr int kRadius = 24;
@@ -33,11 +34,12 @@ inline constexpr int kRadius = 24;
 class AnimationController;
 class ProxiesTabView;
 
-// A round action with its caption below, in the sheet's header.
+// A round action with its caption below, in the sheet's header; compact,
+// a little smaller.
 class CaptionedButton : public QAbstractButton {
     Q_OBJECT
 public:
-    CaptionedButton(DashGlyph glyph, const QString &caption, QWidget *parent = nullptr);
+    CaptionedButton(DashGlyph glyph, const QString &caption, bool compact = false, QWidget *parent = nullptr);
     void setCaption(const QString &caption);
     QSize sizeHint() const override;
 
@@ -47,7 +49,9 @@ protected:
     void leaveEvent(QEvent *) override { update(); }
 
 private:
+    int circleSide() const { return m_compact ? 36 : 40; }
     DashGlyph m_glyph;
+    bool m_compact;
 };
 
 // The node sheet: handle and header (title, "Renew subscription",
@@ -64,6 +68,7 @@ public:
     QAbstractButton *renewButton() const { return m_renew; }
     QAbstractButton *latencyButton() const { return m_latency; }
     QAbstractButton *closeButton() const { return m_close; }
+    QWidget *titleIcon() const { return m_titleIcon; }
     ProxiesTabView *groups() const { return m_groups; }
     QWidget *messageBar() const { return m_bar; }
     // Runs when the first group's node changes; by default the sheet
@@ -88,6 +93,7 @@ private:
     QAbstractButton *m_renew;
     QAbstractButton *m_latency;
     QAbstractButton *m_close;
+    QWidget *m_titleIcon;
     ProxiesTabView *m_groups;
     QWidget *m_bar;
     QWidget *m_barIcon;
@@ -120,15 +126,21 @@ public:
     bool isAvailable() const { return m_available; }
     QString label() const { return m_label; }
     std::optional<int> delay() const { return m_delay; }
+    // Its window is narrower than kCompactBelowWidth.
+    bool isCompact() const { return m_compact; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     void refresh();
     void tapped();
+    void updateCompact();
 
+    bool m_compact = false;
     std::optional<QString> m_main;
     bool m_hasNodes = false;
     bool m_available = false;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "common/color_ext.h"
 #include "controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -19,8 +20,10 @@
 #include "providers/derived.h"
 #include "state.h"
 #include "views/proxies/proxy_card.h"
+#include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
+#include "widgets/curves.h"
 #include "widgets/measure.h"
 #include "widgets/null_status.h"
 #include "widgets/layout_items.h"
@@ -274,16 +277,34 @@ bool ProxyGroupView::eventFilter(QObject *watched, QEvent *event)
 
 // --- ProxyTabController ----------------------------------------------------------------
 
-ProxyTabController::ProxyTabController(int count, int initialIndex, QObject *parent)
-    : QObject(parent), m_count(count), m_index(std::clamp(initialIndex, 0, std::max(0, count - 1)))
+ProxyTabController::ProxyTabController(int count, int initialIndex, QWidget *host)
+    : QObject(host), m_count(count), m_index(std::clamp(initialIndex, 0, std::max(0, count - 1))), m_previous(m_index),
+      m_move(new AnimationController(proxytabs::kMoveMs, this))
 {
+    m_move->setHost(host);
+    m_move->setValue(1.0);
+    connect(m_move, &AnimationController::valueChanged, this, &ProxyTabController::moved);
 }
 
-void ProxyTabController::setIndex(int index)
+void ProxyTabController::animateTo(int index)
 {
     if (index < 0 || index >= m_count || index == m_index) return;
+    m_previous = m_index;
     m_index = index;
     Q_EMIT indexChanged(index);
+    m_move->forwardFrom(0.0);
+}
+
+double ProxyTabController::moveProgress() const
+{
+    return curves::ease.transform(m_move->value());
+}
+
+bool ProxyTabController::isMoving() const
+{
+    // The last step reports its end value while the run still counts as
+    // running.
+    return m_move->value() < 1.0;
 }
 
 // --- ProxyTabBar -------------------------------------------------------------------------
@@ -308,6 +329,14 @@ public:
         update();
     }
     bool isSelected() const { return m_selected; }
+    // How much of the selected colour the label takes (it crosses over
+    // while the selection moves).
+    void setEmphasis(double emphasis)
+    {
+        if (emphasis == m_emphasis) return;
+        m_emphasis = emphasis;
+        update();
+    }
     QSize sizeHint() const override
     {
         const QFont font = Theme::text(this).titleSmall.font();
@@ -320,16 +349,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const auto &c = Theme::colors(this);
-        const QFont font = Theme::text(this).titleSmall.font();
-        p.setFont(font);
-        p.setPen(m_selected ? c.primary : c.onSurfaceVariant);
+        p.setFont(Theme::text(this).titleSmall.font());
+        QColor selected = c.primary;
+        selected.setAlphaF(float(m_emphasis));
+        p.setPen(colorext::over(selected, c.onSurfaceVariant));
         p.drawText(rect(), Qt::AlignCenter, text());
-        if (m_selected) {
-            const int w = QFontMetrics(font).horizontalAdvance(text());
-            p.setPen(Qt::NoPen);
-            p.setBrush(c.primary);
-            p.drawRoundedRect(QRectF((width() - w) / 2.0, height() - kIndicator, w, kIndicator + 2), 2, 2);
-        }
         if (hasFocus()) {
             p.setPen(QPen(c.primary, 1));
             p.setBrush(Qt::NoBrush);
@@ -339,13 +363,50 @@ protected:
 
 private:
     bool m_selected = false;
+    double m_emphasis = 0;
 };
+
+// The tabs' row; it draws the selection's indicator under them.
+class TabStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void(QPainter &)> paintIndicator;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!paintIndicator) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintIndicator(p);
+    }
+};
+
+// Under the label of a tab, as wide as its text.
+QRectF indicatorUnder(const QAbstractButton *tab)
+{
+    const int w = QFontMetrics(Theme::text(tab).titleSmall.font()).horizontalAdvance(tab->text());
+    const QRect g = tab->geometry();
+    return QRectF(g.x() + (g.width() - w) / 2.0, g.bottom() + 1 - kIndicator, w, kIndicator + 2);
+}
 
 } // namespace
 
 ProxyTabBar::ProxyTabBar(QWidget *parent)
-    : QWidget(parent), m_scroll(new QScrollArea(this)), m_strip(new QWidget), m_row(new QHBoxLayout(m_strip))
+    : QWidget(parent), m_scroll(new QScrollArea(this)), m_strip(new TabStrip), m_row(new QHBoxLayout(m_strip))
 {
+    static_cast<TabStrip *>(m_strip)->paintIndicator = [this](QPainter &p) {
+        if (m_to < 0 || m_to >= m_tabs.size()) return;
+        QRectF r = indicatorUnder(m_tabs[m_to]);
+        if (m_from >= 0 && m_from < m_tabs.size() && m_from != m_to) {
+            const QRectF from = indicatorUnder(m_tabs[m_from]);
+            r = QRectF(curves::lerp(from.x(), r.x(), m_progress), r.y(), curves::lerp(from.width(), r.width(), m_progress),
+                       r.height());
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::colors(this).primary);
+        p.drawRoundedRect(r, 2, 2);
+    };
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -386,6 +447,20 @@ void ProxyTabBar::setCurrent(int index)
 {
     for (int i = 0; i < m_tabs.size(); ++i) static_cast<ProxyTab *>(m_tabs[i])->setSelected(i == index);
     if (index >= 0 && index < m_tabs.size()) m_scroll->ensureWidgetVisible(m_tabs[index], kTabInset, 0);
+    setMotion(index, index, 1.0);
+}
+
+void ProxyTabBar::setMotion(int from, int to, double progress)
+{
+    m_from = from;
+    m_to = to;
+    m_progress = progress;
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        double emphasis = i == to ? progress : 0.0;
+        if (i == from && from != to) emphasis += 1.0 - progress;
+        static_cast<ProxyTab *>(m_tabs[i])->setEmphasis(emphasis);
+    }
+    m_strip->update();
 }
 
 bool ProxyTabBar::overflows() const
@@ -429,6 +504,20 @@ void ProxyTabBar::showEvent(QShowEvent *e)
 
 namespace {
 
+// Where the group pages lie; they are placed by hand so that two can slide.
+class PagesBox : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        if (onResize) onResize();
+    }
+};
+
 // The more button's backdrop: the surface fading in from the left.
 class FadeBackdrop : public QWidget {
 public:
@@ -452,7 +541,7 @@ protected:
 
 ProxiesTabView::ProxiesTabView(QWidget *parent)
     : QWidget(parent), m_tabsRow(new QWidget), m_bar(new ProxyTabBar(m_tabsRow)), m_more(new IconButton(IconGlyph::chevronRight)),
-      m_moreBackdrop(new FadeBackdrop(m_tabsRow)), m_stack(new QStackedWidget), m_empty(new NullStatus(proxiesEmptyText(), EmptyIllustration::Kind::proxy))
+      m_moreBackdrop(new FadeBackdrop(m_tabsRow)), m_stack(new QStackedWidget), m_pagesBox(new PagesBox), m_empty(new NullStatus(proxiesEmptyText(), EmptyIllustration::Kind::proxy))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -472,9 +561,11 @@ ProxiesTabView::ProxiesTabView(QWidget *parent)
     column->addWidget(m_tabsRow);
     column->addWidget(m_stack, 1);
     m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_pagesBox);
+    static_cast<PagesBox *>(m_pagesBox)->onResize = [this] { placePages(); };
 
     connect(m_bar, &ProxyTabBar::tabClicked, this, [this](int i) {
-        if (m_controller) m_controller->setIndex(i);
+        if (m_controller) m_controller->animateTo(i);
     });
     connect(m_bar, &ProxyTabBar::overflowChanged, this, [this](bool overflow) {
         m_overflow = overflow;
@@ -528,6 +619,10 @@ void ProxiesTabView::updateController(int count, int position)
         tabListener(std::nullopt);
         showCurrentPage();
     });
+    connect(m_controller, &ProxyTabController::moved, this, [this] {
+        m_bar->setMotion(m_controller->previousIndex(), m_controller->index(), m_controller->moveProgress());
+        placePages();
+    });
     rebuild();
 }
 
@@ -569,17 +664,13 @@ void ProxiesTabView::rebuild()
         ProxyGroupView *page = m_pages.take(g.name);
         if (!page) {
             page = new ProxyGroupView;
-            m_stack->addWidget(new CommonScrollBar(page));
+            (new CommonScrollBar(page, m_pagesBox))->hide();
         }
         page->setGroup(g, state.columns, state.proxyCardType);
         pages.insert(g.name, page);
     }
     // Pages of groups that are gone.
-    for (ProxyGroupView *gone : std::as_const(m_pages)) {
-        QWidget *frame = gone->parentWidget();
-        m_stack->removeWidget(frame);
-        frame->deleteLater();
-    }
+    for (ProxyGroupView *gone : std::as_const(m_pages)) discardWidget(gone->parentWidget());
     m_pages = pages;
     m_bar->setTabs(names, m_controller->index());
     showCurrentPage();
@@ -593,12 +684,48 @@ ProxyGroupView *ProxiesTabView::currentPage() const
     return i >= 0 && i < names.size() ? m_pages.value(names[i]) : nullptr;
 }
 
+ProxyGroupView *ProxiesTabView::leavingPage() const
+{
+    if (!m_controller || !m_controller->isMoving() || !m_previous) return nullptr;
+    const QStringList names = m_previous->a;
+    const int i = m_controller->previousIndex();
+    return i != m_controller->index() && i >= 0 && i < names.size() ? m_pages.value(names[i]) : nullptr;
+}
+
 void ProxiesTabView::showCurrentPage()
 {
     if (!m_controller) return;
     m_bar->setCurrent(m_controller->index());
-    if (ProxyGroupView *page = currentPage()) m_stack->setCurrentWidget(page->parentWidget());
+    if (m_controller->isMoving())
+        m_bar->setMotion(m_controller->previousIndex(), m_controller->index(), m_controller->moveProgress());
+    m_stack->setCurrentWidget(m_pagesBox);
+    placePages();
     m_moreBackdrop->raise();
+}
+
+void ProxiesTabView::placePages()
+{
+    ProxyGroupView *current = currentPage();
+    if (!current) return;
+    QWidget *arriving = current->parentWidget();
+    ProxyGroupView *leavingView = leavingPage();
+    QWidget *leaving = leavingView ? leavingView->parentWidget() : nullptr;
+    for (QWidget *frame : m_pagesBox->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (frame != arriving && frame != leaving && !frame->isHidden()) frame->hide();
+    const QRect area = m_pagesBox->rect();
+    if (!leaving) {
+        arriving->setGeometry(area);
+        arriving->show();
+        return;
+    }
+    // Side by side, a page's width apart; the arriving page comes in from
+    // the side of its tab.
+    const int direction = m_controller->index() > m_controller->previousIndex() ? 1 : -1;
+    const int shift = int(std::lround(area.width() * m_controller->moveProgress()));
+    leaving->setGeometry(area.translated(-direction * shift, 0));
+    arriving->setGeometry(area.translated(direction * (area.width() - shift), 0));
+    leaving->show();
+    arriving->show();
 }
 
 void ProxiesTabView::scrollToGroupSelected()
@@ -632,7 +759,7 @@ void ProxiesTabView::openGroupMenu()
                     const auto names = proxiesTabControllerStateProvider.read().a;
                     const int index = int(names.indexOf(name));
                     if (index < 0) return;
-                    if (self->m_controller) self->m_controller->setIndex(index);
+                    if (self->m_controller) self->m_controller->animateTo(index);
                     if (AppController *c = appControllerOrNull()) c->updateCurrentGroupName(name);
                     OverlayRoute::closeFrom(body);
                 });

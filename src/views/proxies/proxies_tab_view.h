@@ -18,6 +18,7 @@
 #include "models/selector.h"
 #include "common/proxy_logic.h"
 
+class AnimationController;
 class ProxyCard;
 class QScrollArea;
 class QStackedWidget;
@@ -79,21 +80,39 @@ private:
     bool m_restoring = false;
 };
 
-// Which tab is selected, and how many there are.
+namespace proxytabs {
+// The move of the selection from one tab to another.
+inline constexpr int kMoveMs = 300;
+} // namespace proxytabs
+
+// Which tab is selected, and how many there are. A new selection holds at
+// once; the tab bar's indicator and the pages follow it over kMoveMs.
 class ProxyTabController : public QObject {
     Q_OBJECT
 public:
-    ProxyTabController(int count, int initialIndex, QObject *parent = nullptr);
+    // host: the widget on whose screen time the move runs.
+    ProxyTabController(int count, int initialIndex, QWidget *host);
     int count() const { return m_count; }
     int index() const { return m_index; }
-    void setIndex(int index);
+    // The tab the selection is leaving while it moves.
+    int previousIndex() const { return m_previous; }
+    // Selects the tab and moves there with the animation.
+    void animateTo(int index);
+    // How far the move from previousIndex() to index() has gone, eased:
+    // 0 as it starts, 1 once it has ended (or without a move).
+    double moveProgress() const;
+    bool isMoving() const;
 
 Q_SIGNALS:
     void indexChanged(int index);
+    // Each step of the move, its end included.
+    void moved();
 
 private:
     int m_count;
     int m_index;
+    int m_previous;
+    AnimationController *m_move;
 };
 
 // The row of group tabs; scrolls sideways when they do not fit.
@@ -103,6 +122,9 @@ public:
     explicit ProxyTabBar(QWidget *parent = nullptr);
     void setTabs(const QStringList &names, int current);
     void setCurrent(int index);
+    // The selection on its way from one tab to another (progress 0 to 1):
+    // the indicator slides between them and their colours cross.
+    void setMotion(int from, int to, double progress);
     QList<QAbstractButton *> tabs() const { return m_tabs; }
     bool overflows() const;
     void setOverflowInset(bool wide);
@@ -121,6 +143,9 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_strip;
     QHBoxLayout *m_row;
+    int m_from = -1;
+    int m_to = -1;
+    double m_progress = 1.0;
     QList<QAbstractButton *> m_tabs;
     QStringList m_names;
     bool m_overflow = false;
@@ -138,6 +163,8 @@ public:
     NullStatus *emptyState() const { return m_empty; }
     ProxyGroupView *pageFor(const QString &groupName) const { return m_pages.value(groupName); }
     ProxyGroupView *currentPage() const;
+    // The page the selection is leaving while the tabs move, if any.
+    ProxyGroupView *leavingPage() const;
     bool isOverflowing() const { return m_overflow; }
 
     // Scrolls the current group's page to its chosen proxy.
@@ -154,6 +181,9 @@ private:
     void tabListener(std::optional<int> position);
     void rebuild();
     void showCurrentPage();
+    // The current page fills the pages' area; while the tabs move, the
+    // leaving and the arriving page slide across it side by side.
+    void placePages();
 
     std::optional<VM2<QStringList, std::optional<QString>>> m_previous;
     QPointer<ProxyTabController> m_controller;
@@ -162,6 +192,7 @@ private:
     IconButton *m_more;
     QWidget *m_moreBackdrop;
     QStackedWidget *m_stack;
+    QWidget *m_pagesBox;
     NullStatus *m_empty;
     QHash<QString, ProxyGroupView *> m_pages;
     bool m_overflow = false;
