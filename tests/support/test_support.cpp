@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -214,6 +215,15 @@ ScopedXdgDirs::~ScopedXdgDirs()
     };
     restore("XDG_CONFIG_HOME", m_config);
     restore("XDG_CACHE_HOME", m_cache);
+}
+
+void keepShot(QWidget &widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    QVERIFY2(widget.grab().save(file), qPrintable(file));
 }
 
 void turnLoop()

@@ -44,6 +44,10 @@ double drawnLightness(QWidget &widget);
 // only once it is given back to. Cleanups call it so a case never sees the
 // previous case's objects.
 void turnLoop();
+// Writes what the widget draws to $DOVRIN_SHOT_DIR/name.png, to be looked
+// at; nothing when that is not set. Never a fixed place: /tmp is shared
+// with other users and runs.
+void keepShot(QWidget &widget, const QString &name);
 
 // A widget that counts its paints: tells whether its window has drawn its
 // first frame yet.
