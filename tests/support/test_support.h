@@ -33,8 +33,8 @@ namespace testsupport {
 QString toolsDir();
 // The source tree, for fixtures.
 QString sourceDir();
-// Called before the QApplication exists: test mode for standard paths, so
-// nothing touches the real home directory.
+// Called before the QApplication exists: a home of the process's own in
+// the temporary folder, and test mode for standard paths within it.
 void prepareEnvironment();
 // The mean lightness (0 … 1) of what a widget draws: tells a page drawn in
 // the dark theme from one drawn in the light theme.
