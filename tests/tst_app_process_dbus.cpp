@@ -7,8 +7,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/test_support.h"
@@ -18,6 +21,45 @@ namespace {
 QString programPath()
 {
     return QStringLiteral(DOVRIN_TOOLS_DIR "/DovrinVPN");
+}
+
+// Makes /tmp read-only for this process, in a mount namespace of its own
+// (keep, when given, a folder under /tmp, stays writable); 0, or the errno
+// of the step that failed. Runs in a forked child: system calls only.
+int makeTmpReadOnly(const char *keep)
+{
+    if (unshare(CLONE_NEWNS) != 0) return errno;
+    // Nothing mounted here may reach the parent's namespace. In a chroot /
+    // is no mount point, but /tmp may be one (then it alone is enough:
+    // every mount below is made on it).
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 &&
+        mount(nullptr, "/tmp", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return errno;
+    // A mount of its own keeps the folder writable under the read-only /tmp.
+    if (*keep && mount(keep, keep, nullptr, MS_BIND, nullptr) != 0) return errno;
+    if (mount("/tmp", "/tmp", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount(nullptr, "/tmp", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return errno;
+    return 0;
+}
+
+// Why this machine does not let a child make /tmp read-only (not root, no
+// mount namespace, / and /tmp no mount points), or empty when it does.
+QString tmpCannotBeMadeReadOnly(const QByteArray &keep)
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(makeTmpReadOnly(keep.constData()));
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return QStringLiteral("no child process");
+    if (!WIFEXITED(status)) return QStringLiteral("the child ended abnormally");
+    if (WEXITSTATUS(status) == 0) return QString();
+    return QString::fromLocal8Bit(std::strerror(WEXITSTATUS(status)));
+}
+
+// The folder lies under /tmp, links resolved.
+bool underTmp(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/tmp/"));
 }
 
 // What a crash or a sanitizer leaves on the way out.
@@ -53,12 +95,12 @@ class TestAppProcess : public QObject {
     NotificationsStandIn m_notifications;
 
     // The application in the test's home, never reaching outside this machine.
-    void prepare(QProcess &process)
+    void prepare(QProcess &process, const QString &dataHome = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString home = m_home->path();
         env.insert("HOME", home);
-        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_DATA_HOME", dataHome.isEmpty() ? home + "/data" : dataHome);
         env.insert("XDG_CONFIG_HOME", home + "/config");
         env.insert("XDG_CACHE_HOME", home + "/cache");
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -80,6 +122,21 @@ class TestAppProcess : public QObject {
                seen.contains(line);
     }
 
+    // Starts the prepared process and waits for its end; its standard
+    // error is in `errors`, the rest in `output`.
+    static void runToTheEnd(QProcess &process, QByteArray &output, QByteArray &errors)
+    {
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start();
+        QVERIFY(process.waitForStarted(30'000));
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120'000));
+        output = process.readAllStandardOutput();
+        errors = process.readAllStandardError();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(!endedBadly(output + errors), (output + errors).constData());
+        QVERIFY2(process.exitCode() != 97, "the child could not make /tmp read-only");
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -92,8 +149,7 @@ private Q_SLOTS:
 
     void init()
     {
-        // Outside /tmp: one case makes /tmp read-only for the child.
-        m_home = std::make_unique<QTemporaryDir>(QDir::current().filePath(QStringLiteral("app-process-XXXXXX")));
+        m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
         m_notifications.bodies.clear();
     }
@@ -118,6 +174,9 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY2(!endedBadly(secondOutput), secondOutput.constData());
+        // Quietly: a running copy is no failure.
+        QVERIFY(!secondOutput.contains("dovrinvpn:"));
+        QVERIFY(m_notifications.bodies.isEmpty());
         QVERIFY2(waitForLine(first, firstOutput, "shown at the request of a second start"), firstOutput.constData());
         QCOMPARE(first.state(), QProcess::Running);
 
@@ -126,28 +185,83 @@ private Q_SLOTS:
     }
 
     // The core's socket cannot be made (a read-only /tmp, in a mount
-    // namespace of the child's own): the application quits, tells the user
-    // why, and ends without crashing on the way out.
+    // namespace of the child's own; its home stays writable): the
+    // application quits, tells the user why, and ends without crashing on
+    // the way out.
     void noCoreSocketQuitsAndSaysWhy()
     {
+        const QByteArray keep = underTmp(m_home->path()) ? QFile::encodeName(QFileInfo(m_home->path()).canonicalFilePath())
+                                                        : QByteArray();
+        if (const QString missing = tmpCannotBeMadeReadOnly(keep); !missing.isEmpty())
+            QSKIP(qPrintable("needs root and a mount namespace in which /tmp can be made read-only: " + missing));
         QProcess process;
         prepare(process);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setChildProcessModifier([] {
-            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("/tmp", "/tmp", nullptr, MS_BIND, nullptr) != 0 ||
-                mount(nullptr, "/tmp", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                _exit(97);
+        process.setChildProcessModifier([keep] {
+            if (makeTmpReadOnly(keep.constData()) != 0) _exit(97);
         });
-        process.start();
-        QVERIFY(process.waitForStarted(30'000));
-        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120'000));
-        const QByteArray output = process.readAll();
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(!endedBadly(output), output.constData());
+        QByteArray output, errors;
+        runToTheEnd(process, output, errors);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(m_notifications.bodies.size(), 1);
         QVERIFY2(m_notifications.bodies.first().contains("/tmp/DovrinSocket_"), qPrintable(m_notifications.bodies.first()));
+        QVERIFY2(errors.contains("/tmp/DovrinSocket_"), errors.constData());
+    }
+
+    // A data folder that cannot be written: the lock file beside the data
+    // cannot be made, which is not another copy holding it. The user is
+    // told why (the desktop and standard error) and the start ends with a
+    // non-zero status.
+    void unwritableDataFolderIsTold_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("beneath a plain file") << "file";
+        QTest::newRow("folder without write permission") << "permissions";
+        QTest::newRow("on a read-only mount") << "mount";
+    }
+    void unwritableDataFolderIsTold()
+    {
+        QFETCH(QString, how);
+        QProcess process;
+        QString dataHome;
+        if (how == "file") {
+            dataHome = m_home->filePath("plain");
+            QFile plain(dataHome);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        } else if (how == "permissions") {
+            dataHome = m_home->filePath("data");
+            QVERIFY(QDir().mkpath(dataHome));
+            QVERIFY(QFile::setPermissions(dataHome, QFile::ReadOwner | QFile::ExeOwner));
+            QFile probe(dataHome + "/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("needs a user whom write permission binds (root writes into a read-only folder)");
+            }
+        } else {
+            // The home must lie under /tmp for the read-only /tmp to hold it.
+            if (!underTmp(m_home->path())) {
+                m_home = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/dovrin-app-XXXXXX"));
+                if (!m_home->isValid()) QSKIP("needs a writable /tmp");
+            }
+            if (const QString missing = tmpCannotBeMadeReadOnly({}); !missing.isEmpty())
+                QSKIP(qPrintable("needs root and a mount namespace in which /tmp can be made read-only: " + missing));
+            dataHome = m_home->filePath("data");
+            process.setChildProcessModifier([] {
+                if (makeTmpReadOnly("") != 0) _exit(97);
+            });
+        }
+        prepare(process, dataHome);
+        QByteArray output, errors;
+        runToTheEnd(process, output, errors);
+        if (how == "permissions") QFile::setPermissions(dataHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(process.exitCode(), 1);
+        const QString folder = dataHome + "/DovrinVPN";
+        QVERIFY2(errors.contains(QFile::encodeName(folder)), errors.constData());
+        QCOMPARE(m_notifications.bodies.size(), 1);
+        QVERIFY2(m_notifications.bodies.first().contains(folder), qPrintable(m_notifications.bodies.first()));
+        // It never got as far as the core or a window.
+        QVERIFY2(!output.contains("first frame shown"), output.constData());
     }
 };
 

@@ -157,11 +157,10 @@ private Q_SLOTS:
                 app->resize(size);
                 QTRY_COMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
                 QTRY_COMPARE(isMobileViewProvider.read(), size.width() <= 600);
-                const QString file = QStringLiteral("/tmp/dovrin-app-%1x%2-%3.png")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                         .arg(enums::name(mode));
-                QVERIFY(app->grab().save(file));
+                testsupport::keepShot(*app, QStringLiteral("app-%1x%2-%3")
+                                                .arg(size.width())
+                                                .arg(size.height())
+                                                .arg(enums::name(mode)));
             }
         }
 

@@ -86,14 +86,14 @@ private Q_SLOTS:
         QTRY_VERIFY(dashboard->connection()->speed()->isVisible());
         QTRY_VERIFY(dashboard->connection()->speed()->downText() != QStringLiteral("0B"));
         QVERIFY(dashboard->connection()->timeLabel()->text().startsWith(QStringLiteral("00:00:")));
-        app->grab().save(QStringLiteral("/tmp/dashboard-road-running.png"));
+        testsupport::keepShot(*app, QStringLiteral("dashboard-road-running"));
 
         // Stop.
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_VERIFY(!runTimeProvider.read().has_value());
         QTRY_VERIFY(!start->isRunning());
         QVERIFY(!dashboard->connection()->timeLabel()->isVisible());
-        app->grab().save(QStringLiteral("/tmp/dashboard-road-stopped.png"));
+        testsupport::keepShot(*app, QStringLiteral("dashboard-road-stopped"));
 
         QCoro::waitFor(apiService().clearSavedToken());
         // The desktop's proxy settings are put back before the window goes.

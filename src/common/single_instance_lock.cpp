@@ -6,11 +6,40 @@
 
 #include "common/app_path.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Makes dir and its missing parents; 0, or the errno of the step that failed
+// (QDir::mkpath says only that something did).
+int makeFolders(const QString &dir)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
+    for (qsizetype end = 1; end <= native.size(); ++end) {
+        if (end < native.size() && native.at(end) != '/') continue;
+        const QByteArray part = native.left(end);
+        if (::mkdir(part.constData(), 0777) == 0) continue;
+        const int code = errno;
+        struct stat st {};
+        if (code == EEXIST && ::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        return code == EEXIST ? ENOTDIR : code;
+    }
+    return 0;
+}
+
+} // namespace
 
 SingleInstanceLock::~SingleInstanceLock()
 {
@@ -20,14 +49,33 @@ SingleInstanceLock::~SingleInstanceLock()
 bool SingleInstanceLock::acquireAt(const QString &path)
 {
     if (m_fd >= 0) return true;
-    if (path.isEmpty()) return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    m_error.clear();
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("No place for the lock file");
+        return false;
+    }
+    const QString dir = QFileInfo(path).absolutePath();
+    if (const int code = makeFolders(dir)) {
+        m_error = QStringLiteral("Cannot create the folder ") + dir + QStringLiteral(": ") + systemError(code);
+        return false;
+    }
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        m_error = QStringLiteral("Cannot open the lock file ") + path + QStringLiteral(": ") + systemError(errno);
+        return false;
+    }
     // flock covers the whole file and is tied to this open handle, so a
     // second copy fails at once instead of waiting.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        // Only "held elsewhere" means another copy runs.
+        const int code = errno;
+        if (code != EWOULDBLOCK)
+            m_error = QStringLiteral("Cannot lock the file ") + path + QStringLiteral(": ") + systemError(code);
         ::close(fd);
         return false;
     }

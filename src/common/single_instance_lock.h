@@ -22,9 +22,13 @@ public:
     bool acquireAt(const QString &path);
 
     bool isHeld() const { return m_fd >= 0; }
+    // Why the last attempt failed when no other copy holds the lock (the
+    // folder or the file cannot be made or opened); empty when one does.
+    QString error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    QString m_error;
 };
 
 SingleInstanceLock &singleInstanceLock();

@@ -6,6 +6,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/desktop_notice.h"
 #include "common/show_requests.h"
 #include "common/single_instance_lock.h"
 #include "common/window_placement.h"
@@ -34,6 +35,16 @@ QCoro::Task<bool> Window::init(WindowGeometry geometry)
         // Awaited outside the condition: GCC 12 mishandles co_await inside one.
         const bool acquired = co_await m_hooks.acquireLock();
         if (!acquired) {
+            // Not another copy: a data folder that cannot be written. Going
+            // quietly would leave the user with nothing at all.
+            const QString error = m_hooks.lockError ? m_hooks.lockError() : QString();
+            if (!error.isEmpty()) {
+                if (m_hooks.cannotStart)
+                    m_hooks.cannotStart(error);
+                else
+                    m_hooks.exitProcess(1);
+                co_return false;
+            }
             // Without a tray to reach it from, a hidden window would be lost
             // to the user: the running copy shows it.
             if (m_hooks.showRunningCopy) co_await m_hooks.showRunningCopy();
@@ -111,7 +122,9 @@ Window &window()
                  QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
              else
                  std::exit(code);
-         }});
+         },
+         [] { return singleInstanceLock().error(); },
+         [](const QString &reason) { quitTellingWhy(reason); }});
     return instance;
 }
 

@@ -38,6 +38,12 @@ public:
         std::function<void()> answerShowRequests;
         // How a second copy ends; exitProcess when not given.
         std::function<void(int)> endSecondCopy;
+        // Why the lock was not taken when no other copy holds it (the lock
+        // file cannot be made or opened); empty when one does.
+        std::function<QString()> lockError;
+        // Tells the user why this copy cannot start and ends it with a
+        // non-zero status; exitProcess(1) when not given.
+        std::function<void(const QString &reason)> cannotStart;
     };
 
     Window(WindowControl *control, Render *render, Hooks hooks);
@@ -46,8 +52,9 @@ public:
 
     // Prepares the window without showing it. A second copy of the
     // application asks the running one to show its window and ends here
-    // with exit code 0; false tells a caller whose exit hook returns that
-    // this copy does not own the lock.
+    // with exit code 0; a copy that cannot use the lock file at all says
+    // why and ends with a non-zero status. False tells a caller whose exit
+    // hook returns that this copy does not own the lock.
     QCoro::Task<bool> init(WindowGeometry geometry);
     QCoro::Task<> show();
     QCoro::Task<> hide();

@@ -11,8 +11,10 @@ using namespace platform;
 
 // The same executable doubles as the second copy of the application:
 //   --hold PATH     takes the lock, prints "held", waits for a line on stdin
-//   --instance PATH starts up like the application (exits 0 when the lock is
-//                   taken), otherwise prints "running" and exits 7
+//   --instance PATH starts up like the application: exits 0 when another
+//                   copy holds the lock; prints "cannot start: <why>" and
+//                   exits 5 when the lock file cannot be used; otherwise
+//                   prints "running" and exits 7
 static int runChild(const QString &mode, const QString &path)
 {
     SingleInstanceLock lock;
@@ -25,7 +27,16 @@ static int runChild(const QString &mode, const QString &path)
         return 0;
     }
     Window window(nullptr, nullptr,
-                  {[&]() -> QCoro::Task<bool> { co_return lock.acquireAt(path); }, [](int code) { std::exit(code); }});
+                  {[&]() -> QCoro::Task<bool> { co_return lock.acquireAt(path); },
+                   [](int code) { std::exit(code); },
+                   {},
+                   {},
+                   {},
+                   [&] { return lock.error(); },
+                   [](const QString &reason) {
+                       std::printf("cannot start: %s\n", qPrintable(reason));
+                       std::exit(5);
+                   }});
     QCoro::waitFor(window.init({}));
     std::puts("running");
     return 7;
@@ -55,6 +66,8 @@ private Q_SLOTS:
 
         SingleInstanceLock second;
         QVERIFY(!second.acquireAt(path));
+        // Held by another copy is no error: that copy shows its window.
+        QCOMPARE(second.error(), QString());
         holder.write("\n");
         QVERIFY(holder.waitForFinished(testsupport::kWaitLimitMs));
         QCOMPARE(holder.exitCode(), 0);
@@ -82,10 +95,35 @@ private Q_SLOTS:
         QVERIFY(lock.acquireAt(path));
         QVERIFY(lock.isHeld());
 
-        // A plain file where the directory should be.
+        // A plain file where the directory should be: an error, not another copy.
         SingleInstanceLock blocked;
         QVERIFY(!blocked.acquireAt(path + "/Dovrin.lock"));
+        QVERIFY2(blocked.error().startsWith("Cannot create the folder " + path + ": "), qPrintable(blocked.error()));
         QVERIFY(!blocked.acquireAt(QString()));
+        QVERIFY(!blocked.error().isEmpty());
+        QVERIFY(!blocked.isHeld());
+    }
+
+    // A lock file that cannot be made is told and ends the start with a
+    // non-zero status; only a lock another copy holds ends it quietly.
+    void unusableLockFileIsToldNotTakenForAnotherCopy_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder beneath a file") << "plain/DovrinVPN/Dovrin.lock" << "Cannot create the folder %1/plain/DovrinVPN: ";
+        QTest::newRow("lock file is a folder") << "taken/Dovrin.lock" << "Cannot open the lock file %1/taken/Dovrin.lock: ";
+    }
+    void unusableLockFileIsToldNotTakenForAnotherCopy()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile plain(dir.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QVERIFY(QDir().mkpath(dir.filePath("taken/Dovrin.lock")));
+        QCOMPARE(childExit("--instance", dir.filePath(place)), 5);
+        QVERIFY2(m_childOutput.startsWith("cannot start: " + reason.arg(dir.path()).toLocal8Bit()), m_childOutput.constData());
     }
 
 private:

@@ -102,7 +102,6 @@ private Q_SLOTS:
     void defaultFatalEndsTheEventLoopStartedLater()
     {
         const auto fatal = defaultCoreEnvironment().fatal;
-        QTest::ignoreMessage(QtCriticalMsg, "no socket");
         fatal(QStringLiteral("no socket"));
         QTimer bound;
         bound.setSingleShot(true);

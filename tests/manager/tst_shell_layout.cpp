@@ -77,11 +77,10 @@ private Q_SLOTS:
         QCOMPARE(manager.loadingIndicator()->isVisible(), !sidebar);
         QCOMPARE(home->loadingBar()->isVisible(), sidebar);
 
-        const QString file = QStringLiteral("/tmp/dovrin-shell-%1x%2-%3.png")
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        QVERIFY(manager.grab().save(file));
+        testsupport::keepShot(manager, QStringLiteral("shell-%1x%2-%3")
+                                           .arg(size.width())
+                                           .arg(size.height())
+                                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 
     // At rest the shell arms no timer at all. While loading, only the

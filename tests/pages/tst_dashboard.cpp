@@ -1210,7 +1210,7 @@ private Q_SLOTS:
         DOVRIN_VERIFY_FOCUS_VISIBLE(&window);
         testsupport::setLiveTheme(false);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&window, "ru");
-        window.grab().save(QStringLiteral("/tmp/dashboard-feature.png"));
+        testsupport::keepShot(window, QStringLiteral("dashboard-feature"));
     }
 
     void accessibleAndLooked()
@@ -1239,14 +1239,14 @@ private Q_SLOTS:
         testsupport::setLiveTheme(false);
         view.resize(900, 640);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "ru");
-        view.grab().save(QStringLiteral("/tmp/dashboard-stopped.png"));
+        testsupport::keepShot(view, QStringLiteral("dashboard-stopped"));
         runTimeProvider.set(qint64(65'000));
         coreStatusProvider.set(CoreStatus::connected);
         trafficsProvider.notifier().addTraffic(Traffic{2048, 5 * 1024 * 1024});
         view.resize(380, 700);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(&view);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&view, "zh_CN");
-        view.grab().save(QStringLiteral("/tmp/dashboard-running-narrow.png"));
+        testsupport::keepShot(view, QStringLiteral("dashboard-running-narrow"));
     }
 };
 

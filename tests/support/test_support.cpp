@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "common/panel/panel_settings.h"
@@ -32,6 +35,12 @@ QString sourceDir()
 
 void prepareEnvironment()
 {
+    // A home of this process's own: what the code under test writes there
+    // (Qt's test mode puts it below ~/.qttest) never lands in the user's
+    // home, needs none to exist, and never meets another test running beside
+    // this one. Removed when the process ends.
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/dovrin-test-home-XXXXXX"));
+    if (home.isValid()) qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // No test reaches the service's real hosts: what the machine's network
@@ -214,6 +223,15 @@ ScopedXdgDirs::~ScopedXdgDirs()
     };
     restore("XDG_CONFIG_HOME", m_config);
     restore("XDG_CACHE_HOME", m_cache);
+}
+
+void keepShot(QWidget &widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    QVERIFY2(widget.grab().save(file), qPrintable(file));
 }
 
 void turnLoop()

@@ -33,8 +33,8 @@ namespace testsupport {
 QString toolsDir();
 // The source tree, for fixtures.
 QString sourceDir();
-// Called before the QApplication exists: test mode for standard paths, so
-// nothing touches the real home directory.
+// Called before the QApplication exists: a home of the process's own in
+// the temporary folder, and test mode for standard paths within it.
 void prepareEnvironment();
 // The mean lightness (0 … 1) of what a widget draws: tells a page drawn in
 // the dark theme from one drawn in the light theme.
@@ -44,6 +44,10 @@ double drawnLightness(QWidget &widget);
 // only once it is given back to. Cleanups call it so a case never sees the
 // previous case's objects.
 void turnLoop();
+// Writes what the widget draws to $DOVRIN_SHOT_DIR/name.png, to be looked
+// at; nothing when that is not set. Never a fixed place: /tmp is shared
+// with other users and runs.
+void keepShot(QWidget &widget, const QString &name);
 
 // A widget that counts its paints: tells whether its window has drawn its
 // first frame yet.

@@ -39,7 +39,7 @@ void pxwShoot(QWidget *w, const QString &name)
     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
         themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
         QTRY_COMPARE(testsupport::drawnLightness(*w) < 0.5, mode == ThemeMode::dark);
-        QVERIFY(w->grab().save(QStringLiteral("/tmp/dovrin-%1-%2.png").arg(name, enums::name(mode))));
+        testsupport::keepShot(*w, QStringLiteral("proxies-%1-%2").arg(name, enums::name(mode)));
     }
     themeSettingProvider.update([](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, ThemeMode::light); });
 }

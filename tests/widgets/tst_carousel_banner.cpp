@@ -208,7 +208,7 @@ private Q_SLOTS:
     {
         CarouselBanner *banner = place(bannerSlides(2), 800);
         QTRY_COMPARE(banner->imageState(0), CarouselBanner::ImageState::failed);
-        if (qEnvironmentVariableIsSet("DOVRIN_SCREENSHOTS")) banner->grab().save(QStringLiteral("/tmp/carousel_failed.png"));
+        testsupport::keepShot(*banner, QStringLiteral("carousel_failed"));
     }
 };
 

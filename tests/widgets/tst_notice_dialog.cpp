@@ -160,8 +160,7 @@ private Q_SLOTS:
         QCOMPARE(body->imageState(0), RichContentView::ImageState::loaded);
         QCOMPARE(body->imageState(1), RichContentView::ImageState::failed);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
-        if (qEnvironmentVariableIsSet("DOVRIN_SCREENSHOTS"))
-            m_window->grab().save(QStringLiteral("/tmp/notice_dialog_%1.png").arg(dark ? "dark" : "light"));
+        testsupport::keepShot(*m_window, QStringLiteral("notice_dialog_%1").arg(dark ? "dark" : "light"));
     }
 };
 
