@@ -2,6 +2,7 @@
 // and subscription gate, the mode switch, the core-status control, the
 // notice flow and the wide layout.
 #include "../providers/state_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/test_support.h"
 #include "support/theme_support.h"
 #include "views/dashboard/proxy_selector.h"
@@ -671,6 +672,26 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->message()->kind, int(renew::success));
         QCOMPARE(sheet->message()->text, QStringLiteral("Node test completed"));
         QVERIFY(!spinner->isVisibleTo(sheet));
+    }
+
+    // With the core not connected nothing can be measured: the strip says
+    // the test failed, not that it completed, and no node turned to its
+    // spinner or to "Timeout".
+    void nodeSheetLatencyTestWithoutCore()
+    {
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        testsupport::InstalledController app;
+        QVERIFY(!app.controller().core().isCompleted());
+        QWidget window;
+        window.resize(600, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::fromController(app.controller()));
+        sheet->latencyButton()->click();
+        QTRY_VERIFY(sheet->message() && sheet->message()->kind != int(renew::busy));
+        QCOMPARE(sheet->message()->kind, int(renew::error));
+        QCOMPARE(sheet->message()->text, QStringLiteral("Node test failed: the core is not connected"));
+        QVERIFY(delayDataSourceProvider.read().isEmpty());
+        OverlayRoute::closeFrom(sheet);
     }
 
     // A new node in the first group closes the sheet 200 ms later; one in

@@ -418,8 +418,13 @@ QCoro::Task<> NodeSheet::testLatency()
     for (const Group &g : groups)
         if (current && g.name == *current) chosen = g;
     showMessage(appLocalizations().testingNodeLatency(), renew::busy);
-    co_await m_hooks.delayTest(chosen.all, chosen.testUrl);
-    if (self) showMessage(appLocalizations().nodeTestCompleted(), renew::success);
+    const Result<Unit> tested = co_await m_hooks.delayTest(chosen.all, chosen.testUrl);
+    if (!self) co_return;
+    // Refused when no core could measure: nothing was tested.
+    if (tested.isError())
+        showMessage(appLocalizations().nodeTestCoreDisconnected(), renew::error);
+    else
+        showMessage(appLocalizations().nodeTestCompleted(), renew::success);
 }
 
 NodeSheet *openNodeSheet(QWidget *context, SubscriptionCheck::Hooks hooks)
