@@ -694,6 +694,44 @@ private Q_SLOTS:
         OverlayRoute::closeFrom(sheet);
     }
 
+    // A message longer than the one before it gets the room its wrapped
+    // text needs, however many lines, at any width the sheet is given.
+    void nodeSheetShowsALongMessageWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 380;
+    }
+    void nodeSheetShowsALongMessageWhole()
+    {
+        QFETCH(int, width);
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        QWidget window;
+        window.resize(width, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::Hooks());
+        sheet->showMessage(QStringLiteral("Updating node subscription..."), renew::busy);
+        QTRY_COMPARE(sheet->messageBar()->height(), sheet->messageBar()->layout()->heightForWidth(sheet->width()));
+        const int oneLine = sheet->messageBar()->height();
+        // Longer than one line even at the widest.
+        const QString renewal = QStringLiteral("获取订阅信息失败: 请求失败，已重试3次，本地配置更新也失败: "
+                                               "Connection refused while downloading the profile from "
+                                               "https://panel.example/api/v1/client/subscribe?token=0123456789abcdef, "
+                                               "and again from https://backup.example/api/v1/client/subscribe"
+                                               "?token=0123456789abcdef: the host is unreachable");
+        sheet->showMessage(renewal, renew::error);
+        auto *text = sheet->messageBar()->findChild<QLabel *>();
+        QVERIFY(text);
+        QCOMPARE(text->text(), renewal);
+        QVERIFY(sheet->messageBar()->height() > oneLine);
+        QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        // Narrower still: wrapped onto more lines, still whole.
+        window.resize(std::max(380, width / 2), 800);
+        QTRY_VERIFY(text->height() >= text->heightForWidth(text->width()));
+        OverlayRoute::closeFrom(sheet);
+    }
+
     // A new node in the first group closes the sheet 200 ms later; one in
     // another group leaves it open. The sheet scrolls to the chosen node once.
     void nodeSheetClosesAfterAChoice_data()

@@ -261,11 +261,7 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     m_bar->setAutoFillBackground(false);
     m_bar->setFixedHeight(0);
     col->addWidget(m_bar);
-    connect(m_barGrow, &AnimationController::valueChanged, this, [this](double v) {
-        const int target = m_bar->layout()->heightForWidth(width()) > 0 ? m_bar->layout()->heightForWidth(width())
-                                                                       : m_bar->sizeHint().height();
-        m_bar->setFixedHeight(int(std::lround(target * curves::easeInOut.transform(v))));
-    });
+    connect(m_barGrow, &AnimationController::valueChanged, this, [this](double) { fitMessageBar(); });
 
     connect(renew, &QAbstractButton::clicked, this, [this] { renewNodes(); });
     connect(latency, &QAbstractButton::clicked, this, [this] { testLatency(); });
@@ -370,6 +366,21 @@ void NodeSheet::paintEvent(QPaintEvent *)
     }
 }
 
+void NodeSheet::fitMessageBar()
+{
+    // As tall as its wrapped text needs at the sheet's width, measured
+    // again for every message and width: a longer message is never cut.
+    const int target = m_bar->layout()->heightForWidth(width()) > 0 ? m_bar->layout()->heightForWidth(width())
+                                                                   : m_bar->sizeHint().height();
+    m_bar->setFixedHeight(int(std::lround(target * curves::easeInOut.transform(m_barGrow->value()))));
+}
+
+void NodeSheet::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_message) fitMessageBar();
+}
+
 void NodeSheet::showMessage(const QString &text, int kind)
 {
     const bool first = !m_message;
@@ -387,10 +398,12 @@ void NodeSheet::showMessage(const QString &text, int kind)
     pal.setColor(QPalette::WindowText, color::readableOn(c, strip));
     m_barText->setPalette(pal);
     static_cast<MessageIcon *>(m_barIcon)->setKind(kind, color::readableOn(c, strip, 3.0));
-    if (first)
+    if (first) {
         m_barGrow->forwardFrom(0);
-    else if (!m_barGrow->isAnimating())
+    } else if (!m_barGrow->isAnimating()) {
         m_barGrow->setValue(1);
+        fitMessageBar();
+    }
     update();
 }
 
