@@ -716,16 +716,21 @@ private Q_SLOTS:
         // Longer than one line even at the widest.
         const QString renewal = QStringLiteral("获取订阅信息失败: 请求失败，已重试3次，本地配置更新也失败: "
                                                "Connection refused while downloading the profile from "
-                                               "https://panel.example/api/v1/client/subscribe?token=0123456789abcdef, "
+                                               "https://panel.example/api/v1/client/subscribe?token="
+                                               "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef, "
                                                "and again from https://backup.example/api/v1/client/subscribe"
                                                "?token=0123456789abcdef: the host is unreachable");
         sheet->showMessage(renewal, renew::error);
         auto *text = sheet->messageBar()->findChild<QLabel *>();
         QVERIFY(text);
         QCOMPARE(text->text(), renewal);
-        QVERIFY(sheet->messageBar()->height() > oneLine);
-        QVERIFY2(text->height() >= text->heightForWidth(text->width()),
-                 qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        // Once the strip has settled (it may still be growing for the first).
+        QTRY_VERIFY(sheet->messageBar()->height() > oneLine);
+        QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        // The token wider than the strip is broken, not cut at its edge.
+        QVERIFY2(text->minimumSizeHint().width() <= text->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(text->minimumSizeHint().width()).arg(text->width())));
         // Narrower still: wrapped onto more lines, still whole.
         window.resize(std::max(380, width / 2), 800);
         QTRY_VERIFY(text->height() >= text->heightForWidth(text->width()));

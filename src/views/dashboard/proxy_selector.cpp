@@ -34,6 +34,7 @@
 #include "widgets/widget_texts.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 namespace {
 
@@ -249,13 +250,11 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     bar->setSpacing(10);
     auto *icon = new MessageIcon(m_bar);
     m_barIcon = icon;
-    m_barText = new QLabel(m_bar);
-    m_barText->setTextFormat(Qt::PlainText);
-    m_barText->setWordWrap(true);
-    QFont bf = m_barText->font();
-    bf.setPixelSize(14);
-    bf.setWeight(QFont::Medium);
-    m_barText->setFont(bf);
+    // 14 px, medium; its colour is the message's (showMessage). An address
+    // or token longer than the strip is broken, not cut at the edge.
+    auto *barText = new ThemedLabel(QString(), [](const ThemeData &) { return TextStyle{14, 500, 0, 20}; }, m_bar);
+    barText->setBreaksAnywhere(true);
+    m_barText = barText;
     bar->addWidget(icon, 0, Qt::AlignVCenter);
     bar->addWidget(m_barText, 1);
     m_bar->setAutoFillBackground(false);
