@@ -832,7 +832,7 @@ void AppController::addLog(const Log &log)
     logsProvider.notifier().addLog(log);
 }
 
-QCoro::Task<bool> AppController::exportLogs()
+QCoro::Task<Result<bool>> AppController::exportLogs()
 {
     QPointer<AppController> self(this);
     const QList<Log> lines = globalState().appState().logs.list();
@@ -845,9 +845,11 @@ QCoro::Task<bool> AppController::exportLogs()
         return texts.join(QLatin1Char('\n')).toUtf8();
     });
     const QByteArray bytes = co_await future;
-    if (!self || !m_services.saveFile) co_return false;
-    const std::optional<QString> path = co_await m_services.saveFile(utils::logFile(), bytes);
-    co_return path.has_value();
+    if (!self || !m_services.saveFile) co_return Result<bool>::success(false);
+    const platform::SavedFile saved = co_await m_services.saveFile(utils::logFile(), bytes);
+    if (!self || saved.cancelled()) co_return Result<bool>::success(false);
+    if (!saved.written()) co_return Result<bool>::error(tr(QStringLiteral("saveFileFailed"), {saved.path, saved.failure}));
+    co_return Result<bool>::success(true);
 }
 
 QCoro::Task<> AppController::updateLocalIp()

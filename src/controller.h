@@ -15,6 +15,7 @@
 
 #include "common/panel/http_client.h"
 #include "common/panel/request.h"
+#include "common/picker.h"
 #include "common/profile_store.h"
 #include "common/system.h"
 #include "common/real_config.h"
@@ -53,7 +54,7 @@ public:
         std::function<QCoro::Task<>(platform::TrayInput)> updateTray;
         std::function<QCoro::Task<>(bool)> updateAutoLaunch;
         std::function<QCoro::Task<bool>()> stopSystemProxy;
-        std::function<QCoro::Task<std::optional<QString>>(QString name, QByteArray bytes)> saveFile;
+        std::function<QCoro::Task<platform::SavedFile>(QString name, QByteArray bytes)> saveFile;
         std::function<bool(QUrl)> openUrl;
         std::function<QString()> localIpAddress;
         // Interface: message dialog (true confirm, false cancel, none
@@ -146,7 +147,9 @@ public:
     void savePreferencesDebounce();
     QCoro::Task<> handleClear();
     void addLog(const Log &log);
-    QCoro::Task<bool> exportLogs();
+    // True when written, false when the user cancelled; the failure's text
+    // when the file could not be written.
+    QCoro::Task<Result<bool>> exportLogs();
     QCoro::Task<> updateLocalIp();
     void updateViewSize(const QSizeF &size);
     void toPage(PageLabel label);

@@ -44,6 +44,7 @@ public:
         std::function<QCoro::Task<Result<Unit>>(QString id)> deleteProfile;
         // An error when there is nobody left to ask (the controller is gone).
         std::function<Result<GroupList>()> currentGroups;
+        // Refused, testing nothing, when the core is not connected.
         std::function<QCoro::Task<Result<Unit>>(QList<Proxy>, std::optional<QString> testUrl)> delayTest;
         // Tells the user about a failure that must not pass silently.
         std::function<void(QString)> report;

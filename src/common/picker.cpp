@@ -1,8 +1,9 @@
 #include "common/picker.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 #include "common/app_path.h"
 #include "common/file_write.h"
@@ -32,14 +33,30 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(std::optional<qint64> 
     co_return picked;
 }
 
-QCoro::Task<std::optional<QString>> Picker::saveFile(QString fileName, QByteArray bytes)
+namespace {
+
+// "" when the folder is there or was made, else why not (QDir::mkpath
+// gives no reason).
+QString makeFolder(const QString &path)
 {
-    if (!m_dialogs) co_return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error) return QString();
+    return QString::fromLocal8Bit(error.message());
+}
+
+} // namespace
+
+QCoro::Task<SavedFile> Picker::saveFile(QString fileName, QByteArray bytes)
+{
+    SavedFile saved;
+    if (!m_dialogs) co_return saved;
     const auto path = co_await m_dialogs->saveFile(m_startDir(), fileName);
-    if (!path || path->isEmpty()) co_return std::nullopt;
-    if (!QDir().mkpath(QFileInfo(*path).absolutePath())) co_return std::nullopt;
-    if (!writeFileAtomically(*path, bytes).isEmpty()) co_return std::nullopt;
-    co_return *path;
+    if (!path || path->isEmpty()) co_return saved;
+    saved.path = *path;
+    saved.failure = makeFolder(QFileInfo(*path).absolutePath());
+    if (saved.failure.isEmpty()) saved.failure = writeFileAtomically(*path, bytes);
+    co_return saved;
 }
 
 Picker &picker()

@@ -27,6 +27,16 @@ struct PickedFile {
     bool operator==(const PickedFile &) const = default;
 };
 
+// What became of a save: written to path; not written there, and why; or
+// cancelled (no path).
+struct SavedFile {
+    QString path;
+    QString failure;
+    bool written() const { return !path.isEmpty() && failure.isEmpty(); }
+    bool cancelled() const { return path.isEmpty(); }
+    bool operator==(const SavedFile &) const = default;
+};
+
 class Picker {
 public:
     Picker(FileDialogs *dialogs, std::function<QString()> startDir);
@@ -36,9 +46,8 @@ public:
     // One file with its whole content; none when cancelled or unreadable.
     // A file larger than maxBytes is not read and comes back marked.
     QCoro::Task<std::optional<PickedFile>> pickerFile(std::optional<qint64> maxBytes = std::nullopt);
-    // Writes bytes to the chosen path (parents created, content replaced);
-    // the path, or none when cancelled or the file cannot be written.
-    QCoro::Task<std::optional<QString>> saveFile(QString fileName, QByteArray bytes);
+    // Writes bytes to the chosen path (parents created, content replaced).
+    QCoro::Task<SavedFile> saveFile(QString fileName, QByteArray bytes);
 
 private:
     FileDialogs *m_dialogs;

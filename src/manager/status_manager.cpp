@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTextLayout>
 #include <cmath>
+#include <limits>
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -117,7 +118,8 @@ void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int eleva
 
 // StatusCard ---------------------------------------------------------------------------
 
-StatusCard::StatusCard(const CommonMessage &message, QWidget *parent) : QWidget(parent), m_message(message)
+StatusCard::StatusCard(const CommonMessage &message, QWidget *parent)
+    : QWidget(parent), m_message(message), m_textRoom(std::numeric_limits<int>::max())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     if (message.actionState) {
@@ -158,7 +160,20 @@ QRect StatusCard::textRect() const
 
 QStringList StatusCard::shownLines() const
 {
-    return elideToLines(m_message.text, Theme::text(this).bodyMedium.font(), textRect().width(), kMaxLines);
+    return elideToLines(m_message.text, Theme::text(this).bodyMedium.font(), textRect().width(), lineLimit());
+}
+
+void StatusCard::setTextRoom(int pixels)
+{
+    m_textRoom = pixels;
+    updateGeometry();
+    update();
+}
+
+int StatusCard::lineLimit() const
+{
+    if (m_textRoom == std::numeric_limits<int>::max()) return m_textRoom;
+    return std::max(1, m_textRoom / QFontMetrics(Theme::text(this).bodyMedium.font()).lineSpacing());
 }
 
 QSize StatusCard::sizeHint() const
@@ -168,7 +183,7 @@ QSize StatusCard::sizeHint() const
     const QFont font = Theme::text(this).bodyMedium.font();
     int textW = w - m.left() - m.right() - 2 * kPaddingH;
     if (m_buttonBox) textW -= m_buttonBox->sizeHint().width() + 16;
-    const int lines = std::max<int>(1, int(elideToLines(m_message.text, font, textW, kMaxLines).size()));
+    const int lines = std::max<int>(1, int(elideToLines(m_message.text, font, textW, lineLimit()).size()));
     int h = lines * QFontMetrics(font).lineSpacing() + 2 * kPaddingV;
     if (m_buttonBox) h = std::max(h, m_buttonBox->sizeHint().height() + 2 * kPaddingV);
     return QSize(w, std::max(h, kMinCardHeight) + m.top() + m.bottom());
@@ -350,6 +365,13 @@ int StatusManager::cardWidth() const
     return std::max(0, std::min(width() - 2 * kSideMargin, kMaxCardWidth));
 }
 
+int StatusManager::textRoom() const
+{
+    const QMargins m = StatusCard::margins();
+    const int top = int(std::lround(overlayTopOffsetProvider.read())) + statussize::kTopGap;
+    return height() - top - m.top() - m.bottom() - 2 * kPaddingV;
+}
+
 void StatusManager::showMessages()
 {
     const QList<CommonMessage> &list = m_queue->messages();
@@ -358,6 +380,7 @@ void StatusManager::showMessages()
         const CommonMessage message = list.last();
         card = new StatusCard(message);
         card->setFixedWidth(cardWidth() + StatusCard::margins().left() + StatusCard::margins().right());
+        card->setTextRoom(textRoom());
         const QString id = message.id;
         connect(card, &StatusCard::dismissed, this, [this, id] { m_queue->cancelMessage(id); });
         connect(card, &StatusCard::actionPressed, this, [this, message] {
@@ -411,11 +434,16 @@ void StatusManager::resizeEvent(QResizeEvent *)
 {
     if (m_child) m_child->setGeometry(rect());
     const int cardW = cardWidth() + StatusCard::margins().left() + StatusCard::margins().right();
-    if (m_card && m_card->width() != cardW) {
+    if (m_card) {
+        // A new width or height wraps or cuts the text anew.
+        const QSize before = m_card->size();
         m_card->setFixedWidth(cardW);
+        m_card->setTextRoom(textRoom());
         m_card->setFixedHeight(m_card->sizeHint().height());
-        m_toHeight = m_card->height();
-        m_fromHeight = m_toHeight;
+        if (m_card->size() != before) {
+            m_toHeight = m_card->height();
+            m_fromHeight = m_toHeight;
+        }
     }
     layoutOverlay();
 }

@@ -18,7 +18,6 @@ inline constexpr int kTopGap = 8;
 inline constexpr int kPaddingH = 16;
 inline constexpr int kPaddingV = 8;
 inline constexpr int kRadius = 14;
-inline constexpr int kMaxLines = 3;
 inline constexpr int kResizeMs = 100;
 inline constexpr int kLoadingSlideMs = 200;
 inline constexpr int kLoadingMarginH = 14;
@@ -43,7 +42,7 @@ QMargins shadowMargins(int elevation);
 // Fills a rounded card with a soft shadow for its elevation.
 void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill);
 
-// One notice on its card: up to three lines of plain text and the optional
+// One notice on its card: its whole plain text, wrapped, and the optional
 // button. Swiping it sideways dismisses it.
 class StatusCard : public QWidget {
     Q_OBJECT
@@ -51,6 +50,9 @@ public:
     explicit StatusCard(const CommonMessage &message, QWidget *parent = nullptr);
     const CommonMessage &message() const { return m_message; }
     QStringList shownLines() const;
+    // The height the window has room for; only a text longer than that is
+    // cut (with an ellipsis). Unlimited until set.
+    void setTextRoom(int pixels);
     QWidget *actionButton() const { return m_button; }
     // Copies the address the notice names; none when it names none.
     QWidget *copyButton() const { return m_copy; }
@@ -74,7 +76,9 @@ protected:
 
 private:
     QRect textRect() const;
+    int lineLimit() const;
     CommonMessage m_message;
+    int m_textRoom;
     QWidget *m_button = nullptr;
     QWidget *m_copy = nullptr;
     QWidget *m_buttonBox = nullptr;
@@ -134,6 +138,8 @@ protected:
 private:
     void showMessages();
     int cardWidth() const;
+    // The height a notice's text can take below the window's top offset.
+    int textRoom() const;
     int targetOverlayHeight() const;
     void layoutOverlay();
 

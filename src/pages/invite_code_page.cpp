@@ -722,10 +722,15 @@ QCoro::Task<> InviteQrDialog::save()
     if (!self) co_return;
     const QByteArray png = capturePng();
     if (png.isEmpty()) co_return;
-    const std::optional<QString> path =
-        co_await platform::picker().saveFile(invite::qrFileName(m_code), png);
+    const platform::SavedFile saved = co_await platform::picker().saveFile(invite::qrFileName(m_code), png);
     if (!self) co_return;
     QWidget *context = self->window();
-    commerceui::notify(context, appLocalizations().save() + (path ? QStringLiteral("成功") : QStringLiteral("失败")));
+    if (saved.written())
+        commerceui::notify(context, appLocalizations().save() + QStringLiteral("成功"));
+    else if (saved.cancelled())
+        commerceui::notify(context, appLocalizations().save() + QStringLiteral("失败"));
+    else
+        commerceui::notify(context, appLocalizations().save() + QStringLiteral("失败: ")
+                                        + appLocalizations().saveFileFailed(saved.path, saved.failure));
     OverlayRoute::closeFrom(self);
 }

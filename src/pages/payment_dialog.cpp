@@ -1,5 +1,7 @@
 #include "pages/payment_dialog.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -7,6 +9,7 @@
 #include "common/async.h"
 #include "common/commerce_rules.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
@@ -20,7 +23,7 @@ constexpr int kDialogWidth = 320;
 } // namespace
 
 PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString> qrContent, Callbacks callbacks,
-                             QWidget *parent)
+                             std::optional<QString> unopenedAddress, QWidget *parent)
     : QWidget(parent), m_tradeNo(std::move(tradeNo)), m_qrMode(qrMode), m_callbacks(std::move(callbacks))
 {
     setFixedWidth(kDialogWidth);
@@ -70,6 +73,35 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
                                         [](const TextTheme &t) { return t.bodyMedium; }),
                         1);
         body->addWidget(hint);
+    }
+    if (!qrMode && unopenedAddress) {
+        // No browser took the address: it stays here, whole, to be copied
+        // into one by hand.
+        const QString address = *unopenedAddress;
+        auto *box = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainerHighest; }, 12);
+        auto *acol = new QVBoxLayout(box);
+        acol->setContentsMargins(12, 10, 12, 10);
+        acol->setSpacing(6);
+        auto *why = new ThemedLabel(appLocalizations().openPaymentPageFailed().trimmed(),
+                                    [](const TextTheme &t) { return t.bodySmall; },
+                                    [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
+        acol->addWidget(why);
+        m_address = new ThemedLabel(address, [](const TextTheme &t) { return t.bodyMedium; });
+        m_address->setBreaksAnywhere(true);
+        acol->addWidget(m_address);
+        m_copyAddress = new MaterialButton(commerceui::text("copyLink"), MaterialButton::Kind::tonal);
+        m_copyAddress->setIconGlyph(IconGlyph::copy);
+        l10n::applyTexts(m_copyAddress, [why, copy = m_copyAddress] {
+            why->setText(appLocalizations().openPaymentPageFailed().trimmed());
+            copy->setText(commerceui::text("copyLink"));
+            copy->setAccessibleName(copy->text());
+        });
+        acol->addWidget(m_copyAddress, 0, Qt::AlignRight);
+        connect(m_copyAddress, &QAbstractButton::clicked, this, [this, address] {
+            QGuiApplication::clipboard()->setText(address);
+            commerceui::notify(this, commerceui::text("copySuccess"));
+        });
+        body->addWidget(box);
     }
 
     m_checkingRow = new QWidget;

@@ -1,8 +1,9 @@
 #pragma once
 // The payment dialog: the checkout as a QR code to scan, or, after the
-// payment address went to the browser, a reminder to finish there. "I have
-// paid" asks the panel once for the order's status; "Think again" asks too
-// and, only when the panel says the order is unpaid, offers to cancel it.
+// payment address went to the browser, a reminder to finish there; when
+// the desktop did not open the address, the address itself to copy. "I
+// have paid" asks the panel once for the order's status; "Think again" asks
+// too and, only when the panel says the order is unpaid, offers to cancel it.
 
 #include <QWidget>
 #include <functional>
@@ -24,8 +25,9 @@ public:
         // The status, or a negative value when none was obtained.
         std::function<QCoro::Task<qint64>(QString tradeNo)> checkOrderStatus;
     };
+    // unopenedAddress: a payment address the desktop did not open.
     PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString> qrContent, Callbacks callbacks,
-                  QWidget *parent = nullptr);
+                  std::optional<QString> unopenedAddress = std::nullopt, QWidget *parent = nullptr);
 
     bool isChecking() const { return m_checking; }
     QString statusMessage() const { return m_statusMessage.value_or(QString()); }
@@ -33,6 +35,9 @@ public:
     QrCodeView *qrView() const { return m_qr; }
     MaterialButton *paidButton() const { return m_paid; }
     MaterialButton *thinkAgainButton() const { return m_thinkAgain; }
+    // Shown with the address the desktop did not open; none otherwise.
+    ThemedLabel *addressLabel() const { return m_address; }
+    MaterialButton *copyAddressButton() const { return m_copyAddress; }
 
     QCoro::Task<> handleConfirmPayment();
     QCoro::Task<> handleCancelPressed();
@@ -55,4 +60,6 @@ private:
     ThemedLabel *m_message;
     MaterialButton *m_thinkAgain;
     MaterialButton *m_paid;
+    ThemedLabel *m_address = nullptr;
+    MaterialButton *m_copyAddress = nullptr;
 };

@@ -484,17 +484,21 @@ void PaymentPage::handleQrCodePayment(const QString &data)
 
 QCoro::Task<> PaymentPage::handleExternalPayment(QString data)
 {
-    commerceui::notify(this, appLocalizations().redirectingToPayment());
     // Only a web address goes to the browser; the panel's answer decides
-    // nothing else that runs on this machine.
-    if (!commerce::isPaymentAddress(data) || !openOutsideUrl(QUrl(data.trimmed()))) {
-        commerceui::notify(this, commerce::labelled(appLocalizations().openPaymentPageFailed(), data));
+    // nothing else that runs on this machine. Redirecting is said once the
+    // desktop took the address, never before.
+    if (commerce::isPaymentAddress(data) && openOutsideUrl(QUrl(data.trimmed()))) {
+        commerceui::notify(this, appLocalizations().redirectingToPayment());
+        openDialog(false, QString());
         co_return;
     }
-    openDialog(false, QString());
+    commerceui::notify(this, commerce::labelled(appLocalizations().openPaymentPageFailed(), data));
+    // The order still waits: the dialog keeps the address to copy.
+    const QString address = data.trimmed();
+    if (!address.isEmpty()) openDialog(false, QString(), address);
 }
 
-void PaymentPage::openDialog(bool qrMode, const QString &content)
+void PaymentPage::openDialog(bool qrMode, const QString &content, std::optional<QString> unopened)
 {
     QPointer<PaymentPage> self(this);
     PaymentDialog::Callbacks callbacks;
@@ -513,7 +517,7 @@ void PaymentPage::openDialog(bool qrMode, const QString &content)
     };
     std::optional<QString> qr;
     if (qrMode) qr = content;
-    m_dialog = new PaymentDialog(m_tradeNo, qrMode, qr, callbacks);
+    m_dialog = new PaymentDialog(m_tradeNo, qrMode, qr, callbacks, std::move(unopened));
     DialogOptions options;
     options.dismissible = false;
     showCommonDialog(this, m_dialog, options);

@@ -68,7 +68,8 @@ private:
     void handleDirectPaymentSuccess();
     void showSuccessMessage();
     QCoro::Task<bool> cancelOrderSilently();
-    void openDialog(bool qrMode, const QString &content);
+    // unopened: the payment address the desktop did not open, kept in the dialog.
+    void openDialog(bool qrMode, const QString &content, std::optional<QString> unopened = std::nullopt);
     void setLoading(bool loading);
     void setError(std::function<QString()> error);
     void refreshView();

@@ -218,10 +218,12 @@ QCoro::Task<> EditorPage::importFromUrl()
     const HttpResult result = co_await editorFetch(*url, limit);
     if (!self) co_return;
     if (!result.ok()) {
-        // Only a refused size is worth a word; any other failure leaves the
-        // text as it was.
-        if (limit && result.error && result.error->message == loc.importTooLargeTip(traffic(double(*limit)).show()))
+        // The text stays as it was; the user hears why.
+        const QString why = result.error ? result.error->message : QString();
+        if (limit && why == appLocalizations().importTooLargeTip(traffic(double(*limit)).show()))
             self->refuseTooLarge();
+        else
+            StatusManager::showNotifier(self, appLocalizations().importUrlFailed(why));
         co_return;
     }
     self->m_editor->replaceAll(result.response->text());

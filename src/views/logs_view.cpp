@@ -465,7 +465,9 @@ void LogsView::handleExport()
     QPointer<LogsView> self(this);
     auto written = std::make_shared<bool>(false);
     const std::function<QCoro::Task<Result<Unit>>()> action = [controller, written]() -> QCoro::Task<Result<Unit>> {
-        *written = co_await controller->exportLogs();
+        const Result<bool> exported = co_await controller->exportLogs();
+        if (exported.isError()) co_return Result<Unit>::error(exported.message);
+        *written = exported.data.value_or(false);
         co_return Result<Unit>::success(Unit{});
     };
     auto run = [](QPointer<LogsView> view, AppController *c, std::function<QCoro::Task<Result<Unit>>()> act,

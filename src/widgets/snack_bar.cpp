@@ -2,9 +2,12 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextLayout>
+#include <cmath>
 
 #include "common/timer_source.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 SnackBar::SnackBar(QWidget *host, const QString &text) : QWidget(host), m_text(text)
 {
@@ -42,10 +45,11 @@ QSize SnackBar::sizeHint() const
 {
     const QWidget *host = parentWidget();
     const int width = host ? host->width() : 360;
-    const QFontMetrics fm(Theme::text(this).bodyMedium.font());
-    const QRect text = fm.boundingRect(QRect(0, 0, std::max(1, width - 2 * snackbar::kPaddingH), 10000),
-                                       Qt::TextWordWrap, m_text);
-    return {width, text.height() + 2 * snackbar::kPaddingV};
+    // The whole text, wrapped; an address or token longer than a line is
+    // broken inside, not cut at the edge.
+    QTextLayout layout;
+    const qreal lines = layOutAnywhere(layout, m_text, Theme::text(this).bodyMedium.font(), width - 2 * snackbar::kPaddingH);
+    return {width, int(std::ceil(lines)) + 2 * snackbar::kPaddingV};
 }
 
 void SnackBar::place()
@@ -68,7 +72,8 @@ void SnackBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), c.error);
     p.setPen(c.onError);
-    p.setFont(Theme::text(this).bodyMedium.font());
-    p.drawText(rect().adjusted(snackbar::kPaddingH, snackbar::kPaddingV, -snackbar::kPaddingH, -snackbar::kPaddingV),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_text);
+    const QRect box = rect().adjusted(snackbar::kPaddingH, snackbar::kPaddingV, -snackbar::kPaddingH, -snackbar::kPaddingV);
+    QTextLayout layout;
+    const qreal lines = layOutAnywhere(layout, m_text, Theme::text(this).bodyMedium.font(), box.width());
+    layout.draw(&p, QPointF(box.left(), box.top() + (box.height() - lines) / 2));
 }

@@ -1,5 +1,7 @@
 #include "widgets/themed_label.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -68,6 +70,61 @@ void ThemedLabel::setElided(bool elided)
     update();
 }
 
+void ThemedLabel::setBreaksAnywhere(bool anywhere)
+{
+    m_anywhere = anywhere;
+    if (anywhere) setWordWrap(true);
+    updateGeometry();
+    update();
+}
+
+qreal layOutAnywhere(QTextLayout &layout, const QString &text, const QFont &font, qreal width)
+{
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    layout.setText(lines);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+int ThemedLabel::heightForWidth(int width) const
+{
+    if (!m_anywhere) return QLabel::heightForWidth(width);
+    const QMargins m = contentsMargins();
+    QTextLayout layout;
+    const qreal height = layOutAnywhere(layout, text(), font(), width - m.left() - m.right());
+    return int(std::ceil(std::max<qreal>(height, fontMetrics().height()))) + m.top() + m.bottom();
+}
+
+QSize ThemedLabel::sizeHint() const
+{
+    if (!m_anywhere) return QLabel::sizeHint();
+    // As wide as the text up to a comfortable measure; any width will do.
+    const QMargins m = contentsMargins();
+    const int w = std::min(fontMetrics().horizontalAdvance(text()), 40 * fontMetrics().averageCharWidth())
+                  + m.left() + m.right();
+    return QSize(w, heightForWidth(w));
+}
+
+QSize ThemedLabel::minimumSizeHint() const
+{
+    if (!m_anywhere) return QLabel::minimumSizeHint();
+    const QMargins m = contentsMargins();
+    const int w = 4 * fontMetrics().averageCharWidth() + m.left() + m.right();
+    return QSize(w, heightForWidth(w));
+}
+
 void ThemedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
@@ -76,6 +133,15 @@ void ThemedLabel::changeEvent(QEvent *event)
 
 void ThemedLabel::paintEvent(QPaintEvent *event)
 {
+    if (m_anywhere) {
+        QPainter p(this);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        const QRect r = contentsRect();
+        QTextLayout layout;
+        layOutAnywhere(layout, text(), font(), r.width());
+        layout.draw(&p, r.topLeft());
+        return;
+    }
     if (!m_elided || wordWrap()) {
         QLabel::paintEvent(event);
         return;

@@ -4,6 +4,7 @@
 // own cards.
 
 #include <QLabel>
+#include <QTextLayout>
 #include <functional>
 
 #include "widgets/icons.h"
@@ -32,6 +33,13 @@ public:
     // accessible name keep the whole text.
     void setElided(bool elided);
     bool isElided() const { return m_elided; }
+    // Wrapped, and broken inside a word that does not fit a line (an
+    // address, a token), so that nothing runs past the edge.
+    void setBreaksAnywhere(bool anywhere);
+
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -45,8 +53,14 @@ private:
     bool m_struck = false;
     bool m_bold = false;
     bool m_elided = false;
+    bool m_anywhere = false;
     bool m_restyling = false;
 };
+
+// Lays text out in layout at width, wrapped at word boundaries and inside
+// a word that does not fit a line (an address, a token); line breaks in
+// the text are kept. Gives the height of the lines.
+qreal layOutAnywhere(QTextLayout &layout, const QString &text, const QFont &font, qreal width);
 
 // A glyph of the icon set at a size, in a colour of the theme.
 class GlyphLabel : public QWidget {

@@ -63,8 +63,10 @@ private Q_SLOTS:
         FakeDialogs dialogs;
         dialogs.answer = target;
         Picker picker(&dialogs, [&] { return dir.path(); });
-        QCOMPARE(QCoro::waitFor(picker.saveFile("DovrinVPN.log", "a much longer first content")), target);
-        QCOMPARE(QCoro::waitFor(picker.saveFile("DovrinVPN.log", "short")), target);
+        const SavedFile written{target, QString()};
+        QCOMPARE(QCoro::waitFor(picker.saveFile("DovrinVPN.log", "a much longer first content")), written);
+        QCOMPARE(QCoro::waitFor(picker.saveFile("DovrinVPN.log", "short")), written);
+        QVERIFY(written.written());
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("short"));
@@ -77,8 +79,41 @@ private Q_SLOTS:
         QTemporaryDir dir;
         FakeDialogs dialogs;
         Picker picker(&dialogs, [&] { return dir.path(); });
-        QVERIFY(!QCoro::waitFor(picker.saveFile("invite_code_X.png", "png")));
+        const SavedFile saved = QCoro::waitFor(picker.saveFile("invite_code_X.png", "png"));
+        QVERIFY(saved.cancelled());
+        QVERIFY(!saved.written());
+        QCOMPARE(saved.failure, QString());
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // A path that cannot be written is told apart from a cancel: the
+    // chosen path and the system's reason. These fail for root as well.
+    void unwritablePathSaysWhy_data()
+    {
+        QTest::addColumn<QString>("target"); // under the test's folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder would be made") << "file/sub/a.log" << "Not a directory";
+        QTest::newRow("a file as the folder") << "file/a.log" << "Not a directory";
+        QTest::newRow("the path is a folder") << "folder" << "directory";
+    }
+    void unwritablePathSaysWhy()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        FakeDialogs dialogs;
+        dialogs.answer = dir.filePath(target);
+        Picker picker(&dialogs, [&] { return dir.path(); });
+        const SavedFile saved = QCoro::waitFor(picker.saveFile("a.log", "content"));
+        QCOMPARE(saved.path, dir.filePath(target));
+        QVERIFY(!saved.cancelled());
+        QVERIFY(!saved.written());
+        QVERIFY2(saved.failure.contains(reason, Qt::CaseInsensitive), qPrintable(saved.failure));
+        QCOMPARE(QFileInfo(dir.filePath("file")).size(), qint64(0));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "manager/status_manager.h"
 #include "providers/app.h"
 #include "widgets/overlay.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -229,17 +230,69 @@ private Q_SLOTS:
         QVERIFY(dismissedFirst);
     }
 
-    void longTextShowsThreeLinesAndAnEllipsis()
+    // A notice shows its whole text, wrapped onto as many lines as it
+    // takes (a renewal failure runs long); only a window too low for it
+    // cuts it, with an ellipsis on the last line that fits.
+    void longTextIsShownWhole_data()
     {
-        const QString text = QStringLiteral("line one\nline two\nline three\nline four\nline five");
-        StatusCard card(CommonMessage::create(text));
-        card.setFixedWidth(400);
-        const QStringList lines = card.shownLines();
-        QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("line one"));
-        QVERIFY2(lines[2].endsWith(QStringLiteral("…")), qPrintable(lines[2]));
-        QCOMPARE(elideToLines(QStringLiteral("short"), card.font(), 400, 3), QStringList{QStringLiteral("short")});
-        QVERIFY(card.sizeHint().height() >= statussize::kMinCardHeight);
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 380;
+    }
+    void longTextIsShownWhole()
+    {
+        QFETCH(int, width);
+        ManualTimeScope t;
+        auto *page = new QWidget; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(width, 700);
+        manager.show();
+        const QString renewal = QStringLiteral("获取订阅信息失败: 请求失败，已重试3次，本地配置更新也失败: Connection refused "
+                                               "while downloading https://panel.example/api/v1/client/subscribe"
+                                               "?token=0123456789abcdef0123456789abcdef");
+        const QString text = renewal + QStringLiteral("\nline two\nline three\nline four\nline five");
+        manager.message(text);
+        t.source.advance(400);
+        StatusCard *card = manager.currentCard();
+        QVERIFY(card);
+        const QStringList lines = card->shownLines();
+        QVERIFY2(lines.size() > 5, qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.join(QString()), QString(text).remove(u'\n'));
+        const int lineSpacing = QFontMetrics(Theme::text(card).bodyMedium.font()).lineSpacing();
+        QVERIFY(card->cardRect().height() >= int(lines.size()) * lineSpacing + 2 * statussize::kPaddingV);
+
+        // A window too low for it: what fits, and the ellipsis.
+        manager.resize(width, 150);
+        const QStringList cut = card->shownLines();
+        QVERIFY(!cut.isEmpty() && cut.size() < lines.size());
+        QVERIFY2(cut.last().endsWith(QStringLiteral("…")), qPrintable(cut.last()));
+        QVERIFY(card->cardRect().height() < 150);
+
+        // The cutting itself.
+        QCOMPARE(elideToLines(QStringLiteral("short"), card->font(), 400, 3), QStringList{QStringLiteral("short")});
+        const QStringList three = elideToLines(QStringLiteral("one\ntwo\nthree\nfour"), card->font(), 400, 3);
+        QCOMPARE(three.size(), 3);
+        QVERIFY(three.last().endsWith(QStringLiteral("…")));
+    }
+
+    // The bar along the window's bottom edge shows its whole text too: a
+    // token longer than the window is broken onto further lines, not cut.
+    void snackBarBreaksALongToken()
+    {
+        QWidget window;
+        window.resize(380, 600);
+        window.show();
+        const QString token = QStringLiteral("0123456789abcdef").repeated(8);
+        SnackBar *bar = SnackBar::showError(&window, QStringLiteral("Refused: ") + token);
+        QVERIFY(bar);
+        const QFontMetrics fm(Theme::text(bar).bodyMedium.font());
+        const int textWidth = fm.horizontalAdvance(QStringLiteral("Refused: ") + token);
+        const int room = bar->width() - 2 * snackbar::kPaddingH;
+        const int linesNeeded = (textWidth + room - 1) / room;
+        QVERIFY(linesNeeded >= 3);
+        QVERIFY2(bar->height() - 2 * snackbar::kPaddingV >= linesNeeded * fm.height(),
+                 qPrintable(QStringLiteral("%1 for %2 lines").arg(bar->height()).arg(linesNeeded)));
+        QVERIFY(bar->geometry().bottom() == window.height() - 1);
     }
 
     void noticesStayAboveDialogs()

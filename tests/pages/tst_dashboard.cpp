@@ -2,6 +2,7 @@
 // and subscription gate, the mode switch, the core-status control, the
 // notice flow and the wide layout.
 #include "../providers/state_fixture.h"
+#include "support/controller_fixture.h"
 #include "support/test_support.h"
 #include "support/theme_support.h"
 #include "views/dashboard/proxy_selector.h"
@@ -671,6 +672,69 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->message()->kind, int(renew::success));
         QCOMPARE(sheet->message()->text, QStringLiteral("Node test completed"));
         QVERIFY(!spinner->isVisibleTo(sheet));
+    }
+
+    // With the core not connected nothing can be measured: the strip says
+    // the test failed, not that it completed, and no node turned to its
+    // spinner or to "Timeout".
+    void nodeSheetLatencyTestWithoutCore()
+    {
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        testsupport::InstalledController app;
+        QVERIFY(!app.controller().core().isCompleted());
+        QWidget window;
+        window.resize(600, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::fromController(app.controller()));
+        sheet->latencyButton()->click();
+        QTRY_VERIFY(sheet->message() && sheet->message()->kind != int(renew::busy));
+        QCOMPARE(sheet->message()->kind, int(renew::error));
+        QCOMPARE(sheet->message()->text, QStringLiteral("Node test failed: the core is not connected"));
+        QVERIFY(delayDataSourceProvider.read().isEmpty());
+        OverlayRoute::closeFrom(sheet);
+    }
+
+    // A message longer than the one before it gets the room its wrapped
+    // text needs, however many lines, at any width the sheet is given.
+    void nodeSheetShowsALongMessageWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 380;
+    }
+    void nodeSheetShowsALongMessageWhole()
+    {
+        QFETCH(int, width);
+        groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
+        QWidget window;
+        window.resize(width, 800);
+        window.show();
+        NodeSheet *sheet = openNodeSheet(&window, SubscriptionCheck::Hooks());
+        sheet->showMessage(QStringLiteral("Updating node subscription..."), renew::busy);
+        QTRY_COMPARE(sheet->messageBar()->height(), sheet->messageBar()->layout()->heightForWidth(sheet->width()));
+        const int oneLine = sheet->messageBar()->height();
+        // Longer than one line even at the widest.
+        const QString renewal = QStringLiteral("获取订阅信息失败: 请求失败，已重试3次，本地配置更新也失败: "
+                                               "Connection refused while downloading the profile from "
+                                               "https://panel.example/api/v1/client/subscribe?token="
+                                               "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef, "
+                                               "and again from https://backup.example/api/v1/client/subscribe"
+                                               "?token=0123456789abcdef: the host is unreachable");
+        sheet->showMessage(renewal, renew::error);
+        auto *text = sheet->messageBar()->findChild<QLabel *>();
+        QVERIFY(text);
+        QCOMPARE(text->text(), renewal);
+        // Once the strip has settled (it may still be growing for the first).
+        QTRY_VERIFY(sheet->messageBar()->height() > oneLine);
+        QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        // The token wider than the strip is broken, not cut at its edge.
+        QVERIFY2(text->minimumSizeHint().width() <= text->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(text->minimumSizeHint().width()).arg(text->width())));
+        // Narrower still: wrapped onto more lines, still whole.
+        window.resize(std::max(380, width / 2), 800);
+        QTRY_VERIFY(text->height() >= text->heightForWidth(text->width()));
+        OverlayRoute::closeFrom(sheet);
     }
 
     // A new node in the first group closes the sheet 200 ms later; one in

@@ -202,6 +202,20 @@ private Q_SLOTS:
         again->saveButton()->click();
         QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().save() + "失败"));
 
+        // Not writable (a file stands where its folder would be made): the
+        // notice says which file and why, unlike a cancel.
+        QFile blocker(dir.path() + "/file");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_dialogs.answer = dir.path() + "/file/invite.png";
+        InviteQrDialog *unwritable = page->showQrCode(code);
+        QTRY_VERIFY(unwritable->isVisible());
+        unwritable->saveButton()->click();
+        const QString told = appLocalizations().save() + "失败: The file " + m_dialogs.answer
+                             + " could not be written: Not a directory";
+        QTRY_VERIFY2(commerceRecord().hasNotice(told), qPrintable(commerceRecord().notices.join('\n')));
+        QTRY_VERIFY(!openOverlay<InviteQrDialog>(&w));
+
         // The records load on the first visit of their tab.
         QVERIFY(!page->records());
         page->tabs()->setCurrentIndex(1);

@@ -7,6 +7,9 @@
 #include "commerce_fixture.h"
 #include "support/test_support.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
 #include <QJsonObject>
@@ -181,6 +184,9 @@ private Q_SLOTS:
         QCOMPARE(commerceRecord().opened.size(), 1);
         const QUrl address = commerceRecord().opened.first();
         QCOMPARE(address.path(), QStringLiteral("/pay/2024020112000002"));
+        QVERIFY(commerceRecord().hasNotice(appLocalizations().redirectingToPayment()));
+        // The browser has it: no address to copy.
+        QVERIFY(!dialog->addressLabel());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
 
         // Not paid yet: the dialog says so and stays.
@@ -431,20 +437,26 @@ private Q_SLOTS:
         QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
     }
 
-    // The panel's checkout address is opened only over http or https.
+    // The panel's checkout address is opened only over http or https, and
+    // redirecting is said only once the desktop took it. An address not
+    // opened stays in the payment dialog to be copied.
     void checkoutAddressSchemes_data()
     {
         QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("browser"); // the desktop opens what it is given
         QTest::addColumn<bool>("opened");
-        QTest::newRow("https") << "https://pay.example.com/c/1" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("custom scheme") << "alipays://platformapi/startapp" << false;
-        QTest::newRow("mailto") << "mailto:pay@example.com" << false;
+        QTest::newRow("https") << "https://pay.example.com/c/1" << true << true;
+        QTest::newRow("https, no browser opens it") << "https://pay.example.com/c/1" << false << false;
+        QTest::newRow("file") << "file:///etc/passwd" << true << false;
+        QTest::newRow("custom scheme") << "alipays://platformapi/startapp" << true << false;
+        QTest::newRow("mailto") << "mailto:pay@example.com" << true << false;
     }
     void checkoutAddressSchemes()
     {
         QFETCH(QString, address);
+        QFETCH(bool, browser);
         QFETCH(bool, opened);
+        commerceRecord().openFails = !browser;
         m_standin.setPanel({{"checkout", QJsonObject{{"type", 1}, {"data", address}}}});
         const Result<QString> order = QCoro::waitFor(apiService().createOrder(1, "month_price", std::nullopt));
         QVERIFY(order.isSuccess());
@@ -453,10 +465,82 @@ private Q_SLOTS:
         QTRY_COMPARE(payment->view(), PaymentPage::View::content);
         payment->selectMethod(1);
         payment->payButton()->click();
-        QTRY_VERIFY(commerceRecord().notices.size() >= (opened ? 1 : 2));
-        QCOMPARE(commerceRecord().opened.size(), opened ? 1 : 0);
-        QCOMPARE(openOverlay<PaymentDialog>(&w) != nullptr, opened);
-        if (!opened) QCOMPARE(commerceRecord().notices.last(), "Failed to open payment page: " + address);
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openOverlay<PaymentDialog>(&w)) != nullptr);
+        QVERIFY(!dialog->isQrMode());
+        // Handed to the desktop only over http(s).
+        QCOMPARE(commerceRecord().opened.size(), address.startsWith("https:") ? 1 : 0);
+        QCOMPARE(commerceRecord().hasNotice(appLocalizations().redirectingToPayment()), opened);
+        if (opened) {
+            QVERIFY(!dialog->addressLabel());
+            return;
+        }
+        QCOMPARE(commerceRecord().notices.last(), "Failed to open payment page: " + address);
+        QVERIFY(dialog->addressLabel() && dialog->copyAddressButton());
+        QCOMPARE(dialog->addressLabel()->text(), address);
+        QTRY_VERIFY(dialog->addressLabel()->isVisible() && dialog->copyAddressButton()->isVisible());
+    }
+
+    // The address no browser opened is reached and copied with the
+    // keyboard alone and with a screen reader's actions; the copy is
+    // confirmed. It stays while the order waits ("I have paid", unpaid).
+    void unopenedAddressIsCopied()
+    {
+        const QString address = QStringLiteral("https://pay.example.com/submit.php?pid=1001&type=alipay"
+                                               "&out_trade_no=2024020112000002&sign=0123456789abcdef0123456789abcdef");
+        commerceRecord().openFails = true;
+        m_standin.setPanel({{"checkout", QJsonObject{{"type", 1}, {"data", address}}}, {"orderStatus", 0}});
+        const Result<QString> order = QCoro::waitFor(apiService().createOrder(1, "month_price", std::nullopt));
+        QVERIFY(order.isSuccess());
+        CommerceWindow w(new PaymentPage(*order.data, std::nullopt, 1500, 1500), 380, 760);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
+        payment->selectMethod(1);
+        payment->payButton()->click();
+        PaymentDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openOverlay<PaymentDialog>(&w)) != nullptr);
+        QVERIFY(dialog->addressLabel());
+        QCOMPARE(dialog->addressLabel()->text(), address);
+        // Whole, wrapped inside the dialog's width.
+        QTRY_VERIFY(dialog->addressLabel()->isVisible());
+        QVERIFY(dialog->addressLabel()->height() >= dialog->addressLabel()->heightForWidth(dialog->addressLabel()->width()));
+        QVERIFY(dialog->addressLabel()->width() <= dialog->width());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
+        shoot(w, QStringLiteral("payment-dialog-address-380-light"));
+
+        // Tab goes round the dialog and reaches Copy.
+        QWidget *copy = dialog->copyAddressButton();
+        bool reached = false;
+        for (int i = 0; i < 8 && !reached; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            reached = focus == copy;
+            if (!reached) QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(reached, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        QApplication::clipboard()->clear();
+        QTest::keyClick(copy, Qt::Key_Space);
+        QCOMPARE(QApplication::clipboard()->text(), address);
+        QVERIFY(commerceRecord().hasNotice(QStringLiteral("Copied successfully")));
+
+        // A screen reader hears what it copies, and the address itself.
+        QAccessibleInterface *button = testsupport::findAccessible(dialog, QAccessible::Button, QStringLiteral("Copy link"));
+        QVERIFY(button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Copy link"));
+        QVERIFY(testsupport::findAccessible(dialog, QAccessible::StaticText, address));
+        QApplication::clipboard()->clear();
+        commerceRecord().notices.clear();
+        QVERIFY(testsupport::doAccessibleAction(button, QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(commerceRecord().hasNotice(QStringLiteral("Copied successfully")));
+        QCOMPARE(QApplication::clipboard()->text(), address);
+
+        // Not paid yet: the dialog and the address stay.
+        dialog->paidButton()->click();
+        QTRY_COMPARE(dialog->statusMessage(), QStringLiteral("Order to be paid"));
+        QCOMPARE(openOverlay<PaymentDialog>(&w), dialog);
+        QVERIFY(dialog->addressLabel()->isVisible());
     }
 
     // The amount to pay adds up: a method that charges a fee shows it as a

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QTRY_VERIFY(runTimeProvider.read().has_value());
         QCoro::waitFor(app->controller()->updateStatus(false));
         QVERIFY(!runTimeProvider.read().has_value());
-        QVERIFY(QCoro::waitFor(app->controller()->exportLogs()));
+        QCOMPARE(QCoro::waitFor(app->controller()->exportLogs()), Result<bool>::success(true));
         QVERIFY(QFileInfo::exists(exported));
         QCoro::waitFor(app->controller()->savePreferences());
 

@@ -1,10 +1,12 @@
 #include "settings_fixture.h"
 #include "support/test_support.h"
 
+#include "common/num_ext.h"
 #include "common/picker.h"
 #include "common/script_syntax.h"
 #include "l10n/app_localizations.h"
 #include "manager/shell_box.h"
+#include "manager/status_manager.h"
 #include "providers/config.h"
 #include "views/editor_page.h"
 #include "views/scripts_view.h"
@@ -13,6 +15,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
@@ -172,30 +176,43 @@ private Q_SLOTS:
         QVERIFY(!page->editor()->document()->isUndoAvailable());
     }
 
+    // A failure leaves the text as it was and says why, in a notice.
     void urlImport_data()
     {
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("body"); // the failure's text when not ok
         QTest::addColumn<QString>("expected");
-        QTest::newRow("body") << true << QByteArray("rules: []") << QStringLiteral("rules: []");
-        QTest::newRow("empty body") << true << QByteArray() << QString();
-        QTest::newRow("failure") << false << QByteArray() << QStringLiteral("old");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("body") << true << QByteArray("rules: []") << QStringLiteral("rules: []") << QString();
+        QTest::newRow("empty body") << true << QByteArray() << QString() << QString();
+        QTest::newRow("network failure") << false << QByteArray("Connection refused") << QStringLiteral("old")
+                                         << QStringLiteral("Import from URL failed: Connection refused");
+        QTest::newRow("HTTP failure") << false << QByteArray("The request returned an invalid status code of 404.")
+                                      << QStringLiteral("old")
+                                      << QStringLiteral("Import from URL failed: The request returned an invalid "
+                                                        "status code of 404.");
+        // The page's limit is 64 bytes.
+        const QString tooLarge = appLocalizations().importTooLargeTip(traffic(64).show());
+        QTest::newRow("too large") << false << tooLarge.toUtf8() << QStringLiteral("old") << tooLarge;
     }
     void urlImport()
     {
         QFETCH(bool, ok);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
+        QFETCH(QString, told);
         SettingsWindow w;
         EditorCalls calls;
-        auto *page = w.show(makeEditorPage(&calls, {}, QStringLiteral("old")));
+        auto *page = makeEditorPage(&calls, {}, QStringLiteral("old"));
+        auto *notices = w.show(new StatusManager(page));
+        QSignalSpy posted(notices->queue(), &StatusQueue::posted);
         QString asked;
         EditorPage::setFetchForTests([&asked, ok, body](QString url, std::optional<qint64> limit) -> QCoro::Task<HttpResult> {
             asked = url;
             Q_UNUSED(limit);
             if (!ok) {
                 HttpError error;
-                error.message = QStringLiteral("refused");
+                error.message = QString::fromUtf8(body);
                 co_return HttpResult::failure(error);
             }
             HttpResponse r;
@@ -219,7 +236,35 @@ private Q_SLOTS:
         if (ok) {
             page->editor()->undo();
             QCOMPARE(page->content(), QStringLiteral("old"));
+            QVERIFY(posted.isEmpty());
+            return;
         }
+        QTRY_COMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().first().value<CommonMessage>().text, told);
+        QVERIFY(!page->editor()->document()->isUndoAvailable());
+    }
+
+    // Through the real download: a server that is not there.
+    void urlImportFromNowhereIsTold()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        SettingsWindow w;
+        EditorCalls calls;
+        auto *page = makeEditorPage(&calls, {}, QStringLiteral("old"));
+        auto *notices = w.show(new StatusManager(page));
+        QSignalSpy posted(notices->queue(), &StatusQueue::posted);
+        detachTask(page->importFromUrl());
+        auto *dialog = w.dialog<InputDialog>();
+        QVERIFY(dialog);
+        dialog->field()->setText(QStringLiteral("http://127.0.0.1:%1/rules.js").arg(port));
+        dialog->submitButton()->click();
+        QTRY_COMPARE(posted.size(), 1);
+        const QString text = posted.first().first().value<CommonMessage>().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Import from URL failed: ")) && text.size() > 24, qPrintable(text));
+        QCOMPARE(page->content(), QStringLiteral("old"));
     }
 
     void findPanel_data()

@@ -4,6 +4,7 @@
 
 #include "common/color/contrast.h"
 #include "controller.h"
+#include "common/picker.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "providers/app.h"
@@ -14,6 +15,7 @@
 #include "widgets/theme.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QScrollBar>
 
 namespace {
@@ -44,21 +46,47 @@ void logsSettle(SettingsWindow &w)
 
 // The logs page: throttled copies, filters, following the end, the detail
 // dialog and the export.
+// The save dialog answering one path, for the real writer behind it.
+class LogsSaveDialogs : public platform::FileDialogs {
+public:
+    QString path;
+    QCoro::Task<std::optional<QString>> openFile(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString) override
+    {
+        const QString p = path;
+        co_return p;
+    }
+};
+
 class TestLogsView : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::InstalledController> m_app;
     QByteArray m_saved;
     bool m_cancelSave = false;
+    // When set, the export goes through the real writer to this path.
+    QString m_writeTo;
+    QStringList m_notices;
 
 private Q_SLOTS:
     void initTestCase()
     {
         AppController::Services s;
-        s.saveFile = [this](QString, QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
-            if (m_cancelSave) co_return std::nullopt;
+        s.saveFile = [this](QString name, QByteArray bytes) -> QCoro::Task<platform::SavedFile> {
+            if (!m_writeTo.isEmpty()) {
+                LogsSaveDialogs dialogs;
+                dialogs.path = m_writeTo;
+                platform::Picker picker(&dialogs, [] { return QString(); });
+                const platform::SavedFile written = co_await picker.saveFile(name, bytes);
+                co_return written;
+            }
+            platform::SavedFile saved;
+            if (m_cancelSave) co_return saved;
             m_saved = bytes;
-            co_return QStringLiteral("/tmp/exported.log");
+            saved.path = QStringLiteral("/tmp/exported.log");
+            co_return saved;
         };
+        s.showNotifier = [this](QString text) { m_notices << text; };
+        s.text = [](QString key, QStringList arguments) { return AppLocalizations::lookup(key, arguments); };
         m_app = std::make_unique<testsupport::InstalledController>(s);
     }
     void cleanupTestCase()
@@ -251,13 +279,50 @@ private Q_SLOTS:
     {
         SettingsWindow w;
         m_cancelSave = true;
+        m_notices.clear();
         logsAdd(logsLine(LogLevel::info, QStringLiteral("x")));
         auto *view = w.show(new LogsView);
         view->handleExport();
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        // The export has ended when the loading mark is down again.
+        QTRY_VERIFY(!loadingProvider.read());
         w.settle();
         QVERIFY(!w.top());
+        QVERIFY(m_notices.isEmpty());
         m_cancelSave = false;
+    }
+
+    // A file that cannot be written is no cancel: a notice names it and
+    // says why, and no success is claimed. Both fail for root too.
+    void unwritableExportIsTold_data()
+    {
+        QTest::addColumn<QString>("target"); // under the test's folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder cannot be made: a file is in its way") << "file/sub/DovrinVPN.log" << "Not a directory";
+        QTest::newRow("the path is a folder") << "folder" << "directory";
+    }
+    void unwritableExportIsTold()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        m_writeTo = dir.filePath(target);
+        m_notices.clear();
+        SettingsWindow w;
+        logsAdd(logsLine(LogLevel::info, QStringLiteral("x")));
+        auto *view = w.show(new LogsView);
+        view->handleExport();
+        QTRY_COMPARE(m_notices.size(), 1);
+        m_writeTo.clear();
+        QVERIFY2(m_notices.first().startsWith(QStringLiteral("The file %1 could not be written: ").arg(dir.filePath(target))),
+                 qPrintable(m_notices.first()));
+        QVERIFY2(m_notices.first().contains(reason, Qt::CaseInsensitive), qPrintable(m_notices.first()));
+        QTRY_VERIFY(!loadingProvider.read());
+        w.settle();
+        QVERIFY(!w.top());
     }
 };
 

@@ -34,6 +34,7 @@
 #include "widgets/widget_texts.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 namespace {
 
@@ -254,23 +255,17 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     bar->setSpacing(10);
     auto *icon = new MessageIcon(m_bar);
     m_barIcon = icon;
-    m_barText = new QLabel(m_bar);
-    m_barText->setTextFormat(Qt::PlainText);
-    m_barText->setWordWrap(true);
-    QFont bf = m_barText->font();
-    bf.setPixelSize(14);
-    bf.setWeight(QFont::Medium);
-    m_barText->setFont(bf);
+    // 14 px, medium; its colour is the message's (showMessage). An address
+    // or token longer than the strip is broken, not cut at the edge.
+    auto *barText = new ThemedLabel(QString(), [](const ThemeData &) { return TextStyle{14, 500, 0, 20}; }, m_bar);
+    barText->setBreaksAnywhere(true);
+    m_barText = barText;
     bar->addWidget(icon, 0, Qt::AlignVCenter);
     bar->addWidget(m_barText, 1);
     m_bar->setAutoFillBackground(false);
     m_bar->setFixedHeight(0);
     col->addWidget(m_bar);
-    connect(m_barGrow, &AnimationController::valueChanged, this, [this](double v) {
-        const int target = m_bar->layout()->heightForWidth(width()) > 0 ? m_bar->layout()->heightForWidth(width())
-                                                                       : m_bar->sizeHint().height();
-        m_bar->setFixedHeight(int(std::lround(target * curves::easeInOut.transform(v))));
-    });
+    connect(m_barGrow, &AnimationController::valueChanged, this, [this](double) { fitMessageBar(); });
 
     connect(renew, &QAbstractButton::clicked, this, [this] { renewNodes(); });
     connect(latency, &QAbstractButton::clicked, this, [this] { testLatency(); });
@@ -375,6 +370,21 @@ void NodeSheet::paintEvent(QPaintEvent *)
     }
 }
 
+void NodeSheet::fitMessageBar()
+{
+    // As tall as its wrapped text needs at the sheet's width, measured
+    // again for every message and width: a longer message is never cut.
+    const int target = m_bar->layout()->heightForWidth(width()) > 0 ? m_bar->layout()->heightForWidth(width())
+                                                                   : m_bar->sizeHint().height();
+    m_bar->setFixedHeight(int(std::lround(target * curves::easeInOut.transform(m_barGrow->value()))));
+}
+
+void NodeSheet::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_message) fitMessageBar();
+}
+
 void NodeSheet::showMessage(const QString &text, int kind)
 {
     const bool first = !m_message;
@@ -392,10 +402,12 @@ void NodeSheet::showMessage(const QString &text, int kind)
     pal.setColor(QPalette::WindowText, color::readableOn(c, strip));
     m_barText->setPalette(pal);
     static_cast<MessageIcon *>(m_barIcon)->setKind(kind, color::readableOn(c, strip, 3.0));
-    if (first)
+    if (first) {
         m_barGrow->forwardFrom(0);
-    else if (!m_barGrow->isAnimating())
+    } else if (!m_barGrow->isAnimating()) {
         m_barGrow->setValue(1);
+        fitMessageBar();
+    }
     update();
 }
 
@@ -423,8 +435,13 @@ QCoro::Task<> NodeSheet::testLatency()
     for (const Group &g : groups)
         if (current && g.name == *current) chosen = g;
     showMessage(appLocalizations().testingNodeLatency(), renew::busy);
-    co_await m_hooks.delayTest(chosen.all, chosen.testUrl);
-    if (self) showMessage(appLocalizations().nodeTestCompleted(), renew::success);
+    const Result<Unit> tested = co_await m_hooks.delayTest(chosen.all, chosen.testUrl);
+    if (!self) co_return;
+    // Refused when no core could measure: nothing was tested.
+    if (tested.isError())
+        showMessage(appLocalizations().nodeTestCoreDisconnected(), renew::error);
+    else
+        showMessage(appLocalizations().nodeTestCompleted(), renew::success);
 }
 
 NodeSheet *openNodeSheet(QWidget *context, SubscriptionCheck::Hooks hooks)

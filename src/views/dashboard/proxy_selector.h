@@ -79,8 +79,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
+    void fitMessageBar();
     QCoro::Task<> renewNodes();
     QCoro::Task<> testLatency();
     void watchFirstGroup();
