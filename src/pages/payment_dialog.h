@@ -9,7 +9,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class MaterialButton;
+class BusyButton;
 class ThemedLabel;
 class QrCodeView;
 class CommonCircleLoading;
@@ -31,8 +31,8 @@ public:
     QString statusMessage() const { return m_statusMessage.value_or(QString()); }
     bool isQrMode() const { return m_qrMode; }
     QrCodeView *qrView() const { return m_qr; }
-    MaterialButton *paidButton() const { return m_paid; }
-    MaterialButton *thinkAgainButton() const { return m_thinkAgain; }
+    BusyButton *paidButton() const { return m_paid; }
+    BusyButton *thinkAgainButton() const { return m_thinkAgain; }
 
     QCoro::Task<> handleConfirmPayment();
     QCoro::Task<> handleCancelPressed();
@@ -53,6 +53,6 @@ private:
     QWidget *m_scanRow;
     TintBox *m_messageBox;
     ThemedLabel *m_message;
-    MaterialButton *m_thinkAgain;
-    MaterialButton *m_paid;
+    BusyButton *m_thinkAgain;
+    BusyButton *m_paid;
 };
