@@ -110,7 +110,7 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
     buttons->addWidget(m_thinkAgain, 1);
     buttons->addWidget(m_paid, 1);
     // What the dialog asks the user to do once paid: it opens there.
-    setFocusProxy(m_paid);
+    m_paid->setProperty(overlay::kOpensHereProperty, true);
     body->addLayout(buttons);
     col->addLayout(body);
 

@@ -343,14 +343,19 @@ QWidget *overlay::openingFocus(QWidget *content)
     // The Tab chain holds the content's widgets in Tab order. The area a
     // dialog's text scrolls in is a Tab stop for reading a long text, not
     // the control to start on (a question starts on its answers).
+    QWidget *first = nullptr;
     QWidget *textArea = nullptr;
     for (QWidget *w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
         if (!content->isAncestorOf(w) || w->focusProxy()) continue;
         if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isEnabled() || !w->isVisibleTo(content)) continue;
-        if (!w->property(kScrollsWithKeyboard).toBool()) return w;
-        if (!textArea) textArea = w;
+        if (w->property(kOpensHereProperty).toBool()) return w;
+        if (w->property(kScrollsWithKeyboard).toBool()) {
+            if (!textArea) textArea = w;
+        } else if (!first) {
+            first = w;
+        }
     }
-    return textArea ? textArea : content;
+    return first ? first : textArea ? textArea : content;
 }
 
 void OverlayRoute::paintEvent(QPaintEvent *)

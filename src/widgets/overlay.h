@@ -34,8 +34,11 @@ inline constexpr char kStaysReachableProperty[] = "overlayStaysReachable";
 // kept one size this long: a drag that resizes it sends a stream of sizes.
 inline constexpr int kResizeSettleMs = 150;
 
+// Set on a dialog's default control (the button the dialog asks for): the
+// dialog opens with the focus there.
+inline constexpr char kOpensHereProperty[] = "overlayOpensHere";
 // Where the focus goes when a dialog or popup has come in: its focus proxy
-// (its default control), else its first control, else the area its text
+// or its default control, else its first control, else the area its text
 // scrolls in, else content itself.
 QWidget *openingFocus(QWidget *content);
 } // namespace overlay
