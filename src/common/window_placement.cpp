@@ -1,5 +1,7 @@
 #include "common/window_placement.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -27,6 +29,19 @@ WindowPlacement placeWindow(std::optional<int> left, std::optional<int> top, int
             return {WindowPlacement::Kind::moveTo, topLeft};
     }
     return {WindowPlacement::Kind::keep, {}};
+}
+
+QRect fitIntoArea(const QRect &window, QSize minimumSize, const QRect &available)
+{
+    if (available.isEmpty()) return QRect(window.topLeft(), window.size().expandedTo(minimumSize));
+    const QSize size = window.size().boundedTo(available.size()).expandedTo(minimumSize);
+    const auto inside = [](int at, int length, int start, int room) {
+        if (length >= room) return start;
+        return std::clamp(at, start, start + room - length);
+    };
+    return QRect(QPoint(inside(window.x(), size.width(), available.x(), available.width()),
+                        inside(window.y(), size.height(), available.y(), available.height())),
+                 size);
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <optional>
 
 #include "common/window_control.h"
@@ -23,5 +25,12 @@ struct WindowPlacement {
 // exclusive); if none does, it stays where the window system put it.
 WindowPlacement placeWindow(std::optional<int> left, std::optional<int> top, int width, int height,
                             const QList<DisplayArea> &displays);
+
+// The window's first geometry inside a display's available area (the part
+// that panels and docks leave free): no larger than the area, never smaller
+// than the minimum size, and moved in where it would reach past an edge. A
+// window wider or taller than the area (the minimum size on a tiny screen)
+// starts at its left or top edge, where its title bar stays in reach.
+QRect fitIntoArea(const QRect &window, QSize minimumSize, const QRect &available);
 
 } // namespace platform

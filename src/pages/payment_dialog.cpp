@@ -137,12 +137,12 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_thinkAgain = new MaterialButton(appLocalizations().thinkAgain(), MaterialButton::Kind::outlined);
-    m_paid = new MaterialButton(appLocalizations().iHavePaid(), MaterialButton::Kind::filled);
-    m_thinkAgain->setAccessibleName(m_thinkAgain->text());
-    m_paid->setAccessibleName(m_paid->text());
+    m_thinkAgain = new BusyButton(appLocalizations().thinkAgain(), MaterialButton::Kind::outlined);
+    m_paid = new BusyButton(appLocalizations().iHavePaid(), MaterialButton::Kind::filled);
     buttons->addWidget(m_thinkAgain, 1);
     buttons->addWidget(m_paid, 1);
+    // What the dialog asks the user to do once paid: it opens there.
+    m_paid->setProperty(overlay::kOpensHereProperty, true);
     body->addLayout(buttons);
     col->addLayout(body);
 
@@ -154,8 +154,10 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
 void PaymentDialog::setChecking(bool checking)
 {
     m_checking = checking;
-    m_paid->setEnabled(!checking);
-    m_thinkAgain->setEnabled(!checking);
+    // Refused, not disabled, while the panel is asked: a disabled button
+    // would hand the keyboard user's focus away.
+    m_paid->setWaiting(checking);
+    m_thinkAgain->setWaiting(checking);
     refreshStatusLine();
 }
 

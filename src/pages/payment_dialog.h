@@ -10,7 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class MaterialButton;
+class BusyButton;
 class ThemedLabel;
 class QrCodeView;
 class CommonCircleLoading;
@@ -33,8 +33,8 @@ public:
     QString statusMessage() const { return m_statusMessage.value_or(QString()); }
     bool isQrMode() const { return m_qrMode; }
     QrCodeView *qrView() const { return m_qr; }
-    MaterialButton *paidButton() const { return m_paid; }
-    MaterialButton *thinkAgainButton() const { return m_thinkAgain; }
+    BusyButton *paidButton() const { return m_paid; }
+    BusyButton *thinkAgainButton() const { return m_thinkAgain; }
     // Shown with the address the desktop did not open; none otherwise.
     ThemedLabel *addressLabel() const { return m_address; }
     MaterialButton *copyAddressButton() const { return m_copyAddress; }
@@ -58,8 +58,8 @@ private:
     QWidget *m_scanRow;
     TintBox *m_messageBox;
     ThemedLabel *m_message;
-    MaterialButton *m_thinkAgain;
-    MaterialButton *m_paid;
+    BusyButton *m_thinkAgain;
+    BusyButton *m_paid;
     ThemedLabel *m_address = nullptr;
     MaterialButton *m_copyAddress = nullptr;
 };

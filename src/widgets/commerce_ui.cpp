@@ -211,6 +211,14 @@ BusyButton::BusyButton(const QString &text, Kind kind, QWidget *parent)
 void BusyButton::setBusy(bool busy)
 {
     m_busy = busy;
+    m_spinnerShown = true;
+    refresh();
+}
+
+void BusyButton::setWaiting(bool waiting)
+{
+    m_busy = waiting;
+    m_spinnerShown = false;
     refresh();
 }
 
@@ -223,7 +231,7 @@ void BusyButton::setAllowed(bool allowed)
 void BusyButton::refresh()
 {
     setEnabled(m_allowed);
-    m_spinner->setVisible(m_busy);
+    m_spinner->setVisible(m_busy && m_spinnerShown);
     m_spinner->raise();
     update();
 }

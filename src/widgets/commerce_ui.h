@@ -89,6 +89,9 @@ class BusyButton : public MaterialButton, public AccessibleControl {
 public:
     BusyButton(const QString &text, Kind kind, QWidget *parent = nullptr);
     void setBusy(bool busy);
+    // Refuses presses as a busy one does, without a spinner of its own:
+    // the work under way shows elsewhere (a progress line beside).
+    void setWaiting(bool waiting);
     bool isBusy() const { return m_busy; }
     // Enabled when allowed.
     void setAllowed(bool allowed);
@@ -109,6 +112,7 @@ private:
     void refresh();
     CommonCircleLoading *m_spinner;
     bool m_busy = false;
+    bool m_spinnerShown = true;
     bool m_allowed = true;
 };
 

@@ -4,6 +4,7 @@
 #include "widgets/back_guards.h"
 #include "widgets/blur.h"
 #include "widgets/page_stack.h"
+#include "widgets/scroll_behavior.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -309,10 +310,10 @@ void OverlayRoute::onStatus(AnimationController::Status s)
         } else {
             m_snapshot = QPixmap();
             m_content->setVisible(s == AnimationController::Status::completed);
-            if (s == AnimationController::Status::completed) m_content->setFocus();
+            if (s == AnimationController::Status::completed) giveOpeningFocus();
         }
     } else if (s == AnimationController::Status::completed && m_content) {
-        m_content->setFocus();
+        giveOpeningFocus();
     }
     layoutContent(m_animation->value());
     if (s == AnimationController::Status::dismissed && m_closing) {
@@ -320,6 +321,41 @@ void OverlayRoute::onStatus(AnimationController::Status s)
         if (OverlayHost *h = host()) h->routeFinished(this);
         deleteLater();
     }
+}
+
+void OverlayRoute::giveOpeningFocus()
+{
+    // A control of the content that took the focus meanwhile keeps it.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && m_content && m_content->isAncestorOf(focus)) return;
+    QWidget *target = focusOnOpening();
+    if (!target) return;
+    if (target == m_content)
+        target->setFocus();
+    else
+        target->setFocus(Qt::TabFocusReason);
+}
+
+QWidget *overlay::openingFocus(QWidget *content)
+{
+    if (!content) return nullptr;
+    if (content->focusProxy()) return content;
+    // The Tab chain holds the content's widgets in Tab order. The area a
+    // dialog's text scrolls in is a Tab stop for reading a long text, not
+    // the control to start on (a question starts on its answers).
+    QWidget *first = nullptr;
+    QWidget *textArea = nullptr;
+    for (QWidget *w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        if (!content->isAncestorOf(w) || w->focusProxy()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isEnabled() || !w->isVisibleTo(content)) continue;
+        if (w->property(kOpensHereProperty).toBool()) return w;
+        if (w->property(kScrollsWithKeyboard).toBool()) {
+            if (!textArea) textArea = w;
+        } else if (!first) {
+            first = w;
+        }
+    }
+    return first ? first : textArea ? textArea : content;
 }
 
 void OverlayRoute::paintEvent(QPaintEvent *)
@@ -661,6 +697,7 @@ public:
 
 protected:
     bool usesSnapshot() const override { return true; }
+    QWidget *focusOnOpening() const override { return overlay::openingFocus(content()); }
 
     void paintTransformed(QPainter &p, double t) override
     {

@@ -33,6 +33,14 @@ inline constexpr char kStaysReachableProperty[] = "overlayStaysReachable";
 // A blurring route takes its picture of the page again once the window has
 // kept one size this long: a drag that resizes it sends a stream of sizes.
 inline constexpr int kResizeSettleMs = 150;
+
+// Set on a dialog's default control (the button the dialog asks for): the
+// dialog opens with the focus there.
+inline constexpr char kOpensHereProperty[] = "overlayOpensHere";
+// Where the focus goes when a dialog or popup has come in: its focus proxy
+// or its default control, else its first control, else the area its text
+// scrolls in, else content itself.
+QWidget *openingFocus(QWidget *content);
 } // namespace overlay
 
 // The value a route was closed with; none when it was dismissed.
@@ -146,6 +154,10 @@ protected:
     // Draws the content when it is transformed; the default draws nothing
     // extra (the content paints itself).
     virtual void paintTransformed(QPainter &painter, double t);
+    // Where the focus goes once the route has come in: the content, which
+    // hands it to its focus proxy; a sheet's first Tab stop is then one Tab
+    // away. Dialogs and popups start on their first control.
+    virtual QWidget *focusOnOpening() const { return m_content; }
     // Routes that scale or rotate their content draw a snapshot while
     // animating; they return true here.
     virtual bool usesSnapshot() const { return false; }
@@ -169,6 +181,7 @@ private:
     void takeBackdrop();
     void onValue(double v);
     void onStatus(AnimationController::Status s);
+    void giveOpeningFocus();
 
     QPointer<QWidget> m_content;
     AnimationController *m_animation;

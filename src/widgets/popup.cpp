@@ -4,7 +4,9 @@
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,11 +17,16 @@ using namespace popupsize;
 
 QPoint overflowAwarePosition(const QPoint &offset, const QSize &layer, const QSize &popup)
 {
-    const int maxX = layer.width() - kEdgeRoom - popup.width();
-    const int maxY = layer.height() - kEdgeRoom - popup.height();
+    return overflowAwarePosition(offset, QRect(QPoint(0, 0), layer), popup);
+}
+
+QPoint overflowAwarePosition(const QPoint &offset, const QRect &room, const QSize &popup)
+{
+    const int maxX = room.x() + room.width() - kEdgeRoom - popup.width();
+    const int maxY = room.y() + room.height() - kEdgeRoom - popup.height();
     // An empty range (popup larger than the room) keeps the left/top edge.
-    const int x = std::max(0, std::min(offset.x() - popup.width(), maxX));
-    const int y = std::max(0, std::min(offset.y(), maxY));
+    const int x = std::max(room.x(), std::min(offset.x() - popup.width(), maxX));
+    const int y = std::max(room.y(), std::min(offset.y(), maxY));
     return {x, y};
 }
 
@@ -39,12 +46,26 @@ void CommonPopupRoute::setAnchor(const QPoint &anchor)
     update();
 }
 
+QRect CommonPopupRoute::room() const
+{
+    const QRect layer = rect();
+    if (!isVisible()) return layer;
+    QScreen *screen = QGuiApplication::screenAt(mapToGlobal(m_anchor));
+    if (!screen) screen = this->screen();
+    if (!screen) return layer;
+    const QRect free = screen->availableGeometry();
+    const QRect shown = layer.intersected(QRect(mapFromGlobal(free.topLeft()), free.size()));
+    // A window wholly off the display keeps its own area.
+    return shown.isEmpty() ? layer : shown;
+}
+
 QRect CommonPopupRoute::restingRect() const
 {
     if (!content()) return {};
-    const QSize s = content()->sizeHint().boundedTo(size());
+    const QRect inside = room();
+    const QSize s = content()->sizeHint().boundedTo(inside.size());
     const QPoint shifted = m_anchor + QPoint(kAnchorShiftX, kAnchorShiftY);
-    return QRect(overflowAwarePosition(shifted, size(), s), s);
+    return QRect(overflowAwarePosition(shifted, inside, s), s);
 }
 
 void CommonPopupRoute::layoutContent(double)

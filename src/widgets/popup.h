@@ -37,6 +37,8 @@ inline constexpr int kSubHeaderAlpha = 204;
 // point, pushed left or up to leave 16 free, never past the left or top
 // edge; a popup larger than the room stays at the left or top edge.
 QPoint overflowAwarePosition(const QPoint &offset, const QSize &layer, const QSize &popup);
+// The same inside `room`, a part of the layer (what of it a display shows).
+QPoint overflowAwarePosition(const QPoint &offset, const QRect &room, const QSize &popup);
 
 struct PopupMenuItemData {
     QString label;
@@ -56,9 +58,13 @@ public:
     QPoint anchor() const { return m_anchor; }
     // The popup's place when fully open.
     QRect restingRect() const;
+    // Where the popup may go: the route's area, less what lies off the
+    // display the anchor is on (a window partly moved off the screen).
+    QRect room() const;
 
 protected:
     bool usesSnapshot() const override { return true; }
+    QWidget *focusOnOpening() const override { return overlay::openingFocus(content()); }
     void layoutContent(double t) override;
     void paintEvent(QPaintEvent *e) override;
     void paintTransformed(QPainter &p, double t) override;

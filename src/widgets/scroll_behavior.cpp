@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -161,6 +162,100 @@ private:
     QPointer<ScrollFocusRing> m_ring;
 };
 
+// What a control scrolled into view shows around it.
+constexpr int kFocusRoom = 16;
+
+bool isPageArea(const QWidget *w)
+{
+    return w->property(kScrollsWithKeyboard).toBool() && qobject_cast<const QScrollArea *>(w);
+}
+
+// The page area that the keys move for a focus at `focus`: the nearest one
+// around it, else, from the nearest part of the page that holds one (a
+// bar fixed under the page's scrolling column), the tallest of those shown.
+QScrollArea *pageAreaFor(QWidget *focus)
+{
+    for (QWidget *w = focus; w; w = w->parentWidget()) {
+        if (isPageArea(w)) return static_cast<QScrollArea *>(w);
+        if (w->isWindow()) break;
+    }
+    for (QWidget *w = focus; w; w = w->parentWidget()) {
+        QScrollArea *best = nullptr;
+        for (QScrollArea *area : w->findChildren<QScrollArea *>()) {
+            // Behind an overlay a page is disabled: the keys are the overlay's.
+            if (!isPageArea(area) || !area->isVisible() || !area->isEnabled()) continue;
+            if (area->verticalScrollBar()->maximum() <= 0) continue;
+            if (!best || area->height() > best->height()) best = area;
+        }
+        if (best || w->isWindow()) return best;
+    }
+    return nullptr;
+}
+
+// Keys no control took and the focus moving onto a control: Page Up and
+// Page Down, Home and End scroll the page that holds the focus, and a
+// control that takes the focus is scrolled into view (Tab from outside an
+// area, a control built again, the focus given back after a dialog).
+class PageKeys final : public QObject {
+public:
+    static void install()
+    {
+        static PageKeys *keys = nullptr;
+        if (keys || !qApp) return;
+        keys = new PageKeys(qApp);
+        qApp->installEventFilter(keys);
+        connect(qApp, &QApplication::focusChanged, keys, &PageKeys::focusMoved);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        // The window receives a key only when none of the focus widget's
+        // ancestors took it: a text field keeps Home and End, a list its
+        // page keys.
+        if (!static_cast<QWidget *>(watched)->isWindow()) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~(Qt::KeypadModifier)) return false;
+        QScrollBar::SliderAction action;
+        switch (key->key()) {
+        case Qt::Key_PageUp: action = QScrollBar::SliderPageStepSub; break;
+        case Qt::Key_PageDown: action = QScrollBar::SliderPageStepAdd; break;
+        case Qt::Key_Home: action = QScrollBar::SliderToMinimum; break;
+        case Qt::Key_End: action = QScrollBar::SliderToMaximum; break;
+        default: return false;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != watched) return false;
+        QScrollArea *area = pageAreaFor(focus);
+        if (!area) return false;
+        area->verticalScrollBar()->triggerAction(action);
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+
+    void focusMoved(QWidget *old, QWidget *now)
+    {
+        // Not when the window comes back (the user may have scrolled away
+        // on purpose), nor for a press, which lands on what is in view.
+        if (!old || !now || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        QPointer<QWidget> target(now);
+        // After the layout has placed what a rebuild just made.
+        QMetaObject::invokeMethod(
+            this,
+            [target] {
+                if (!target || !target->hasFocus()) return;
+                for (QWidget *w = target->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+                    if (!isPageArea(w)) continue;
+                    auto *area = static_cast<QScrollArea *>(w);
+                    if (area->widget() && area->widget()->isAncestorOf(target)) area->ensureWidgetVisible(target, kFocusRoom, kFocusRoom);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 } // namespace
 
 void scrollsWithKeyboard(QScrollArea *area)
@@ -168,6 +263,7 @@ void scrollsWithKeyboard(QScrollArea *area)
     area->setFocusPolicy(Qt::TabFocus);
     area->setProperty(kScrollsWithKeyboard, true);
     area->installEventFilter(new KeyboardScroll(area, area));
+    PageKeys::install();
 }
 
 void showsFocusRing(QAbstractScrollArea *area)

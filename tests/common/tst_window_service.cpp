@@ -143,6 +143,40 @@ private Q_SLOTS:
         QCOMPARE(placeWindow(left, top, 800, 600, displays), expected);
     }
 
+    // The first geometry fits the display's free area: the size saved on a
+    // larger screen shrinks to it (never below 380 x 400) and a window that
+    // would reach past an edge is moved in.
+    void fitIntoArea_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QRect desktop(0, 0, 1920, 1050);
+        QTest::newRow("fits: as saved") << QRect(100, 100, 800, 600) << desktop << QRect(100, 100, 800, 600);
+        QTest::newRow("380 x 760 phone screen: narrowed to it")
+            << QRect(-210, 80, 800, 600) << QRect(0, 0, 380, 736) << QRect(0, 80, 380, 600);
+        QTest::newRow("taller than the area: as tall as it")
+            << QRect(0, 0, 800, 900) << QRect(0, 0, 1280, 770) << QRect(0, 0, 800, 770);
+        QTest::newRow("past the right edge: moved in")
+            << QRect(1500, 100, 800, 600) << desktop << QRect(1120, 100, 800, 600);
+        QTest::newRow("past the bottom edge: moved up")
+            << QRect(100, 900, 800, 600) << desktop << QRect(100, 450, 800, 600);
+        QTest::newRow("under a top panel: below it")
+            << QRect(100, 0, 800, 600) << QRect(0, 32, 1920, 1048) << QRect(100, 32, 800, 600);
+        QTest::newRow("second display: inside its area")
+            << QRect(3000, 500, 800, 600) << QRect(1920, 0, 1280, 1024) << QRect(2400, 424, 800, 600);
+        QTest::newRow("screen smaller than the minimum: at its top left")
+            << QRect(50, 50, 800, 600) << QRect(0, 0, 320, 380) << QRect(0, 0, 380, 400);
+        QTest::newRow("no area known: as saved") << QRect(-210, 80, 800, 600) << QRect() << QRect(-210, 80, 800, 600);
+    }
+    void fitIntoArea()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(platform::fitIntoArea(window, Window::minimumSize, available), expected);
+    }
+
     void initPreparesWithoutShowing()
     {
         FakeWindowControl control;

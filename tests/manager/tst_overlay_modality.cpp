@@ -5,15 +5,25 @@
 #include "support/test_support.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include "common/constants.h"
 #include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "manager/window_header.h"
+#include "pages/payment_dialog.h"
+#include "widgets/commerce_ui.h"
+#include "widgets/input_dialogs.h"
 #include "widgets/layout_items.h"
+#include "widgets/list_item.h"
+#include "widgets/message_dialog.h"
+#include "widgets/notice_dialog.h"
 #include "widgets/overlay.h"
+#include "widgets/popup.h"
+#include "widgets/rich_content.h"
 #include "widgets/sheets.h"
 
 namespace {
@@ -34,9 +44,20 @@ QWidget *modalityForm()
 
 enum class Kind { dialog, sideSheet, bottomSheet, page };
 
+// The dialogs and the popup menu of the library and the commerce pages.
+enum class Opened { question, input, options, notice, cancelOrder, qrPayment, paymentConfirmation, popupMenu };
+
+QAbstractButton *buttonNamed(QWidget *in, const QString &text)
+{
+    for (auto *b : in->findChildren<QAbstractButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Opened)
 
 class TestOverlayModality : public QObject {
     Q_OBJECT
@@ -50,6 +71,7 @@ class TestOverlayModality : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
     void init() { m_time = std::make_unique<ManualTimeScope>(); }
     void cleanup()
     {
@@ -120,6 +142,99 @@ private Q_SLOTS:
         QVERIFY(start->isEnabled());
         QCOMPARE(QApplication::focusWidget(), start);
         QVERIFY(!QAccessible::queryAccessibleInterface(start)->state().disabled);
+    }
+
+    // A dialog opens with the focus on its default control (a focus proxy)
+    // or its first one, visibly, so the first key acts on it: not on the
+    // dialog's invisible frame, where Space did nothing until Tab.
+    void dialogOpensOnItsFirstControl_data()
+    {
+        QTest::addColumn<Opened>("opened");
+        QTest::newRow("question: Cancel first") << Opened::question;
+        QTest::newRow("input: its field") << Opened::input;
+        QTest::newRow("options: the current option") << Opened::options;
+        QTest::newRow("notice: its text to read") << Opened::notice;
+        QTest::newRow("cancel-order question: Return first") << Opened::cancelOrder;
+        QTest::newRow("QR payment: I have paid") << Opened::qrPayment;
+        QTest::newRow("payment confirmation: I have paid") << Opened::paymentConfirmation;
+        QTest::newRow("popup menu: its first entry") << Opened::popupMenu;
+    }
+    void dialogOpensOnItsFirstControl()
+    {
+        QFETCH(Opened, opened);
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        auto *start = new QPushButton(QStringLiteral("Start"));
+        col->addWidget(start);
+        col->addStretch();
+        WindowHeaderContainer window(page);
+        window.resize(900, 640);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        start->setFocus();
+
+        PaymentDialog *payment = nullptr;
+        std::unique_ptr<CommonPopupBox> popupBox;
+        switch (opened) {
+        case Opened::question: showMessageDialog(page, QStringLiteral("Sign out"), QStringLiteral("Sure?")); break;
+        case Opened::input: showInputDialog(page, {QStringLiteral("Port"), QStringLiteral("7890")}); break;
+        case Opened::options:
+            showOptionsDialog(page, QStringLiteral("Mode"), {QStringLiteral("One"), QStringLiteral("Two")}, 1);
+            break;
+        case Opened::notice: showNoticeDialog(page, QStringLiteral("Maintenance"), QStringLiteral("Back at noon.")); break;
+        case Opened::cancelOrder:
+            commerceui::showConfirm(page, QStringLiteral("Cancel?"), QStringLiteral("Not paid."),
+                                    QStringLiteral("Continue cancel"), QStringLiteral("Return"));
+            break;
+        case Opened::qrPayment:
+        case Opened::paymentConfirmation: {
+            const bool qr = opened == Opened::qrPayment;
+            payment = new PaymentDialog(QStringLiteral("T1"), qr, qr ? std::optional(QStringLiteral("pay")) : std::nullopt,
+                                        {});
+            showCommonDialog(page, payment, {false, true});
+            break;
+        }
+        case Opened::popupMenu:
+            popupBox = std::make_unique<CommonPopupBox>(
+                [](CommonPopupBox::Open open) {
+                    auto *b = new QPushButton(QStringLiteral("More"));
+                    QObject::connect(b, &QPushButton::clicked, b, [open] { open({}); });
+                    return b;
+                },
+                [] {
+                    return new CommonPopupMenu({{QStringLiteral("Edit"), [] {}, std::nullopt, {}},
+                                                {QStringLiteral("Delete"), [] {}, std::nullopt, {}}});
+                },
+                page);
+            col->addWidget(popupBox.get());
+            QCoreApplication::processEvents();
+            popupBox->open();
+            break;
+        }
+        settle();
+        OverlayRoute *route = OverlayHost::of(&window)->topRoute();
+        QVERIFY(route);
+        QWidget *content = route->content();
+        QWidget *expected = nullptr;
+        switch (opened) {
+        case Opened::question: expected = buttonNamed(content, appLocalizations().cancel()); break;
+        case Opened::input: expected = content->findChild<QPlainTextEdit *>(); break;
+        case Opened::options: expected = qobject_cast<OptionsDialog *>(content)->rows().at(1); break;
+        case Opened::notice: expected = qobject_cast<NoticeDialog *>(content)->body(); break;
+        case Opened::cancelOrder: expected = buttonNamed(content, QStringLiteral("Return")); break;
+        case Opened::qrPayment:
+        case Opened::paymentConfirmation: expected = payment->paidButton(); break;
+        case Opened::popupMenu:
+            expected = qobject_cast<CommonPopupMenu *>(content)->list()->rows().first();
+            break;
+        }
+        QVERIFY(expected);
+        QCOMPARE(QApplication::focusWidget(), expected);
+
+        route->close();
+        settle();
+        QCOMPARE(QApplication::focusWidget(), start);
     }
 
     // A dialog over a sheet leaves the sheet behind it inert too; closing

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QJsonObject>
 
 #include "fragments/plans_fragment.h"
@@ -230,7 +232,7 @@ private Q_SLOTS:
         dialog->paidButton()->click();
         QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().orderPaidWaiting()));
         QCOMPARE(openOverlay<PaymentDialog>(&w), dialog);
-        QTRY_VERIFY(dialog->paidButton()->isEnabled());
+        QTRY_VERIFY(!dialog->paidButton()->isBusy());
 
         QCOMPARE(visit(QUrl(scanned)), 200);
         dialog->paidButton()->click();
@@ -386,9 +388,63 @@ private Q_SLOTS:
         PaymentDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = openOverlay<PaymentDialog>(&w)) != nullptr, testsupport::kWaitLimitMs);
         QVERIFY(dialog->isQrMode());
+        // The dialog opens on "I have paid". The order is not paid yet: the
+        // button keeps the focus through the check, so Space asks again.
+        QWidget *paid = dialog->paidButton();
+        QTRY_COMPARE(QApplication::focusWidget(), paid);
+        QTest::keyClick(paid, Qt::Key_Space);
+        QVERIFY(dialog->isChecking());
+        QCOMPARE(QApplication::focusWidget(), paid);
+        QTRY_VERIFY_WITH_TIMEOUT(commerceRecord().hasNotice(appLocalizations().orderPaidWaiting()),
+                                 testsupport::kWaitLimitMs);
+        QTRY_VERIFY(!dialog->isChecking());
+        QCOMPARE(QApplication::focusWidget(), paid);
+        QTest::keyClick(paid, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(m_standin.log("/api/v1/user/order/check").size(), 2, testsupport::kWaitLimitMs);
+        QTRY_VERIFY(!dialog->isChecking());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!openOverlay<PaymentDialog>(&w));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(payment->payButton()));
+    }
+
+    // On a window too short for the plan detail, what is about to be paid
+    // lies below the fold: from the Buy bar under the page, End brings the
+    // amount to pay into view and Home goes back to the top.
+    void amountToPayReachedWithThePageKeys()
+    {
+        CommerceWindow w(new PlansFragment, 1280, 480);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *plans = w.top<PlansFragment>();
+        QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
+        plans->buyButton(1)->click();
+        PlanDetailPage *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, testsupport::kWaitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, testsupport::kWaitLimitMs);
+        QTRY_VERIFY(!detail->amountToPayText().isEmpty());
+        QWidget *amount = detail->findChild<QWidget *>(QStringLiteral("amountToPay"));
+        QVERIFY(amount);
+        QTRY_VERIFY(amount->isVisible());
+        QScrollArea *area = nullptr;
+        for (QWidget *p = amount->parentWidget(); p && !area; p = p->parentWidget()) area = qobject_cast<QScrollArea *>(p);
+        QVERIFY(area);
+        const auto inView = [area](QWidget *widget) {
+            return area->viewport()->rect().contains(
+                QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()));
+        };
+        QWidget *buy = detail->buyButton();
+        buy->setFocus(Qt::TabFocusReason);
+        testsupport::turnLoop();
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QVERIFY(!inView(amount));
+
+        QTest::keyClick(buy, Qt::Key_End);
+        QVERIFY(inView(amount));
+        QTest::keyClick(buy, Qt::Key_Home);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QTest::keyClick(buy, Qt::Key_PageDown);
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+        QCOMPARE(QApplication::focusWidget(), buy);
     }
 
     // A status check that fails: no "updated" notice, and no cancel offered
@@ -418,7 +474,7 @@ private Q_SLOTS:
         // No cancel question: the dialog alone is open, and nothing was cancelled.
         QCOMPARE(OverlayHost::of(&w)->topRoute()->findChild<PaymentDialog *>(), dialog);
         QVERIFY(m_standin.log("/api/v1/user/order/cancel").isEmpty());
-        QVERIFY(dialog->thinkAgainButton()->isEnabled());
+        QVERIFY(dialog->thinkAgainButton()->isEnabled() && !dialog->thinkAgainButton()->isBusy());
 
         // With the panel answering "unpaid", Think again asks, and Return keeps the dialog.
         m_standin.reset();

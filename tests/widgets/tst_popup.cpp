@@ -4,7 +4,9 @@
 #include "widgets/popup.h"
 #include "widgets/theme.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 
 class TestPopup : public QObject {
     Q_OBJECT
@@ -50,6 +52,10 @@ private Q_SLOTS:
         m_log.clear();
         m_time = std::make_unique<ManualTimeScope>();
         m_window = std::make_unique<QWidget>();
+        // Wholly on the screen (800 x 600 offscreen) as the application's
+        // frameless window is: a popup keeps to what the screen shows.
+        m_window->setWindowFlag(Qt::FramelessWindowHint);
+        m_window->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
         m_window->resize(800, 600);
         m_window->show();
     }
@@ -110,6 +116,31 @@ private Q_SLOTS:
         const QRect r = b->route()->restingRect();
         QCOMPARE(r.right() + 1, 800 - popupsize::kEdgeRoom);
         QCOMPARE(r.bottom() + 1, 600 - popupsize::kEdgeRoom);
+    }
+
+    // A window partly moved off the display: a menu opened near the edge
+    // that lies off it stays on the display, 16 in from its edge.
+    void keptOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("leftEdge");
+        QTest::newRow("window past the left edge") << true;
+        QTest::newRow("window past the right edge") << false;
+    }
+    void keptOnTheScreen()
+    {
+        QFETCH(bool, leftEdge);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        m_window->move(leftEdge ? screen.left() - 300 : screen.right() + 1 - 500, screen.top() + 20);
+        QTRY_VERIFY(leftEdge ? m_window->mapToGlobal(QPoint(0, 0)).x() < screen.left() - 200
+                             : m_window->mapToGlobal(QPoint(800, 0)).x() > screen.right() + 200);
+        CommonPopupBox *b = box(QPoint(leftEdge ? 20 : 740, 100));
+        b->open();
+        settle();
+        const QRect r = b->route()->restingRect();
+        const QRect global(b->route()->mapToGlobal(r.topLeft()), r.size());
+        QVERIFY2(screen.contains(global), qPrintable(QStringLiteral("menu at %1,%2").arg(global.x()).arg(global.y())));
+        if (!leftEdge) QCOMPARE(global.right() + 1, screen.right() + 1 - popupsize::kEdgeRoom);
+        QCOMPARE(b->route()->content()->geometry(), r);
     }
 
     void followsTheAnchorAfterResize()

@@ -6,6 +6,7 @@
 #include "widgets/theme.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -249,6 +250,121 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), entered);
         QTest::keyClick(entered, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), before);
+    }
+
+    // Page Up and Page Down, Home and End scroll the page that holds the
+    // focus, from a control in its scrolling column or from a bar fixed
+    // under it; a text field keeps Home and End for its cursor.
+    void pageKeys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("fromBottom");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("control in the column, End") << "inside" << false << int(Qt::Key_End) << "bottom";
+        QTest::newRow("control in the column, Home") << "inside" << true << int(Qt::Key_Home) << "top";
+        QTest::newRow("bar under the column, Page Down") << "bar" << false << int(Qt::Key_PageDown) << "page down";
+        QTest::newRow("bar under the column, Page Up") << "bar" << true << int(Qt::Key_PageUp) << "page up";
+        QTest::newRow("bar under the column, End") << "bar" << false << int(Qt::Key_End) << "bottom";
+        QTest::newRow("bar under the column, Home") << "bar" << true << int(Qt::Key_Home) << "top";
+        QTest::newRow("text field, Page Down") << "field" << false << int(Qt::Key_PageDown) << "page down";
+        QTest::newRow("text field keeps End") << "field" << false << int(Qt::Key_End) << "top";
+        QTest::newRow("text field keeps Home") << "field" << true << int(Qt::Key_Home) << "bottom";
+    }
+    void pageKeys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, fromBottom);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        scrollsWithKeyboard(area);
+        auto *content = new QWidget;
+        auto *inner = new QVBoxLayout(content);
+        auto *inside = new MaterialButton(QStringLiteral("Inside"), MaterialButton::Kind::text);
+        auto *field = new QLineEdit(QStringLiteral("code"));
+        inner->addWidget(inside);
+        inner->addWidget(field);
+        inner->addWidget(new QLabel(QStringLiteral("Line\n").repeated(120)));
+        area->setWidget(content);
+        auto *bar = new MaterialButton(QStringLiteral("Buy"), MaterialButton::Kind::filled);
+        column->addWidget(area, 1);
+        column->addWidget(bar);
+        window.resize(300, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget *target = focus == QLatin1String("inside") ? static_cast<QWidget *>(inside)
+                          : focus == QLatin1String("bar")  ? static_cast<QWidget *>(bar)
+                                                           : static_cast<QWidget *>(field);
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        testsupport::turnLoop();
+        QScrollBar *v = area->verticalScrollBar();
+        QVERIFY(v->maximum() > 2 * v->pageStep());
+        v->setValue(fromBottom ? v->maximum() : v->minimum());
+
+        QTest::keyClick(target, Qt::Key(key));
+        const int want = expected == QLatin1String("top")         ? v->minimum()
+                         : expected == QLatin1String("bottom")    ? v->maximum()
+                         : expected == QLatin1String("page down") ? v->minimum() + v->pageStep()
+                                                                  : v->maximum() - v->pageStep();
+        QCOMPARE(v->value(), want);
+        QCOMPARE(QApplication::focusWidget(), target);
+    }
+
+    // A control that takes the focus is scrolled into view, however it got
+    // there: Shift+Tab from the bar below, or the focus given back to it.
+    void focusedControlComesIntoView_data()
+    {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("Shift+Tab from the bar") << true;
+        QTest::newRow("focus given back") << false;
+    }
+    void focusedControlComesIntoView()
+    {
+        QFETCH(bool, byTab);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        scrollsWithKeyboard(area);
+        auto *content = new QWidget;
+        auto *inner = new QVBoxLayout(content);
+        auto *top = new MaterialButton(QStringLiteral("Top"), MaterialButton::Kind::text);
+        inner->addWidget(top);
+        inner->addWidget(new QLabel(QStringLiteral("Line\n").repeated(120)));
+        auto *last = new MaterialButton(QStringLiteral("Check"), MaterialButton::Kind::text);
+        inner->addWidget(last);
+        area->setWidget(content);
+        auto *bar = new MaterialButton(QStringLiteral("Buy"), MaterialButton::Kind::filled);
+        column->addWidget(area, 1);
+        column->addWidget(bar);
+        window.resize(300, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        bar->setFocus(Qt::TabFocusReason);
+        testsupport::turnLoop();
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        const auto inView = [area](QWidget *w) {
+            const QRect shown = area->viewport()->rect();
+            return shown.contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+        };
+        QVERIFY(!inView(last));
+
+        if (byTab)
+            QTest::keyClick(bar, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            last->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), last);
+        QTRY_VERIFY(inView(last));
+        QVERIFY(!inView(top));
     }
 
     void textStyleHelpers()

@@ -1,5 +1,7 @@
 #include "widgets/platform/qt_window_control.h"
 
+#include "common/window_placement.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -37,6 +39,7 @@ void QtWindowControl::setMaximizable(bool maximizable)
 void QtWindowControl::setPosition(QPoint position)
 {
     m_centreWhenSized = false;
+    m_placed = true;
     if (m_window) m_window->move(position);
 }
 
@@ -48,11 +51,41 @@ void QtWindowControl::centre()
     centreNow();
 }
 
+namespace {
+
+QScreen *centringScreen()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The display a window placed at `frame` shows on: the one that holds a
+// corner of it, else the one it overlaps most, else the primary one.
+QScreen *screenShowing(const QRect &frame)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QPoint &corner : {frame.topLeft(), frame.bottomRight()})
+        for (QScreen *screen : screens)
+            if (screen->geometry().contains(corner)) return screen;
+    QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen *screen : screens) {
+        const QRect common = screen->geometry().intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best ? best : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 void QtWindowControl::centreNow()
 {
     if (!m_window) return;
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen *screen = centringScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QSize size = m_window->size();
@@ -73,9 +106,18 @@ void QtWindowControl::prepareToShow(QSize size, QSize minimumSize)
     m_window->setWindowState(m_window->windowState()
                              & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     m_window->setMinimumSize(minimumSize);
-    m_window->resize(size.expandedTo(minimumSize));
-    if (m_centreWhenSized) centreNow();
+    // The first size and place fit the display's free area: a size saved
+    // on a larger screen would leave the title bar out of reach.
+    const QRect saved(m_window->pos(), size);
+    QScreen *screen = m_centreWhenSized ? centringScreen() : m_placed ? screenShowing(saved) : m_window->screen();
+    const QRect fitted = fitIntoArea(saved, minimumSize, screen ? screen->availableGeometry() : QRect());
+    m_window->resize(fitted.size());
+    if (m_centreWhenSized)
+        centreNow();
+    else if (m_placed)
+        m_window->move(fitted.topLeft());
     m_centreWhenSized = false;
+    m_placed = false;
 }
 
 void QtWindowControl::setPreventClose(bool prevent)

@@ -59,6 +59,8 @@ private:
     bool m_preventClose = false;
     bool m_skipTaskbar = false;
     bool m_centreWhenSized = false;
+    // The saved position was applied: the window is fitted where it is.
+    bool m_placed = false;
 };
 
 } // namespace platform

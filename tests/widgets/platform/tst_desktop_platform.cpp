@@ -88,6 +88,33 @@ private Q_SLOTS:
         QCOMPARE(window.geometry().center(), area.center());
     }
 
+    // A size saved on a larger screen: the window opens inside the
+    // display's free area, centred or where it was, with every edge (the
+    // title bar's buttons) in reach.
+    void savedSizeLargerThanTheScreenIsFitted_data()
+    {
+        QTest::addColumn<bool>("positionSaved");
+        QTest::newRow("centred") << false;
+        QTest::newRow("saved near the right edge") << true;
+    }
+    void savedSizeLargerThanTheScreenIsFitted()
+    {
+        QFETCH(bool, positionSaved);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        QtWindowControl control(&window);
+        Window service(&control, nullptr, {granted, {}});
+        const WindowGeometry saved{area.width() + 420, area.height() + 200,
+                                   positionSaved ? std::optional(area.y() + 20) : std::nullopt,
+                                   positionSaved ? std::optional(area.x() + area.width() - 100) : std::nullopt};
+        QCoro::waitFor(service.init(saved));
+        QCOMPARE(window.size(), area.size().expandedTo(Window::minimumSize));
+        QVERIFY2(area.contains(window.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(window.x()).arg(window.y())
+                                                                  .arg(window.width()).arg(window.height())));
+        QCOMPARE(window.minimumSize(), Window::minimumSize);
+    }
+
     void windowEventsAreReported()
     {
         QWidget window;
