@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -168,9 +170,43 @@ void installPaintedControls()
     QAccessible::installFactory(paintedControlFactory);
 }
 
+// A button takes only Space from Qt; a keyboard user tries Enter first.
+// Return and the keypad's Enter reach a focused button as Space, press and
+// release alike, so each button answers them exactly as it answers Space
+// (a busy one refuses, a checkable one toggles, a choice is chosen).
+class EnterAsSpace : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button) return false;
+        // Handed up from a child that did not want it: not the button's key.
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && focus != button && button->isAncestorOf(focus)) return false;
+        QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QCoreApplication::sendEvent(button, &space);
+        return space.isAccepted();
+    }
+};
+
+void installEnterAsSpace()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installEventFilter(new EnterAsSpace(app));
+}
+
 } // namespace
 
 Q_CONSTRUCTOR_FUNCTION(installPaintedControls)
+Q_COREAPP_STARTUP_FUNCTION(installEnterAsSpace)
 
 namespace accessible {
 

@@ -45,6 +45,8 @@ void setExpander(QAbstractButton *button);
 void notifyStateChanged(QWidget *w, bool checked = true);
 
 // Enter, Space and Return: the keys that activate a focused control.
+// Buttons (QAbstractButton) need nothing of their own: the library hands
+// them Return and Enter as Space, once, for the whole application.
 bool isActivationKey(int key);
 
 // The focus ring of painted controls: 2 px just inside r, in the theme's

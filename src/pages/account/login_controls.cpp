@@ -107,10 +107,6 @@ public:
 protected:
     // Checking is the menu's business: a press only reports.
     void nextCheckState() override {}
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         using namespace loginmenu;
@@ -442,11 +438,6 @@ CornerButton::CornerButton(IconGlyph glyph, QWidget *parent) : QAbstractButton(p
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-}
-
-void CornerButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 void CornerButton::setBox(const std::optional<QColor> &box)
