@@ -12,6 +12,7 @@
 namespace {
 
 const char *const kChoiceRole = "dovrinAccessibleChoice";
+const char *const kTitle = "dovrinAccessibleTitle";
 
 // What holds controls (a tab list, a group, a dialog), or only shows
 // something (a text, a busy indicator), is not pressed itself.
@@ -218,6 +219,31 @@ void setChoice(QAbstractButton *button, QAccessible::Role role)
 void setExpander(QAbstractButton *button)
 {
     button->setProperty(kChoiceRole, int(QAccessible::Button));
+}
+
+void markTitle(QWidget *title)
+{
+    title->setProperty(kTitle, true);
+}
+
+QString titleWithin(const QWidget *root)
+{
+    QList<const QWidget *> queue{root};
+    while (!queue.isEmpty()) {
+        const QWidget *w = queue.takeFirst();
+        if (w != root && !w->isVisibleTo(root)) continue;
+        if (w->property(kTitle).toBool()) {
+            QString name = w->accessibleName();
+            if (name.isEmpty()) {
+                if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(w)))
+                    name = iface->text(QAccessible::Name);
+            }
+            if (!name.trimmed().isEmpty()) return name;
+        }
+        for (QObject *child : w->children())
+            if (child->isWidgetType()) queue << static_cast<const QWidget *>(child);
+    }
+    return {};
 }
 
 void notifyStateChanged(QWidget *w, bool checked)

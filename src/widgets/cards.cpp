@@ -527,6 +527,7 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
         tp.setColor(QPalette::WindowText, Theme::colors(titleLabel).onSurface);
         titleLabel->setPalette(tp);
     });
+    accessible::markTitle(titleLabel);
     l->addWidget(titleLabel);
 
     auto *body = new QWidget(this);

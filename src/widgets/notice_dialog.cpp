@@ -78,6 +78,7 @@ NoticeDialog::NoticeDialog(const QString &title, const QString &content, QWidget
     m_titleLabel = new QLabel(title, this);
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setWordWrap(true);
+    accessible::markTitle(m_titleLabel);
     header->addWidget(m_bell, 0, Qt::AlignTop);
     header->addWidget(m_titleLabel, 1);
     column->addLayout(header);

@@ -75,6 +75,7 @@ void AppBar::setTitle(QWidget *title, bool centred)
     if (title) {
         title->setParent(this);
         title->show();
+        accessible::markTitle(title);
     }
     relayout();
 }

@@ -695,6 +695,9 @@ private Q_SLOTS:
         OverlayRoute *route = OverlayRoute::of(sheet);
         time.source.advance(0);
         QVERIFY(sheet->hasScrolledToSelected());
+        // The painted title is heard, and names the sheet.
+        QVERIFY(testsupport::findAccessible(sheet, QAccessible::StaticText, appLocalizations().nodeSelection()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(route)->text(QAccessible::Name), appLocalizations().nodeSelection());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(sheet);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(sheet, "ru");
         groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, group == "Proxy" ? "b" : "a"),

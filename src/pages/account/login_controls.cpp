@@ -392,6 +392,7 @@ public:
         titleRow->setSpacing(10);
         titleRow->addWidget(new GlyphLabel(IconGlyph::palette, 24, [](const color::ColorScheme &c) { return c.primary; }));
         auto *title = new ThemedLabel(loginText("themeColor"), [](const TextTheme &t) { return t.titleLarge.toBold(); });
+        accessible::markTitle(title);
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
         column->addSpacing(16);

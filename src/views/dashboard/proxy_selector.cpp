@@ -224,6 +224,7 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
     title->setMinimumWidth(40);
     title->setMinimumHeight(40);
+    accessible::markTitle(title);
     header->addWidget(title, 1, Qt::AlignTop);
     auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), this);
     auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), this);
