@@ -113,6 +113,9 @@ private Q_SLOTS:
         QCOMPARE(plans->shownPlanIds(), (QList<qint64>{1}));
         plans->tabs()->setCurrentIndex(2);
         QCOMPARE(plans->shownPlanIds(), (QList<qint64>{2, 4}));
+        // A screen reader hears each plan's content after its heading, once.
+        QVERIFY(testsupport::findAccessible(plans, QAccessible::StaticText, QStringLiteral("Fast nodes")));
+        QCOMPARE(testsupport::accessibleNamed(plans, appLocalizations().planContent()).size(), 2);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(plans);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(plans, "ru");
 
