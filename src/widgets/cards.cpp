@@ -281,6 +281,7 @@ void CommonCard::setSelected(bool selected)
     if (m_options.selected == selected) return;
     m_options.selected = selected;
     refresh();
+    accessible::notifyStateChanged(this);
 }
 
 void CommonCard::setOnPressed(std::function<void()> fn)

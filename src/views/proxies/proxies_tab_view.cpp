@@ -290,7 +290,10 @@ void ProxyTabController::setIndex(int index)
 
 namespace {
 
-class ProxyTab : public QAbstractButton {
+// A page tab to a screen reader, told apart from a proxy's card of the
+// same name (a group and a proxy may both be "Proxy").
+class ProxyTab : public QAbstractButton, public AccessibleControl {
+    Q_OBJECT
 public:
     explicit ProxyTab(const QString &name, QWidget *parent = nullptr) : QAbstractButton(parent)
     {
@@ -304,8 +307,19 @@ public:
     {
         if (selected == m_selected) return;
         m_selected = selected;
-        setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        accessible::notifyStateChanged(this, false);
         update();
+    }
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    void addAccessibleState(QAccessible::State &s) const override
+    {
+        s.selectable = true;
+        s.selected = m_selected;
+    }
+    bool activate() override
+    {
+        click();
+        return true;
     }
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override
@@ -654,3 +668,5 @@ void ProxiesTabView::openGroupMenu()
         return new AdaptiveSheetScaffold(type, scroll, l10n::textOf(&AppLocalizations::proxyGroup), {});
     });
 }
+
+#include "proxies_tab_view.moc"
