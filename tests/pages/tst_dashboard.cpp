@@ -843,8 +843,13 @@ private Q_SLOTS:
         QCOMPARE(card.expiryText(), QStringLiteral("Infinite"));
         QVERIFY(!card.actionButton()->isVisibleTo(&card));
         QCOMPARE(card.emailText(), QStringLiteral("bob@example.com"));
+        // The eye says what it does: it shows (checked) or masks the address.
+        QAccessibleInterface *eye = QAccessible::queryAccessibleInterface(card.emailToggle());
+        QCOMPARE(eye->text(QAccessible::Name), QStringLiteral("Show/Hide Email"));
+        QVERIFY(eye->state().checked);
         card.emailToggle()->click();
         QCOMPARE(card.emailText(), QStringLiteral("b****e.com"));
+        QVERIFY(!eye->state().checked);
     }
 
     // A load shares the records and sets the status after the next frame.
