@@ -17,6 +17,7 @@
 #include "pages/plan_detail_page.h"
 #include "providers/payment.h"
 #include "views/dashboard/user_subscription_card.h"
+#include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/qr_code_view.h"
@@ -514,6 +515,20 @@ private Q_SLOTS:
         QVERIFY(!payment->payButton()->isEnabled());
         QCoro::waitFor(payment->submitPayment());
         QVERIFY(m_standin.log("/api/v1/user/order/checkout").isEmpty());
+    }
+
+    // The payment page's refresh keeps its fixed tooltip, but a screen
+    // reader hears it named in the language in force, in every view.
+    void paymentRefreshNamedInTheLanguage()
+    {
+        testsupport::ScopedLanguage russian(QStringLiteral("ru"));
+        CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
+        QAbstractButton *refresh = payment->refreshAction()->button();
+        QCOMPARE(refresh->toolTip(), QStringLiteral("刷新"));
+        QCOMPARE(refresh->accessibleName(), appLocalizations().refresh());
+        QVERIFY(appLocalizations().refresh() != QStringLiteral("刷新"));
     }
 
     // "Refresh successful" only when both loads came back.
