@@ -95,7 +95,7 @@ NoticeDialog::NoticeDialog(const QString &title, const QString &content, QWidget
     column->addWidget(m_body, 1);
 
     m_close = new NoticeCloseButton(this);
-    m_close->setAccessibleName(WidgetTexts::current().close);
+    nameWithWidgetText(m_close, &WidgetTexts::close);
     connect(m_close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
     // Pictures change the content's height; the box follows.
     connect(m_body, &RichContentView::imagesSettled, this, [this] {

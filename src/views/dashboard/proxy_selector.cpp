@@ -229,8 +229,7 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), this);
     auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), this);
     auto *close = new SheetCloseButton(this);
-    close->setAccessibleName(WidgetTexts::current().close);
-    close->setToolTip(WidgetTexts::current().close);
+    nameWithWidgetText(close, &WidgetTexts::close, true);
     m_renew = renew;
     m_latency = latency;
     m_close = close;
@@ -272,12 +271,10 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     connect(latency, &QAbstractButton::clicked, this, [this] { testLatency(); });
     connect(close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
 
-    l10n::onLanguageChange(this, [title, renew, latency, close] {
+    l10n::onLanguageChange(this, [title, renew, latency] {
         title->setText(appLocalizations().nodeSelection());
         renew->setCaption(appLocalizations().renewSubscription());
         latency->setCaption(appLocalizations().latencyTest());
-        close->setAccessibleName(WidgetTexts::current().close);
-        close->setToolTip(WidgetTexts::current().close);
     });
     m_onChosen = [this] { closeSoon(); };
     currentGroupsStateProvider.listen(this, [this](const GroupsState &) { watchFirstGroup(); });
