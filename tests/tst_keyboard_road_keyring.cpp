@@ -27,6 +27,8 @@
 #include "widgets/list_item.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/panel_page_state.h"
+#include "widgets/popup.h"
+#include "widgets/sheets.h"
 
 class TestKeyboardRoad : public QObject {
     Q_OBJECT
@@ -192,6 +194,15 @@ class TestKeyboardRoad : public QObject {
         QVERIFY2(QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs), qPrintable(where));
         const QStringList nameless = testsupport::namelessControls(m_app.get());
         QVERIFY2(nameless.isEmpty(), qPrintable(where + QStringLiteral(": ") + nameless.join(QStringLiteral(", "))));
+        // Every dialog and sheet is named (by its title); the top one shows.
+        for (OverlayRoute *r : OverlayHost::of(m_app.get())->routes()) {
+            if (r->isClosing() || qobject_cast<CommonPopupRoute *>(r)) continue;
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(r);
+            QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(where + QStringLiteral(": a nameless ")
+                                + QString::fromLatin1(r->content() ? r->content()->metaObject()->className() : "route")));
+            if (r == topRoute()) QVERIFY2(!node->state().offscreen, qPrintable(where));
+        }
         // The whole window: title bar, navigation and the page.
         const QStringList unseen = testsupport::unseenFocus(
             m_app.get(), {QStringLiteral("NavigationRail"), QStringLiteral("HomeBarDestination")});
@@ -590,6 +601,15 @@ private Q_SLOTS:
         const QString title = QAccessible::queryAccessibleInterface(hubEntries(tools)[entry])->text(QAccessible::Name);
         QVERIFY(openFromHub(tools, entry));
         verifyNamed(title);
+        // Wide, the page is a side sheet lying over the hub's whole: the
+        // hub is not showing to a screen reader, until the page closes.
+        OverlayRoute *hubRoute = OverlayRoute::of(tools);
+        if (width > 600 && hubRoute && hubRoute != topRoute() && qobject_cast<ModalSideSheetRoute *>(topRoute())) {
+            QVERIFY(QAccessible::queryAccessibleInterface(hubRoute)->state().offscreen);
+            topRoute()->close();
+            QTRY_VERIFY(topRoute() == hubRoute && settled());
+            QVERIFY(!QAccessible::queryAccessibleInterface(hubRoute)->state().offscreen);
+        }
         closeAll();
     }
 

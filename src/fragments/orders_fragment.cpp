@@ -56,13 +56,18 @@ StatusLook statusLook(qint64 status, const color::ColorScheme &c)
 }
 
 // The status chip: its text in the accent colour on the accent at 15 %.
-class StatusChip : public QWidget {
+// Painted, so it tells a screen reader its text itself.
+class StatusChip : public QWidget, public AccessibleControl {
+    Q_OBJECT
 public:
     StatusChip(qint64 status, QWidget *parent) : QWidget(parent), m_status(status)
     {
         setFixedHeight(24);
     }
     QString text() const { return AppLocalizations::lookup(commerce::statusKey(m_status)); }
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return text(); }
+    bool activate() override { return false; }
     QSize sizeHint() const override
     {
         return {QFontMetrics(Theme::text(this).labelSmall.font()).horizontalAdvance(text()) + 20, 24};
@@ -348,3 +353,5 @@ QCoro::Task<> OrdersFragment::cancelOrder(QString tradeNo)
     commerceui::notify(this, appLocalizations().orderCancelSuccess());
     detachTask(fetchOrders());
 }
+
+#include "orders_fragment.moc"

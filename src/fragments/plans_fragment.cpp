@@ -246,7 +246,10 @@ QWidget *PlansFragment::buildCard(const Plan &plan)
             auto *rich = new RichContentView;
             rich->setFrameShape(QFrame::NoFrame);
             rich->setContent(content);
-            rich->setAccessibleName(appLocalizations().planContent());
+            // The heading above already says "Plan content": a screen
+            // reader hears the content itself as the view's name.
+            const QString said = rich->toPlainText().simplified();
+            rich->setAccessibleName(said.isEmpty() ? appLocalizations().planContent() : said);
             ccol->addWidget(rich, 1);
         }
     } else {

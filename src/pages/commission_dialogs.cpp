@@ -32,7 +32,9 @@ QVBoxLayout *commissionFrame(QWidget *dialog, const QString &title, qint64 balan
     auto *col = new QVBoxLayout(frame);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(12);
-    col->addWidget(new ThemedLabel(title, [](const TextTheme &t) { return t.headlineSmall; }));
+    auto *heading = new ThemedLabel(title, [](const TextTheme &t) { return t.headlineSmall; });
+    accessible::markTitle(heading);
+    col->addWidget(heading);
     col->addWidget(new ThemedLabel(appLocalizations().currentCommissionBalance() + QStringLiteral(":")
                                        + money::format(balance),
                                    [](const TextTheme &t) { return t.bodyMedium; },

@@ -660,7 +660,9 @@ InviteQrDialog::InviteQrDialog(const QString &code, const QString &link, QWidget
     auto *col = new QVBoxLayout(frame);
     col->setContentsMargins(20, 20, 20, 16);
     col->setSpacing(12);
-    col->addWidget(new ThemedLabel(appLocalizations().qrcode(), [](const TextTheme &t) { return t.headlineSmall; }));
+    auto *title = new ThemedLabel(appLocalizations().qrcode(), [](const TextTheme &t) { return t.headlineSmall; });
+    accessible::markTitle(title);
+    col->addWidget(title);
     auto *box = new TintBox([](const color::ColorScheme &c) { return c.dark ? c.surfaceContainerHighest : QColor(Qt::white); }, 12);
     box->setBorder([](const color::ColorScheme &c) {
         QColor o = c.outline;

@@ -45,10 +45,11 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
     brow->addWidget(new GlyphLabel(qrMode ? IconGlyph::qrCode : IconGlyph::payment, 24,
                                    [](const color::ColorScheme &c) { return c.primary; }));
     hrow->addWidget(badge);
-    hrow->addWidget(new ThemedLabel(qrMode ? QStringLiteral("扫码支付") : appLocalizations().paymentConfirmTitle(),
-                                    [](const TextTheme &t) { return t.titleMedium.toBold(); },
-                                    [](const color::ColorScheme &c) { return c.onPrimary; }),
-                    1);
+    auto *title = new ThemedLabel(qrMode ? QStringLiteral("扫码支付") : appLocalizations().paymentConfirmTitle(),
+                                  [](const TextTheme &t) { return t.titleMedium.toBold(); },
+                                  [](const color::ColorScheme &c) { return c.onPrimary; });
+    accessible::markTitle(title);
+    hrow->addWidget(title, 1);
     col->addWidget(header);
 
     auto *body = new QVBoxLayout;

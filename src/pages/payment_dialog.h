@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 class BusyButton;
+class MaterialButton;
 class ThemedLabel;
 class QrCodeView;
 class CommonCircleLoading;

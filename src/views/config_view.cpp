@@ -251,7 +251,11 @@ PortDialog::PortDialog(QWidget *parent) : DialogFrame(appLocalizations().port(),
     layout->addWidget(m_more);
     m_animation = new AnimationController(200, this);
     m_more->setMaximumHeight(0);
+    // Folded away the fields are hidden, not only squeezed to no height:
+    // Tab passes them by and a screen reader does not report them.
+    m_more->hide();
     connect(m_animation, &AnimationController::valueChanged, this, [this](double t) {
+        m_more->setVisible(t > 0);
         m_more->setMaximumHeight(t >= 1 ? QWIDGETSIZE_MAX : int(m_more->sizeHint().height() * t));
         // The frame fits the fields at each step, at once, not when the
         // posted layout request comes.

@@ -4,12 +4,15 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
 namespace {
 
 const char *const kChoiceRole = "dovrinAccessibleChoice";
+const char *const kTitle = "dovrinAccessibleTitle";
 
 // What holds controls (a tab list, a group, a dialog), or only shows
 // something (a text, a busy indicator), is not pressed itself.
@@ -168,9 +171,43 @@ void installPaintedControls()
     QAccessible::installFactory(paintedControlFactory);
 }
 
+// A button takes only Space from Qt; a keyboard user tries Enter first.
+// Return and the keypad's Enter reach a focused button as Space, press and
+// release alike, so each button answers them exactly as it answers Space
+// (a busy one refuses, a checkable one toggles, a choice is chosen).
+class EnterAsSpace : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button) return false;
+        // Handed up from a child that did not want it: not the button's key.
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && focus != button && button->isAncestorOf(focus)) return false;
+        QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QCoreApplication::sendEvent(button, &space);
+        return space.isAccepted();
+    }
+};
+
+void installEnterAsSpace()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installEventFilter(new EnterAsSpace(app));
+}
+
 } // namespace
 
 Q_CONSTRUCTOR_FUNCTION(installPaintedControls)
+Q_COREAPP_STARTUP_FUNCTION(installEnterAsSpace)
 
 namespace accessible {
 
@@ -182,6 +219,31 @@ void setChoice(QAbstractButton *button, QAccessible::Role role)
 void setExpander(QAbstractButton *button)
 {
     button->setProperty(kChoiceRole, int(QAccessible::Button));
+}
+
+void markTitle(QWidget *title)
+{
+    title->setProperty(kTitle, true);
+}
+
+QString titleWithin(const QWidget *root)
+{
+    QList<const QWidget *> queue{root};
+    while (!queue.isEmpty()) {
+        const QWidget *w = queue.takeFirst();
+        if (w != root && !w->isVisibleTo(root)) continue;
+        if (w->property(kTitle).toBool()) {
+            QString name = w->accessibleName();
+            if (name.isEmpty()) {
+                if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(w)))
+                    name = iface->text(QAccessible::Name);
+            }
+            if (!name.trimmed().isEmpty()) return name;
+        }
+        for (QObject *child : w->children())
+            if (child->isWidgetType()) queue << static_cast<const QWidget *>(child);
+    }
+    return {};
 }
 
 void notifyStateChanged(QWidget *w, bool checked)

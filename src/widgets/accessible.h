@@ -41,10 +41,19 @@ void setChoice(QAbstractButton *button, QAccessible::Role role = QAccessible::Ra
 // whose state is expanded or collapsed, and whose action presses it.
 void setExpander(QAbstractButton *button);
 
+// The widget that shows the title of a dialog, a sheet or a page. The
+// dialog or sheet that holds it is named by it.
+void markTitle(QWidget *title);
+// What the first marked title below root that root shows says; empty when
+// there is none. The outermost wins: a page's title over a card's.
+QString titleWithin(const QWidget *root);
+
 // Tells assistive technology that w's checked or selected state changed.
 void notifyStateChanged(QWidget *w, bool checked = true);
 
 // Enter, Space and Return: the keys that activate a focused control.
+// Buttons (QAbstractButton) need nothing of their own: the library hands
+// them Return and Enter as Space, once, for the whole application.
 bool isActivationKey(int key);
 
 // The focus ring of painted controls: 2 px just inside r, in the theme's

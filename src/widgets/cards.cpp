@@ -281,6 +281,7 @@ void CommonCard::setSelected(bool selected)
     if (m_options.selected == selected) return;
     m_options.selected = selected;
     refresh();
+    accessible::notifyStateChanged(this);
 }
 
 void CommonCard::setOnPressed(std::function<void()> fn)
@@ -527,6 +528,7 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
         tp.setColor(QPalette::WindowText, Theme::colors(titleLabel).onSurface);
         titleLabel->setPalette(tp);
     });
+    accessible::markTitle(titleLabel);
     l->addWidget(titleLabel);
 
     auto *body = new QWidget(this);

@@ -59,13 +59,17 @@ struct Info {
 };
 
 // Text on one line, cut with an ellipsis, that offers its whole string in
-// a tooltip (on a long press) when it does not fit.
-class TooltipText : public QWidget {
+// a tooltip (on a long press) when it does not fit. A screen reader hears
+// the whole string.
+class TooltipText : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     TooltipText(const QString &text, const TextStyle &style, QWidget *parent = nullptr);
     void setText(const QString &text);
     QString text() const { return m_text; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return m_text; }
+    bool activate() override { return false; }
     void setStyle(const TextStyle &style);
     int textWidth() const;
     // Whether the text is cut now.
@@ -246,14 +250,19 @@ private:
     QPointer<QWidget> m_watched;
 };
 
-// Text whose emoji are drawn in the emoji font. Always plain text.
-class EmojiText : public QWidget {
+// Text whose emoji are drawn in the emoji font. Always plain text; a
+// screen reader hears all of it.
+class EmojiText : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     enum class Overflow { clip, ellipsis };
     EmojiText(const QString &text, const TextStyle &style, std::optional<int> maxLines = {},
               Overflow overflow = Overflow::clip, QWidget *parent = nullptr);
     void setText(const QString &text);
+    QString text() const { return m_text; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return m_text; }
+    bool activate() override { return false; }
     const QList<EmojiRun> &runs() const { return m_runs; }
 
     QSize sizeHint() const override;

@@ -120,6 +120,7 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
     hrow->addWidget(new GlyphLabel(IconGlyph::warning, 24, [](const color::ColorScheme &) { return QColor(Qt::white); }));
     auto *titleLabel = new ThemedLabel(title, [](const TextTheme &t) { return t.titleMedium; },
                                        [](const color::ColorScheme &) { return QColor(Qt::white); });
+    accessible::markTitle(titleLabel);
     hrow->addWidget(titleLabel, 1);
     col->addWidget(header);
 

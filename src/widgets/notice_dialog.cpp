@@ -78,6 +78,7 @@ NoticeDialog::NoticeDialog(const QString &title, const QString &content, QWidget
     m_titleLabel = new QLabel(title, this);
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setWordWrap(true);
+    accessible::markTitle(m_titleLabel);
     header->addWidget(m_bell, 0, Qt::AlignTop);
     header->addWidget(m_titleLabel, 1);
     column->addLayout(header);
@@ -94,7 +95,7 @@ NoticeDialog::NoticeDialog(const QString &title, const QString &content, QWidget
     column->addWidget(m_body, 1);
 
     m_close = new NoticeCloseButton(this);
-    m_close->setAccessibleName(WidgetTexts::current().close);
+    nameWithWidgetText(m_close, &WidgetTexts::close);
     connect(m_close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
     // Pictures change the content's height; the box follows.
     connect(m_body, &RichContentView::imagesSettled, this, [this] {

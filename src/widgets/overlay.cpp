@@ -117,7 +117,35 @@ void OverlayRoute::setContent(QWidget *content)
 
 QString OverlayRoute::accessibleText() const
 {
-    return m_content ? m_content->accessibleName() : QString();
+    if (!m_content) return {};
+    const QString own = m_content->accessibleName();
+    return own.isEmpty() ? accessible::titleWithin(m_content) : own;
+}
+
+void OverlayRoute::addAccessibleState(QAccessible::State &s) const
+{
+    // Seen through a barrier at most, under the sheet or page above.
+    if (isCovered()) s.offscreen = true;
+}
+
+bool OverlayRoute::isCovered() const
+{
+    const OverlayHost *h = host();
+    if (!h || !m_content) return false;
+    const auto placed = [h](const OverlayRoute *r) {
+        const QRect content = r->contentRect();
+        return QRect(r->mapTo(h, content.topLeft()), content.size());
+    };
+    const QRect mine = placed(this);
+    bool above = false;
+    for (const OverlayRoute *r : h->routes()) {
+        if (r == this) {
+            above = true;
+            continue;
+        }
+        if (above && !r->isClosing() && placed(r).contains(mine)) return true;
+    }
+    return false;
 }
 
 OverlayHost *OverlayRoute::host() const
@@ -316,6 +344,8 @@ void OverlayRoute::onStatus(AnimationController::Status s)
         giveOpeningFocus();
     }
     layoutContent(m_animation->value());
+    if (!moving)
+        if (OverlayHost *h = host()) h->tellCovered();
     if (s == AnimationController::Status::dismissed && m_closing) {
         Q_EMIT finished();
         if (OverlayHost *h = host()) h->routeFinished(this);
@@ -474,11 +504,26 @@ void disableOutside(QWidget *parent, const QList<QWidget *> &keep, QList<QPointe
 
 void OverlayHost::updateInert()
 {
+    tellCovered();
     // Only the top route (and what stays reachable) is live.
     OverlayRoute *top = topRoute();
     setInert(false);
     if (!top) return;
     setInert(true);
+}
+
+void OverlayHost::tellCovered()
+{
+    for (OverlayRoute *r : routes()) {
+        const bool covered = r->isCovered();
+        if (covered == r->m_toldCovered) continue;
+        r->m_toldCovered = covered;
+        if (!QAccessible::isActive()) continue;
+        QAccessible::State changed;
+        changed.offscreen = true;
+        QAccessibleStateChangeEvent event(r, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void OverlayHost::setInert(bool inert)

@@ -77,7 +77,9 @@ QCoro::Task<std::optional<T>> resultAs(RouteResult result)
     co_return v->value<T>();
 }
 
-// A screen reader meets a route as a dialog named as its content is.
+// A screen reader meets a route as a dialog named as its content is, or
+// by the title its content shows (`accessible::markTitle`); one that
+// another route covers whole is not showing.
 class OverlayRoute : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
@@ -86,7 +88,10 @@ public:
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
     QString accessibleText() const override;
+    void addAccessibleState(QAccessible::State &s) const override;
     bool activate() override { return false; }
+    // A route above that stays open lies over all of this one's content.
+    bool isCovered() const;
 
     // The barrier: a colour faded in with the route, whether a tap on it
     // closes the route without a value, and whether what lies below is
@@ -206,6 +211,8 @@ private:
     // Where the focus was when the route opened: it goes back there when
     // the route closes.
     FocusPlace m_focusBefore;
+    // Covered as assistive technology was last told.
+    bool m_toldCovered = false;
 };
 
 class OverlayHost : public QWidget {
@@ -266,6 +273,9 @@ private:
     // gives it back, with the focus, when none is.
     void updateInert();
     void setInert(bool inert);
+    // Tells assistive technology about routes covered or uncovered since
+    // it last heard.
+    void tellCovered();
     QList<QPointer<CommonPopScope>> m_rootGuards;
     QList<QPointer<QWidget>> m_disabled;
     bool m_inert = false;

@@ -20,7 +20,11 @@ RefreshAction::RefreshAction(QWidget *parent)
     setFixedSize(40, 40);
     m_spinner->setFixedSize(20, 20);
     m_spinner->hide();
-    l10n::applyTexts(this, [this] { setTooltipText(appLocalizations().refresh()); });
+    l10n::applyTexts(this, [this] {
+        setTooltipText(appLocalizations().refresh());
+        m_button->setAccessibleName(appLocalizations().refresh());
+        m_spinner->setAccessibleName(appLocalizations().refresh());
+    });
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (m_busy) return;
         Q_EMIT triggered();
@@ -50,8 +54,6 @@ QCoro::Task<> RefreshAction::run()
 void RefreshAction::setTooltipText(const QString &tooltip)
 {
     m_button->setToolTip(tooltip);
-    m_button->setAccessibleName(tooltip);
-    m_spinner->setAccessibleName(tooltip);
 }
 
 void RefreshAction::setBusy(bool busy)

@@ -22,7 +22,8 @@ public:
     // page it reloads.
     static Task whileAlive(QObject *guard, Task task);
 
-    // Another tooltip and name until the next language change.
+    // Another tooltip until the next language change. The name a screen
+    // reader says stays "refresh" in the language in force.
     void setTooltipText(const QString &tooltip);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }

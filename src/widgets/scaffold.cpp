@@ -75,6 +75,7 @@ void AppBar::setTitle(QWidget *title, bool centred)
     if (title) {
         title->setParent(this);
         title->show();
+        accessible::markTitle(title);
     }
     relayout();
 }
@@ -390,12 +391,12 @@ void CommonScaffold::rebuildBar()
         });
         m_searchBar->setTitle(m_searchField);
         auto *exit = new IconButton(IconGlyph::arrowBack);
-        exit->setAccessibleName(WidgetTexts::current().back);
+        nameWithWidgetText(exit, &WidgetTexts::back);
         connect(exit, &QAbstractButton::clicked, this, [this] { handleExitSearching(); });
         m_exitButton = exit;
         m_searchBar->setLeading(exit);
         auto *clear = new IconButton(IconGlyph::close);
-        clear->setAccessibleName(WidgetTexts::current().clear);
+        nameWithWidgetText(clear, &WidgetTexts::clear);
         connect(clear, &QAbstractButton::clicked, this, [this] { handleClear(); });
         m_clearButton = clear;
         m_searchBar->setActions(genActions({clear}));
@@ -436,8 +437,7 @@ void CommonScaffold::rebuildBar()
     if (hasBackControl()) {
         auto *back = new IconButton(IconGlyph::arrowBack);
         back->setObjectName(QStringLiteral("frameBack"));
-        back->setToolTip(WidgetTexts::current().back);
-        back->setAccessibleName(WidgetTexts::current().back);
+        nameWithWidgetText(back, &WidgetTexts::back, true);
         connect(back, &QAbstractButton::clicked, this, [this] { pagenav::back(this); });
         m_bar->setLeading(back);
     } else {

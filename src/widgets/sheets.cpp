@@ -362,8 +362,7 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
     const bool implyBack = type == SheetType::page || !actions.isEmpty();
     if (implyBack) {
         auto *back = new IconButton(IconGlyph::arrowBack);
-        back->setToolTip(WidgetTexts::current().back);
-        back->setAccessibleName(WidgetTexts::current().back);
+        nameWithWidgetText(back, &WidgetTexts::back, true);
         connect(back, &QAbstractButton::clicked, this, [this] {
             if (OverlayRoute *r = OverlayRoute::of(this)) r->handleBack();
         });
@@ -371,8 +370,7 @@ AdaptiveSheetScaffold::AdaptiveSheetScaffold(SheetType type, QWidget *body, cons
         m_bar->setLeading(back);
     } else {
         auto *close = new IconButton(IconGlyph::close);
-        close->setToolTip(WidgetTexts::current().close);
-        close->setAccessibleName(WidgetTexts::current().close);
+        nameWithWidgetText(close, &WidgetTexts::close, true);
         connect(close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
         m_close = close;
         barActions = {close};

@@ -17,11 +17,11 @@ struct WidgetTexts {
     QString edit = QStringLiteral("Edit");
     QString selectAll = QStringLiteral("Select all");
     QString noData = QStringLiteral("No data");
-    // No message key yet; the name screen readers give the close buttons.
+    // The names screen readers give the icon-only buttons: close, back and
+    // clear, and the title bar's.
     QString close = QStringLiteral("Close");
     QString back = QStringLiteral("Back");
     QString clear = QStringLiteral("Clear");
-    // Likewise for the title bar's buttons.
     QString pin = QStringLiteral("Keep on top");
     QString minimize = QStringLiteral("Minimize");
     QString maximize = QStringLiteral("Maximize");
@@ -37,3 +37,9 @@ struct WidgetTexts {
     // Read at each use, so a change of language shows in the next dialog.
     static WidgetTexts current();
 };
+
+class QWidget;
+
+// Names w with one of the texts, in the language in force now and after
+// every change; the tooltip too when asked.
+void nameWithWidgetText(QWidget *w, QString WidgetTexts::*text, bool tooltip = false);

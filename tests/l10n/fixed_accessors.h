@@ -34,6 +34,7 @@
     X(autoLogin, autoLogin) \
     X(autoRun, autoRun) \
     X(autoRunDesc, autoRunDesc) \
+    X(back, back) \
     X(backToLogin, backToLogin) \
     X(balance, balance) \
     X(balanceDeduction, balanceDeduction) \
@@ -76,8 +77,10 @@
     X(checkUpdate, checkUpdate) \
     X(checkUpdateError, checkUpdateError) \
     X(checkpaymentstatus, checkpaymentstatus) \
+    X(clear, clear) \
     X(clearData, clearData) \
     X(clickToUpdateNodes, clickToUpdateNodes) \
+    X(close, close) \
     X(closeTicket, closeTicket) \
     X(collectionAccount, collectionAccount) \
     X(collectionMethod, collectionMethod) \
@@ -212,6 +215,7 @@
     X(joinUs, joinUs) \
     X(justNow, justNow) \
     X(keepAliveIntervalDesc, keepAliveIntervalDesc) \
+    X(keepOnTop, keepOnTop) \
     X(key, key) \
     X(knowledgeCenter, knowledgeCenter) \
     X(knowledgeDetail, knowledgeDetail) \
@@ -237,9 +241,11 @@
     X(logsTest, logsTest) \
     X(low, low) \
     X(magnification, magnification) \
+    X(maximize, maximize) \
     X(medium, medium) \
     X(messageTest, messageTest) \
     X(messageTestTip, messageTestTip) \
+    X(minimize, minimize) \
     X(minimizeOnExit, minimizeOnExit) \
     X(minimizeOnExitDesc, minimizeOnExitDesc) \
     X(mixedPort, mixedPort) \
@@ -397,6 +403,7 @@
     X(respectRules, respectRules) \
     X(respectRulesDesc, respectRulesDesc) \
     X(restartCoreTip, restartCoreTip) \
+    X(restore, restore) \
     X(retrievePassword, retrievePassword) \
     X(retry, retry) \
     X(rule, rule) \

@@ -4,6 +4,7 @@
 // closes. The title bar above stays usable the whole time.
 #include "support/test_support.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "pages/payment_dialog.h"
 #include "widgets/commerce_ui.h"
 #include "widgets/input_dialogs.h"
+#include "widgets/cards.h"
 #include "widgets/layout_items.h"
 #include "widgets/list_item.h"
 #include "widgets/message_dialog.h"
@@ -295,6 +297,49 @@ private Q_SLOTS:
         QVERIFY(!off->isEnabled());
         QVERIFY(page->isEnabled());
         QCOMPARE(QApplication::focusWidget(), open);
+    }
+
+    // A screen reader meets each dialog and sheet named by its title; a
+    // sheet that another lies over whole is not showing until that one
+    // closes, while a dialog over part of a sheet leaves it showing.
+    void routesNamedAndCoveredOnesNotShowing()
+    {
+        auto *page = new QWidget;
+        new QVBoxLayout(page);
+        WindowHeaderContainer window(page);
+        window.resize(900, 640);
+        window.show();
+        const auto sheet = [](const QString &title) {
+            return [title] { return new AdaptiveSheetScaffold(SheetType::sideSheet, modalityForm(), title, {}); };
+        };
+        const auto node = [](OverlayRoute *r) { return QAccessible::queryAccessibleInterface(r); };
+
+        showModalSideSheet(page, sheet(QStringLiteral("Tools")), 360, false);
+        settle();
+        OverlayRoute *tools = OverlayHost::of(&window)->topRoute();
+        QCOMPARE(node(tools)->role(), QAccessible::Dialog);
+        QCOMPARE(node(tools)->text(QAccessible::Name), QStringLiteral("Tools"));
+        QVERIFY(!node(tools)->state().offscreen);
+
+        showModalSideSheet(tools->content(), sheet(QStringLiteral("Theme")), 360, false);
+        settle();
+        OverlayRoute *theme = OverlayHost::of(&window)->topRoute();
+        QCOMPARE(node(theme)->text(QAccessible::Name), QStringLiteral("Theme"));
+        QVERIFY(!node(theme)->state().offscreen);
+        QVERIFY(node(tools)->state().offscreen);
+
+        auto *question = new QLabel(QStringLiteral("Reset every colour?"));
+        showCommonDialog(theme->content(), new CommonDialog(QStringLiteral("Reset"), question, {}));
+        settle();
+        OverlayRoute *dialog = OverlayHost::of(&window)->topRoute();
+        QCOMPARE(node(dialog)->text(QAccessible::Name), QStringLiteral("Reset"));
+        QVERIFY(!node(theme)->state().offscreen);
+        QVERIFY(node(tools)->state().offscreen);
+
+        dialog->close();
+        theme->close();
+        settle();
+        QVERIFY(!node(tools)->state().offscreen);
     }
 };
 

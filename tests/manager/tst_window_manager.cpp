@@ -225,6 +225,31 @@ private Q_SLOTS:
         QCOMPARE(controller.calls, QStringList{QStringLiteral("handleBackOrExit")});
     }
 
+    // The buttons are named in the language in force, and follow a switch
+    // (Indonesian is the first language; it and Vietnamese have no words of
+    // Qt's own to fall back on).
+    void titleBarButtonsNamedInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("id") << "id" << "Tutup";
+        QTest::newRow("vi") << "vi" << "Đóng";
+        QTest::newRow("ru") << "ru" << "Закрыть";
+    }
+    void titleBarButtonsNamedInTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, close);
+        FakeWindowControl control;
+        WindowHeader header(&control);
+        QCOMPARE(header.closeButton()->accessibleName(), QStringLiteral("Close"));
+        const testsupport::ScopedLanguage language(locale);
+        QCOMPARE(header.closeButton()->accessibleName(), close);
+        QCOMPARE(header.closeButton()->toolTip(), close);
+        const QStringList stale = testsupport::staleTexts(&header);
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QStringLiteral(" | "))));
+    }
+
     void maximisedByTheDesktopShowsTheSingleSquareUntilTheNextPress()
     {
         FakeWindowControl control;

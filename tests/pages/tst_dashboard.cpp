@@ -759,6 +759,9 @@ private Q_SLOTS:
         OverlayRoute *route = OverlayRoute::of(sheet);
         time.source.advance(0);
         QVERIFY(sheet->hasScrolledToSelected());
+        // The painted title is heard, and names the sheet.
+        QVERIFY(testsupport::findAccessible(sheet, QAccessible::StaticText, appLocalizations().nodeSelection()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(route)->text(QAccessible::Name), appLocalizations().nodeSelection());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(sheet);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(sheet, "ru");
         groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, group == "Proxy" ? "b" : "a"),
@@ -967,8 +970,13 @@ private Q_SLOTS:
         QCOMPARE(card.expiryText(), QStringLiteral("Infinite"));
         QVERIFY(!card.actionButton()->isVisibleTo(&card));
         QCOMPARE(card.emailText(), QStringLiteral("bob@example.com"));
+        // The eye says what it does: it shows (checked) or masks the address.
+        QAccessibleInterface *eye = QAccessible::queryAccessibleInterface(card.emailToggle());
+        QCOMPARE(eye->text(QAccessible::Name), QStringLiteral("Show/Hide Email"));
+        QVERIFY(eye->state().checked);
         card.emailToggle()->click();
         QCOMPARE(card.emailText(), QStringLiteral("b****e.com"));
+        QVERIFY(!eye->state().checked);
     }
 
     // A load shares the records and sets the status after the next frame.

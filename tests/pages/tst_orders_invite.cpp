@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "common/commerce_rules.h"
 #include "common/picker.h"
 #include "fragments/orders_fragment.h"
 #include "pages/commission_dialogs.h"
@@ -87,6 +88,13 @@ private Q_SLOTS:
             const bool open = t == QLatin1String("T0");
             QCOMPARE(card->findChild<QAbstractButton *>("pay") != nullptr, open);
             QCOMPARE(card->findChild<QAbstractButton *>("cancel") != nullptr, open);
+        }
+        // A screen reader hears each order's status, which its chip paints.
+        for (int status = 0; status <= 5; ++status) {
+            const QString said = AppLocalizations::lookup(commerce::statusKey(status));
+            QVERIFY(!said.isEmpty());
+            QVERIFY2(testsupport::findAccessible(orders->card(QStringLiteral("T%1").arg(status)), QAccessible::StaticText, said),
+                     qPrintable(said));
         }
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.stack->topPage());
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.stack->topPage(), "ru");

@@ -22,6 +22,7 @@
 #include "pages/plan_detail_page.h"
 #include "providers/payment.h"
 #include "views/dashboard/user_subscription_card.h"
+#include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/qr_code_view.h"
@@ -118,6 +119,9 @@ private Q_SLOTS:
         QCOMPARE(plans->shownPlanIds(), (QList<qint64>{1}));
         plans->tabs()->setCurrentIndex(2);
         QCOMPARE(plans->shownPlanIds(), (QList<qint64>{2, 4}));
+        // A screen reader hears each plan's content after its heading, once.
+        QVERIFY(testsupport::findAccessible(plans, QAccessible::StaticText, QStringLiteral("Fast nodes")));
+        QCOMPARE(testsupport::accessibleNamed(plans, appLocalizations().planContent()).size(), 2);
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(plans);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(plans, "ru");
 
@@ -296,9 +300,21 @@ private Q_SLOTS:
 
     // The same with the keyboard alone: Tab to a card, Space chooses it, and
     // the focus stays on the chosen card, which is built again, so the next
-    // Tab goes on from there.
+    // Tab goes on from there. Enter (Return or the keypad's) does all that
+    // Space does.
+    void buyWithTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
     void buyWithTheKeyboard()
     {
+        QFETCH(int, key);
+        const auto pressKey = [key](QWidget *w) {
+            QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        };
         CommerceWindow w(new PlansFragment);
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -317,7 +333,7 @@ private Q_SLOTS:
         };
         QWidget *buy = tabTo([plans](QWidget *f) { return f == plans->buyButton(1); });
         QVERIFY(buy);
-        QTest::keyClick(buy, Qt::Key_Space);
+        pressKey(buy);
         PlanDetailPage *detail = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((detail = w.top<PlanDetailPage>()) != nullptr, testsupport::kWaitLimitMs);
         QTRY_COMPARE_WITH_TIMEOUT(detail->options().size(), 3, testsupport::kWaitLimitMs);
@@ -334,7 +350,7 @@ private Q_SLOTS:
         };
         QWidget *quarter = tabTo(isOption("quarter_price"));
         QVERIFY(quarter);
-        QTest::keyClick(quarter, Qt::Key_Space);
+        pressKey(quarter);
         QCOMPARE(detail->selectedType(), std::optional<QString>("quarter_price"));
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus && isOption("quarter_price")(focus));
@@ -355,11 +371,11 @@ private Q_SLOTS:
         QTest::keyClicks(coupon, QStringLiteral("TEN"));
         QWidget *check = tabTo([detail](QWidget *f) { return f == detail->checkButton(); });
         QVERIFY(check);
-        QTest::keyClick(check, Qt::Key_Space);
+        pressKey(check);
         QTRY_VERIFY_WITH_TIMEOUT(detail->coupon().has_value(), testsupport::kWaitLimitMs);
         QWidget *buyNow = tabTo([detail](QWidget *f) { return f == detail->buyButton(); });
         QVERIFY(buyNow);
-        QTest::keyClick(buyNow, Qt::Key_Space);
+        pressKey(buyNow);
         // Busy while the order is made, Buy keeps the focus.
         QVERIFY(detail->buyButton()->isBusy());
         QCOMPARE(QApplication::focusWidget(), buyNow);
@@ -372,13 +388,13 @@ private Q_SLOTS:
         const auto isMethod = [](qint64 id) { return [id](QWidget *f) { return f->property("methodId") == id; }; };
         QWidget *method = tabTo(isMethod(2));
         QVERIFY(method);
-        QTest::keyClick(method, Qt::Key_Space);
+        pressKey(method);
         focus = QApplication::focusWidget();
         QVERIFY(focus && isMethod(2)(focus));
         QVERIFY(qobject_cast<QAbstractButton *>(focus)->isChecked());
         QWidget *pay = tabTo([payment](QWidget *f) { return f == payment->payButton(); });
         QVERIFY(pay);
-        QTest::keyClick(pay, Qt::Key_Space);
+        pressKey(pay);
         // While the payment is sent the page shows its spinner, which holds
         // the focus; closing the payment dialog gives it back to Pay.
         QVERIFY(payment->state()->phase() == PanelPageState::Phase::loading);
@@ -639,6 +655,20 @@ private Q_SLOTS:
         QVERIFY(!payment->payButton()->isEnabled());
         QCoro::waitFor(payment->submitPayment());
         QVERIFY(m_standin.log("/api/v1/user/order/checkout").isEmpty());
+    }
+
+    // The payment page's refresh keeps its fixed tooltip, but a screen
+    // reader hears it named in the language in force, in every view.
+    void paymentRefreshNamedInTheLanguage()
+    {
+        testsupport::ScopedLanguage russian(QStringLiteral("ru"));
+        CommerceWindow w(new PaymentPage("2024010112000001", std::nullopt, 1500, 1500));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_COMPARE(payment->view(), PaymentPage::View::content);
+        QAbstractButton *refresh = payment->refreshAction()->button();
+        QCOMPARE(refresh->toolTip(), QStringLiteral("刷新"));
+        QCOMPARE(refresh->accessibleName(), appLocalizations().refresh());
+        QVERIFY(appLocalizations().refresh() != QStringLiteral("刷新"));
     }
 
     // "Refresh successful" only when both loads came back.

@@ -245,6 +245,46 @@ private Q_SLOTS:
         QVERIFY(!supportroutes::open(base, QStringLiteral("/nowhere")));
     }
 
+    // A screen reader opens a ticket, an article or a notice with the press
+    // action, as Enter does; the focus action alone opened nothing.
+    void rowsOpenWithThePressAction_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("ticket card") << supportroutes::kTicketList << "ticketCard";
+        QTest::newRow("knowledge article") << supportroutes::kKnowledgeCenter << "knowledgeRow";
+        QTest::newRow("notice header") << supportroutes::kNoticeCenter << "noticeHeader";
+    }
+    void rowsOpenWithThePressAction()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, row);
+        QWidget *page = supportroutes::build(route, SheetType::sideSheet);
+        PageWindow w(page, QSize(1200, 760));
+        QTRY_COMPARE(pageState(page)->phase(), SupportPhase::data);
+        const auto firstRow = [&] { return page->findChild<supportui::ClickableBox *>(row); };
+        QTRY_VERIFY(firstRow());
+        const QString name = firstRow()->accessibleName();
+        QVERIFY(!name.isEmpty());
+        QAccessibleInterface *node = testsupport::findAccessible(w.window(), QAccessible::Button, name);
+        QVERIFY2(node, qPrintable(name));
+        const QString press = QAccessibleActionInterface::pressAction();
+        if (route == supportroutes::kNoticeCenter) QVERIFY(node->state().collapsed);
+        QVERIFY2(testsupport::doAccessibleAction(node, press), qPrintable(node->actionInterface()->actionNames().join(',')));
+
+        if (route == supportroutes::kTicketList) {
+            QTRY_VERIFY(w.find<TicketDetailPage>());
+        } else if (route == supportroutes::kKnowledgeCenter) {
+            QTRY_VERIFY(w.find<KnowledgeArticlePage>());
+        } else {
+            auto *notices = qobject_cast<NoticePage *>(page);
+            QTRY_VERIFY(notices->isExpanded(0));
+            // Built again, expanded, and told so.
+            QTRY_VERIFY(!notices->headers().isEmpty()
+                        && QAccessible::queryAccessibleInterface(notices->headers().first())->state().expanded);
+        }
+    }
+
     void knowledgeKeepsThePanelsOrder()
     {
         auto *page = new KnowledgeCenterPage;

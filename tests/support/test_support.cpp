@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -109,8 +110,13 @@ QStringList namelessControls(QWidget *root)
     return out;
 }
 
-QAccessibleInterface *findAccessible(QWidget *root, QAccessible::Role role, const QString &name)
+namespace {
+
+// The nodes below root as assistive technology walks them, breadth first,
+// up to the first for which stop holds.
+QList<QAccessibleInterface *> walkAccessible(QWidget *root, const std::function<bool(QAccessibleInterface *)> &stop)
 {
+    QList<QAccessibleInterface *> out;
     QList<QAccessibleInterface *> queue{QAccessible::queryAccessibleInterface(root)};
     while (!queue.isEmpty()) {
         QAccessibleInterface *node = queue.takeFirst();
@@ -118,10 +124,30 @@ QAccessibleInterface *findAccessible(QWidget *root, QAccessible::Role role, cons
         if (QObject *o = node->object(); o && o->isWidgetType() && o != root
             && !static_cast<QWidget *>(o)->isVisibleTo(root))
             continue;
-        if (node->role() == role && node->text(QAccessible::Name).startsWith(name)) return node;
+        out << node;
+        if (stop(node)) break;
         for (int i = 0; i < node->childCount(); ++i) queue << node->child(i);
     }
-    return nullptr;
+    return out;
+}
+
+} // namespace
+
+QAccessibleInterface *findAccessible(QWidget *root, QAccessible::Role role, const QString &name)
+{
+    const auto found = [&](QAccessibleInterface *node) {
+        return node->role() == role && node->text(QAccessible::Name).startsWith(name);
+    };
+    const QList<QAccessibleInterface *> walked = walkAccessible(root, found);
+    return !walked.isEmpty() && found(walked.last()) ? walked.last() : nullptr;
+}
+
+QList<QAccessibleInterface *> accessibleNamed(QWidget *root, const QString &name)
+{
+    QList<QAccessibleInterface *> out;
+    for (QAccessibleInterface *node : walkAccessible(root, [](QAccessibleInterface *) { return false; }))
+        if (node->text(QAccessible::Name) == name) out << node;
+    return out;
 }
 
 bool doAccessibleAction(QAccessibleInterface *node, const QString &action)

@@ -116,6 +116,10 @@ namespace testsupport {
 // count (root's window itself need not be shown).
 QAccessibleInterface *findAccessible(QWidget *root, QAccessible::Role role, const QString &name);
 
+// Every node below root (root's own included) named exactly name, in the
+// order assistive technology walks them; hidden widgets do not count.
+QList<QAccessibleInterface *> accessibleNamed(QWidget *root, const QString &name);
+
 // Runs the named action of the node as assistive technology would; false
 // when the node does not offer it.
 bool doAccessibleAction(QAccessibleInterface *node, const QString &action);

@@ -189,11 +189,16 @@ private Q_SLOTS:
         QTest::addColumn<DelayLook>("look");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("untested: the bolt") << std::optional<int>() << DelayLook::untested << "" << QColor();
-        QTest::newRow("running") << std::optional<int>(0) << DelayLook::testing << "" << QColor();
-        QTest::newRow("failed") << std::optional<int>(-1) << DelayLook::timeout << "Timeout" << QColor(0xF44336);
-        QTest::newRow("599 is fast") << std::optional<int>(599) << DelayLook::fast << "599 ms" << QColor(0x4CAF50);
-        QTest::newRow("600 is slow") << std::optional<int>(600) << DelayLook::slow << "600 ms" << QColor(0xC57F0A);
+        // What a screen reader hears: the figure, not only what it is.
+        QTest::addColumn<QString>("name");
+        QTest::newRow("untested: the bolt") << std::optional<int>() << DelayLook::untested << "" << QColor() << "Delay";
+        QTest::newRow("running") << std::optional<int>(0) << DelayLook::testing << "" << QColor() << "Delay";
+        QTest::newRow("failed") << std::optional<int>(-1) << DelayLook::timeout << "Timeout" << QColor(0xF44336)
+                                << "Delay: Timeout";
+        QTest::newRow("599 is fast") << std::optional<int>(599) << DelayLook::fast << "599 ms" << QColor(0x4CAF50)
+                                     << "Delay: 599 ms";
+        QTest::newRow("600 is slow") << std::optional<int>(600) << DelayLook::slow << "600 ms" << QColor(0xC57F0A)
+                                     << "Delay: 600 ms";
     }
     void delayField()
     {
@@ -201,11 +206,13 @@ private Q_SLOTS:
         QFETCH(DelayLook, look);
         QFETCH(QString, text);
         QFETCH(QColor, colour);
+        QFETCH(QString, name);
         ProxyDelayField field;
         field.setDelay(delay);
         QCOMPARE(field.look(), look);
         QCOMPARE(field.shownText(), text);
         QCOMPARE(delayColor(delay), colour);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&field)->text(QAccessible::Name), name);
         // A running test cannot be started again.
         QCOMPARE(field.isEnabled(), look != DelayLook::testing);
     }
@@ -379,6 +386,40 @@ private Q_SLOTS:
         // A tab selected by the user becomes the current group.
         view.tabBar()->tabs()[1]->click();
         QTRY_COMPARE(currentProfileProvider.read()->currentGroupName, std::optional<QString>(QStringLiteral("C")));
+    }
+
+    // A group may be a proxy of another group too (in Global mode "Proxy"
+    // is one of GLOBAL's): its tab is a page tab and its card a radio
+    // button, each pressed as it says.
+    void groupTabAndProxyCardToldApart()
+    {
+        pxUseState({pxProfile(QStringLiteral("data"), {}, QStringLiteral("Select"))},
+                   {pxGroup(QStringLiteral("Select"), GroupType::Selector, {"Proxy", "DIRECT"}, QStringLiteral("DIRECT")),
+                    pxGroup(QStringLiteral("Proxy"), GroupType::Selector, {"p1"})});
+        ProxiesTabView view;
+        view.resize(600, 500);
+        view.show();
+        QAccessibleInterface *card = nullptr;
+        QTRY_VERIFY((card = testsupport::findAccessible(&view, QAccessible::RadioButton, QStringLiteral("Proxy"))));
+        QAccessibleInterface *tab = testsupport::findAccessible(&view, QAccessible::PageTab, QStringLiteral("Proxy"));
+        QVERIFY(tab);
+        QList<QAccessible::Role> roles;
+        for (QAccessibleInterface *n : testsupport::accessibleNamed(&view, QStringLiteral("Proxy"))) roles << n->role();
+        QCOMPARE(roles.count(QAccessible::PageTab), 1);
+        QCOMPARE(roles.count(QAccessible::RadioButton), 1);
+        QVERIFY(!roles.contains(QAccessible::Button));
+        QVERIFY(card->state().checkable && !card->state().checked);
+        QVERIFY(!tab->state().selected);
+        QVERIFY(testsupport::findAccessible(&view, QAccessible::PageTab, QStringLiteral("Select"))->state().selected);
+
+        const QString press = QAccessibleActionInterface::pressAction();
+        QVERIFY(testsupport::doAccessibleAction(card, press));
+        QTRY_COMPARE(getSelectedProxyNameProvider(QStringLiteral("Select")).read(), std::optional<QString>("Proxy"));
+        QTRY_VERIFY((card = testsupport::findAccessible(&view, QAccessible::RadioButton, QStringLiteral("Proxy")))
+                    && card->state().checked);
+        QVERIFY(testsupport::doAccessibleAction(tab, press));
+        QTRY_COMPARE(view.tabController()->index(), 1);
+        QTRY_VERIFY(testsupport::findAccessible(&view, QAccessible::PageTab, QStringLiteral("Proxy"))->state().selected);
     }
 
     void missingCurrentGroupSelectsTheFirstTab()

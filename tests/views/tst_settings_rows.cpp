@@ -504,6 +504,37 @@ private Q_SLOTS:
         }
     }
 
+    // Folded, the four other ports are neither Tab stops nor reported as
+    // showing; opened out they are both, and folded again neither.
+    void foldedPortFieldsAreHidden()
+    {
+        SettingsWindow w;
+        w.show(buildGeneralListView());
+        w.item("PortItem")->tap();
+        auto *dialog = w.dialog<PortDialog>();
+        QVERIFY(dialog);
+        const auto folded = [dialog] {
+            for (TextField *f : dialog->fields().mid(1)) {
+                if (!QAccessible::queryAccessibleInterface(f->input())->state().invisible) return false;
+                if (f->input()->isVisibleTo(dialog)) return false;
+            }
+            return true;
+        };
+        QVERIFY(folded());
+        QVERIFY(!QAccessible::queryAccessibleInterface(dialog->fields()[0]->input())->state().invisible);
+
+        QTest::mouseClick(dialog->expandButton(), Qt::LeftButton);
+        w.settle();
+        QVERIFY(dialog->isExpanded());
+        for (TextField *f : dialog->fields())
+            QVERIFY(!QAccessible::queryAccessibleInterface(f->input())->state().invisible);
+
+        QTest::mouseClick(dialog->expandButton(), Qt::LeftButton);
+        w.settle();
+        QVERIFY(!dialog->isExpanded());
+        QVERIFY(folded());
+    }
+
     void portDialogReset()
     {
         Config config;

@@ -446,13 +446,6 @@ void SendCodeButton::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-bool pressOnEnter(QAbstractButton *button, QKeyEvent *event)
-{
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-    if (button->isEnabled()) button->click();
-    return true;
-}
-
 // ---- Spinner ------------------------------------------------------------------------
 
 // Twelve steps of 30 degrees, one every 50 ms.

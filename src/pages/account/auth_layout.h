@@ -34,10 +34,6 @@ inline bool isWide(int width)
 int cardWidth(int windowWidth);
 } // namespace authlayout
 
-// Enter and Return press a button as Space does.
-// True when the key was Enter or Return.
-bool pressOnEnter(QAbstractButton *button, QKeyEvent *event);
-
 class AuthLayout : public QWidget {
     Q_OBJECT
 public:
@@ -127,10 +123,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
-    }
 
 private:
     void step();
@@ -177,10 +169,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
-    }
 
 private:
     IconGlyph m_icon;

@@ -107,10 +107,6 @@ public:
 protected:
     // Checking is the menu's business: a press only reports.
     void nextCheckState() override {}
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         using namespace loginmenu;
@@ -396,6 +392,7 @@ public:
         titleRow->setSpacing(10);
         titleRow->addWidget(new GlyphLabel(IconGlyph::palette, 24, [](const color::ColorScheme &c) { return c.primary; }));
         auto *title = new ThemedLabel(loginText("themeColor"), [](const TextTheme &t) { return t.titleLarge.toBold(); });
+        accessible::markTitle(title);
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
         column->addSpacing(16);
@@ -442,11 +439,6 @@ CornerButton::CornerButton(IconGlyph glyph, QWidget *parent) : QAbstractButton(p
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-}
-
-void CornerButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 void CornerButton::setBox(const std::optional<QColor> &box)

@@ -26,7 +26,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     IconGlyph m_glyph;

@@ -74,10 +74,6 @@ public:
     QSize sizeHint() const override { return {240, kSupportRowHeight}; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
-    }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
     void paintEvent(QPaintEvent *) override
@@ -151,10 +147,6 @@ public:
     QSize sizeHint() const override { return {240, kSupportRowHeight}; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!pressOnEnter(this, event)) QAbstractButton::keyPressEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         const auto &theme = Theme::of(this);

@@ -139,7 +139,7 @@ QWidget *NoticePage::buildCard(int index, const QJsonObject &notice)
         12);
     header->setObjectName(QStringLiteral("noticeHeader"));
     header->setAccessibleName(title);
-    header->setAccessibleDescription(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    header->setExpanded(expanded);
     auto *row = new QHBoxLayout;
     header->contentLayout()->setContentsMargins(12, 10, 12, 10);
     header->contentLayout()->addLayout(row);

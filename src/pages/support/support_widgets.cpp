@@ -118,12 +118,23 @@ void ClickableBox::mouseReleaseEvent(QMouseEvent *e)
     if (wasPressed && rect().contains(e->position().toPoint())) Q_EMIT activated();
 }
 
+void ClickableBox::addAccessibleState(QAccessible::State &s) const
+{
+    if (!m_expanded) return;
+    s.expandable = true;
+    s.expanded = *m_expanded;
+    s.collapsed = !*m_expanded;
+}
+
+bool ClickableBox::activate()
+{
+    Q_EMIT activated();
+    return true;
+}
+
 void ClickableBox::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        Q_EMIT activated();
-        return;
-    }
+    if (accessible::isActivationKey(e->key()) && activate()) return;
     TintedBox::keyPressEvent(e);
 }
 

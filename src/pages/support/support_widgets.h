@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "enum/enums.h"
+#include "widgets/accessible.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 #include "widgets/layout_items.h"
@@ -47,12 +49,19 @@ private:
     QVBoxLayout *m_layout;
 };
 
-// A box that acts as one button: a click, Enter or Space activates it; it
-// takes keyboard focus and shows it with a ring.
-class ClickableBox : public TintedBox {
+// A box that acts as one button: a click, Enter, Space or a screen
+// reader's press activates it; it takes keyboard focus and shows it with a
+// ring.
+class ClickableBox : public TintedBox, public AccessibleControl {
     Q_OBJECT
 public:
     ClickableBox(ColorOf fill, double radius, QWidget *parent = nullptr);
+    // A box that opens and closes a part below it says which it is now.
+    void setExpanded(std::optional<bool> expanded) { m_expanded = expanded; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
 
 Q_SIGNALS:
     void activated();
@@ -67,6 +76,7 @@ protected:
 
 private:
     bool m_pressed = false;
+    std::optional<bool> m_expanded;
 };
 
 // A picture from an outside address through the token-free image cache,

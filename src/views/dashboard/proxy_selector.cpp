@@ -230,12 +230,12 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
     title->setMinimumWidth(40);
     title->setMinimumHeight(row);
+    accessible::markTitle(title);
     header->addWidget(title, 1, Qt::AlignTop);
     auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), m_compact, this);
     auto *latency = new CaptionedButton(DashGlyph::speed, appLocalizations().latencyTest(), m_compact, this);
     auto *close = new SheetCloseButton(m_compact ? 32 : 36, this);
-    close->setAccessibleName(WidgetTexts::current().close);
-    close->setToolTip(WidgetTexts::current().close);
+    nameWithWidgetText(close, &WidgetTexts::close, true);
     m_renew = renew;
     m_latency = latency;
     m_close = close;
@@ -271,12 +271,10 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     connect(latency, &QAbstractButton::clicked, this, [this] { testLatency(); });
     connect(close, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
 
-    l10n::onLanguageChange(this, [title, renew, latency, close] {
+    l10n::onLanguageChange(this, [title, renew, latency] {
         title->setText(appLocalizations().nodeSelection());
         renew->setCaption(appLocalizations().renewSubscription());
         latency->setCaption(appLocalizations().latencyTest());
-        close->setAccessibleName(WidgetTexts::current().close);
-        close->setToolTip(WidgetTexts::current().close);
     });
     m_onChosen = [this] { closeSoon(); };
     currentGroupsStateProvider.listen(this, [this](const GroupsState &) { watchFirstGroup(); });

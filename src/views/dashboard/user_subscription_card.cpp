@@ -471,7 +471,9 @@ void UserSubscriptionCard::rebuild()
     m_errorText->setText(appLocalizations().loadUserInfoFailed());
     m_retry->setText(appLocalizations().retry());
     m_retry->setAccessibleName(appLocalizations().retry());
-    m_eye->setAccessibleName(appLocalizations().email());
+    // What it does, and to what: checked while the address shows.
+    m_eye->setAccessibleName(AppLocalizations::lookup(QStringLiteral("action_view")) + QLatin1Char(' ')
+                             + appLocalizations().email());
     m_email->setText(emailText());
     m_plan->setText(planText());
     m_expiryCaption->setText(appLocalizations().expirationTime());

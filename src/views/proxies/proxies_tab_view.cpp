@@ -311,7 +311,10 @@ bool ProxyTabController::isMoving() const
 
 namespace {
 
-class ProxyTab : public QAbstractButton {
+// A page tab to a screen reader, told apart from a proxy's card of the
+// same name (a group and a proxy may both be "Proxy").
+class ProxyTab : public QAbstractButton, public AccessibleControl {
+    Q_OBJECT
 public:
     explicit ProxyTab(const QString &name, QWidget *parent = nullptr) : QAbstractButton(parent)
     {
@@ -325,8 +328,19 @@ public:
     {
         if (selected == m_selected) return;
         m_selected = selected;
-        setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        accessible::notifyStateChanged(this, false);
         update();
+    }
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    void addAccessibleState(QAccessible::State &s) const override
+    {
+        s.selectable = true;
+        s.selected = m_selected;
+    }
+    bool activate() override
+    {
+        click();
+        return true;
     }
     bool isSelected() const { return m_selected; }
     // How much of the selected colour the label takes (it crosses over
@@ -781,3 +795,5 @@ void ProxiesTabView::openGroupMenu()
         return new AdaptiveSheetScaffold(type, scroll, l10n::textOf(&AppLocalizations::proxyGroup), {});
     });
 }
+
+#include "proxies_tab_view.moc"

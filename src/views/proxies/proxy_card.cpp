@@ -58,6 +58,16 @@ ProxyDelayField::ProxyDelayField(QWidget *parent)
     m_fade->setValue(1.0);
     connect(m_spin, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_fade, &AnimationController::valueChanged, this, qOverload<>(&QWidget::update));
+    refreshName();
+    l10n::onLanguageChange(this, [this] { refreshName(); });
+}
+
+void ProxyDelayField::refreshName()
+{
+    // The figure, not only what the field is: "Delay: 125 ms".
+    const QString label = AppLocalizations::lookup(QStringLiteral("delay"));
+    const QString shown = shownText();
+    setAccessibleName(shown.isEmpty() ? label : label + QStringLiteral(": ") + shown);
 }
 
 ProxyDelayField::Form ProxyDelayField::formOf(std::optional<int> delay)
@@ -90,6 +100,7 @@ void ProxyDelayField::setDelay(std::optional<int> delay, bool animate)
     else if (!testing)
         m_spin->stop();
     setEnabled(!testing);
+    refreshName();
     updateGeometry();
     update();
 }
@@ -224,8 +235,6 @@ ProxyCard::ProxyCard(QWidget *parent)
     column->addSpacing(kNameGap);
     column->addWidget(row);
     m_mark->hide();
-    m_delay->setAccessibleName(AppLocalizations::lookup(QStringLiteral("delay")));
-    l10n::onLanguageChange(m_delay, [delay = m_delay] { delay->setAccessibleName(AppLocalizations::lookup(QStringLiteral("delay"))); });
     setOnPressed([this] { proxies::selectProxy(m_group, m_groupType, m_proxy.name); });
     connect(&Theme::instance(), &Theme::changed, this, [this] { restyle(); });
     connect(m_delay, &QAbstractButton::clicked, this, [this] {
@@ -281,7 +290,6 @@ void ProxyCard::bind(const QString &groupName, const Proxy &proxy, GroupType gro
         m_binding,
         [this, bound](const std::optional<int> &delay) {
             m_delay->setDelay(delay, std::exchange(*bound, true));
-            m_delay->setAccessibleDescription(m_delay->shownText());
             setAccessibleDescription(m_delay->shownText());
         },
         true);
@@ -297,6 +305,12 @@ void ProxyCard::bind(const QString &groupName, const Proxy &proxy, GroupType gro
     } else {
         m_mark->hide();
     }
+}
+
+void ProxyCard::addAccessibleState(QAccessible::State &s) const
+{
+    s.checkable = true;
+    s.checked = isSelected();
 }
 
 void ProxyCard::restyle()

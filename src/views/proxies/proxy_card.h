@@ -46,6 +46,7 @@ protected:
 
 private:
     void paintForm(QPainter &p, std::optional<int> delay, const ChildLook &look);
+    void refreshName();
     std::optional<int> m_delay;
     std::optional<int> m_leaving;
     bool m_alignRight = false;
@@ -77,6 +78,11 @@ public:
     ProxyDelayField *delayField() const { return m_delay; }
     ProxyComputedMark *computedMark() const { return m_mark; }
     QString descriptionText() const;
+
+    // One choice among the group's proxies: a radio button to a screen
+    // reader, checked for the proxy in use.
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    void addAccessibleState(QAccessible::State &s) const override;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
