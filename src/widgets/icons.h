@@ -67,6 +67,8 @@ enum class IconGlyph {
     gift,
     security,
     lockReset,
+    lockClock,
+    lockPerson,
     contrast,
     brightnessAuto,
     lightMode,

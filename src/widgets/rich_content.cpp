@@ -82,8 +82,30 @@ QColor alertColor(const QString &kind, bool dark)
 
 } // namespace
 
+namespace {
+// The plan descriptions' table, and nothing else: what it leaves out is
+// drawn as the toolkit draws it.
+QString planStyleSheet(const ThemeData &theme, bool narrow)
+{
+    const color::ColorScheme &c = theme.colors;
+    const QString size = px(narrow ? 13 : 14);
+    const QString family = theme.text.bodyMedium.font().family();
+    return QStringList{
+        QStringLiteral("body { margin: 0; padding: 0; font-size: %1; font-family: '%2'; color: %3; line-height: 120%; }")
+            .arg(size, family, css(c.onSurface)),
+        QStringLiteral("p { margin-top: 0; margin-bottom: 2px; }"),
+        QStringLiteral("ul { margin-left: 6px; margin-top: 2px; margin-bottom: 2px; }"),
+        QStringLiteral("li { margin-bottom: 1px; font-size: %1; }").arg(size),
+        QStringLiteral("strong { font-weight: 700; color: %1; }").arg(css(c.primary)),
+        QStringLiteral("a { color: %1; text-decoration: underline; }").arg(css(c.primary)),
+    }.join(QLatin1Char('\n'));
+}
+} // namespace
+
 QString richContentStyleSheet(const ThemeData &theme, RichLook look)
 {
+    if (look == RichLook::planNarrow || look == RichLook::planWide)
+        return planStyleSheet(theme, look == RichLook::planNarrow);
     const color::ColorScheme &c = theme.colors;
     const TextTheme &t = theme.text;
     const QColor outline = c.outline.isValid() ? c.outline : c.onSurface;

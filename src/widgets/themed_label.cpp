@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -68,6 +70,53 @@ void ThemedLabel::setElided(bool elided)
     update();
 }
 
+void ThemedLabel::setMaxLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    if (m_maxLines > 0) setWordWrap(true);
+    updateGeometry();
+    update();
+}
+
+namespace {
+// The text wrapped at `width` into at most `maxLines` lines (0: all), the
+// last cut with "…" when more would follow.
+QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QStringList out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && out.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            out << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+} // namespace
+
+QString ThemedLabel::shownText() const
+{
+    if (m_maxLines == 0) return text();
+    return wrappedLines(text(), font(), contentsRect().width(), m_maxLines).join(QLatin1Char('\n'));
+}
+
+int ThemedLabel::heightForWidth(int width) const
+{
+    const int full = QLabel::heightForWidth(width);
+    if (m_maxLines == 0) return full;
+    const QMargins m = contentsMargins();
+    return std::min(full, QFontMetrics(font()).lineSpacing() * m_maxLines + m.top() + m.bottom());
+}
+
 void ThemedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
@@ -76,6 +125,22 @@ void ThemedLabel::changeEvent(QEvent *event)
 
 void ThemedLabel::paintEvent(QPaintEvent *event)
 {
+    if (m_maxLines > 0) {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const int step = fontMetrics().lineSpacing();
+        const QStringList lines = wrappedLines(text(), font(), r.width(), m_maxLines);
+        const int horizontal = int(alignment() & Qt::AlignHorizontal_Mask);
+        int top = r.top();
+        if (alignment() & Qt::AlignVCenter) top += (r.height() - step * int(lines.size())) / 2;
+        if (alignment() & Qt::AlignBottom) top = r.bottom() + 1 - step * int(lines.size());
+        for (const QString &line : lines) {
+            style()->drawItemText(&p, QRect(r.left(), top, r.width(), step), horizontal | Qt::AlignVCenter | Qt::TextSingleLine,
+                                  palette(), isEnabled(), line, foregroundRole());
+            top += step;
+        }
+        return;
+    }
     if (!m_elided || wordWrap()) {
         QLabel::paintEvent(event);
         return;

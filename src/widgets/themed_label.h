@@ -32,6 +32,12 @@ public:
     // accessible name keep the whole text.
     void setElided(bool elided);
     bool isElided() const { return m_elided; }
+    // At most this many wrapped lines, the last ending in "…" where the
+    // text goes on; 0 for no limit.
+    void setMaxLines(int lines);
+    // The lines as drawn at the label's width, joined by "\n".
+    QString shownText() const;
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -45,6 +51,7 @@ private:
     bool m_struck = false;
     bool m_bold = false;
     bool m_elided = false;
+    int m_maxLines = 0;
     bool m_restyling = false;
 };
 

@@ -455,6 +455,13 @@ void CornerButton::setBox(const std::optional<QColor> &box)
     update();
 }
 
+void CornerButton::setGlyphShown(bool shown)
+{
+    if (m_glyphShown == shown) return;
+    m_glyphShown = shown;
+    update();
+}
+
 void CornerButton::setDot(const std::optional<QColor> &dot)
 {
     m_dot = dot;
@@ -488,7 +495,7 @@ void CornerButton::paintEvent(QPaintEvent *)
     // inert for the moment; dimmed only when the button itself is off.
     QColor glyph = fg;
     if (testAttribute(Qt::WA_ForceDisabled)) glyph.setAlphaF(0.38);
-    icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), glyph);
+    if (m_glyphShown) icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), glyph);
     if (hasFocus()) {
         // In the glyph's colour: the theme's own would vanish on the picture.
         p.setPen(QPen(fg, 2));

@@ -22,6 +22,8 @@ public:
     void setDot(const std::optional<QColor> &dot);
     // The box behind the glyph; white at 20 % unless set.
     void setBox(const std::optional<QColor> &box);
+    // Off while something else (a spinner) stands in the glyph's place.
+    void setGlyphShown(bool shown);
     QSize sizeHint() const override;
 
 protected:
@@ -32,6 +34,7 @@ private:
     IconGlyph m_glyph;
     std::optional<QColor> m_dot;
     std::optional<QColor> m_box;
+    bool m_glyphShown = true;
 };
 
 // Opens the chat page the target names (by route, in a side sheet titled

@@ -15,6 +15,7 @@
 #include "models/result.h"
 #include "widgets/icons.h"
 
+class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class TooltipText;
@@ -37,6 +38,9 @@ struct SubscriptionCardHooks {
     // The card loads its records itself; off, its page hands them over
     // with showRecords.
     bool loadsItself = true;
+    // An icon before the expiry caption, the traffic caption and the reset
+    // line (the account page's card).
+    bool captionIcons = false;
     static SubscriptionCardHooks fromServices();
 };
 
@@ -107,6 +111,8 @@ private:
     void pressAction();
     void setView(View view);
     void rebuild();
+    // The caption, after its icon when the hooks ask for one.
+    QHBoxLayout *withCaptionIcon(IconGlyph glyph, QLabel *caption, bool atEnd = false) const;
 
     SubscriptionCardHooks m_hooks;
     View m_view = View::loading;
@@ -125,6 +131,7 @@ private:
     QLabel *m_traffic;
     QWidget *m_bar;
     QLabel *m_reset;
+    QWidget *m_resetRow;
     CardActionButton *m_action;
     QLabel *m_loadingText;
     QLabel *m_errorText;
