@@ -2,6 +2,7 @@
 // widths: no button label and no one-line text is cut, and nothing stands
 // past the dialog's edge or the dialog past the window's.
 
+#include "../providers/state_fixture.h"
 #include "support/test_support.h"
 #include "support/theme_support.h"
 
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/async.h"
+#include "manager/shell_box.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 #include "models/runtime.h"
@@ -66,7 +68,10 @@ void openDialog(const QString &name, QWidget *window)
         showMessageDialog(window, l.tip(), l.confirmClearAllData());
     } else if (name == "update") {
         detachTask([](QPointer<QWidget> w, QString title) -> QCoro::Task<> {
-            co_await askDialog(w, title, QStringLiteral("1.2.3 (linux)\n\nFixes"), QStringLiteral("goDownload"));
+            // Named: GCC 12 destroys a temporary argument of co_await twice.
+            const QString text = QStringLiteral("1.2.3 (linux)\n\nFixes");
+            const QString confirmKey = QStringLiteral("goDownload");
+            co_await askDialog(w, title, text, confirmKey);
         }(window, l.discoverNewVersion()));
     } else if (name == "input") {
         InputDialogOptions o;
@@ -116,21 +121,24 @@ void openDialog(const QString &name, QWidget *window)
     } else if (name == "ticket") {
         showCommonDialog(window, new CreateTicketDialog(std::make_shared<CreateTicketDialog::Draft>()));
     } else if (name == "campus mode") {
-        detachTask([](QPointer<QWidget> w) -> QCoro::Task<> { co_await confirmCampusMode(w); }(window));
+        detachTask([](QPointer<QWidget> w) -> QCoro::Task<> {
+            QWidget *card = w.data();
+            co_await confirmCampusMode(card);
+        }(window));
     } else if (name == "campus mode done") {
         showCampusDoneDialog(window, l.campusNetworkEnabled());
     } else if (name == "sign out") {
         auto *page = new ProfileFragment(idleProfile(), window);
         page->hide();
         page->handleLogout();
-    } else if (name == "accent colour") {
+    } else if (name == "accent colour" || name == "colour scheme") {
+        // The sign-in page's corner row, on screen as its menus open it.
         auto *controls = new LoginControls(window);
-        controls->hide();
-        controls->showColorPicker();
-    } else if (name == "colour scheme") {
-        auto *controls = new LoginControls(window);
-        controls->hide();
-        controls->showSchemeVariantPicker();
+        window->layout()->addWidget(controls);
+        controls->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (name == "accent colour") controls->showColorPicker();
+        else controls->showSchemeVariantPicker();
     } else {
         QFAIL(qPrintable(QStringLiteral("no such dialog: ") + name));
     }
@@ -169,6 +177,8 @@ class TestDialogButtons : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The settings dialogs read the settings.
+    void initTestCase() { resetState(); }
     void cleanupTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
 
     void wholeInEveryLanguage_data()
@@ -198,10 +208,9 @@ private Q_SLOTS:
         OverlayRoute *route = nullptr;
         QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
         // The opening transition runs to its end.
-        for (int frames = 0; route->animation()->isAnimating() && frames < 100; ++frames) {
-            time.source.advance(AnimationController::frameMs);
-            QCoreApplication::processEvents();
-        }
+        time.source.advance(1000);
+        QCoreApplication::processEvents();
+        QVERIFY(!route->animation()->isAnimating());
         QWidget *content = route->content();
         // Laid out once its own layout has taken everything in.
         QTRY_VERIFY2(cutParts(&window, content).isEmpty(), qPrintable(cutParts(&window, content).join(QStringLiteral(" | "))));
