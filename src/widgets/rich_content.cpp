@@ -301,16 +301,24 @@ void RichContentView::applyHtml()
     // per step. A long text shows its first blocks at once; the whole is
     // parsed in a worker and takes their place when ready.
     const QString styleSheet = richContentStyleSheet(Theme::of(this), m_look);
+    // The importer styles "body" only where the text has one: a plan's
+    // description, a fragment as the panel wrote it, is put in one so that
+    // its table's size and line height reach it.
+    const bool plan = m_look == RichLook::planNarrow || m_look == RichLook::planWide;
+    const auto inBody = [plan](const QString &html) {
+        if (!plan || html.contains(QLatin1String("<body"), Qt::CaseInsensitive)) return html;
+        return QStringLiteral("<body>") + html + QStringLiteral("</body>");
+    };
     const qsizetype cut = richtext::firstBlocksEnd(m_html, kFirstPartChars);
     m_complete = cut >= m_html.size();
     if (m_complete) ++m_builds;
-    showDocument(buildDocument(m_complete ? m_html : m_html.left(cut), styleSheet, m_bottomSpace));
+    showDocument(buildDocument(inBody(m_complete ? m_html : m_html.left(cut)), styleSheet, m_bottomSpace));
     if (m_complete) return;
     const quint64 build = ++m_builds;
     QThread *gui = thread();
     const QPointer<RichContentView> self(this);
     // Nothing waits on the future: the result comes back as a queued call.
-    (void)QtConcurrent::run([html = m_html, styleSheet, bottom = m_bottomSpace, gui, self, build] {
+    (void)QtConcurrent::run([html = inBody(m_html), styleSheet, bottom = m_bottomSpace, gui, self, build] {
         QTextDocument *doc = buildDocument(html, styleSheet, bottom);
         doc->moveToThread(gui);
         // Handed back on the view's thread; dropped when the view or its

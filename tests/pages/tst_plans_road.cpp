@@ -23,7 +23,6 @@
 #include "widgets/refresh_action.h"
 #include "widgets/rich_content.h"
 
-#include <QFontInfo>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -148,11 +147,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("paragraph");
         QTest::newRow("html, wide") << "<p>Fast <strong>nodes</strong></p><ul><li>Many</li></ul>" << 1200
-                                    << "Fast nodes\nMany" << 14;
+                                    << "Fast nodes\nMany" << 14 << true;
         QTest::newRow("html, narrow") << "<p>Fast <strong>nodes</strong></p><ul><li>Many</li></ul>" << 380
-                                      << "Fast nodes\nMany" << 13;
-        QTest::newRow("markdown marks stay") << "**Fast** nodes" << 1200 << "**Fast** nodes" << 14;
+                                      << "Fast nodes\nMany" << 13 << true;
+        QTest::newRow("markdown marks stay") << "**Fast** nodes" << 1200 << "**Fast** nodes" << 14 << false;
     }
     void descriptionAsWritten()
     {
@@ -160,6 +160,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(QString, text);
         QFETCH(int, pixelSize);
+        QFETCH(bool, paragraph);
         QJsonObject plan = roadPlan(1, "Monthly", {{"month_price", 1500}});
         plan.insert("content", content);
         m_standin.setPanel({{"plans", QJsonArray{plan}}});
@@ -173,9 +174,10 @@ private Q_SLOTS:
         QCOMPARE(view->toPlainText(), text);
         for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it)
-                QCOMPARE(QFontInfo(it.fragment().charFormat().font()).pixelSize(), pixelSize);
-            // Paragraphs and items keep their own small gaps.
-            if (!block.textList()) QCOMPARE(block.blockFormat().bottomMargin(), 2.0);
+                QCOMPARE(it.fragment().charFormat().intProperty(QTextFormat::FontPixelSize), pixelSize);
+            // A paragraph keeps its own small gap, and every line its height.
+            if (paragraph && !block.textList()) QCOMPARE(block.blockFormat().bottomMargin(), 2.0);
+            QCOMPARE(block.blockFormat().lineHeight(), 120.0);
         }
     }
 
