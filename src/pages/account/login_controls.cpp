@@ -462,6 +462,12 @@ void CornerButton::setGlyphShown(bool shown)
     update();
 }
 
+void CornerButton::setInk(const QColor &ink)
+{
+    m_ink = ink;
+    update();
+}
+
 void CornerButton::setDot(const std::optional<QColor> &dot)
 {
     m_dot = dot;
@@ -490,7 +496,7 @@ void CornerButton::paintEvent(QPaintEvent *)
     // White reads on the picture and the light gradient; the dark narrow
     // page is plain surface, so the glyph follows the theme there.
     const bool onSurface = !m_box && Theme::of(this).isDark() && window()->width() <= 700;
-    const QColor fg = onSurface ? Theme::colors(this).onSurface : QColor(Qt::white);
+    const QColor fg = onSurface ? Theme::colors(this).onSurface : m_ink.value_or(QColor(Qt::white));
     // Drawn also while a menu or dialog over the page leaves the button
     // inert for the moment; dimmed only when the button itself is off.
     QColor glyph = fg;

@@ -24,6 +24,8 @@ public:
     void setBox(const std::optional<QColor> &box);
     // Off while something else (a spinner) stands in the glyph's place.
     void setGlyphShown(bool shown);
+    // The glyph's and text's colour on a box of its own; white unless set.
+    void setInk(const QColor &ink);
     QSize sizeHint() const override;
 
 protected:
@@ -35,6 +37,7 @@ private:
     std::optional<QColor> m_dot;
     std::optional<QColor> m_box;
     bool m_glyphShown = true;
+    std::optional<QColor> m_ink;
 };
 
 // Opens the chat page the target names (by route, in a side sheet titled

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "common/color/contrast.h"
+#include "common/color_ext.h"
 #include "common/panel/config_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -166,14 +168,24 @@ void LoginPage::restyle()
 {
     const auto &theme = Theme::of(this);
     m_countdown->setFont(theme.text.labelMedium.font());
-    QPalette white = m_countdown->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_countdown->setPalette(white);
+    // White on the primary colour; where that is light (a dark theme) the
+    // same hue at a tone that reads on it.
+    const auto inkOn = [&theme](double alpha) {
+        QColor box = theme.colors.primary;
+        box.setAlphaF(float(alpha));
+        return color::readableOn(Qt::white, colorext::over(box, theme.colors.surface));
+    };
+    const QColor badgeInk = inkOn(0.9);
+    QPalette ink = m_countdown->palette();
+    ink.setColor(QPalette::WindowText, badgeInk);
+    m_countdown->setPalette(ink);
+    for (Spinner *spinner : m_countdownBox->findChildren<Spinner *>()) spinner->setColor(badgeInk);
     m_countdownBox->update();
     QColor refreshBg = theme.colors.primary;
     refreshBg.setAlphaF(0.8f);
     m_refresh->setBox(refreshBg);
-    m_refreshSpinner->setColor(Qt::white);
+    m_refresh->setInk(inkOn(0.8));
+    m_refreshSpinner->setColor(inkOn(0.8));
 }
 
 void LoginPage::render()
