@@ -111,9 +111,8 @@ QCoro::Task<> PlansFragment::fetchPlans()
     const Result<PlanResponse> reply = co_await apiService().fetchPlans();
     if (!self || !m_state->isCurrent(ticket)) co_return;
     if (reply.isError() || !reply.data) {
-        m_state->showFailed([why = reply.message] {
-            return commerce::failureText(appLocalizations().getPlanDetailFailed(), why);
-        });
+        // The label and the panel's words straight after it.
+        m_state->showFailed([why = reply.message] { return appLocalizations().getPlanDetailFailed() + why; });
         co_return;
     }
     m_plans = reply.data->data;
@@ -243,9 +242,11 @@ QWidget *PlansFragment::buildCard(const Plan &plan)
         if (const auto features = commerce::planFeatures(content)) {
             ccol->addWidget(planFeatureList(*features), 1);
         } else {
+            // As written, with the descriptions' own small style table.
             auto *rich = new RichContentView;
             rich->setFrameShape(QFrame::NoFrame);
-            rich->setContent(content);
+            rich->setLook(m_laidOutWide ? RichLook::planWide : RichLook::planNarrow);
+            rich->setHtmlContent(content);
             // The heading above already says "Plan content": a screen
             // reader hears the content itself as the view's name.
             const QString said = rich->toPlainText().simplified();

@@ -13,6 +13,7 @@
 #include "manager/shell_box.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/commerce_ui.h"
+#include "widgets/wrap_row.h"
 #include "widgets/form_field.h"
 #include "widgets/outlined_combo_box.h"
 #include "widgets/overlay.h"
@@ -49,20 +50,16 @@ CommissionActions addCommissionActions(QWidget *dialog, QVBoxLayout *col, const 
     a.spinner = new CommonCircleLoading;
     a.spinner->hide();
     col->addWidget(a.spinner, 0, Qt::AlignHCenter);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addStretch(1);
     a.cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
     a.confirm = new MaterialButton(confirmText, MaterialButton::Kind::filled);
     a.cancel->setAccessibleName(a.cancel->text());
     a.confirm->setAccessibleName(a.confirm->text());
-    row->addWidget(a.cancel);
-    row->addWidget(a.confirm);
-    col->addLayout(row);
-    // Long labels (Russian) widen the dialog rather than cut a button.
+    auto *row = new WrapRow({a.cancel, a.confirm}, WrapRow::Align::end);
+    col->addWidget(row);
+    // Long labels (Russian) widen the dialog, and past what a narrow window
+    // holds the buttons stand one under the other, rather than cut one.
     const QMargins m = col->contentsMargins();
-    dialog->setFixedWidth(commerceui::dialogWidthFor(kCommissionDialogWidth, m.left() + m.right() + 2 * row->spacing(),
-                                                     {a.cancel, a.confirm}));
+    dialog->setFixedWidth(commerceui::dialogWidthFor(kCommissionDialogWidth, m.left() + m.right() + 8, {a.cancel, a.confirm}));
     QObject::connect(a.cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog); });
     return a;
 }

@@ -31,6 +31,7 @@
 #include "widgets/refresh_action.h"
 #include "widgets/layout_items.h"
 #include "widgets/scroll_behavior.h"
+#include "widgets/wrap_row.h"
 
 namespace {
 
@@ -262,9 +263,9 @@ InviteCodePage::~InviteCodePage() = default;
 void InviteCodePage::refreshView()
 {
     m_state->showFor(m_loading, m_error, bool(m_invite));
-    // Not held back until the records tab was visited: only a load that
-    // actually runs disables it.
-    m_refresh->button()->setEnabled(!m_loading && m_recordsInFlight == 0);
+    // The records count as loading from the start until their first load
+    // has ended, so the refresh waits for a first visit of their tab.
+    m_refresh->button()->setEnabled(!m_loading && !isRecordsLoading());
     refreshButtons();
 }
 
@@ -311,6 +312,7 @@ QCoro::Task<> InviteCodePage::fetchCommissionRecords()
     const Result<CommissionRecordsResponse> reply = co_await apiService().fetchCommissionDetails();
     if (!self) co_return;
     --m_recordsInFlight;
+    m_recordsLoadEnded = true;
     if (reply.isError() || !reply.data)
         m_recordsError = reply.message;
     else
@@ -689,16 +691,12 @@ InviteQrDialog::InviteQrDialog(const QString &code, const QString &link, QWidget
                                  [](const color::ColorScheme &c) { return c.onSurfaceVariant; });
     hint->setAlignment(Qt::AlignCenter);
     col->addWidget(hint);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
     auto *cancel = new MaterialButton(appLocalizations().cancel(), MaterialButton::Kind::text);
     cancel->setAccessibleName(cancel->text());
     m_save = new MaterialButton(appLocalizations().save(), MaterialButton::Kind::filled);
     m_save->setIconGlyph(IconGlyph::save);
     m_save->setAccessibleName(m_save->text());
-    actions->addWidget(cancel);
-    actions->addWidget(m_save);
-    col->addLayout(actions);
+    col->addWidget(new WrapRow({cancel, m_save}, WrapRow::Align::end));
     connect(cancel, &QAbstractButton::clicked, this, [this] { OverlayRoute::closeFrom(this); });
     connect(m_save, &QAbstractButton::clicked, this, [this] { detachTask(save()); });
 }

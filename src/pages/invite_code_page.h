@@ -41,7 +41,9 @@ public:
     const std::optional<InviteCodeResponse> &inviteData() const { return m_invite; }
     const std::optional<UserInfo> &user() const { return m_user; }
     const std::optional<CommissionRecordsResponse> &records() const { return m_records; }
-    bool isRecordsLoading() const { return m_recordsInFlight > 0; }
+    // From the start until the first load of the records has ended, and
+    // while one runs.
+    bool isRecordsLoading() const { return m_recordsInFlight > 0 || !m_recordsLoadEnded; }
     QString recordsError() const { return m_recordsError.value_or(QString()); }
     // The tiles of the statistics, in order, as shown.
     QStringList statTexts() const;
@@ -69,6 +71,7 @@ private:
     std::optional<UserInfo> m_user;
     std::optional<qint64> m_lastCreateMs;
     int m_recordsInFlight = 0;
+    bool m_recordsLoadEnded = false;
     std::optional<QString> m_recordsError;
     std::optional<CommissionRecordsResponse> m_records;
     std::optional<qint64> m_lastWithdrawMs;

@@ -15,6 +15,7 @@
 #include "widgets/commerce_ui.h"
 #include "widgets/overlay.h"
 #include "widgets/qr_code_view.h"
+#include "widgets/wrap_row.h"
 
 namespace {
 constexpr int kDialogQrBox = 220;
@@ -136,15 +137,14 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
     mrow->addWidget(m_message, 1);
     body->addWidget(m_messageBox);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
     m_thinkAgain = new BusyButton(appLocalizations().thinkAgain(), MaterialButton::Kind::outlined);
     m_paid = new BusyButton(appLocalizations().iHavePaid(), MaterialButton::Kind::filled);
-    buttons->addWidget(m_thinkAgain, 1);
-    buttons->addWidget(m_paid, 1);
+    m_thinkAgain->setAccessibleName(m_thinkAgain->text());
+    m_paid->setAccessibleName(m_paid->text());
     // What the dialog asks the user to do once paid: it opens there.
     m_paid->setProperty(overlay::kOpensHereProperty, true);
-    body->addLayout(buttons);
+    // Side by side while both labels fit whole, else one under the other.
+    body->addWidget(new WrapRow({m_thinkAgain, m_paid}, WrapRow::Align::fill));
     col->addLayout(body);
 
     connect(m_paid, &QAbstractButton::clicked, this, [this] { detachTask(handleConfirmPayment()); });

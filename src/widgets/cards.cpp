@@ -6,6 +6,7 @@
 #include "widgets/buttons.h"
 #include "widgets/theme_follow.h"
 #include "widgets/scroll_behavior.h"
+#include "widgets/wrap_row.h"
 
 #include <QLabel>
 #include <QGraphicsOpacityEffect>
@@ -552,9 +553,12 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
 
     if (!actions.isEmpty()) {
         m_actionRow = new QWidget(this);
-        auto *al = row(m_actionRow, QMargins(kDialogPadding, 0, kDialogPadding, kDialogPadding), kDialogActionGap);
-        al->addStretch();
-        for (QWidget *a : actions) al->addWidget(a);
+        auto *al = new QVBoxLayout(m_actionRow);
+        al->setContentsMargins(kDialogPadding, 0, kDialogPadding, kDialogPadding);
+        // At the end side by side, or one under another where their labels
+        // would not fit whole.
+        m_actions = new WrapRow(actions, WrapRow::Align::end);
+        al->addWidget(m_actions);
         l->addWidget(m_actionRow);
     }
     relayoutBox();
@@ -590,8 +594,16 @@ void CommonDialog::relayoutBox()
                                                       : m_content->sizeHint().height();
     m_scroll->setFixedHeight(std::min(std::max(wanted, 0), limits.maxHeight));
     // As wide as the box and its insets: a long title wraps inside that
-    // instead of widening the dialog past its surface.
-    if (limits.width > 0) setFixedWidth(limits.width + m_contentInsets.left() + m_contentInsets.right());
+    // instead of widening the dialog past its surface. Only a button whose
+    // own label is wider than that widens it, as far as the view allows.
+    if (limits.width > 0) {
+        int width = limits.width + m_contentInsets.left() + m_contentInsets.right();
+        if (m_actions) {
+            const int widest = m_actions->widestItem() + 2 * kDialogPadding;
+            width = std::max(width, std::min(widest, std::max(width, m_view.width() - kDialogMargin)));
+        }
+        setFixedWidth(width);
+    }
     updateGeometry();
     adjustSize();
 }

@@ -21,6 +21,7 @@ class QTextLayout;
 class QTextLine;
 class QVBoxLayout;
 class TimerHandle;
+class WrapRow;
 
 namespace cardsize {
 inline constexpr double kBaseInsetH = 16;
@@ -214,7 +215,8 @@ private:
 
 // The frame of most dialogs: title, a scrolling body whose box is the view
 // width − 40 clamped to 0 … 300 wide and at most min(view height − 40, 500)
-// high, and an optional action row.
+// high, and an optional action row, whose buttons go one under another
+// where they would not fit side by side.
 class CommonDialog : public QWidget {
     Q_OBJECT
 public:
@@ -245,6 +247,7 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_content;
     QWidget *m_actionRow = nullptr;
+    WrapRow *m_actions = nullptr;
     QMargins m_contentInsets;
     QSize m_view;
     QPointer<QWidget> m_watched;

@@ -17,6 +17,7 @@
 #include "manager/status_manager.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/page_stack.h"
+#include "widgets/wrap_row.h"
 
 namespace commerceui {
 
@@ -144,15 +145,15 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
     confirm->setAccessibleName(confirmText);
     QObject::connect(cancel, &QAbstractButton::clicked, frame, [self] { OverlayRoute::closeFrom(self, QVariant(false)); });
     QObject::connect(confirm, &QAbstractButton::clicked, frame, [self] { OverlayRoute::closeFrom(self, QVariant(true)); });
-    auto *buttons = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
+    auto *buttons = new QVBoxLayout;
     buttons->setContentsMargins(16, 0, 16, 0);
     buttons->setSpacing(8);
     if (stacked) {
         buttons->addWidget(confirm);
         buttons->addWidget(cancel);
     } else {
-        buttons->addWidget(cancel, 1);
-        buttons->addWidget(confirm, 1);
+        // Side by side while both labels fit whole, else one under the other.
+        buttons->addWidget(new WrapRow({cancel, confirm}, WrapRow::Align::fill));
     }
     col->addLayout(buttons);
     constexpr int kConfirmWidth = 320;

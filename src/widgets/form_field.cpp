@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "common/color_ext.h"
+#include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
 
@@ -15,10 +18,36 @@ constexpr int kFieldRadius = 12;
 constexpr int kFieldIcon = 20;
 
 // The box paints its own outline: 1 px outline, 2 px primary while focused;
-// in error 1 px, 2 px while focused, in the error colour.
+// in error 1 px, 2 px while focused, in the error colour. Animated, it
+// moves between these over a time instead of jumping.
 class FieldBox : public QWidget {
 public:
     explicit FieldBox(QLineEdit *edit, QWidget *parent) : QWidget(parent), m_edit(edit) {}
+
+    void setChangeMs(int ms)
+    {
+        if (ms <= 0 || m_focus) return;
+        m_focus = new AnimationController(ms, this);
+        m_error = new AnimationController(ms, this);
+        for (AnimationController *a : {m_focus, m_error})
+            connect(a, &AnimationController::valueChanged, this, [this] { update(); });
+        m_focus->setValue(m_edit->hasFocus() ? 1 : 0);
+        m_error->setValue(property("hasError").toBool() ? 1 : 0);
+    }
+
+    // Focus or error came or went.
+    void stateChanged()
+    {
+        if (m_focus) {
+            const auto toward = [](AnimationController *a, bool on) {
+                if (on && !a->isForwardOrCompleted()) a->forward();
+                if (!on && a->isForwardOrCompleted()) a->reverse();
+            };
+            toward(m_focus, m_edit->hasFocus());
+            toward(m_error, property("hasError").toBool());
+        }
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -26,13 +55,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const auto &c = Theme::colors(this);
-        const bool focused = m_edit->hasFocus();
-        const bool hasError = property("hasError").toBool();
+        const double focused = m_focus ? m_focus->value() : m_edit->hasFocus() ? 1 : 0;
+        const double error = m_error ? m_error->value() : property("hasError").toBool() ? 1 : 0;
         QColor fill = c.onSurface;
         fill.setAlphaF(isEnabled() ? 0.05f : 0.03f);
-        QColor border = hasError ? c.error : focused ? c.primary : c.outline;
+        const auto mix = [](const QColor &from, const QColor &to, double t) {
+            return colorext::over(colorext::withAlpha(to, int(std::lround(255 * t))), from);
+        };
+        QColor border = mix(mix(c.outline, c.primary, focused), c.error, error);
         if (!isEnabled()) border.setAlphaF(0.4f);
-        const double w = focused ? 2 : 1;
+        const double w = 1 + focused;
         p.setPen(QPen(border, w));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), kFieldRadius, kFieldRadius);
@@ -40,6 +72,8 @@ protected:
 
 private:
     QLineEdit *m_edit;
+    AnimationController *m_focus = nullptr;
+    AnimationController *m_error = nullptr;
 };
 } // namespace
 
@@ -146,7 +180,7 @@ void FormField::setError(const QString &message)
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
     m_box->setProperty("hasError", !m_error.isEmpty());
-    m_box->update();
+    static_cast<FieldBox *>(m_box)->stateChanged();
 }
 
 void FormField::clearError()
@@ -154,7 +188,7 @@ void FormField::clearError()
     m_error.clear();
     m_errorLabel->hide();
     m_box->setProperty("hasError", false);
-    m_box->update();
+    static_cast<FieldBox *>(m_box)->stateChanged();
 }
 
 void FormField::setSecret(bool secret, const QString &showLabel)
@@ -226,7 +260,12 @@ void FormField::restyle()
     errorPal.setColor(QPalette::WindowText, c.error);
     m_errorLabel->setPalette(errorPal);
     if (m_eye) m_eye->setColor(c.primary);
-    m_box->update();
+    static_cast<FieldBox *>(m_box)->stateChanged();
+}
+
+void FormField::setAnimatedBox(int ms)
+{
+    static_cast<FieldBox *>(m_box)->setChangeMs(ms);
 }
 
 bool FormField::eventFilter(QObject *watched, QEvent *event)

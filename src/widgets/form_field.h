@@ -38,6 +38,8 @@ public:
     // Shows a message of the page's own under the box (empty clears it).
     void setError(const QString &message);
     void clearError();
+    // The box moves to a new look (focus, error) over ms instead of at once.
+    void setAnimatedBox(int ms);
 
     // A hidden text, with an eye button that shows it.
     void setSecret(bool secret, const QString &showLabel);

@@ -192,6 +192,22 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawLine(QPointF(8, 10), QPointF(8, 10.5));
         p.drawLine(QPointF(16, 10), QPointF(16, 10.5));
         break;
+    case IconGlyph::lockClock:
+    case IconGlyph::lockPerson:
+        // A smaller lock, and a clock or a person at its lower right.
+        p.drawPolyline(QPolygonF({QPointF(13, 19.5), QPointF(3.5, 19.5), QPointF(3.5, 10), QPointF(16.5, 10),
+                                  QPointF(16.5, 12)}));
+        p.drawArc(QRectF(6, 3.5, 8, 12), 0, 180 * 16);
+        p.drawLine(QPointF(6, 9.5), QPointF(6, 10));
+        p.drawLine(QPointF(14, 9.5), QPointF(14, 10));
+        if (glyph == IconGlyph::lockClock) {
+            p.drawEllipse(QPointF(18, 17.5), 4.5, 4.5);
+            p.drawPolyline(QPolygonF({QPointF(18, 15), QPointF(18, 17.5), QPointF(19.8, 18.6)}));
+        } else {
+            p.drawEllipse(QPointF(18.5, 14.5), 2, 2);
+            p.drawArc(QRectF(14.5, 18, 8, 7), 0, 180 * 16);
+        }
+        break;
     case IconGlyph::visibility:
     case IconGlyph::visibilityOff: {
         QPainterPath eye;

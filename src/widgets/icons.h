@@ -69,6 +69,8 @@ enum class IconGlyph {
     gift,
     security,
     lockReset,
+    lockClock,
+    lockPerson,
     contrast,
     brightnessAuto,
     lightMode,

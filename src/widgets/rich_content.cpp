@@ -81,8 +81,30 @@ QColor alertColor(const QString &kind, bool dark)
 
 } // namespace
 
+namespace {
+// The plan descriptions' table, and nothing else: what it leaves out is
+// drawn as the toolkit draws it.
+QString planStyleSheet(const ThemeData &theme, bool narrow)
+{
+    const color::ColorScheme &c = theme.colors;
+    const QString size = px(narrow ? 13 : 14);
+    const QString family = theme.text.bodyMedium.font().family();
+    return QStringList{
+        QStringLiteral("body { margin: 0; padding: 0; font-size: %1; font-family: '%2'; color: %3; line-height: 120%; }")
+            .arg(size, family, css(c.onSurface)),
+        QStringLiteral("p { margin-top: 0; margin-bottom: 2px; }"),
+        QStringLiteral("ul { margin-left: 6px; margin-top: 2px; margin-bottom: 2px; }"),
+        QStringLiteral("li { margin-bottom: 1px; font-size: %1; }").arg(size),
+        QStringLiteral("strong { font-weight: 700; color: %1; }").arg(css(c.primary)),
+        QStringLiteral("a { color: %1; text-decoration: underline; }").arg(css(c.primary)),
+    }.join(QLatin1Char('\n'));
+}
+} // namespace
+
 QString richContentStyleSheet(const ThemeData &theme, RichLook look)
 {
+    if (look == RichLook::planNarrow || look == RichLook::planWide)
+        return planStyleSheet(theme, look == RichLook::planNarrow);
     const color::ColorScheme &c = theme.colors;
     const TextTheme &t = theme.text;
     const QColor outline = c.outline.isValid() ? c.outline : c.onSurface;
@@ -278,16 +300,24 @@ void RichContentView::applyHtml()
     // per step. A long text shows its first blocks at once; the whole is
     // parsed in a worker and takes their place when ready.
     const QString styleSheet = richContentStyleSheet(Theme::of(this), m_look);
+    // The importer styles "body" only where the text has one: a plan's
+    // description, a fragment as the panel wrote it, is put in one so that
+    // its table's size and line height reach it.
+    const bool plan = m_look == RichLook::planNarrow || m_look == RichLook::planWide;
+    const auto inBody = [plan](const QString &html) {
+        if (!plan || html.contains(QLatin1String("<body"), Qt::CaseInsensitive)) return html;
+        return QStringLiteral("<body>") + html + QStringLiteral("</body>");
+    };
     const qsizetype cut = richtext::firstBlocksEnd(m_html, kFirstPartChars);
     m_complete = cut >= m_html.size();
     if (m_complete) ++m_builds;
-    showDocument(buildDocument(m_complete ? m_html : m_html.left(cut), styleSheet, m_bottomSpace));
+    showDocument(buildDocument(inBody(m_complete ? m_html : m_html.left(cut)), styleSheet, m_bottomSpace));
     if (m_complete) return;
     const quint64 build = ++m_builds;
     QThread *gui = thread();
     const QPointer<RichContentView> self(this);
     // Nothing waits on the future: the result comes back as a queued call.
-    (void)QtConcurrent::run([html = m_html, styleSheet, bottom = m_bottomSpace, gui, self, build] {
+    (void)QtConcurrent::run([html = inBody(m_html), styleSheet, bottom = m_bottomSpace, gui, self, build] {
         QTextDocument *doc = buildDocument(html, styleSheet, bottom);
         doc->moveToThread(gui);
         // Handed back on the view's thread; dropped when the view or its

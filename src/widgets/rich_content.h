@@ -18,9 +18,11 @@ class QTextDocument;
 class TimerHandle;
 struct ThemeData;
 
-// Notices (and plan descriptions) and knowledge articles space their
-// blocks differently; articles style h5, h6 and table rows too.
-enum class RichLook { notice, article };
+// Notices and knowledge articles space their blocks differently; articles
+// style h5, h6 and table rows too. A plan's description has a small table
+// of its own: body, paragraph, list, item, strong and link, 13 px on a
+// narrow page and 14 px on a wide one (planNarrow, planWide).
+enum class RichLook { notice, article, planNarrow, planWide };
 
 struct RichHeadingStyle {
     int level;

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +80,15 @@ void ThemedLabel::setBreaksAnywhere(bool anywhere)
     update();
 }
 
+void ThemedLabel::setMaxLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    if (m_maxLines > 0) setWordWrap(true);
+    updateGeometry();
+    update();
+}
+
+namespace {
 qreal layOutAnywhere(QTextLayout &layout, const QString &text, const QFont &font, qreal width)
 {
     QString lines = text;
@@ -98,13 +109,48 @@ qreal layOutAnywhere(QTextLayout &layout, const QString &text, const QFont &font
     return y;
 }
 
+// The text wrapped at `width` into at most `maxLines` lines (0: all), the
+// last cut with "…" when more would follow.
+QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QStringList out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && out.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            out << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+} // namespace
+
+QString ThemedLabel::shownText() const
+{
+    if (m_maxLines == 0) return text();
+    return wrappedLines(text(), font(), contentsRect().width(), m_maxLines).join(QLatin1Char('\n'));
+}
+
 int ThemedLabel::heightForWidth(int width) const
 {
-    if (!m_anywhere) return QLabel::heightForWidth(width);
+    if (m_anywhere) {
+        const QMargins m = contentsMargins();
+        QTextLayout layout;
+        const qreal height = layOutAnywhere(layout, text(), font(), width - m.left() - m.right());
+        return int(std::ceil(std::max<qreal>(height, fontMetrics().height()))) + m.top() + m.bottom();
+    }
+    const int full = QLabel::heightForWidth(width);
+    if (m_maxLines == 0) return full;
     const QMargins m = contentsMargins();
-    QTextLayout layout;
-    const qreal height = layOutAnywhere(layout, text(), font(), width - m.left() - m.right());
-    return int(std::ceil(std::max<qreal>(height, fontMetrics().height()))) + m.top() + m.bottom();
+    return std::min(full, QFontMetrics(font()).lineSpacing() * m_maxLines + m.top() + m.bottom());
 }
 
 QSize ThemedLabel::sizeHint() const
@@ -140,6 +186,22 @@ void ThemedLabel::paintEvent(QPaintEvent *event)
         QTextLayout layout;
         layOutAnywhere(layout, text(), font(), r.width());
         layout.draw(&p, r.topLeft());
+        return;
+    }
+    if (m_maxLines > 0) {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const int step = fontMetrics().lineSpacing();
+        const QStringList lines = wrappedLines(text(), font(), r.width(), m_maxLines);
+        const int horizontal = int(alignment() & Qt::AlignHorizontal_Mask);
+        int top = r.top();
+        if (alignment() & Qt::AlignVCenter) top += (r.height() - step * int(lines.size())) / 2;
+        if (alignment() & Qt::AlignBottom) top = r.bottom() + 1 - step * int(lines.size());
+        for (const QString &line : lines) {
+            style()->drawItemText(&p, QRect(r.left(), top, r.width(), step), horizontal | Qt::AlignVCenter | Qt::TextSingleLine,
+                                  palette(), isEnabled(), line, foregroundRole());
+            top += step;
+        }
         return;
     }
     if (!m_elided || wordWrap()) {

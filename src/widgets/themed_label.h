@@ -36,6 +36,11 @@ public:
     // Wrapped, and broken inside a word that does not fit a line (an
     // address, a token), so that nothing runs past the edge.
     void setBreaksAnywhere(bool anywhere);
+    // At most this many wrapped lines, the last ending in "…" where the
+    // text goes on; 0 for no limit.
+    void setMaxLines(int lines);
+    // The lines as drawn at the label's width, joined by "\n".
+    QString shownText() const;
 
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -54,6 +59,7 @@ private:
     bool m_bold = false;
     bool m_elided = false;
     bool m_anywhere = false;
+    int m_maxLines = 0;
     bool m_restyling = false;
 };
 

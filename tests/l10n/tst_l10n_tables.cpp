@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        for (const char *locale : {"ru", "vi", "zh_CN", "zh_TW"})
+        for (const char *locale : {"id", "ja", "ko", "ru", "vi", "zh_CN", "zh_TW"})
             for (const Row &row : settledRows(QString::fromLatin1(locale)))
                 QTest::addRow("%s %s", locale, qPrintable(row.key)) << QString::fromLatin1(locale) << row.key << row.text;
     }

@@ -168,8 +168,9 @@ private Q_SLOTS:
         // A short statistics list: the missing entries read 0.
         QCOMPARE(page->statTexts().mid(page->user() ? 2 : 0),
                  (QStringList{"2", "0%", "¥0.00", "¥0.00"}));
-        // Refresh works before the records tab was ever visited.
-        QVERIFY(page->refreshAction()->button()->isEnabled());
+        // The refresh waits until the records tab has been visited once and
+        // its load has ended.
+        QVERIFY(!page->refreshAction()->button()->isEnabled());
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(page);
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(page, "ru");
 
@@ -226,9 +227,11 @@ private Q_SLOTS:
 
         // The records load on the first visit of their tab.
         QVERIFY(!page->records());
+        QVERIFY(!page->refreshAction()->button()->isEnabled());
         page->tabs()->setCurrentIndex(1);
         QTRY_VERIFY(page->records().has_value());
         QCOMPARE(page->records()->data.size(), 1);
+        QTRY_VERIFY(page->refreshAction()->button()->isEnabled());
     }
 
     void withdrawal()

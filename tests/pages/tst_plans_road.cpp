@@ -27,6 +27,11 @@
 #include "widgets/panel_page_state.h"
 #include "widgets/qr_code_view.h"
 #include "widgets/refresh_action.h"
+#include "widgets/rich_content.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 
 namespace {
 
@@ -136,8 +141,53 @@ private Q_SLOTS:
         m_standin.script(QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"status", 500}, {"body", "down"}});
         detachTask(plans->fetchPlans());
         QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::failed);
-        QVERIFY2(plans->state()->failureMessage().startsWith("Failed to get plan detail: "),
-                 qPrintable(plans->state()->failureMessage()));
+        // The label, then the panel client's own words straight after it.
+        const Result<PlanResponse> failed = QCoro::waitFor(apiService().fetchPlans());
+        QVERIFY(failed.isError());
+        QCOMPARE(plans->state()->failureMessage(), QStringLiteral("Failed to get plan detail") + failed.message);
+    }
+
+    // A plan's description is the panel's HTML as written (no Markdown read
+    // into it), in the descriptions' own sizes: 14 px on a wide page, 13 px
+    // on a narrow one, paragraphs 2 px apart.
+    void descriptionAsWritten_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("paragraph");
+        QTest::newRow("html, wide") << "<p>Fast <strong>nodes</strong></p><ul><li>Many</li></ul>" << 1200
+                                    << "Fast nodes\nMany" << 14 << true;
+        QTest::newRow("html, narrow") << "<p>Fast <strong>nodes</strong></p><ul><li>Many</li></ul>" << 380
+                                      << "Fast nodes\nMany" << 13 << true;
+        QTest::newRow("markdown marks stay") << "**Fast** nodes" << 1200 << "**Fast** nodes" << 14 << false;
+    }
+    void descriptionAsWritten()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, paragraph);
+        QJsonObject plan = roadPlan(1, "Monthly", {{"month_price", 1500}});
+        plan.insert("content", content);
+        m_standin.setPanel({{"plans", QJsonArray{plan}}});
+        CommerceWindow w(new PlansFragment, width, 760);
+        auto *plans = w.top<PlansFragment>();
+        QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
+        RichContentView *view = nullptr;
+        for (RichContentView *v : plans->findChildren<RichContentView *>())
+            if (v->isVisibleTo(plans)) view = v;
+        QVERIFY(view);
+        QCOMPARE(view->toPlainText(), text);
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                QCOMPARE(it.fragment().charFormat().intProperty(QTextFormat::FontPixelSize), pixelSize);
+            // A paragraph keeps its own small gap, and every line its height.
+            if (paragraph && !block.textList()) QCOMPARE(block.blockFormat().bottomMargin(), 2.0);
+            QCOMPARE(block.blockFormat().lineHeight(), 120.0);
+        }
     }
 
     // Plan, coupon, order, payment by address, status paid, subscription again.

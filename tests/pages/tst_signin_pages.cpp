@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "common/panel/config_service.h"
 #include "common/panel/credential_store.h"
 #include "common/timer_source.h"
 #include "pages/account/auth_layout.h"
@@ -102,6 +103,93 @@ private Q_SLOTS:
         else QVERIFY(page.frame()->card()->width() <= authlayout::kColumnMaxWidth);
         // The captions above the fields only in the wide form.
         QCOMPARE(page.emailField()->edit()->accessibleName(), QStringLiteral("Email"));
+    }
+
+    // The gaps of the sign-in form, wide and narrow: under the title, under
+    // the subtitle (no error box shown), under the e-mail field and above
+    // the sign-in button. Wide, the captions stand above the fields.
+    void formGaps_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("gaps");
+        QTest::newRow("wide") << 1200 << QList<int>{8, 24, 16, 24};
+        QTest::newRow("narrow") << 380 << QList<int>{6, 12, 14, 12};
+    }
+    void formGaps()
+    {
+        QFETCH(int, width);
+        QFETCH(QList<int>, gaps);
+        LoginPage page;
+        page.resize(width, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget *card = page.frame()->card();
+        QLabel *title = nullptr;
+        QLabel *subtitle = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>()) {
+            if (l->text() == appLocalizations().login()) title = l;
+            if (l->text() == appLocalizations().welcomeBackPleaseLoginYourAccount()) subtitle = l;
+        }
+        QVERIFY(title && subtitle);
+        const bool wide = width > authlayout::kWideAbove;
+        // What follows the subtitle and the e-mail field: a caption when wide.
+        const auto caption = [&](const QString &text) -> QWidget * {
+            for (QLabel *l : card->findChildren<QLabel *>())
+                if (l->text() == text && l->isVisible()) return l;
+            return nullptr;
+        };
+        QWidget *afterSubtitle = wide ? caption(appLocalizations().email()) : page.emailField();
+        QWidget *afterEmail = wide ? caption(appLocalizations().password()) : page.passwordField();
+        QVERIFY(afterSubtitle && afterEmail);
+        const auto top = [card](QWidget *w) { return w->mapTo(card, QPoint(0, 0)).y(); };
+        const auto gap = [&](QWidget *above, QWidget *below) { return top(below) - (top(above) + above->height()); };
+        QTRY_COMPARE((QList<int>{gap(title, subtitle), gap(subtitle, afterSubtitle), gap(page.emailField(), afterEmail),
+                                 gap(page.rememberBox(), page.loginButton())}),
+                     gaps);
+    }
+
+    // Registration and password reset: narrow, the subtitle stands above
+    // the card under the title; wide, it heads the form column.
+    void subtitleAboveTheCardWhenNarrow_data()
+    {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<int>("width");
+        for (bool registration : {true, false})
+            for (int width : {1200, 380})
+                QTest::addRow("%s %d", registration ? "registration" : "reset", width) << registration << width;
+    }
+    void subtitleAboveTheCardWhenNarrow()
+    {
+        QFETCH(bool, registration);
+        QFETCH(int, width);
+        ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+        apiService().updateBaseUrl();
+        std::unique_ptr<QWidget> page;
+        AuthLayout *frame = nullptr;
+        QString subtitle;
+        if (registration) {
+            auto *r = new RegisterPage;
+            page.reset(r);
+            frame = r->findChild<AuthLayout *>();
+            subtitle = appLocalizations().joinUs();
+        } else {
+            auto *r = new ResetPasswordPage;
+            page.reset(r);
+            frame = r->findChild<AuthLayout *>();
+            subtitle = appLocalizations().resetPasswordDesc();
+        }
+        page->resize(width, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        if (auto *r = qobject_cast<RegisterPage *>(page.get())) QTRY_VERIFY(!r->isLoadingConfig());
+        QList<QLabel *> shown;
+        for (QLabel *l : frame->findChildren<QLabel *>())
+            if (l->text() == subtitle && l->isVisible()) shown << l;
+        QCOMPARE(shown.size(), 1);
+        QWidget *card = frame->card();
+        const bool wide = width > authlayout::kWideAbove;
+        QCOMPARE(card->isAncestorOf(shown.first()), wide);
+        if (!wide) QVERIFY(shown.first()->mapTo(frame, QPoint(0, shown.first()->height())).y() <= card->mapTo(frame, QPoint()).y());
     }
 
     // The token, the remembered account and the configuration are read

@@ -21,6 +21,7 @@
 #include "widgets/carousel_banner.h"
 #include "widgets/refresh_action.h"
 #include "widgets/rich_content.h"
+#include "widgets/themed_label.h"
 
 using supporttest::PageWindow;
 using supporttest::signInToStandin;
@@ -550,6 +551,45 @@ private Q_SLOTS:
         page->openLink(file);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(w.notices, QStringList{QStringLiteral("Unable to open link")});
+    }
+
+    // A tile's label takes two lines at most; one cut there ends in "…".
+    void moreLinkLabelsEndInEllipsis_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("one line") << QStringLiteral("Status") << 1 << false;
+        QTest::newRow("cut at two lines")
+            << QStringLiteral("Uptime board of every server in every region we run, updated each minute") << 2 << true;
+    }
+    void moreLinkLabelsEndInEllipsis()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        m_standin.setData(QJsonObject{
+            {"moreLinks", QJsonObject{{"groups", QJsonArray{QJsonObject{
+                                                     {"name", "Links"},
+                                                     {"list", QJsonArray{QJsonObject{{"text", label},
+                                                                                     {"icon", ""},
+                                                                                     {"link", "https://status.example.com"},
+                                                                                     {"needConnected", true}}}}}}}}}});
+        holdConfig(QJsonObject{{"More", m_standin.url(QStringLiteral("/more/links.json"))}});
+        auto *page = new MorePage;
+        PageWindow w(page, QSize(380, 760));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QCOMPARE(page->tiles().size(), 1);
+        auto *text = page->tiles().first()->findChild<ThemedLabel *>(QStringLiteral("moreLinkText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        const QStringList shown = text->shownText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), lines);
+        QCOMPARE(shown.last().endsWith(QStringLiteral("…")), cut);
+        // What is drawn fits the label's width, line by line.
+        for (const QString &line : shown) QVERIFY2(text->fontMetrics().horizontalAdvance(line) <= text->contentsRect().width(), qPrintable(line));
+        // The whole label stays the accessible name.
+        QCOMPARE(page->tiles().first()->accessibleName(), label);
     }
 
     void moreLinkGridColumns_data()

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/color/contrast.h"
+#include "support/test_support.h"
 #include "widgets/animation.h"
 #include "widgets/theme.h"
 #include "widgets/scroll_behavior.h"
@@ -167,6 +168,17 @@ QStringList cutTexts(QWidget *root)
         if (needed > has + 1)
             out << QStringLiteral("%1 needs %2, has %3").arg(describeWidget(label)).arg(needed).arg(has);
     }
+    QList<QAbstractButton *> buttons = root->findChildren<QAbstractButton *>();
+    if (auto *self = qobject_cast<QAbstractButton *>(root)) buttons.prepend(self);
+    for (QAbstractButton *button : std::as_const(buttons)) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        // A strip of tabs shares its width out and elides the labels itself.
+        if (button->parentWidget() && button->parentWidget()->inherits("TabStrip")) continue;
+        // A button's size hint is its label's width with its padding.
+        const int needed = button->sizeHint().width();
+        if (button->width() + 1 < needed)
+            out << QStringLiteral("%1 needs %2, has %3").arg(describeWidget(button)).arg(needed).arg(button->width());
+    }
     return out;
 }
 
@@ -242,6 +254,15 @@ QStringList unseenFocus(QWidget *root, const QStringList &ringedInside)
     all.prepend(root);
     const auto drawing = [window](const QRect &box) {
         QCoreApplication::processEvents();
+        // A box that moves to its new look over a time (a field's outline)
+        // is drawn once it has arrived.
+        QTest::qWaitFor(
+            [window] {
+                for (AnimationController *c : AnimationRuns::instance().finite())
+                    if (c->host() && c->host()->window() == window && c->isTicking()) return false;
+                return true;
+            },
+            kWaitLimitMs);
         return window->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
     };
     for (const QPointer<QWidget> &guarded : std::as_const(all)) {

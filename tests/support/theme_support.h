@@ -27,8 +27,9 @@ QStringList unreadableTexts(QWidget *root, const QStringList &allowed = {});
 
 // The shown one-line texts below root cut by their own box: a label that
 // does not wrap and is narrower than its text (one that ends in "…" on
-// purpose, `ThemedLabel::setElided`, is left out). Each is described with
-// the width its text needs and the width it has.
+// purpose, `ThemedLabel::setElided`, is left out), and a button narrower
+// than its label needs (its size hint; tabs, which elide, are left out).
+// Each is described with the width its text needs and the width it has.
 QStringList cutTexts(QWidget *root);
 
 // The controls below root whose focus does not show: for each shown,

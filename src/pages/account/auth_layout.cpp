@@ -156,6 +156,14 @@ AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_gl
     m_narrowTitle->setAlignment(Qt::AlignCenter);
     m_narrowTitle->setWordWrap(true);
     holderLayout->addWidget(m_narrowTitle);
+    m_narrowSubtitle = new QLabel;
+    m_narrowSubtitle->setTextFormat(Qt::PlainText);
+    m_narrowSubtitle->setAlignment(Qt::AlignCenter);
+    m_narrowSubtitle->setWordWrap(true);
+    // The gap under the title goes with the subtitle.
+    m_narrowSubtitle->setContentsMargins(20, 8, 20, 0);
+    m_narrowSubtitle->hide();
+    holderLayout->addWidget(m_narrowSubtitle);
     holderLayout->addSpacing(16);
     m_card = new AuthCard;
     new AuthCardShadow(m_holder, static_cast<AuthCard *>(m_card));
@@ -184,6 +192,12 @@ void AuthLayout::setSideTitle(const QString &text)
 void AuthLayout::setNarrowTitle(const QString &text)
 {
     m_narrowTitle->setText(text);
+}
+
+void AuthLayout::setNarrowSubtitle(const QString &text)
+{
+    m_narrowSubtitle->setText(text);
+    m_narrowSubtitle->setVisible(!m_wide && !text.isEmpty());
 }
 
 void AuthLayout::setTopLeft(QWidget *w)
@@ -221,6 +235,8 @@ void AuthLayout::restyle()
     m_narrowRights->setFont(theme.text.bodySmall.withSize(13).font());
     const bool darkNarrow = theme.isDark();
     setColor(m_narrowTitle, darkNarrow ? theme.colors.onSurface : QColor(Qt::white));
+    m_narrowSubtitle->setFont(theme.text.bodyLarge.font());
+    setColor(m_narrowSubtitle, darkNarrow ? theme.colors.onSurfaceVariant : withAlpha(Qt::white, 0.85));
     setColor(m_narrowRights, withAlpha(darkNarrow ? theme.colors.onSurface : QColor(Qt::white), 0.7));
     update();
 }
@@ -235,6 +251,7 @@ void AuthLayout::relayout()
     m_side->setGeometry(0, 0, sideWidth, height());
     m_scroll->setGeometry(sideWidth, 0, width() - sideWidth, height());
     m_narrowTitle->setVisible(!wide);
+    m_narrowSubtitle->setVisible(!wide && !m_narrowSubtitle->text().isEmpty());
     m_narrowRights->setVisible(!wide);
     for (const auto &w : m_wideOnly) {
         if (w) w->setVisible(wide);
@@ -507,24 +524,118 @@ void FormButton::setBusy(bool busy, const QString &busyText)
     update();
 }
 
+void FormButton::setGradient(bool on)
+{
+    m_gradient = on;
+    update();
+}
+
+void FormButton::setLeadingIcon(bool on)
+{
+    m_leadingIcon = on;
+    update();
+}
+
+void FormButton::setAnimatedBox(int ms)
+{
+    if (ms <= 0 || m_hover) return;
+    m_hover = new AnimationController(ms, this);
+    m_focusLayer = new AnimationController(ms, this);
+    m_off = new AnimationController(ms, this);
+    for (AnimationController *a : {m_hover, m_focusLayer, m_off})
+        connect(a, &AnimationController::valueChanged, this, [this] { update(); });
+    m_hover->setValue(underMouse() ? 1 : 0);
+    m_focusLayer->setValue(hasFocus() ? 1 : 0);
+    m_off->setValue(!isEnabled() && !m_busy ? 1 : 0);
+}
+
+void FormButton::boxChanged()
+{
+    if (m_hover) {
+        const auto toward = [](AnimationController *a, bool on) {
+            if (on && !a->isForwardOrCompleted()) a->forward();
+            if (!on && a->isForwardOrCompleted()) a->reverse();
+        };
+        toward(m_hover, underMouse());
+        toward(m_focusLayer, hasFocus());
+        toward(m_off, !isEnabled() && !m_busy);
+    }
+    update();
+}
+
+void FormButton::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    boxChanged();
+}
+
+void FormButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    boxChanged();
+}
+
+void FormButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) boxChanged();
+}
+
+QFont FormButton::labelFont() const
+{
+    QFont f = Theme::text(this).titleMedium.withSize(18).font();
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    return f;
+}
+
+QSize FormButton::sizeHint() const
+{
+    // The label, 8, the icon, and room on both sides.
+    return {QFontMetrics(labelFont()).horizontalAdvance(text()) + 8 + 22 + 2 * 16, 56};
+}
+
 void FormButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto &theme = Theme::of(this);
     const auto &c = theme.colors;
-    QColor bg = m_errorTone ? c.error : c.primary;
-    if (!isEnabled() && !m_busy) bg = withAlpha(c.onSurface, 0.12);
+    const QColor base = m_errorTone ? c.error : c.primary;
+    const QColor offFill = withAlpha(c.onSurface, 0.12);
+    const double off = m_off ? m_off->value() : (!isEnabled() && !m_busy ? 1 : 0);
+    const QRectF face = QRectF(rect()).adjusted(0, 0, 0, -2);
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(Qt::black, 0.12));
     p.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, 0), 12, 12);
-    p.setBrush(bg);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
-    if (hasFocus() || underMouse()) {
-        p.setBrush(withAlpha(m_errorTone ? c.onError : c.onPrimary, hasFocus() ? 0.16 : 0.08));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
+    // Going off, the face fades into the disabled fill.
+    if (off < 1) {
+        if (m_gradient) {
+            QLinearGradient g(face.topLeft(), face.bottomRight());
+            g.setColorAt(0, base);
+            g.setColorAt(1, base.darker(125));
+            p.setBrush(g);
+        } else {
+            p.setBrush(base);
+        }
+        p.setOpacity(1 - off);
+        p.drawRoundedRect(face, 12, 12);
     }
-    const QColor fg = m_errorTone ? c.onError : c.onPrimary;
+    if (off > 0) {
+        p.setOpacity(off);
+        p.setBrush(offFill);
+        p.drawRoundedRect(face, 12, 12);
+    }
+    p.setOpacity(1);
+    const QColor onBase = m_errorTone ? c.onError : c.onPrimary;
+    const double hover = m_hover ? m_hover->value() : underMouse() ? 1 : 0;
+    const double focusLayer = m_focusLayer ? m_focusLayer->value() : hasFocus() ? 1 : 0;
+    const double layer = std::max(0.08 * hover, 0.16 * focusLayer);
+    if (layer > 0) {
+        p.setBrush(withAlpha(onBase, layer));
+        p.drawRoundedRect(face, 12, 12);
+    }
+    const QColor fg = onBase;
     // A ring, not only the faint layer: in the label's colour, inside the edge.
     if (hasFocus()) accessible::paintFocusRing(p, this, QRectF(rect()).adjusted(2, 2, -2, -4), 10, fg);
     const QRect inner = rect().adjusted(0, 0, 0, -2);
@@ -542,15 +653,15 @@ void FormButton::paintEvent(QPaintEvent *)
         }
         return;
     }
-    QFont f = theme.text.titleMedium.withSize(18).font();
-    f.setBold(true);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    const QFont f = labelFont();
     const int textWidth = QFontMetrics(f).horizontalAdvance(text());
     const int total = textWidth + 8 + 22;
     const int x = inner.center().x() - total / 2;
-    p.setPen(isEnabled() ? fg : withAlpha(c.onSurface, 0.38));
+    const QColor ink = isEnabled() ? fg : withAlpha(c.onSurface, 0.38);
+    const int textX = m_leadingIcon ? x + 22 + 8 : x;
+    const int iconX = m_leadingIcon ? x : x + textWidth + 8;
+    p.setPen(ink);
     p.setFont(f);
-    p.drawText(QRect(x, inner.top(), textWidth + 2, inner.height()), Qt::AlignVCenter, text());
-    icons::paint(p, m_icon, QRectF(x + textWidth + 8, inner.center().y() - 11, 22, 22),
-                 isEnabled() ? fg : withAlpha(c.onSurface, 0.38));
+    p.drawText(QRect(textX, inner.top(), textWidth + 2, inner.height()), Qt::AlignVCenter, text());
+    icons::paint(p, m_icon, QRectF(iconX, inner.center().y() - 11, 22, 22), ink);
 }

@@ -43,6 +43,9 @@ public:
     void setSideTitle(const QString &text);
     // Shown above the card in the narrow layout.
     void setNarrowTitle(const QString &text);
+    // Under that title, above the card; none while empty.
+    void setNarrowSubtitle(const QString &text);
+    QLabel *narrowSubtitle() const { return m_narrowSubtitle; }
     // The column: heading, subtitle, banner and form, in the page's order.
     QVBoxLayout *column() const { return m_columnLayout; }
     // Widgets hidden in the narrow layout (a heading the title repeats).
@@ -71,6 +74,7 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_holder;
     QLabel *m_narrowTitle;
+    QLabel *m_narrowSubtitle;
     QWidget *m_card;
     QVBoxLayout *m_columnLayout;
     QLabel *m_narrowRights;
@@ -165,15 +169,34 @@ public:
         m_errorTone = on;
         update();
     }
-    QSize sizeHint() const override { return {200, 56}; }
+    // A diagonal gradient of the primary colour in place of the plain fill,
+    // the icon before the label instead of after it, and changes of the
+    // box (pointer over it, focus, off) over ms instead of at once.
+    void setGradient(bool on);
+    void setLeadingIcon(bool on);
+    void setAnimatedBox(int ms);
+    // Wide enough for its label and icon.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override { boxChanged(); }
+    void leaveEvent(QEvent *) override { boxChanged(); }
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void boxChanged();
+    QFont labelFont() const;
     IconGlyph m_icon;
     bool m_busy = false;
     bool m_errorTone = false;
+    bool m_gradient = false;
+    bool m_leadingIcon = false;
     QString m_busyText;
     Spinner *m_spinner;
+    AnimationController *m_hover = nullptr;
+    AnimationController *m_focusLayer = nullptr;
+    AnimationController *m_off = nullptr;
 };

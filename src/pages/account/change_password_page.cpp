@@ -1,6 +1,7 @@
 #include "pages/account/change_password_page.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -15,7 +16,6 @@
 #include "pages/page_routes.h"
 #include "state.h"
 #include "widgets/buttons.h"
-#include "widgets/buttons.h"
 #include "widgets/form_field.h"
 #include "widgets/page_stack.h"
 #include "widgets/scaffold.h"
@@ -23,9 +23,28 @@
 #include "widgets/theme_follow.h"
 #include "widgets/scroll_behavior.h"
 
-
-
 namespace {
+// The boxes of the fields and of the button move to a new look over this.
+constexpr int kChangeMs = 200;
+
+// The header's round badge: the lock-reset icon on a tint of the primary colour.
+class PasswordBadge : public QWidget {
+public:
+    PasswordBadge() { setFixedSize(80, 80); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &c = Theme::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primaryContainer);
+        p.drawEllipse(QRectF(rect()));
+        icons::paint(p, IconGlyph::lockReset, QRectF(rect()).adjusted(20, 20, -20, -20), c.onPrimaryContainer);
+    }
+};
+
 std::optional<QString> looked(const std::optional<QString> &key)
 {
     if (!key) return std::nullopt;
@@ -39,12 +58,7 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(0);
-    auto *badge = new QLabel;
-    followTheme(badge, [this, badge] {
-        badge->setPixmap(icons::pixmap(IconGlyph::lockReset, 48, Theme::colors(this).primary, devicePixelRatioF()));
-    });
-    badge->setAlignment(Qt::AlignCenter);
-    col->addWidget(badge);
+    col->addWidget(new PasswordBadge, 0, Qt::AlignHCenter);
     col->addSpacing(16);
     m_heading = formparts::plainLabel();
     m_heading->setAlignment(Qt::AlignCenter);
@@ -54,16 +68,20 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     col->addSpacing(8);
     col->addWidget(m_lead);
     col->addSpacing(24);
-    m_current = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
+    m_current = new FormField(IconGlyph::lockClock, QString(), QStringLiteral(" "));
     m_new = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
-    m_repeat = new FormField(IconGlyph::lock, QString(), QStringLiteral(" "));
+    m_repeat = new FormField(IconGlyph::lockPerson, QString(), QStringLiteral(" "));
     for (FormField *f : {m_current, m_new, m_repeat}) {
         f->setSecret(true, appLocalizations().showPassword());
+        f->setAnimatedBox(kChangeMs);
         col->addWidget(f);
         col->addSpacing(16);
     }
     col->addSpacing(8);
     m_submit = new FormButton(QString(), IconGlyph::lockReset);
+    m_submit->setGradient(true);
+    m_submit->setLeadingIcon(true);
+    m_submit->setAnimatedBox(kChangeMs);
     col->addWidget(m_submit);
     col->addStretch(1);
 

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "pages/account/auth_layout.h"
@@ -36,157 +38,110 @@ void recheckShownErrors(const QList<FormField *> &fields)
     }
 }
 
+struct AuthForm::TrackedGap {
+    QSpacerItem *item;
+    Gap gap;
+    QPointer<QWidget> follows;
+};
+
 namespace {
-constexpr int kWrapSpacing = 8;
-}
+// Sizes the form's gaps again when a widget they follow shows or hides (the
+// error banner, a field the panel's settings leave out).
+class AuthGapWatch : public QObject {
+public:
+    AuthGapWatch(QObject *parent, std::function<void()> apply) : QObject(parent), m_apply(std::move(apply)) {}
 
-WrapRow::WrapRow(QList<QWidget *> items, bool spread, QWidget *parent)
-    : QWidget(parent), m_items(std::move(items)), m_spread(spread)
-{
-    for (QWidget *w : m_items) w->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-bool WrapRow::fits(int width) const
-{
-    int sum = 0;
-    for (QWidget *w : m_items) {
-        if (!w->isVisibleTo(this)) continue;
-        if (sum > 0) sum += kWrapSpacing;
-        sum += w->sizeHint().width();
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) m_apply();
+        return false;
     }
-    return sum <= width;
-}
 
-int WrapRow::heightForWidth(int width) const
+private:
+    std::function<void()> m_apply;
+};
+} // namespace
+
+AuthForm::AuthForm(AuthLayout *frame) : m_frame(frame), m_gapWatch(new AuthGapWatch(frame, [this] { applyGaps(); }))
 {
-    int across = 0;
-    int down = 0;
-    for (QWidget *w : m_items) {
-        if (!w->isVisibleTo(this)) continue;
-        const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
-        across = std::max(across, w->sizeHint().height());
-        down += (down > 0 ? kWrapSpacing / 2 : 0) + h;
-    }
-    return fits(width) ? across : down;
 }
 
-QSize WrapRow::sizeHint() const
+AuthForm::~AuthForm()
 {
-    int width = 0;
-    int height = 0;
-    for (QWidget *w : m_items) {
-        if (!w->isVisibleTo(this)) continue;
-        if (width > 0) width += kWrapSpacing;
-        width += w->sizeHint().width();
-        height = std::max(height, w->sizeHint().height());
-    }
-    return {width, height};
+    // The frame may outlive the form for a moment (its page is torn down
+    // child first): nothing may call back into a form that is gone.
+    delete m_gapWatch.data();
 }
-
-QSize WrapRow::minimumSizeHint() const
-{
-    int width = 0;
-    for (QWidget *w : m_items) width = std::max(width, w->isVisibleTo(this) ? w->minimumSizeHint().width() : 0);
-    return {std::min(width, 120), 0};
-}
-
-void WrapRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
-}
-
-bool WrapRow::event(QEvent *event)
-{
-    // A child changed its text or was shown: place again.
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    }
-    return QWidget::event(event);
-}
-
-void WrapRow::place()
-{
-    // The layout above keeps the height the row needs at its width.
-    const int needed = heightForWidth(width());
-    if (minimumHeight() != needed) setMinimumHeight(needed);
-    QList<QWidget *> shown;
-    for (QWidget *w : m_items) {
-        if (w->isVisibleTo(this)) shown << w;
-    }
-    if (fits(width())) {
-        const int rowHeight = height();
-        int total = 0;
-        for (QWidget *w : shown) total += w->sizeHint().width();
-        total += kWrapSpacing * std::max<qsizetype>(0, shown.size() - 1);
-        int x = m_spread ? 0 : (width() - total) / 2;
-        const int gap = m_spread && shown.size() > 1
-                            ? (width() - total + kWrapSpacing * int(shown.size() - 1)) / int(shown.size() - 1)
-                            : kWrapSpacing;
-        for (QWidget *w : shown) {
-            const QSize hint = w->sizeHint();
-            w->setGeometry(x, (rowHeight - hint.height()) / 2, hint.width(), hint.height());
-            x += hint.width() + gap;
-        }
-        return;
-    }
-    int y = 0;
-    for (QWidget *w : shown) {
-        const int wWidth = std::min(width(), w->sizeHint().width());
-        const int h = w->hasHeightForWidth() ? w->heightForWidth(wWidth) : w->sizeHint().height();
-        w->setGeometry((width() - wWidth) / 2, y, wWidth, h);
-        y += h + kWrapSpacing / 2;
-    }
-}
-
-AuthForm::AuthForm(AuthLayout *frame) : m_frame(frame) {}
 
 QVBoxLayout *AuthForm::column() const
 {
     return m_frame->column();
 }
 
-void AuthForm::addHeading(bool titleWideOnly)
+void AuthForm::addGap(Gap gap, QWidget *follows)
+{
+    auto *item = new QSpacerItem(0, m_frame->isWideLayout() ? gap.wide : gap.narrow, QSizePolicy::Minimum,
+                                 QSizePolicy::Fixed);
+    column()->addSpacerItem(item);
+    m_gaps.append({item, gap, follows});
+    if (follows) follows->installEventFilter(m_gapWatch);
+}
+
+void AuthForm::applyGaps()
+{
+    const bool wide = m_frame->isWideLayout();
+    bool changed = false;
+    for (const TrackedGap &g : std::as_const(m_gaps)) {
+        const bool shown = !g.follows || g.follows->isVisibleTo(m_frame);
+        const int px = !shown ? 0 : wide ? g.gap.wide : g.gap.narrow;
+        if (g.item->sizeHint().height() == px) continue;
+        g.item->changeSize(0, px, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        changed = true;
+    }
+    if (changed) column()->invalidate();
+}
+
+void AuthForm::addHeading(bool titleWideOnly, Gap underTitle, Gap underSubtitle)
 {
     m_titleWideOnly = titleWideOnly;
     m_title = plainLabel();
     m_subtitle = plainLabel();
-    if (titleWideOnly) m_frame->hideWhenNarrow(m_title);
+    if (titleWideOnly) {
+        m_frame->hideWhenNarrow(m_title);
+        m_frame->hideWhenNarrow(m_subtitle);
+    }
     column()->addWidget(m_title);
-    column()->addSpacing(8);
+    addGap(underTitle, m_title);
     column()->addWidget(m_subtitle);
-    column()->addSpacing(24);
+    addGap(underSubtitle, m_subtitle);
 }
 
-ErrorBanner *AuthForm::addBanner(int spacingAfter)
+ErrorBanner *AuthForm::addBanner(Gap after)
 {
     auto *banner = new ErrorBanner;
     column()->addWidget(banner);
-    column()->addSpacing(spacingAfter);
+    addGap(after, banner);
     return banner;
 }
 
-FormField *AuthForm::addField(IconGlyph icon, int spacingAfter)
+FormField *AuthForm::addField(IconGlyph icon, Gap after)
 {
     QLabel *caption = plainLabel();
     m_captions.append(caption);
     m_frame->hideWhenNarrow(caption);
     column()->addWidget(caption);
-    column()->addSpacing(6);
+    addGap({6, 6}, caption);
     auto *field = new FormField(icon, QString());
     m_fields.append(field);
     column()->addWidget(field);
-    column()->addSpacing(spacingAfter);
+    addGap(after, field);
     return field;
 }
 
-FormButton *AuthForm::addSubmit(IconGlyph icon, int spacingBefore)
+FormButton *AuthForm::addSubmit(IconGlyph icon, Gap before)
 {
-    if (spacingBefore > 0) column()->addSpacing(spacingBefore);
+    if (before.wide > 0 || before.narrow > 0) addGap(before);
     auto *button = new FormButton(QString(), icon);
     column()->addWidget(button);
     column()->addSpacing(12);
@@ -198,13 +153,13 @@ MaterialButton *AuthForm::addFooter()
     m_footerText = plainLabel();
     m_footerText->setWordWrap(false);
     auto *button = new MaterialButton(QString(), MaterialButton::Kind::text);
-    column()->addWidget(new WrapRow({m_footerText, button}, false));
+    column()->addWidget(new WrapRow({m_footerText, button}, WrapRow::Align::centre));
     return button;
 }
 
 WrapRow *AuthForm::addLinks(QList<QWidget *> links)
 {
-    auto *row = new WrapRow(std::move(links), true);
+    auto *row = new WrapRow(std::move(links), WrapRow::Align::spread);
     column()->addWidget(row);
     return row;
 }
@@ -245,6 +200,8 @@ void AuthForm::retranslate(const QString &title, const QString &subtitle, const 
         paint(m_title, titleStyle, theme.colors.primary, true);
         paint(m_subtitle, !m_titleWideOnly && !wide ? theme.text.bodyMedium : theme.text.bodyLarge,
               theme.colors.onSurfaceVariant);
+        // Narrow, the frame shows it above the card, under the title.
+        if (m_titleWideOnly) m_frame->setNarrowSubtitle(subtitle);
     }
     for (qsizetype i = 0; i < m_fields.size() && i < fields.size(); ++i) {
         const FieldTexts &texts = fields.at(i);
@@ -258,6 +215,7 @@ void AuthForm::retranslate(const QString &title, const QString &subtitle, const 
         m_footerText->setText(footer);
         paint(m_footerText, theme.text.bodyMedium, theme.colors.onSurfaceVariant);
     }
+    applyGaps();
 }
 
 } // namespace formparts

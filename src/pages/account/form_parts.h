@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "widgets/icons.h"
 #include "widgets/theme.h"
+#include "widgets/wrap_row.h"
 
 class QBoxLayout;
 class QVBoxLayout;
@@ -54,30 +56,6 @@ void closePage(QWidget *page);
 // goes, one that still does stays.
 void recheckShownErrors(const QList<FormField *> &fields);
 
-// A row of a few widgets that goes over into a centred column when they do
-// not fit side by side (a narrow window, a language with long words).
-class WrapRow : public QWidget {
-    Q_OBJECT
-public:
-    // spread: the first at the start, the last at the end; else centred.
-    WrapRow(QList<QWidget *> items, bool spread, QWidget *parent = nullptr);
-    bool isStacked() const { return !fits(width()); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-
-private:
-    bool fits(int width) const;
-    void place();
-    QList<QWidget *> m_items;
-    bool m_spread;
-};
-
 // Lays out a form in the frame's column, top to bottom in the order of the
 // calls: the heading, the error banner, fields each with its caption above
 // (wide layout) or inside the box (narrow), the submit button and the
@@ -86,13 +64,21 @@ private:
 class AuthForm {
 public:
     explicit AuthForm(AuthLayout *frame);
+    ~AuthForm();
 
-    // Title and subtitle; with titleWideOnly the title hides in the narrow
-    // layout, where the frame shows it above the card.
-    void addHeading(bool titleWideOnly);
-    ErrorBanner *addBanner(int spacingAfter = 12);
-    FormField *addField(IconGlyph icon, int spacingAfter = 14);
-    FormButton *addSubmit(IconGlyph icon, int spacingBefore = 0);
+    // A gap in the column: `wide` pixels in the wide layout, `narrow` in the
+    // narrow one.
+    struct Gap {
+        int wide;
+        int narrow;
+    };
+
+    // Title and subtitle; with titleWideOnly both hide in the narrow layout,
+    // where the frame shows them above the card.
+    void addHeading(bool titleWideOnly, Gap underTitle = {8, 8}, Gap underSubtitle = {24, 24});
+    ErrorBanner *addBanner(Gap after = {12, 12});
+    FormField *addField(IconGlyph icon, Gap after = {14, 14});
+    FormButton *addSubmit(IconGlyph icon, Gap before = {0, 0});
     // A centred row of a dimmed text and a text button.
     MaterialButton *addFooter();
     // A row of links, spread to both ends.
@@ -100,6 +86,8 @@ public:
     // The round back button in the frame's corner.
     MaterialButton *addBackButton();
     void addSpacing(int px);
+    // A gap that goes with the widget above it: none while that is hidden.
+    void addGap(Gap gap, QWidget *follows = nullptr);
     void addWidget(QWidget *w);
     void addLayout(QBoxLayout *layout);
 
@@ -112,6 +100,8 @@ public:
     // theme's styles.
     void retranslate(const QString &title, const QString &subtitle, const QList<FieldTexts> &fields,
                      const QString &footer = QString());
+    // Sizes the gaps for the layout in force and what is shown.
+    void applyGaps();
 
     QLabel *title() const { return m_title; }
     QLabel *subtitle() const { return m_subtitle; }
@@ -121,6 +111,7 @@ public:
     QVBoxLayout *column() const;
 
 private:
+    struct TrackedGap;
     AuthLayout *m_frame;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
@@ -128,6 +119,8 @@ private:
     bool m_titleWideOnly = true;
     QList<QLabel *> m_captions;
     QList<FormField *> m_fields;
+    QList<TrackedGap> m_gaps;
+    QPointer<QObject> m_gapWatch;
 };
 
 } // namespace formparts

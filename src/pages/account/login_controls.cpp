@@ -447,6 +447,19 @@ void CornerButton::setBox(const std::optional<QColor> &box)
     update();
 }
 
+void CornerButton::setGlyphShown(bool shown)
+{
+    if (m_glyphShown == shown) return;
+    m_glyphShown = shown;
+    update();
+}
+
+void CornerButton::setInk(const QColor &ink)
+{
+    m_ink = ink;
+    update();
+}
+
 void CornerButton::setDot(const std::optional<QColor> &dot)
 {
     m_dot = dot;
@@ -475,12 +488,12 @@ void CornerButton::paintEvent(QPaintEvent *)
     // White reads on the picture and the light gradient; the dark narrow
     // page is plain surface, so the glyph follows the theme there.
     const bool onSurface = !m_box && Theme::of(this).isDark() && window()->width() <= 700;
-    const QColor fg = onSurface ? Theme::colors(this).onSurface : QColor(Qt::white);
+    const QColor fg = onSurface ? Theme::colors(this).onSurface : m_ink.value_or(QColor(Qt::white));
     // Drawn also while a menu or dialog over the page leaves the button
     // inert for the moment; dimmed only when the button itself is off.
     QColor glyph = fg;
     if (testAttribute(Qt::WA_ForceDisabled)) glyph.setAlphaF(0.38);
-    icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), glyph);
+    if (m_glyphShown) icons::paint(p, m_glyph, QRectF(11, 10, 22, 22), glyph);
     if (hasFocus()) {
         // In the glyph's colour: the theme's own would vanish on the picture.
         p.setPen(QPen(fg, 2));

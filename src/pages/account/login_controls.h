@@ -22,6 +22,10 @@ public:
     void setDot(const std::optional<QColor> &dot);
     // The box behind the glyph; white at 20 % unless set.
     void setBox(const std::optional<QColor> &box);
+    // Off while something else (a spinner) stands in the glyph's place.
+    void setGlyphShown(bool shown);
+    // The glyph's and text's colour on a box of its own; white unless set.
+    void setInk(const QColor &ink);
     QSize sizeHint() const override;
 
 protected:
@@ -31,6 +35,8 @@ private:
     IconGlyph m_glyph;
     std::optional<QColor> m_dot;
     std::optional<QColor> m_box;
+    bool m_glyphShown = true;
+    std::optional<QColor> m_ink;
 };
 
 // Opens the chat page the target names (by route, in a side sheet titled

@@ -4,8 +4,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include "common/color/contrast.h"
+#include "common/color_ext.h"
 #include "common/panel/config_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -20,6 +23,21 @@
 #include "widgets/theme.h"
 
 namespace {
+// The rounded box of the retry countdown, in the primary colour at 90 %.
+class RetryCountdownBadge : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Theme::colors(this).primary;
+        fill.setAlphaF(0.9f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+};
+
 IconGlyph errorIcon()
 {
     const auto kind = configService().lastErrorType();
@@ -43,22 +61,30 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     auto *refreshRow = new QHBoxLayout(m_refreshArea);
     refreshRow->setContentsMargins(0, 0, 0, 0);
     refreshRow->setSpacing(8);
+    // The countdown badge: a small spinner and the seconds left.
+    m_countdownBox = new RetryCountdownBadge;
+    auto *badgeRow = new QHBoxLayout(m_countdownBox);
+    badgeRow->setContentsMargins(10, 6, 12, 6);
+    badgeRow->setSpacing(6);
+    auto *badgeSpinner = new Spinner(14);
     m_countdown = formparts::plainLabel();
     m_countdown->setWordWrap(false);
-    m_countdown->setMargin(8);
+    badgeRow->addWidget(badgeSpinner, 0, Qt::AlignVCenter);
+    badgeRow->addWidget(m_countdown);
     m_refresh = new CornerButton(IconGlyph::refresh);
+    // In the refresh icon's place while a check runs.
     m_refreshSpinner = new Spinner(18, m_refresh);
     m_refreshSpinner->move(13, 12);
-    refreshRow->addWidget(m_countdown);
+    refreshRow->addWidget(m_countdownBox, 0, Qt::AlignVCenter);
     refreshRow->addWidget(m_refresh);
     m_frame->setTopRight(m_refreshArea);
 
     m_form = std::make_unique<formparts::AuthForm>(m_frame);
-    m_form->addHeading(false);
-    m_banner = m_form->addBanner(16);
-    m_email = m_form->addField(IconGlyph::email, 16);
+    m_form->addHeading(false, {8, 6}, {24, 12});
+    m_banner = m_form->addBanner({16, 16});
+    m_email = m_form->addField(IconGlyph::email, {16, 14});
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_password = m_form->addField(IconGlyph::lock, 12);
+    m_password = m_form->addField(IconGlyph::lock, {12, 12});
     m_password->setSecret(true, appLocalizations().showPassword());
 
     auto *options = new QHBoxLayout;
@@ -67,7 +93,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_flow(new SignInFlow(t
     options->addWidget(m_remember, 1);
     options->addWidget(m_autoLogin, 1);
     m_form->addLayout(options);
-    m_loginButton = m_form->addSubmit(IconGlyph::login, 24);
+    m_loginButton = m_form->addSubmit(IconGlyph::login, {24, 12});
     m_form->addSpacing(6);
     m_toRegister = new MaterialButton(QString(), MaterialButton::Kind::text);
     m_toRegister->setIconGlyph(IconGlyph::personAdd);
@@ -142,16 +168,24 @@ void LoginPage::restyle()
 {
     const auto &theme = Theme::of(this);
     m_countdown->setFont(theme.text.labelMedium.font());
-    QColor badge = theme.colors.primary;
-    m_countdown->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,230); color: white;"
-                                              " border-radius: 12px; }")
-                                   .arg(badge.red())
-                                   .arg(badge.green())
-                                   .arg(badge.blue()));
+    // White on the primary colour; where that is light (a dark theme) the
+    // same hue at a tone that reads on it.
+    const auto inkOn = [&theme](double alpha) {
+        QColor box = theme.colors.primary;
+        box.setAlphaF(float(alpha));
+        return color::readableOn(Qt::white, colorext::over(box, theme.colors.surface));
+    };
+    const QColor badgeInk = inkOn(0.9);
+    QPalette ink = m_countdown->palette();
+    ink.setColor(QPalette::WindowText, badgeInk);
+    m_countdown->setPalette(ink);
+    for (Spinner *spinner : m_countdownBox->findChildren<Spinner *>()) spinner->setColor(badgeInk);
+    m_countdownBox->update();
     QColor refreshBg = theme.colors.primary;
     refreshBg.setAlphaF(0.8f);
     m_refresh->setBox(refreshBg);
-    m_refreshSpinner->setColor(Qt::white);
+    m_refresh->setInk(inkOn(0.8));
+    m_refreshSpinner->setColor(inkOn(0.8));
 }
 
 void LoginPage::render()
@@ -175,11 +209,12 @@ void LoginPage::render()
 
     m_refreshArea->setVisible(s.showConfigRetry);
     const bool counting = s.isAutoRetrying && s.countdown;
-    m_countdown->setVisible(counting);
+    m_countdownBox->setVisible(counting);
     if (counting)
         m_countdown->setText(QStringLiteral("%1秒后重试 (%2/%3)").arg(*s.countdown).arg(s.retryCount).arg(account::kMaxRetries));
     m_refresh->setEnabled(!s.isLoadingConfig);
     m_refreshSpinner->setVisible(s.isLoadingConfig);
+    m_refresh->setGlyphShown(!s.isLoadingConfig);
     m_refresh->setToolTip(s.isAutoRetrying ? QStringLiteral("取消自动重试并立即手动重试") : appLocalizations().tryAgainGetConfig());
     m_controls->setConfigReady(s.configReady);
     m_refreshArea->adjustSize();

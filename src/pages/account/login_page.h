@@ -38,6 +38,7 @@ public:
     FormButton *loginButton() const { return m_loginButton; }
     ErrorBanner *errorBanner() const { return m_banner; }
     CornerButton *refreshButton() const { return m_refresh; }
+    // The text of the countdown badge.
     QLabel *countdownBadge() const { return m_countdown; }
     LoginControls *controls() const { return m_controls; }
     MaterialButton *registerButton() const { return m_toRegister; }
@@ -58,6 +59,7 @@ private:
     AuthLayout *m_frame;
     LoginControls *m_controls;
     QWidget *m_refreshArea;
+    QWidget *m_countdownBox;
     QLabel *m_countdown;
     CornerButton *m_refresh;
     Spinner *m_refreshSpinner;

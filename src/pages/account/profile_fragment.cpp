@@ -203,6 +203,7 @@ ProfileHooks ProfileHooks::fromServices()
     h.card = SubscriptionCardHooks::fromServices();
     h.card.loadsItself = false;
     h.card.planlessNamedNoSubscription = true;
+    h.card.captionIcons = true;
     // The plan detail page with the first price option, never the reset.
     const auto openPlanDetail = h.card.openPlanDetail;
     h.card.openPlanDetail = [openPlanDetail](QWidget *context, QJsonObject detail, bool) {

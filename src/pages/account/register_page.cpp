@@ -133,10 +133,12 @@ void RegisterPage::retranslate()
     // While the settings load only the spinner shows.
     m_loading->setVisible(m_loadingConfig);
     m_back->setVisible(!m_loadingConfig);
-    const QList<QWidget *> form{m_form->subtitle(), m_email, m_password, m_invite, m_submit,
-                                m_form->footerText(), m_backToLogin};
+    const QList<QWidget *> form{m_email, m_password, m_invite, m_submit, m_form->footerText(), m_backToLogin};
     for (QWidget *w : form) w->setVisible(!m_loadingConfig);
+    // Narrow, the heading stands above the card (the frame's).
     m_form->title()->setVisible(!m_loadingConfig && wide);
+    m_form->subtitle()->setVisible(!m_loadingConfig && wide);
+    if (m_loadingConfig) m_frame->setNarrowSubtitle(QString());
     const QList<QLabel *> captions = m_form->captions();
     for (int i = 0; i < captions.size(); ++i) {
         const bool isCode = i == 3;

@@ -30,7 +30,7 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
     m_code = m_form->addField(IconGlyph::security);
     m_send = new SendCodeButton;
     m_code->addTrailing(m_send);
-    m_password = m_form->addField(IconGlyph::lock, 24);
+    m_password = m_form->addField(IconGlyph::lock, {24, 24});
     m_password->setSecret(true, appLocalizations().showPassword());
     m_submit = m_form->addSubmit(IconGlyph::lockReset);
     m_backToLogin = m_form->addFooter();

@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "manager/shell_box.h"
+#include "manager/status_manager.h"
 #include "pages/support/support_widgets.h"
 #include "providers/config.h"
 #include "widgets/buttons.h"
@@ -22,11 +23,15 @@
 #include "widgets/scaffold.h"
 #include "widgets/sheets.h"
 #include "widgets/layout_items.h"
+#include "widgets/list_item.h"
 
 using supportui::ClickableBox;
 using supportui::TintedBox;
 
 namespace {
+
+// The category cards' soft shadow.
+constexpr int kCategoryElevation = 2;
 
 // Read once per fetch, not watched: a language change shows at the next fetch.
 QString knowledgeLanguageNow()
@@ -67,7 +72,9 @@ KnowledgeCenterPage::KnowledgeCenterPage(bool ownFrame, QWidget *parent) : QWidg
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(16, 16, 16, 16);
-    m_listLayout->setSpacing(12);
+    // 12 between the cards themselves; their shadows take part of it.
+    const QMargins shadow = shadowMargins(kCategoryElevation);
+    m_listLayout->setSpacing(std::max(0, 12 - shadow.bottom() - shadow.top()));
     m_listLayout->addStretch(1);
     m_state = new PanelPageState(supportui::scrollArea(m_list, l10n::textOf(&AppLocalizations::knowledgeCenter)),
                                  l10n::textOf(&AppLocalizations::noKnowledge), EmptyIllustration::Kind::data);
@@ -147,6 +154,7 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
     card->setProperty("category", name);
     card->setBorder([](const ThemeData &t) { return t.colors.outlineVariant; });
     card->contentLayout()->setContentsMargins(0, 0, 0, 4);
+    card->setElevation(kCategoryElevation);
     card->contentLayout()->setSpacing(0);
 
     auto *header = new TintedBox(
@@ -207,6 +215,8 @@ QWidget *KnowledgeCenterPage::buildCategory(const QString &name, const QList<Kno
             new GlyphLabel(IconGlyph::chevronRight, 18, [](const ThemeData &t) { return t.colors.onSurfaceVariant; }));
         const KnowledgeItem copy = item;
         connect(entry, &ClickableBox::activated, this, [this, copy] { openArticle(copy); });
+        // A thin line parts each row from what stands above it.
+        card->contentLayout()->addWidget(makeDivider());
         card->contentLayout()->addWidget(entry);
     }
     return card;

@@ -314,8 +314,10 @@ QWidget *MorePage::buildTile(const MoreLink &link)
         tile->contentLayout()->addWidget(square, 0, Qt::AlignHCenter);
     }
     auto *text = new ThemedLabel(link.text, [](const ThemeData &t) { return t.text.bodySmall; });
+    text->setObjectName(QStringLiteral("moreLinkText"));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    text->setWordWrap(true);
+    // Two lines at most, the second ending in "…" where the label goes on.
+    text->setMaxLines(2);
     text->setFixedHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
     tile->contentLayout()->addWidget(text);
     const MoreLink copy = link;

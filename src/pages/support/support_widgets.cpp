@@ -48,12 +48,29 @@ void TintedBox::setBorder(ColorOf border)
     update();
 }
 
+void TintedBox::setElevation(int elevation)
+{
+    const QMargins before = shadowMargins(m_elevation);
+    m_elevation = std::max(0, elevation);
+    const QMargins after = shadowMargins(m_elevation);
+    m_layout->setContentsMargins(m_layout->contentsMargins() - before + after);
+    update();
+}
+
+QRect TintedBox::boxRect() const
+{
+    return rect().marginsRemoved(shadowMargins(m_elevation));
+}
+
 void TintedBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeData &theme = Theme::of(this);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box(boxRect());
+    // The fill is drawn below; the shadow alone here.
+    if (m_elevation > 0) paintElevatedCard(p, box, m_radius, m_elevation, Qt::transparent);
+    const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     const double rad = m_corners == Corners::none ? 0 : m_radius;
     path.addRoundedRect(r, rad, rad);

@@ -35,6 +35,11 @@ public:
     void setFill(ColorOf fill);
     // A thin border in this colour; none by default.
     void setBorder(ColorOf border);
+    // A soft shadow under the box for this elevation, drawn in room the box
+    // keeps around itself (its content stays inside the box).
+    void setElevation(int elevation);
+    // The box as drawn, inside the shadow's room.
+    QRect boxRect() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -47,6 +52,7 @@ private:
     double m_radius;
     Corners m_corners;
     QVBoxLayout *m_layout;
+    int m_elevation = 0;
 };
 
 // A box that acts as one button: a click, Enter, Space or a screen

@@ -45,28 +45,6 @@ protected:
     }
 };
 
-QCoro::Task<std::optional<bool>> confirmCampusMode(QWidget *card)
-{
-    QPointer<QWidget> context(card);
-    // The note in red bold: it changes the DNS settings.
-    QLabel *note = messageLabel(appLocalizations().campusNetworkNote(), card);
-    QFont f = note->font();
-    f.setBold(true);
-    note->setFont(f);
-    QPalette pal = note->palette();
-    pal.setColor(QPalette::WindowText, Theme::colors(card).error);
-    note->setPalette(pal);
-    auto *cancel = new MaterialButton(appLocalizations().cancel());
-    auto *confirm = new MaterialButton(appLocalizations().confirm());
-    auto *dialog = new CommonDialog(appLocalizations().campusNetworkMode(), note, {cancel, confirm});
-    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, false); });
-    QObject::connect(confirm, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, true); });
-    const RouteResult result = showCommonDialog(card, dialog);
-    const std::optional<bool> answer = co_await resultAs<bool>(result);
-    if (!context) co_return std::nullopt;
-    co_return answer;
-}
-
 QCoro::Task<bool> campusSafeRun(std::function<QCoro::Task<Result<Unit>>()> action)
 {
     AppController *c = appControllerOrNull();
@@ -88,6 +66,28 @@ CampusNetworkCard::Hooks defaultCampusHooks()
 }
 
 } // namespace
+
+QCoro::Task<std::optional<bool>> confirmCampusMode(QWidget *card)
+{
+    QPointer<QWidget> context(card);
+    // The note in red bold: it changes the DNS settings.
+    QLabel *note = messageLabel(appLocalizations().campusNetworkNote(), card);
+    QFont f = note->font();
+    f.setBold(true);
+    note->setFont(f);
+    QPalette pal = note->palette();
+    pal.setColor(QPalette::WindowText, Theme::colors(card).error);
+    note->setPalette(pal);
+    auto *cancel = new MaterialButton(appLocalizations().cancel());
+    auto *confirm = new MaterialButton(appLocalizations().confirm());
+    auto *dialog = new CommonDialog(appLocalizations().campusNetworkMode(), note, {cancel, confirm});
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, false); });
+    QObject::connect(confirm, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, true); });
+    const RouteResult result = showCommonDialog(card, dialog);
+    const std::optional<bool> answer = co_await resultAs<bool>(result);
+    if (!context) co_return std::nullopt;
+    co_return answer;
+}
 
 void showCampusDoneDialog(QWidget *context, const QString &text)
 {

@@ -40,5 +40,8 @@ private:
     ListSwitch *m_switch;
 };
 
+// The question before switching on: the note on what changes, Cancel and
+// Confirm (true), or none when dismissed.
+QCoro::Task<std::optional<bool>> confirmCampusMode(QWidget *card);
 // The self-closing dialog with a check mark and the text.
 void showCampusDoneDialog(QWidget *context, const QString &text);

@@ -28,6 +28,7 @@
 #include "widgets/overlay.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     m_expiryCaption = plainLabel(data);
     m_expiry = plainLabel(data);
     m_expiry->setContentsMargins(8, 2, 8, 2);
-    right->addWidget(m_expiryCaption, 0, Qt::AlignRight);
+    right->addLayout(withCaptionIcon(IconGlyph::event, m_expiryCaption, true));
     right->addWidget(m_expiry, 0, Qt::AlignRight);
     top->addLayout(left, 1);
     top->addLayout(right);
@@ -307,14 +308,19 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     auto *usedRow = new QHBoxLayout;
     m_usedCaption = plainLabel(data);
     m_traffic = plainLabel(data);
-    usedRow->addWidget(m_usedCaption);
+    usedRow->addLayout(withCaptionIcon(IconGlyph::dataUsage, m_usedCaption));
     usedRow->addStretch(1);
     usedRow->addWidget(m_traffic);
     dc->addLayout(usedRow);
     m_bar = new UsageBar(data);
     dc->addWidget(m_bar);
     m_reset = plainLabel(data);
-    dc->addWidget(m_reset);
+    m_resetRow = new QWidget(data);
+    QHBoxLayout *resetRow = withCaptionIcon(IconGlyph::schedule, m_reset);
+    resetRow->setContentsMargins(0, 0, 0, 0);
+    resetRow->addStretch(1);
+    m_resetRow->setLayout(resetRow);
+    dc->addWidget(m_resetRow);
     m_action = new CardActionButton(data);
     dc->addWidget(m_action);
     connect(m_eye, &QAbstractButton::toggled, this, [this](bool on) {
@@ -333,6 +339,22 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     loadDataIfNeeded();
     // A payment may have changed the subscription: load it again at once.
     paymentSuccessNotifierProvider.listen(this, [this](bool) { detachTask(refreshData()); });
+}
+
+QHBoxLayout *UserSubscriptionCard::withCaptionIcon(IconGlyph glyph, QLabel *caption, bool atEnd) const
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    if (atEnd) row->addStretch(1);
+    if (m_hooks.captionIcons) {
+        // The reset line is a note under the bar; the captions head their figures.
+        const bool note = glyph == IconGlyph::schedule;
+        row->addWidget(new GlyphLabel(glyph, note ? 14 : 16, [note](const color::ColorScheme &c) {
+            return note ? c.onSurfaceVariant : c.primary;
+        }), 0, Qt::AlignVCenter);
+    }
+    row->addWidget(caption);
+    return row;
 }
 
 void UserSubscriptionCard::setView(View view)
@@ -492,7 +514,7 @@ void UserSubscriptionCard::rebuild()
     m_traffic->setPalette(pal);
     const QString reset = resetLine();
     m_reset->setText(reset);
-    m_reset->setVisible(!reset.isEmpty());
+    m_resetRow->setVisible(!reset.isEmpty());
 
     const subcard::ActionButton button = subcard::actionButton(m_subscribe, now);
     QString label;

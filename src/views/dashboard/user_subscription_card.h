@@ -15,6 +15,7 @@
 #include "models/result.h"
 #include "widgets/icons.h"
 
+class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class TooltipText;
@@ -41,6 +42,9 @@ struct SubscriptionCardHooks {
     // named "No subscription" rather than by the placeholder's name, as the
     // account page does; the dashboard names it.
     bool planlessNamedNoSubscription = false;
+    // An icon before the expiry caption, the traffic caption and the reset
+    // line (the account page's card).
+    bool captionIcons = false;
     static SubscriptionCardHooks fromServices();
 };
 
@@ -111,6 +115,8 @@ private:
     void pressAction();
     void setView(View view);
     void rebuild();
+    // The caption, after its icon when the hooks ask for one.
+    QHBoxLayout *withCaptionIcon(IconGlyph glyph, QLabel *caption, bool atEnd = false) const;
 
     SubscriptionCardHooks m_hooks;
     View m_view = View::loading;
@@ -129,6 +135,7 @@ private:
     QLabel *m_traffic;
     QWidget *m_bar;
     QLabel *m_reset;
+    QWidget *m_resetRow;
     CardActionButton *m_action;
     QLabel *m_loadingText;
     QLabel *m_errorText;

@@ -1,0 +1,223 @@
+// Every dialog the application opens, in every language at both window
+// widths: no button label and no one-line text is cut, and nothing stands
+// past the dialog's edge or the dialog past the window's.
+
+#include "../providers/state_fixture.h"
+#include "support/test_support.h"
+#include "support/theme_support.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "common/async.h"
+#include "manager/shell_box.h"
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
+#include "models/runtime.h"
+#include "pages/account/login_controls.h"
+#include "pages/account/profile_fragment.h"
+#include "pages/commission_dialogs.h"
+#include "pages/invite_code_page.h"
+#include "pages/payment_dialog.h"
+#include "pages/support/ticket_pages.h"
+#include "views/added_rules_view.h"
+#include "views/config_view.h"
+#include "views/dashboard/campus_network_card.h"
+#include "views/logs_view.h"
+#include "views/primary_color_item.h"
+#include "views/resources_view.h"
+#include "widgets/commerce_ui.h"
+#include "widgets/input_dialogs.h"
+#include "widgets/message_dialog.h"
+#include "widgets/notice_dialog.h"
+#include "widgets/overlay.h"
+
+namespace tst_dialog_buttons {
+
+PaymentDialog::Callbacks idlePayment()
+{
+    PaymentDialog::Callbacks c;
+    c.onPaymentSuccess = [] {};
+    c.onCancelOrder = []() -> QCoro::Task<bool> { co_return false; };
+    c.checkOrderStatus = [](QString) -> QCoro::Task<qint64> { co_return -1; };
+    return c;
+}
+
+// An account page that loads nothing: only its sign-out question is asked.
+ProfileHooks idleProfile()
+{
+    ProfileHooks h;
+    h.card.fetchUserInfo = []() -> QCoro::Task<Result<UserInfo>> { co_return Result<UserInfo>::error(QStringLiteral("-")); };
+    h.card.fetchSubscribeInfo = []() -> QCoro::Task<Result<SubscribeInfo>> {
+        co_return Result<SubscribeInfo>::error(QStringLiteral("-"));
+    };
+    h.card.loadsItself = false;
+    h.remoteConfig = [] { return std::optional<RemoteConfig>(); };
+    h.notify = [](QWidget *, QString) {};
+    h.card.showError = h.notify;
+    h.signOut = []() -> QCoro::Task<> { co_return; };
+    return h;
+}
+
+// Opens the dialog named `name` over the window, as the application does.
+void openDialog(const QString &name, QWidget *window)
+{
+    const AppLocalizations &l = appLocalizations();
+    if (name == "message") {
+        showMessageDialog(window, l.tip(), l.confirmClearAllData());
+    } else if (name == "update") {
+        detachTask([](QPointer<QWidget> w, QString title) -> QCoro::Task<> {
+            // Named: GCC 12 destroys a temporary argument of co_await twice.
+            const QString text = QStringLiteral("1.2.3 (linux)\n\nFixes");
+            const QString confirmKey = QStringLiteral("goDownload");
+            co_await askDialog(w, title, text, confirmKey);
+        }(window, l.discoverNewVersion()));
+    } else if (name == "input") {
+        InputDialogOptions o;
+        o.title = l.pleaseInputAdminPassword();
+        o.value = QStringLiteral("7890");
+        o.resetValue = QStringLiteral("7891");
+        showInputDialog(window, o);
+    } else if (name == "add") {
+        showAddDialog(window, l.add(), Field{l.key(), QString(), {}}, Field{l.value(), QString(), {}});
+    } else if (name == "options") {
+        QStringList labels;
+        for (const char *key : {"tonalSpotScheme", "fidelityScheme", "fruitSaladScheme", "monochromeScheme"})
+            labels << AppLocalizations::lookup(QString::fromLatin1(key));
+        showOptionsDialog(window, l.colorSchemes(), labels, 0);
+    } else if (name == "notice") {
+        showNoticeDialog(window, l.noticeCenter(), QStringLiteral("<p>Maintenance tonight.</p>"));
+    } else if (name == "cancel order") {
+        commerceui::showConfirm(window, l.cancelOrderConfirm(), l.cancelOrderDesc(), l.continueCancel(),
+                                l.confirmReturn());
+    } else if (name == "change plan") {
+        commerceui::showConfirm(window, l.changePlanConfirmTitle(), l.changePlanConfirmDesc(), l.confirmChangePlan(),
+                                l.cancel(), true);
+    } else if (name == "payment by QR code") {
+        showCommonDialog(window, new PaymentDialog(QStringLiteral("2024010112000001"), true,
+                                                   QStringLiteral("https://pay.example/qr/1"), idlePayment()));
+    } else if (name == "payment by address") {
+        showCommonDialog(window, new PaymentDialog(QStringLiteral("2024010112000001"), false, std::nullopt,
+                                                   idlePayment()));
+    } else if (name == "withdraw") {
+        showCommonDialog(window, new WithdrawDialog({QStringLiteral("Alipay")}, 1990, [] {}));
+    } else if (name == "transfer") {
+        showCommonDialog(window, new TransferDialog(1990, [] {}));
+    } else if (name == "invite QR code") {
+        showCommonDialog(window, new InviteQrDialog(QStringLiteral("AbC123"),
+                                                    QStringLiteral("https://example.com/#/register?code=AbC123")));
+    } else if (name == "ports") {
+        showCommonDialog(window, new PortDialog);
+    } else if (name == "rule") {
+        showCommonDialog(window, new AddOrEditRuleDialog(std::nullopt));
+    } else if (name == "log line") {
+        showCommonDialog(window, new LogDetailDialog(Log::app(QStringLiteral("[TCP] 127.0.0.1:5000 --> example.com:443"))));
+    } else if (name == "palette") {
+        showCommonDialog(window, new PaletteDialog);
+    } else if (name == "geo address") {
+        showCommonDialog(window, new UpdateGeoUrlFormDialog(QStringLiteral("GEOIP"), QStringLiteral("https://a.example/geoip.dat"),
+                                                            QStringLiteral("https://b.example/geoip.dat")));
+    } else if (name == "ticket") {
+        showCommonDialog(window, new CreateTicketDialog(std::make_shared<CreateTicketDialog::Draft>()));
+    } else if (name == "campus mode") {
+        detachTask([](QPointer<QWidget> w) -> QCoro::Task<> {
+            QWidget *card = w.data();
+            co_await confirmCampusMode(card);
+        }(window));
+    } else if (name == "campus mode done") {
+        showCampusDoneDialog(window, l.campusNetworkEnabled());
+    } else if (name == "sign out") {
+        auto *page = new ProfileFragment(idleProfile(), window);
+        page->hide();
+        page->handleLogout();
+    } else if (name == "accent colour" || name == "colour scheme") {
+        // The sign-in page's corner row, on screen as its menus open it.
+        auto *controls = new LoginControls(window);
+        window->layout()->addWidget(controls);
+        controls->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (name == "accent colour") controls->showColorPicker();
+        else controls->showSchemeVariantPicker();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no such dialog: ") + name));
+    }
+}
+
+const QStringList &dialogNames()
+{
+    static const QStringList names{"message", "update", "input", "add", "options", "notice", "cancel order",
+                                   "change plan", "payment by QR code", "payment by address", "withdraw", "transfer",
+                                   "invite QR code", "ports", "rule", "log line", "palette", "geo address", "ticket",
+                                   "campus mode", "campus mode done", "sign out", "accent colour", "colour scheme"};
+    return names;
+}
+
+// What of the dialog is cut: its texts and buttons, a button standing past
+// the dialog's edge, the dialog past the window's.
+QStringList cutParts(QWidget *window, QWidget *dialog)
+{
+    QStringList out = testsupport::cutTexts(dialog);
+    const QRect surface = dialog->rect();
+    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible() || b->text().isEmpty()) continue;
+        if (!surface.contains(QRect(b->mapTo(dialog, QPoint()), b->size())))
+            out << QStringLiteral("\"%1\" stands past the dialog's edge").arg(b->text());
+    }
+    if (!window->rect().contains(QRect(dialog->mapTo(window, QPoint()), dialog->size())))
+        out << QStringLiteral("the dialog (%1 wide) stands past the window's edge").arg(dialog->width());
+    return out;
+}
+
+} // namespace tst_dialog_buttons
+
+using namespace tst_dialog_buttons;
+
+class TestDialogButtons : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The settings dialogs read the settings.
+    void initTestCase() { resetState(); }
+    void cleanupTestCase() { AppLocalizations::loadForSetting(QStringLiteral("en")); }
+
+    void wholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("width");
+        for (const QString &dialog : dialogNames())
+            for (const char *locale : {"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "zh_TW"})
+                for (int width : {1200, 380})
+                    QTest::addRow("%s %s %d", qPrintable(dialog), locale, width) << dialog << QString::fromLatin1(locale) << width;
+    }
+    void wholeInEveryLanguage()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, locale);
+        QFETCH(int, width);
+        AppLocalizations::loadForSetting(locale);
+        ManualTimeScope time;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(width, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        openDialog(dialog, &window);
+        OverlayRoute *route = nullptr;
+        QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
+        // The opening transition runs to its end.
+        time.source.advance(1000);
+        QCoreApplication::processEvents();
+        QVERIFY(!route->animation()->isAnimating());
+        QWidget *content = route->content();
+        // Laid out once its own layout has taken everything in.
+        QTRY_VERIFY2(cutParts(&window, content).isEmpty(), qPrintable(cutParts(&window, content).join(QStringLiteral(" | "))));
+        route->close();
+        testsupport::turnLoop();
+    }
+};
+
+DOVRIN_TEST_MAIN(TestDialogButtons)
+#include "tst_dialog_buttons.moc"
