@@ -88,7 +88,6 @@ void ThemedLabel::setMaxLines(int lines)
     update();
 }
 
-namespace {
 qreal layOutAnywhere(QTextLayout &layout, const QString &text, const QFont &font, qreal width)
 {
     QString lines = text;
@@ -109,6 +108,7 @@ qreal layOutAnywhere(QTextLayout &layout, const QString &text, const QFont &font
     return y;
 }
 
+namespace {
 // The text wrapped at `width` into at most `maxLines` lines (0: all), the
 // last cut with "…" when more would follow.
 QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
