@@ -1,5 +1,6 @@
 #include "pages/payment_page.h"
 
+#include <limits>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -36,6 +37,14 @@
 #include "widgets/scroll_behavior.h"
 
 namespace {
+
+// The page writes every amount without its sign: a row's own "-" or "+"
+// says which way it goes, and a negative figure from the panel is not
+// written as "--¥5.00".
+QString amountText(qint64 cents)
+{
+    return money::format(cents == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : qAbs(cents));
+}
 
 constexpr qint64 kPaymentRefreshGuardMs = 1500;
 constexpr int kDirectSuccessHoldMs = 1000;
@@ -347,7 +356,7 @@ void PaymentPage::rebuildContent()
     auto green = [](const color::ColorScheme &c) { return commerceui::successColor(c.dark); };
     row(appLocalizations().tradeNo(), new ThemedLabel(m_tradeNo, bold));
     if (m_couponCode) row(appLocalizations().couponCode(), new ThemedLabel(*m_couponCode, bold));
-    auto *price = row(appLocalizations().originalPrice(), new ThemedLabel(money::format(m_originalPrice), body));
+    auto *price = row(appLocalizations().originalPrice(), new ThemedLabel(amountText(m_originalPrice), body));
     if (m_originalPrice == m_finalPrice) {
         price->setBold(true);
     } else {
@@ -357,16 +366,16 @@ void PaymentPage::rebuildContent()
     if (m_detail) {
         if (m_detail->surplusAmount.value_or(0) > 0)
             row(appLocalizations().oldPlanDeduction() + QStringLiteral(":"),
-                new ThemedLabel(QStringLiteral("-") + money::format(*m_detail->surplusAmount), bold, green));
+                new ThemedLabel(QStringLiteral("-") + amountText(*m_detail->surplusAmount), bold, green));
         if (m_detail->discountAmount.value_or(0) > 0)
             row(appLocalizations().couponDeduction(),
-                new ThemedLabel(QStringLiteral("-") + money::format(*m_detail->discountAmount), bold, green));
+                new ThemedLabel(QStringLiteral("-") + amountText(*m_detail->discountAmount), bold, green));
         if (m_detail->balanceAmount.value_or(0) > 0)
             row(appLocalizations().balanceDeduction(),
-                new ThemedLabel(QStringLiteral("-") + money::format(*m_detail->balanceAmount), bold, green));
+                new ThemedLabel(QStringLiteral("-") + amountText(*m_detail->balanceAmount), bold, green));
         if (m_detail->handlingAmount.value_or(0) > 0)
             row(appLocalizations().handlingAmount(),
-                new ThemedLabel(QStringLiteral("+") + money::format(*m_detail->handlingAmount), body,
+                new ThemedLabel(QStringLiteral("+") + amountText(*m_detail->handlingAmount), body,
                                 [](const color::ColorScheme &c) { return c.error; }));
     }
     // The chosen method's own fee is in the amount to pay: say so, so that
@@ -374,11 +383,11 @@ void PaymentPage::rebuildContent()
     const qint64 fee = methodFee();
     if (fee != 0)
         row(appLocalizations().handlingAmount() + QStringLiteral(" (") + m_selected->name + QStringLiteral(")"),
-            new ThemedLabel((fee > 0 ? QStringLiteral("+") : QStringLiteral("-")) + money::format(qAbs(fee)), body,
+            new ThemedLabel((fee > 0 ? QStringLiteral("+") : QStringLiteral("-")) + amountText(fee), body,
                             [](const color::ColorScheme &c) { return c.error; }));
     if (commerce::shouldShowFinalAmount(m_originalPrice, m_finalPrice, m_detail, fee))
         row(appLocalizations().amountToPay() + QStringLiteral(":"),
-            new ThemedLabel(money::format(finalPayAmount()), [](const TextTheme &t) { return t.titleMedium.toBold(); },
+            new ThemedLabel(amountText(finalPayAmount()), [](const TextTheme &t) { return t.titleMedium.toBold(); },
                             [](const color::ColorScheme &c) { return c.primary; }));
     if (m_detail) {
         const qint64 status = m_detail->status;
@@ -413,7 +422,7 @@ void PaymentPage::rebuildContent()
     // Pay.
     const QString payText = m_methods.isEmpty()
                                 ? appLocalizations().noPaymentMethod()
-                                : appLocalizations().immediatelyPay() + QLatin1Char(' ') + money::format(finalPayAmount());
+                                : appLocalizations().immediatelyPay() + QLatin1Char(' ') + amountText(finalPayAmount());
     m_payButton = new BusyButton(payText, MaterialButton::Kind::filled);
     m_payButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setRebuildKey(m_payButton, QStringLiteral("pay"));

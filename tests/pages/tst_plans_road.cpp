@@ -693,6 +693,20 @@ private Q_SLOTS:
         QCOMPARE(shown.last(), QStringLiteral("Status Waiting payment"));
     }
 
+    // The page writes an amount without its sign (the rows carry their own):
+    // a negative price from the panel is not written "--¥5.00" or "-¥5.00".
+    void amountsWithoutTheirSign()
+    {
+        const Result<QString> order = QCoro::waitFor(apiService().createOrder(1, "month_price", std::nullopt));
+        QVERIFY(order.isSuccess());
+        CommerceWindow w(new PaymentPage(*order.data, std::nullopt, -500, -500));
+        auto *payment = w.top<PaymentPage>();
+        QTRY_VERIFY(payment->view() == PaymentPage::View::content && payment->detail());
+        payment->selectMethod(1);
+        QCOMPARE(payment->summaryRows().at(1), QStringLiteral("Original price ¥5.00"));
+        QVERIFY2(payment->payButton()->text().endsWith(QStringLiteral(" ¥5.00")), qPrintable(payment->payButton()->text()));
+    }
+
     // A completed order is not paid again: the button stays off and nothing
     // reaches the panel.
     void completedOrderIsNotPaidAgain()
