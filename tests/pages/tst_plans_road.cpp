@@ -703,8 +703,9 @@ private Q_SLOTS:
         auto *payment = w.top<PaymentPage>();
         QTRY_VERIFY(payment->view() == PaymentPage::View::content && payment->detail());
         payment->selectMethod(1);
-        QCOMPARE(payment->summaryRows().at(1), QStringLiteral("Original price ¥5.00"));
-        QVERIFY2(payment->payButton()->text().endsWith(QStringLiteral(" ¥5.00")), qPrintable(payment->payButton()->text()));
+        const QStringList rows = payment->summaryRows();
+        QCOMPARE(rows.at(1), QStringLiteral("Original price ¥5.00"));
+        for (const QString &row : rows) QVERIFY2(!row.contains(QStringLiteral("-¥")), qPrintable(row));
     }
 
     // A completed order is not paid again: the button stays off and nothing
