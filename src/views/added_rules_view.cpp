@@ -357,7 +357,7 @@ void AddedRulesView::rebuildActions()
     m_delete = nullptr;
     m_reset = nullptr;
     if (selecting) {
-        m_delete = new IconButton(IconGlyph::deleteOutline);
+        m_delete = new IconButton(IconGlyph::delete_);
         m_delete->setTonal(true);
         m_delete->setAccessibleName(loc.delete_());
         m_delete->setToolTip(loc.delete_());

@@ -234,7 +234,7 @@ void PrimaryColorItem::rebuild()
         m_swatches.append(box);
         QWidget *tile = new EffectGestureDetector(box, [this, i] { longPressSwatch(i); });
         if (value && m_marked == value) {
-            m_delete = new IconButton(IconGlyph::deleteOutline);
+            m_delete = new IconButton(IconGlyph::delete_);
             m_delete->setTonal(true);
             m_delete->setAccessibleName(appLocalizations().delete_());
             followTheme(m_delete, [this, button = m_delete] { button->setColor(Theme::colors(this).primary); });

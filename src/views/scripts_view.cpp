@@ -81,7 +81,7 @@ void ScriptsView::rebuild()
                 std::vector<PopupMenuItemData> items;
                 items.push_back({l.edit(), [self, script] { if (self) self->handleToEditor(script); }, IconGlyph::edit, {}});
                 items.push_back({l.delete_(), [self, id = script.id] { if (self) self->handleDelScript(id); },
-                                 IconGlyph::deleteOutline, {}});
+                                 IconGlyph::delete_, {}});
                 return new CommonPopupMenu(items);
             });
         ListItemOptions o;

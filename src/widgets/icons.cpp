@@ -133,10 +133,12 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawLine(QPointF(12, 5), QPointF(12, 19));
         p.drawLine(QPointF(5, 12), QPointF(19, 12));
         break;
-    case IconGlyph::deleteOutline:
-        p.drawRoundedRect(QRectF(6.5, 8, 11, 12), 1.5, 1.5);
+    case IconGlyph::delete_:
+        // The bin filled, under its lid and handle.
         p.drawLine(QPointF(4.5, 6), QPointF(19.5, 6));
         p.drawLine(QPointF(10, 4), QPointF(14, 4));
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(6.5, 8, 11, 12), 1.5, 1.5);
         break;
     case IconGlyph::info:
         p.drawEllipse(QPointF(12, 12), 9, 9);

@@ -15,7 +15,7 @@ enum class IconGlyph {
     expandMore,
     moreVert,
     add,
-    deleteOutline,
+    delete_, // "delete" is a keyword
     info,
     settings,
     chevronRight,

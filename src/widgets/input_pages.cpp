@@ -144,7 +144,7 @@ void InputListPage::rebuildActions()
     QList<QWidget *> actions;
     const auto &texts = WidgetTexts::current();
     if (offersDelete()) {
-        auto *del = new IconButton(IconGlyph::deleteOutline);
+        auto *del = new IconButton(IconGlyph::delete_);
         connect(del, &QAbstractButton::clicked, this, &InputListPage::handleDelete);
         actions.append(new CommonMinIconButtonTheme(del));
     } else if (offersReset()) {

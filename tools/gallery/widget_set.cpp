@@ -115,7 +115,7 @@ GallerySet buildWidgetSet()
     col->addWidget(swatches());
 
     col->addWidget(galleryHeading("Buttons"));
-    auto *minIcons = new CommonMinIconButtonTheme(rowOf({new IconButton(IconGlyph::add), new IconButton(IconGlyph::deleteOutline)}, 0));
+    auto *minIcons = new CommonMinIconButtonTheme(rowOf({new IconButton(IconGlyph::add), new IconButton(IconGlyph::delete_)}, 0));
     col->addWidget(rowOf({new MaterialButton("Filled", MaterialButton::Kind::filled),
                           new MaterialButton("Tonal", MaterialButton::Kind::tonal),
                           new MaterialButton("Outlined", MaterialButton::Kind::outlined),
