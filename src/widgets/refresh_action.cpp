@@ -59,8 +59,14 @@ void RefreshAction::setTooltipText(const QString &tooltip)
 void RefreshAction::setBusy(bool busy)
 {
     m_busy = busy;
-    m_button->setVisible(!busy);
-    m_spinner->setVisible(busy);
+    // The keyboard user who pressed it stays here: hiding the focused one
+    // would hand the focus to the next control. What shows now takes it
+    // before the other goes.
+    QWidget *shown = busy ? static_cast<QWidget *>(m_spinner) : m_button;
+    QWidget *hidden = busy ? static_cast<QWidget *>(m_button) : m_spinner;
+    shown->setVisible(true);
+    if (hidden->hasFocus()) shown->setFocus(Qt::OtherFocusReason);
+    hidden->setVisible(false);
 }
 
 void RefreshAction::resizeEvent(QResizeEvent *)

@@ -317,6 +317,18 @@ private Q_SLOTS:
         QTest::mouseClick(sw.segment(Mode::rule), Qt::LeftButton);
         QVERIFY(m_rec.modes.isEmpty());
         QVERIFY(sw.segment(Mode::rule)->isChecked());
+
+        // A screen reader chooses a mode as a click does: each segment is an
+        // option whose action chooses it, not a check box whose toggle
+        // would only flip its mark (both read checked, the mode unchanged).
+        sw.show();
+        QAccessibleInterface *global = testsupport::findAccessible(&sw, QAccessible::RadioButton, appLocalizations().global());
+        QVERIFY(global);
+        QVERIFY(!global->state().checked);
+        QVERIFY(testsupport::doAccessibleAction(global, QAccessibleActionInterface::pressAction()));
+        QCOMPARE(m_rec.modes, QList<Mode>{Mode::global});
+        QVERIFY(!global->state().checked);
+        QVERIFY(QAccessible::queryAccessibleInterface(sw.segment(Mode::rule))->state().checked);
     }
 
     void coreStatusTap_data()

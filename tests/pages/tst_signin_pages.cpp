@@ -521,6 +521,63 @@ private Q_SLOTS:
         Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
     }
 
+    // A screen reader hears each corner menu named by its button and its
+    // entries for what they are: a language or theme mode is an option
+    // (the chosen one checked) and pure black a check box, and each one's
+    // action does what a press does. A check box's toggle flipped only the
+    // mark, so the chosen language could be unchecked and nothing chosen.
+    void cornerMenusOverTheBus()
+    {
+        appSettingProvider.notifier().updateState(
+            [](const AppSettingProps &s) { return s.with(&AppSettingProps::locale, std::optional<QString>()); });
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new LoginPage;
+        layout->addWidget(page);
+        window.resize(1200, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *controls = page->findChild<LoginControls *>();
+        OverlayHost *host = OverlayHost::of(&window);
+
+        controls->showLanguageMenu();
+        QTRY_VERIFY(host->topRoute());
+        QWidget *menu = host->topRoute()->content();
+        QCOMPARE(QAccessible::queryAccessibleInterface(host->topRoute())->text(QAccessible::Name),
+                 controls->languageButton()->accessibleName());
+        QAccessibleInterface *chosen = testsupport::findAccessible(menu, QAccessible::RadioButton, QStringLiteral("Default"));
+        QVERIFY(chosen);
+        QVERIFY(chosen->state().checked);
+        QAccessibleInterface *russian = testsupport::findAccessible(menu, QAccessible::RadioButton, QStringLiteral("Русский"));
+        QVERIFY(russian);
+        QVERIFY(!russian->state().checked);
+        QVERIFY(testsupport::doAccessibleAction(russian, QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(appSettingProvider.read().locale, std::optional<QString>(QStringLiteral("ru")));
+        QTRY_VERIFY(!host->topRoute());
+        appSettingProvider.notifier().updateState(
+            [](const AppSettingProps &s) { return s.with(&AppSettingProps::locale, std::optional<QString>()); });
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+
+        const bool before = themeSettingProvider.read().pureBlack;
+        controls->showThemeMenu();
+        QTRY_VERIFY(host->topRoute());
+        menu = host->topRoute()->content();
+        QCOMPARE(QAccessible::queryAccessibleInterface(host->topRoute())->text(QAccessible::Name),
+                 controls->themeButton()->accessibleName());
+        int modes = 0;
+        for (QAbstractButton *row : menu->findChildren<QAbstractButton *>())
+            if (QAccessible::queryAccessibleInterface(row)->role() == QAccessible::RadioButton) ++modes;
+        QCOMPARE(modes, 3);
+        QAccessibleInterface *black = testsupport::findAccessible(menu, QAccessible::CheckBox, QString());
+        QVERIFY(black);
+        QCOMPARE(bool(black->state().checked), before);
+        QVERIFY(testsupport::doAccessibleAction(black, QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(themeSettingProvider.read().pureBlack, !before);
+        QTRY_VERIFY(!host->topRoute());
+        themeSettingProvider.notifier().updateState([before](const ThemeProps &p) { return p.with(&ThemeProps::pureBlack, before); });
+    }
+
     // The pure-black entry flips the setting twice back to where it was;
     // the colour dialog offers one cell more than the offered colours, the
     // default one selected, in a 440 × 200 box on a wide window and 280

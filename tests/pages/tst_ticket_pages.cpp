@@ -150,6 +150,41 @@ private Q_SLOTS:
         QCOMPARE(page->closeButtons().size(), 1); // only the stand-in's first ticket is pending
     }
 
+    // A keyboard user keeps their place: the create dialog hands the focus
+    // back to the button that opened it, and a ticket card keeps it though
+    // the list is fetched and its cards built again when the detail closes.
+    void focusComesBackToWhatOpened()
+    {
+        auto *page = new TicketListPage;
+        PageWindow w(page);
+        QApplication::setActiveWindow(w.window());
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+
+        page->createButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page->createButton(), Qt::Key_Return);
+        CreateTicketDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.find<CreateTicketDialog>()));
+        QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(w.routes().isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), page->createButton());
+
+        page->cards().first()->setFocus(Qt::TabFocusReason);
+        const int fetches = int(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size());
+        QTest::keyClick(page->cards().first(), Qt::Key_Return);
+        TicketDetailPage *detail = nullptr;
+        QTRY_VERIFY((detail = w.find<TicketDetailPage>()));
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(w.routes().isEmpty());
+        // The list and the detail fetched; then the list again, on closing.
+        QTRY_VERIFY(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size() >= fetches + 2);
+        QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(page->cards().size(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), page->cards().first());
+    }
+
     // The panel answering false is a failure the user hears about.
     void panelRefusals_data()
     {

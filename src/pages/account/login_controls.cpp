@@ -20,6 +20,7 @@
 #include "widgets/cards.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/overlay.h"
+#include "widgets/accessible.h"
 #include "widgets/popup.h"
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
@@ -58,6 +59,7 @@ struct LoginMenuEntry {
     std::function<QColor(const color::ColorScheme &)> leadingColor;
     QString label;
     bool current = false;       // primary and bold, as the chosen entry
+    bool option = false;        // one of a set (a language, a theme mode)
     int weight = 400;
     Trailing trailing = Trailing::none;
     bool toggled = false;       // the switch's position
@@ -79,10 +81,15 @@ constexpr int kBelowButton = 10;
 } // namespace loginmenu
 
 class LoginMenuRow : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit LoginMenuRow(LoginMenuEntry entry, QWidget *parent = nullptr) : QAbstractButton(parent), m_entry(std::move(entry))
     {
         using Trailing = LoginMenuEntry::Trailing;
+        // A screen reader's action presses it, as a click does: a check
+        // box's toggle would only flip the mark, choosing nothing.
+        if (m_entry.option) accessible::setChoice(this);
+        else if (m_entry.trailing == Trailing::toggle) accessible::setChoice(this, QAccessible::CheckBox);
         setText(m_entry.label);
         setAccessibleName(m_entry.trailing == Trailing::text ? m_entry.label + QStringLiteral(": ") + m_entry.trailingText
                                                              : m_entry.label);
@@ -283,6 +290,8 @@ void openMenu(QWidget *anchor, const std::vector<LoginMenuEntry> &entries)
     OverlayHost *host = OverlayHost::of(anchor);
     if (!host) return;
     auto *menu = new LoginMenu(entries);
+    // Named for a screen reader by the button that opened it.
+    menu->setAccessibleName(anchor->accessibleName());
     auto *route = new CommonPopupRoute(menu);
     // The host is a child of the window, beside the page, not an ancestor
     // of the button: map through the window they share.
@@ -577,6 +586,7 @@ void LoginControls::showLanguageMenu()
         LoginMenuEntry e;
         e.label = label;
         e.current = value == current;
+        e.option = true;
         // The chosen language has a check in front; the others its space.
         if (e.current) {
             e.leading = IconGlyph::check;
@@ -608,6 +618,7 @@ void LoginControls::showThemeMenu()
         e.label = loginText(look.first);
         e.leading = look.second;
         e.current = mode == theme.themeMode;
+        e.option = true;
         if (e.current) e.trailing = Trailing::check;
         e.onPressed = [mode] { setThemeProps([mode](const ThemeProps &p) { return p.with(&ThemeProps::themeMode, mode); }); };
         entries.push_back(e);
@@ -752,3 +763,5 @@ void openChatPage(QWidget *context, const account::ChatTarget &target, const QVa
     options.framed = true;
     pageroutes::openSheet(context, route, args, options);
 }
+
+#include "login_controls.moc"

@@ -287,10 +287,13 @@ QList<MaterialButton *> TicketListPage::closeButtons() const
 void TicketListPage::render()
 {
     m_refresh->setBusy(m_refreshing);
-    m_fab->setEnabled(!m_creating);
+    // Busy, not disabled: a disabled button would hand the keyboard user's
+    // focus away, and the dialog it opens would give it back elsewhere.
     m_fab->setBusy(m_creating);
     if (!m_loading && !m_error) {
-        // The cards are built again from the current tickets.
+        // The cards are built again from the current tickets; the focused
+        // one's successor keeps the focus.
+        const RebuildFocus keepFocus(m_list);
         clearLayoutItems(m_listLayout, 0, 1);
         for (int i = 0; i < m_tickets.size(); ++i) m_listLayout->insertWidget(i, buildCard(m_tickets[i]));
     }
@@ -302,6 +305,7 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
     const qint64 level = ticket.level;
     auto *card = new ClickableBox([](const ThemeData &t) { return t.colors.surfaceContainerLow; }, 12);
     card->setObjectName(QStringLiteral("ticketCard"));
+    setRebuildKey(card, ticket.id);
     card->setBorder([](const ThemeData &t) { return t.colors.outlineVariant; });
     card->setAccessibleName(ticket.subject + QStringLiteral(", ") + support::priorityLabel(level));
     card->contentLayout()->setContentsMargins(0, 0, 0, 12);

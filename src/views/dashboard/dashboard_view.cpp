@@ -99,9 +99,13 @@ protected:
 
 // One segment of the mode switch.
 class ModeSegment : public QAbstractButton {
+    Q_OBJECT
 public:
     ModeSegment(bool left, QWidget *parent) : QAbstractButton(parent), m_left(left)
     {
+        // One of two modes: a screen reader's action chooses it as a click
+        // does (a check box's toggle would only flip the mark).
+        accessible::setChoice(this);
         setCheckable(true);
         setAutoExclusive(false);
         setFocusPolicy(Qt::StrongFocus);
@@ -903,3 +907,5 @@ QCoro::Task<> DashboardView::loadDashboardData()
         if (show) show(self, choice);
     });
 }
+
+#include "dashboard_view.moc"
