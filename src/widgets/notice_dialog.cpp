@@ -138,6 +138,11 @@ QSize NoticeDialog::sizeHint() const
     return boxSize(window, naturalHeight(width));
 }
 
+int NoticeDialog::heightForWidth(int width) const
+{
+    return boxSize(windowSize(), naturalHeight(width)).height();
+}
+
 void NoticeDialog::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);

@@ -38,6 +38,10 @@ public:
     static QSize boxSize(const QSize &window, int naturalHeight);
 
     QSize sizeHint() const override;
+    // The route sizes a box by its height for width where it has one: the
+    // title wraps, but the box's height is the body's, not its layout's.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "common/color/contrast.h"
+#include "common/color_ext.h"
 #include "common/panel/config_service.h"
 #include "common/panel/credential_store.h"
 #include "common/timer_source.h"
@@ -262,6 +264,42 @@ private Q_SLOTS:
         QVERIFY(page.refreshButton()->isVisibleTo(&page));
         // The sign-in button works after a failed check.
         QVERIFY(page.loginButton()->isEnabled());
+    }
+
+    // The refresh button's glyph and its spinner are white on their box of
+    // the primary colour, as the countdown badge's text is, wide and narrow;
+    // in a dark theme, whose primary is light, an ink that reads on the box.
+    // They were black in the light theme.
+    void refreshInkReadsOnItsBox_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true})
+            for (int width : {1200, 380})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void refreshInkReadsOnItsBox()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        testsupport::setLiveTheme(dark);
+        LoginPage page;
+        page.resize(width, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QList<Spinner *> spinners = page.refreshButton()->findChildren<Spinner *>();
+        QCOMPARE(spinners.size(), 1);
+        const color::ColorScheme &c = Theme::of(&page).colors;
+        QColor box = c.primary;
+        box.setAlphaF(0.8f);
+        // Behind the box: the page's surface, or narrow in a light theme the
+        // primary colour's gradient, darker still.
+        const QColor behind = colorext::over(box, c.surface);
+        for (const QColor &ink : {page.refreshButton()->ink(), spinners.first()->color()}) {
+            if (!dark) QCOMPARE(ink, QColor(Qt::white));
+            QVERIFY2(color::contrastRatio(ink, behind) >= 3.0, qPrintable(ink.name() + " on " + behind.name()));
+        }
+        testsupport::setLiveTheme(false);
     }
 
     // Refresh during a countdown starts the count again; a later success

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,13 +131,27 @@ private Q_SLOTS:
         setOutsideUrlOpener({});
     }
 
-    void narrowWindow()
+    // A notice longer than the window gets the whole 80 % of its height
+    // (it was held to the height its body's scroll area asks for, a few
+    // lines), and scrolls inside it.
+    void longNoticeTakesItsHeight_data()
     {
-        m_window->resize(600, 700);
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("wide") << QSize(1200, 800) << QSize(800, 640);
+        QTest::newRow("narrow") << QSize(600, 700) << QSize(480, 560);
+    }
+    void longNoticeTakesItsHeight()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, box);
+        m_window->resize(window);
         NoticeDialog *dialog = openNotice(noticeArticle(m_standin));
         QVERIFY(dialog);
-        QCOMPARE(dialog->width(), 480);
-        QVERIFY(dialog->height() <= 560);
+        QTRY_COMPARE(dialog->body()->pendingImages(), 0);
+        settle();
+        QCOMPARE(dialog->size(), box);
+        QVERIFY(dialog->body()->verticalScrollBar()->maximum() > 0);
     }
 
     // Looked at by hand: the article in light and dark.

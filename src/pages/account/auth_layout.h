@@ -143,6 +143,7 @@ class Spinner : public QWidget {
 public:
     explicit Spinner(int size, QWidget *parent = nullptr);
     void setColor(const QColor &c);
+    QColor color() const { return m_color; }
     // How far it has turned, in degrees (steps of 30).
     int angle() const;
 

@@ -26,6 +26,7 @@ public:
     void setGlyphShown(bool shown);
     // The glyph's and text's colour on a box of its own; white unless set.
     void setInk(const QColor &ink);
+    QColor ink() const { return m_ink.value_or(QColor(Qt::white)); }
     QSize sizeHint() const override;
 
 protected:

@@ -169,13 +169,14 @@ void LoginPage::restyle()
     const auto &theme = Theme::of(this);
     m_countdown->setFont(theme.text.labelMedium.font());
     // White on the primary colour; where that is light (a dark theme) the
-    // same hue at a tone that reads on it.
-    const auto inkOn = [&theme](double alpha) {
+    // same hue at a tone that reads on it: 4.5:1 for text, 3:1 for a glyph
+    // or spinner (white was turned black at a contrast of 4.4 in light).
+    const auto inkOn = [&theme](double alpha, double ratio) {
         QColor box = theme.colors.primary;
         box.setAlphaF(float(alpha));
-        return color::readableOn(Qt::white, colorext::over(box, theme.colors.surface));
+        return color::readableOn(Qt::white, colorext::over(box, theme.colors.surface), ratio);
     };
-    const QColor badgeInk = inkOn(0.9);
+    const QColor badgeInk = inkOn(0.9, 4.5);
     QPalette ink = m_countdown->palette();
     ink.setColor(QPalette::WindowText, badgeInk);
     m_countdown->setPalette(ink);
@@ -184,8 +185,8 @@ void LoginPage::restyle()
     QColor refreshBg = theme.colors.primary;
     refreshBg.setAlphaF(0.8f);
     m_refresh->setBox(refreshBg);
-    m_refresh->setInk(inkOn(0.8));
-    m_refreshSpinner->setColor(inkOn(0.8));
+    m_refresh->setInk(inkOn(0.8, 3.0));
+    m_refreshSpinner->setColor(inkOn(0.8, 3.0));
 }
 
 void LoginPage::render()
