@@ -173,11 +173,14 @@ private Q_SLOTS:
         CoreController &controller = connected();
         script({{"cmd", "silence"}, {"methods", QJsonArray{"setupConfig"}}});
         bool called = false;
+        // Answered calls stay in the table until the clock passes their
+        // clean-up: count from here.
+        const int before = m_service->pendingCount();
         auto r = track(controller.setupConfig(SetupParams{}, [&] { called = true; }));
         QVERIFY(called);
         // The selections are encoded in a worker before the call goes out:
         // its time limit runs only once it is sent.
-        QTRY_COMPARE(m_service->pendingCount(), 1);
+        QTRY_COMPARE(m_service->pendingCount(), before + 1);
         fence();
         QVERIFY(!r->has_value());
         m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
