@@ -69,6 +69,13 @@ bool answerFitsMethod(ActionMethod method, const ActionResult &answer)
     return true;
 }
 
+bool isCorePeer(qint64 startedPid, qint64 peerPid, quint32 peerUid, quint32 ourUid)
+{
+    // Authorised for TUN, the core is set-uid root: the peer's credentials
+    // carry its effective user, root, whoever started it.
+    return startedPid > 0 && peerPid == startedPid && (peerUid == ourUid || peerUid == 0);
+}
+
 QString makeRequestId(ActionMethod method)
 {
     return enums::name(method) + QLatin1Char('#') + utils::id();
@@ -286,8 +293,7 @@ void CoreService::acceptConnections()
         struct ucred cred {};
         socklen_t len = sizeof(cred);
         const bool known = ::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0;
-        const qint64 expected = corePid();
-        if (!known || expected <= 0 || cred.pid != expected || cred.uid != ::getuid()) {
+        if (!known || !isCorePeer(corePid(), cred.pid, cred.uid, ::getuid())) {
             log(QStringLiteral("Refused a core connection from process ") + QString::number(cred.pid),
                 LogLevel::warning);
             socket->abort();

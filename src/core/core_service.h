@@ -164,6 +164,9 @@ private:
 // Whether the answer's data has the type its method expects; an answer
 // that does not completes nothing and its call ends by its time limit.
 bool answerFitsMethod(ActionMethod method, const ActionResult &answer);
+// Whether a connection comes from the core: the process the service
+// started, running as this user or as root (set-uid once authorised for TUN).
+bool isCorePeer(qint64 startedPid, qint64 peerPid, quint32 peerUid, quint32 ourUid);
 // "getProxies#" + microseconds since the epoch + eight random letters.
 QString makeRequestId(ActionMethod method);
 

@@ -7,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The real core runs set-uid root once authorised for TUN; tests run a
+    // copy of the stand-in so, and Qt refuses that unless told.
+    QCoreApplication::setSetuidAllowed(true);
     QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: DovrinCore SOCKET_PATH\n");
