@@ -67,7 +67,9 @@ AppController::AppController(CoreController &core, Services services, QObject *p
           [] { return TimerSource::current().now(); },
       })
 {
-    globalState().setListenerControl({[&core] { return core.startListener(); }, [&core] { return core.stopListener(); }});
+    QPointer<AppController> self(this);
+    globalState().setListenerControl({[self, &core] { return self ? self->switchListener(true) : core.startListener(); },
+                                      [self, &core] { return self ? self->switchListener(false) : core.stopListener(); }});
 }
 
 AppController::~AppController() = default;
@@ -109,12 +111,16 @@ QCoro::Task<> AppController::init()
     if (!storeOpened || !self) co_return;
     if (const QString aside = startup::takeSettingsKeptAside(); !aside.isEmpty())
         notify(tr(QStringLiteral("settingsKeptAside"), {aside}));
-    co_await connectCore();
+    const QString failure = co_await connectCore();
     if (!self) co_return;
-    co_await initCore();
-    if (!self) co_return;
-    co_await initStatus();
-    if (!self) co_return;
+    // A core that did not come up has been told about once; initialising it
+    // or starting the proxy would only fail again, each with its own words.
+    if (failure.isEmpty()) {
+        co_await initCore();
+        if (!self) co_return;
+        co_await initStatus();
+        if (!self) co_return;
+    }
     initProvider.set(true);
 }
 
@@ -189,8 +195,24 @@ QCoro::Task<> AppController::updateStatus(bool start)
     if (start) {
         // A start by the user gives a crashing core its one restart again.
         m_lastCrashRestartMs.reset();
-        co_await tryStartCore();
+        const Result<Unit> ready = co_await tryStartCore();
         if (!self) co_return;
+        // Told already; the proxy never ran, so the desktop proxy stays off.
+        if (ready.isError()) {
+            dropRun();
+            co_return;
+        }
+        // The configuration goes in before the proxy runs: one the core
+        // refuses (the guard tells why) leaves it stopped.
+        const SetupState state = globalState().getSetupState(currentProfileIdProvider.read());
+        if (state.needSetup(globalState().lastSetupState)) {
+            const Result<Unit> applied = co_await applyProfile();
+            if (!self) co_return;
+            if (applied.isError()) {
+                dropRun();
+                co_return;
+            }
+        }
         QList<UpdateTask> tasks = {[self]() -> QCoro::Task<bool> {
                                        if (!self) co_return false;
                                        const bool done = co_await self->updateRunTime();
@@ -203,22 +225,97 @@ QCoro::Task<> AppController::updateStatus(bool start)
                                    }};
         co_await globalState().handleStart(tasks);
         if (!self) co_return;
-        const SetupState state = globalState().getSetupState(currentProfileIdProvider.read());
-        if (state.needSetup(globalState().lastSetupState)) applyProfileDebounce();
+        // The core went while its listener started (it stopped answering):
+        // that was told, and nothing runs.
+        if (!m_core.isCompleted() && !m_recovering) dropRun();
         co_return;
     }
-    co_await globalState().handleStop();
-    if (!self) co_return;
+    dropRun();
     m_core.resetTraffic();
+    co_await globalState().handleStop();
+}
+
+void AppController::dropRun()
+{
+    ++m_run;
+    globalState().startTime.reset();
+    globalState().stopUpdateTasks();
     trafficsProvider.notifier().clear();
     totalTrafficProvider.set(Traffic{});
     runTimeProvider.set(std::nullopt);
 }
 
-QCoro::Task<> AppController::tryStartCore()
+QCoro::Task<Result<Unit>> AppController::tryStartCore()
 {
-    if (m_core.isCompleted()) co_return;
-    co_await reconnectCore(false);
+    if (m_core.isCompleted()) co_return ok();
+    Result<Unit> back = co_await reconnectCore(false);
+    co_return back;
+}
+
+struct AppController::CallWatch {
+    std::shared_ptr<TimerHandle> timer;
+    quint64 mark = 0;
+    ~CallWatch()
+    {
+        if (timer) timer->cancel();
+    }
+};
+
+std::shared_ptr<AppController::CallWatch> AppController::watchCall()
+{
+    auto watch = std::make_shared<CallWatch>();
+    armWatch(watch);
+    return watch;
+}
+
+void AppController::armWatch(const std::shared_ptr<CallWatch> &watch)
+{
+    watch->mark = m_core.outputMark();
+    const std::weak_ptr<CallWatch> weak = watch;
+    watch->timer = TimerSource::current().singleShot(kCoreSilenceMs, this, [this, weak] {
+        const std::shared_ptr<CallWatch> w = weak.lock();
+        if (!w) return;
+        // Anything at all from the core (a log line, a late answer, bytes
+        // not read yet after a long turn) shows it alive: watch on.
+        if (!m_core.isCompleted() || m_core.heardSince(w->mark)) {
+            armWatch(w);
+            return;
+        }
+        // Not from inside the timer: stopping the core ends the watched call.
+        QMetaObject::invokeMethod(this, &AppController::coreStoppedAnswering, Qt::QueuedConnection);
+    });
+}
+
+QCoro::Task<bool> AppController::switchListener(bool on)
+{
+    const auto watch = watchCall();
+    bool done = false;
+    if (on) {
+        done = co_await m_core.startListener();
+    } else {
+        done = co_await m_core.stopListener();
+    }
+    co_return done;
+}
+
+// A core that stopped answering is taken for one that crashed: stopped
+// (killed if it does not end), and brought back under a running proxy.
+void AppController::coreStoppedAnswering()
+{
+    if (m_exiting || !m_core.isCompleted() || coreStatusProvider.read() != CoreStatus::connected) return;
+    const qint64 seconds = kCoreSilenceMs / 1000;
+    commonPrint().log(QStringLiteral("the core has not answered for ") + QString::number(seconds) +
+                          QStringLiteral(" s; stopping it"),
+                      LogLevel::warning);
+    coreStatusProvider.set(CoreStatus::disconnected);
+    m_core.shutdown();
+    const QString waited = QString::number(seconds);
+    if (isStartProvider.read() || m_recovering) {
+        recoverCore(QStringLiteral("no answer for ") + waited + QStringLiteral(" s"), true,
+                    tr(QStringLiteral("coreNotAnsweringRestarting"), {waited}));
+        return;
+    }
+    notify(tr(QStringLiteral("coreNotAnsweringStopped"), {waited}));
 }
 
 // The profile is applied silently: the caller runs its own guard and
@@ -241,21 +338,27 @@ QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool te
     // already on its way is its own. With none queued, the next crash is
     // the new core's and is told.
     if (!coreEventManager().hasQueued(CoreEventType::crash)) globalState().suppressCrashNotice = false;
+    // No core came up: there is nothing to initialise, and the calls would
+    // only add their own failures to the one told. When told, the core's
+    // status message has said why.
+    if (!failure.isEmpty()) {
+        initProvider.set(true);
+        co_return fail(tellFailure ? QString() : failure);
+    }
     Result<Unit> initialised = co_await initCore(silentApply);
     if (!self) co_return ok();
     initProvider.set(true);
     if (isStartProvider.read()) {
         co_await globalState().handleStart();
     }
-    // When told, the core's status message has said why.
-    if (!failure.isEmpty()) co_return fail(tellFailure ? QString() : failure);
     co_return initialised;
 }
 
-QCoro::Task<> AppController::recoverCore(QString message, bool tell)
+QCoro::Task<> AppController::recoverCore(QString message, bool tell, QString notice)
 {
     QPointer<AppController> self(this);
     const QString crash = message;
+    const QString told = notice.isEmpty() ? tr(QStringLiteral("coreRestarting"), {crash}) : notice;
     // The core being brought back died: the recovery under way fails.
     if (m_recovering) {
         m_diedWhileRecovering = true;
@@ -273,7 +376,7 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell)
     m_lastCrashRestartMs = now;
     commonPrint().log(QStringLiteral("core crashed under a running proxy (") + crash + QStringLiteral("), restarting it"),
                       LogLevel::warning);
-    if (tell) notify(tr(QStringLiteral("coreRestarting"), {crash}));
+    if (tell) notify(told);
     m_recovering = true;
     m_diedWhileRecovering = false;
     const Result<Unit> back = co_await reconnectCore(true, false);
@@ -357,7 +460,11 @@ QCoro::Task<Result<Unit>> AppController::doSetupClashConfig()
     globalState().lastSetupState = state;
     const QString message = co_await setupConfig(real, state);
     if (!self) co_return ok();
-    if (!message.isEmpty()) co_return fail(message);
+    if (!message.isEmpty()) {
+        // The core holds no configuration of this state: the next start sets it up again.
+        globalState().lastSetupState.reset();
+        co_return fail(message);
+    }
     co_return ok();
 }
 
@@ -431,15 +538,26 @@ QCoro::Task<bool> AppController::updateRunTime()
     co_return true;
 }
 
+// An answer that comes after a stop belongs to the run that ended: it
+// changes nothing (the stop has emptied the figures), and the pass ends.
 QCoro::Task<bool> AppController::updateTraffic()
 {
     QPointer<AppController> self(this);
+    const quint64 run = m_run;
     const bool onlyProxy = appSettingProvider.read().onlyStatisticsProxy;
+    auto watch = watchCall();
     Result<Traffic> traffic = co_await m_core.getTraffic(onlyProxy);
-    if (!self || traffic.isError() || !traffic.data) co_return false;
+    if (!self) co_return false;
+    watch.reset();
+    if (run != m_run) co_return true;
+    if (traffic.isError() || !traffic.data) co_return false;
     trafficsProvider.notifier().addTraffic(*traffic.data);
+    watch = watchCall();
     Result<Traffic> total = co_await m_core.getTotalTraffic(onlyProxy);
-    if (!self || total.isError() || !total.data) co_return false;
+    if (!self) co_return false;
+    watch.reset();
+    if (run != m_run) co_return true;
+    if (total.isError() || !total.data) co_return false;
     totalTrafficProvider.set(*total.data);
     co_return true;
 }

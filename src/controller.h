@@ -75,17 +75,30 @@ public:
 
     // Core life cycle and start/stop.
     QCoro::Task<> init();
+    // A start that cannot bring the core up, or whose configuration the
+    // core refuses, ends stopped: the reason told once (the core's status
+    // message or the guard's notice), the desktop proxy never switched on.
+    // A stop takes the proxy down at once (the desktop proxy follows) and
+    // only then tells the core, however long that takes.
     QCoro::Task<> updateStatus(bool start);
-    QCoro::Task<> tryStartCore();
+    // Reconnects and re-initialises a core whose connection is gone; the
+    // failure, already told, comes back.
+    QCoro::Task<Result<Unit>> tryStartCore();
     // The core died under a running proxy (the core manager saw it go): it
     // is brought back the way a start brings back a dead core and the proxy
     // goes on; when it cannot be, the proxy stops, and with it the desktop
-    // proxy, and the user reads why. `tell` announces the crash.
-    QCoro::Task<> recoverCore(QString message, bool tell);
+    // proxy, and the user reads why. `tell` announces the crash, in the
+    // words of `notice` when given.
+    QCoro::Task<> recoverCore(QString message, bool tell, QString notice = {});
     // A core brought back after a crash that dies again within this time
     // is not brought back again until the next start by the user: it dies
     // of what it is given and would die after every restart.
     static constexpr qint64 kCrashRestartSpacingMs = 60'000;
+    // A regular call of the running proxy (traffic, the listener) left
+    // unanswered this long, while the core sent nothing else either, means
+    // the core stopped answering (a hung or stopped process): it is stopped
+    // and treated as a crash.
+    static constexpr qint64 kCoreSilenceMs = 5'000;
     // The failure comes back to the caller; an empty message means it was
     // already shown (the core's own status message).
     QCoro::Task<Result<Unit>> restartCore();
@@ -189,6 +202,17 @@ private:
     // told, with its text when not.
     QCoro::Task<Result<Unit>> reconnectCore(bool silentApply, bool tellFailure = true);
     QCoro::Task<> stopAfterCrash(QString reason);
+    // The stopped state, at once: run time, traffic and the update cycle
+    // gone, and answers still on their way for the run that ended dropped.
+    void dropRun();
+    // The core's listener switched, watched for a core that does not answer.
+    QCoro::Task<bool> switchListener(bool on);
+    // Watches a call to the core while it waits; the watch ends with the
+    // returned object.
+    struct CallWatch;
+    std::shared_ptr<CallWatch> watchCall();
+    void armWatch(const std::shared_ptr<CallWatch> &watch);
+    void coreStoppedAnswering();
     // Runs a step under safeRun with the loading overlay; the step's result.
     QCoro::Task<Result<Unit>> runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)());
     QCoro::Task<Result<Unit>> doApplyProfile();
@@ -207,5 +231,7 @@ private:
     bool m_recovering = false;
     bool m_diedWhileRecovering = false;
     bool m_exiting = false;
+    // Grows with every stop: an answer fetched for an earlier run is dropped.
+    quint64 m_run = 0;
 };
 

@@ -81,11 +81,13 @@ QCoro::Task<> GlobalState::handleStart(std::optional<QList<UpdateTask>> tasks)
 QCoro::Task<> GlobalState::handleStop()
 {
     startTime.reset();
+    // The cycle stops before the core is asked: a start that comes while a
+    // slow core answers keeps the cycle it starts.
+    stopUpdateTasks();
     if (m_listener.stop)
         co_await m_listener.stop();
     else
         co_await coreService().stopListener();
-    stopUpdateTasks();
 }
 
 void GlobalState::startUpdateTasks(std::optional<QList<UpdateTask>> tasks)

@@ -62,6 +62,8 @@ class TestController : public QObject {
     Recorder m_rec;
     Completer<bool> m_hang;
     int m_writes = 0;
+    // Cores a case stopped with SIGSTOP: killed at its end.
+    QList<qint64> m_stopped;
 
     AppController::Services fakes()
     {
@@ -156,6 +158,86 @@ class TestController : public QObject {
         if (!*done) time.source.advance(300);
         if (!QTest::qWaitFor([&] { return *done; }, testsupport::kWaitLimitMs)) return -1;
         return pid;
+    }
+
+    // Runs the task on; the flag turns true when it has ended.
+    static std::shared_ptr<bool> begin(QCoro::Task<> &&task)
+    {
+        auto done = std::make_shared<bool>(false);
+        [](QCoro::Task<> t, std::shared_ptr<bool> finished) -> QCoro::Task<> {
+            co_await t;
+            *finished = true;
+        }(std::move(task), done);
+        return done;
+    }
+
+    // The running proxy's update cycle waits on the test's clock for its
+    // next pass (the pass under way ran on real time).
+    static bool cycleOnClock(testsupport::WatchedTimeScope &time)
+    {
+        return QTest::qWaitFor([&] { return time.source.isArmed(1000); }, testsupport::kWaitLimitMs);
+    }
+
+    // Moves the clock while the proxy runs, a second at a time, and only
+    // while no call to the core is under way: a pass's traffic call waits
+    // on the real core, and the clock must not run past its watch.
+    static bool advanceWhileRunning(testsupport::WatchedTimeScope &time, qint64 ms)
+    {
+        while (ms > 0) {
+            if (!QTest::qWaitFor([&] { return !time.source.isArmed(AppController::kCoreSilenceMs); },
+                                 testsupport::kWaitLimitMs))
+                return false;
+            const qint64 step = std::min<qint64>(ms, 1000);
+            time.source.advance(step);
+            ms -= step;
+        }
+        return QTest::qWaitFor([&] { return !time.source.isArmed(AppController::kCoreSilenceMs); },
+                               testsupport::kWaitLimitMs);
+    }
+
+    // Runs the update cycle's next pass: its run time moves, and its
+    // traffic call goes out in the same turn.
+    static bool nextPass(testsupport::WatchedTimeScope &time)
+    {
+        const std::optional<qint64> before = runTimeProvider.read();
+        time.source.advance(1000);
+        return QTest::qWaitFor([&] { return runTimeProvider.read() != before; }, testsupport::kWaitLimitMs);
+    }
+
+    // Stops (SIGSTOP) the running core while the proxy runs and lets its
+    // next traffic call go unanswered past the watch; its process id, or -1.
+    // The controller's recovery, if any, is under way after it.
+    qint64 hangCore(testsupport::WatchedTimeScope &time)
+    {
+        const qint64 pid = m_service->corePid();
+        if (pid <= 0 || !cycleOnClock(time)) return -1;
+        ::kill(pid_t(pid), SIGSTOP);
+        m_stopped.append(pid);
+        if (!nextPass(time)) return -1;
+        time.source.advance(AppController::kCoreSilenceMs);
+        return pid;
+    }
+
+    // The core's listener runs: it counts traffic.
+    bool coreListens()
+    {
+        const QString traffic = QCoro::waitFor(m_service->getTraffic(true));
+        return QJsonDocument::fromJson(traffic.toUtf8()).object().value(QStringLiteral("up")).toDouble() > 0;
+    }
+
+    // The controller is done with a core that stopped answering: a new one
+    // connected and listening, or the proxy stopped. A recovery waits its
+    // connecting pause on the test's clock.
+    bool settledAfterHang(testsupport::WatchedTimeScope &time, qint64 stoppedPid)
+    {
+        if (time.source.isArmed(300)) time.source.advance(300);
+        return QTest::qWaitFor(
+            [&] {
+                return !globalState().startTime
+                       || (coreStatusProvider.read() == CoreStatus::connected && m_service->corePid() != stoppedPid
+                           && coreListens());
+            },
+            testsupport::kWaitLimitMs);
     }
 
     QString writtenText()
@@ -272,6 +354,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        for (const qint64 pid : std::as_const(m_stopped)) ::kill(pid_t(pid), SIGKILL);
+        m_stopped.clear();
+        qunsetenv("DOVRIN_CORE_STANDIN_EXIT");
         m_controller.reset();
         if (m_core) m_core->destroy();
         m_core.reset();
@@ -345,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(m_rec.messages.isEmpty());
 
         // The restart waited the connecting pause.
-        time.source.advance(sinceFirstRestart - 300);
+        QVERIFY(advanceWhileRunning(time, sinceFirstRestart - 300));
         const qint64 second = crashAndRecover(time);
         if (broughtBack) {
             QVERIFY(m_service->corePid() != second);
@@ -388,6 +473,131 @@ private Q_SLOTS:
                                                                 "It must be installed next to the application, as ")
                                                  + missing),
                  qPrintable(m_rec.messages.first()));
+    }
+
+    // A start that cannot bring up a working core ends stopped: the proxy
+    // never runs, so the desktop proxy, which follows it, never points at a
+    // dead port; no run time ticks; the reason is told once.
+    void failedStartEndsStopped_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told"); // the start of the one text shown
+        QTest::newRow("no core beside the application") << "missing"
+                                                        << "The proxy core DovrinCore was not found. It must be installed";
+        QTest::newRow("a core that exits at its start") << "exits" << "The core exited with status 3 before it connected";
+        QTest::newRow("a profile the core cannot read") << "unreadable" << "yaml";
+        QTest::newRow("a configuration the core refuses") << "refused" << "proxy group Out: no proxies";
+    }
+    void failedStartEndsStopped()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        start(withProfile(false));
+        if (fault == QLatin1String("missing")) {
+            const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
+            coreEnvironment().corePath = [missing] { return missing; };
+        } else if (fault == QLatin1String("exits")) {
+            qputenv("DOVRIN_CORE_STANDIN_EXIT", "3");
+        } else if (fault == QLatin1String("unreadable")) {
+            m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), "proxies: [\n  - {name: a\n");
+            run(m_controller->init());
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        } else {
+            run(m_controller->init());
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+            const QJsonObject command{{"cmd", "fail"}, {"method", "setupConfig"}, {"data", told}};
+            const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
+            QVERIFY(QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs)).has_value());
+            // A setting that asks for a new configuration before the next start.
+            overrideDnsProvider.set(true);
+        }
+        m_rec = Recorder{};
+        bool everStarted = false;
+        QObject watching;
+        proxyStateProvider.listen(&watching, [&everStarted](const ProxyState &state) { everStarted |= state.isStart; });
+
+        run(m_controller->updateStatus(true));
+        QVERIFY(!everStarted);
+        QVERIFY(!proxyStateProvider.read().isStart);
+        QVERIFY(!runTimeProvider.read());
+        QVERIFY(!globalState().startTime);
+        QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        const QStringList shown = m_rec.statuses + m_rec.notices + m_rec.messages;
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(told), qPrintable(shown.first()));
+        QVERIFY(!loadingProvider.read());
+    }
+
+    // A core that stops answering (SIGSTOP) under the running proxy is taken
+    // for one that crashed once its traffic call has waited the watch: the
+    // user reads it, a new core comes up and the proxy goes on. The next
+    // one to stop answering within a minute stops the proxy with the reason.
+    void coreThatStopsAnsweringIsTakenForACrash()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        testsupport::WatchedTimeScope time;
+        const QString restarting = QStringLiteral("The proxy core did not answer for 5 s and is being started again.");
+
+        const qint64 first = hangCore(time);
+        QVERIFY(first > 0);
+        QVERIFY(settledAfterHang(time, first));
+        QVERIFY(m_service->corePid() > 0 && m_service->corePid() != first);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(isStartProvider.read());
+        QVERIFY(globalState().startTime.has_value());
+        QCOMPARE(m_rec.notices, QStringList{restarting});
+        QVERIFY(m_rec.messages.isEmpty());
+        QVERIFY(m_rec.statuses.isEmpty());
+
+        const qint64 second = hangCore(time);
+        QVERIFY(second > 0 && second != first);
+        QVERIFY(settledAfterHang(time, second));
+        QVERIFY(!isStartProvider.read());
+        QVERIFY(!proxyStateProvider.read().isStart);
+        QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QCOMPARE(m_rec.notices, QStringList{restarting});
+        QCOMPARE(m_rec.messages,
+                 QStringList{QStringLiteral("The proxy core stopped and could not be restarted, so the connection and "
+                                            "the system proxy are off. It stopped again within a minute of its restart.")});
+    }
+
+    // Stop pressed while the core does not answer: the proxy is down at
+    // once (the desktop proxy follows it), whatever the core does, and the
+    // answers the core gives late for the run that ended change nothing.
+    void stopWhileTheCoreHangsIsImmediateAndFinal()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(globalState().appState().traffics.size() > 0);
+        testsupport::WatchedTimeScope time;
+        QVERIFY(cycleOnClock(time));
+        const pid_t pid = pid_t(m_service->corePid());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        m_stopped.append(pid);
+        // A traffic call is on its way to the stopped core.
+        QVERIFY(nextPass(time));
+
+        const auto stopped = begin(m_controller->updateStatus(false));
+        QVERIFY(!proxyStateProvider.read().isStart);
+        QVERIFY(!runTimeProvider.read());
+        QVERIFY(!globalState().startTime);
+        QCOMPARE(globalState().appState().traffics.size(), 0);
+        QCOMPARE(totalTrafficProvider.read(), Traffic{});
+
+        // Going on, the core answers the traffic call, then the stop.
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        m_stopped.removeAll(pid);
+        QTRY_VERIFY(*stopped);
+        // The pass that waited on the core has ended.
+        QTRY_COMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(globalState().appState().traffics.size(), 0);
+        QCOMPARE(totalTrafficProvider.read(), Traffic{});
+        QVERIFY(!runTimeProvider.read());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(m_rec.notices.isEmpty());
     }
 
     void stopZeroesTraffic()

@@ -214,6 +214,16 @@ bool CoreController::isCompleted() const
     return m_service.isConnected();
 }
 
+quint64 CoreController::outputMark() const
+{
+    return m_service.outputMark();
+}
+
+bool CoreController::heardSince(quint64 mark) const
+{
+    return m_service.heardSince(mark);
+}
+
 CoreController &coreController()
 {
     static CoreController controller(coreService());

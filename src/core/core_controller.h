@@ -58,6 +58,9 @@ public:
     void shutdown();
     void destroy();
     bool isCompleted() const;
+    // Whether the core sent anything since the mark (CoreService::heardSince).
+    quint64 outputMark() const;
+    bool heardSince(quint64 mark) const;
 
 private:
     CoreService &m_service;

@@ -12,6 +12,7 @@
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -318,8 +319,22 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     connect(m_link, &CoreLink::inputEnded, this, [this] {
         Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
     });
+    connect(device, &QIODevice::readyRead, this, [this] { ++m_heard; });
+    ++m_heard;
     m_device = device;
     m_connection.complete(device);
+}
+
+bool CoreService::heardSince(quint64 mark) const
+{
+    if (m_heard != mark) return true;
+    if (!m_device) return false;
+    if (m_device->bytesAvailable() > 0) return true;
+    // Bytes the socket has not taken in yet: the loop has not turned since.
+    auto *socket = qobject_cast<QLocalSocket *>(m_device.data());
+    int waiting = 0;
+    return socket && socket->socketDescriptor() >= 0
+           && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void CoreService::destroySocket()

@@ -99,6 +99,11 @@ public:
     bool destroy();
 
     bool isConnected() const { return m_connection.isCompleted(); }
+    // A mark of what the core has sent so far; heardSince tells whether it
+    // sent anything after the mark (read yet or still waiting to be read,
+    // as after a long turn of the event loop) or a new connection came.
+    quint64 outputMark() const { return m_heard; }
+    bool heardSince(quint64 mark) const;
     QString socketPath() const { return m_socketPath; }
     // Why the server could not be bound, "" when it was.
     QString serverError() const { return m_serverError; }
@@ -145,6 +150,7 @@ private:
     QPointer<QIODevice> m_device;
     bool m_ownsConnection = false;
     QPointer<CoreLink> m_link;
+    quint64 m_heard = 0;
     QHash<QString, Pending> m_pending;
     // One timer for the limits of every pending call, armed for the
     // earliest: a list test starts thousands of calls in one turn, and a

@@ -1,5 +1,6 @@
 #include "common/timer_source.h"
 #include "state.h"
+#include "common/completer.h"
 #include "support/test_support.h"
 
 // The global state: the one-second update cycle on a manual clock, and the
@@ -155,6 +156,33 @@ private Q_SLOTS:
         time.source.advance(10'000);
         QCOMPARE(calls, (QStringList{"start", "stop"}));
         QCOMPARE(m_runs.size(), 1);
+        gs().setListenerControl({});
+    }
+
+    // A start that comes while a slow core still answers the stop keeps
+    // its cycle when that answer arrives.
+    void startWhileTheStopWaitsKeepsItsCycle()
+    {
+        ManualTimeScope time;
+        auto stopAnswer = std::make_shared<Completer<bool>>();
+        gs().setListenerControl({[]() -> QCoro::Task<bool> { co_return true; },
+                                 [stopAnswer]() -> QCoro::Task<bool> {
+                                     const Completer<bool> answer = *stopAnswer;
+                                     const auto done = co_await answer.wait();
+                                     co_return done.value_or(false);
+                                 }});
+        gs().handleStart(tasks());
+        time.source.advance(400);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::armed);
+        gs().handleStop();
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::stopped);
+        gs().handleStart(tasks());
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::busy);
+        stopAnswer->complete(true);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::busy);
+        time.source.advance(400);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::armed);
+        QCOMPARE(m_runs.size(), 2);
         gs().setListenerControl({});
     }
 

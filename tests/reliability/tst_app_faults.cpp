@@ -6,6 +6,7 @@
 #include "support/controller_fixture.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -87,6 +88,8 @@ class TestAppFaults : public QObject {
     std::unique_ptr<Application> m_app;
     // Every notice the window has posted (each shows in its turn).
     QStringList m_notices;
+    // Cores a case stopped with SIGSTOP: killed at its end.
+    QList<pid_t> m_stopped;
 
     static Config settings()
     {
@@ -120,6 +123,8 @@ class TestAppFaults : public QObject {
     // The crash notice, and the start of the stopped state's reason.
     inline static const QString kRestarting =
         QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+    inline static const QString kNotAnswering =
+        QStringLiteral("The proxy core did not answer for 5 s and is being started again.");
     inline static const QString kStopped = QStringLiteral(
         "The proxy core stopped and could not be restarted, so the connection and the system proxy are off. ");
 
@@ -185,6 +190,21 @@ class TestAppFaults : public QObject {
         m_app->resize(size);
     }
 
+    // Stops (SIGSTOP) the running core once the update cycle waits on the
+    // test's clock, and lets its next traffic call go out; the process id.
+    pid_t stopCoreUnderItsTrafficCall(testsupport::WatchedTimeScope &time)
+    {
+        if (!QTest::qWaitFor([&] { return time.source.isArmed(1000); }, testsupport::kWaitLimitMs)) return -1;
+        const pid_t pid = pid_t(coreService().corePid());
+        if (pid <= 0 || ::kill(pid, SIGSTOP) != 0) return -1;
+        m_stopped.append(pid);
+        // The pass's run time moves, and its traffic call goes out in the same turn.
+        const std::optional<qint64> before = runTimeProvider.read();
+        time.source.advance(1000);
+        if (!QTest::qWaitFor([&] { return runTimeProvider.read() != before; }, testsupport::kWaitLimitMs)) return -1;
+        return pid;
+    }
+
     void startProxy()
     {
         QCoro::waitFor(m_app->controller()->updateStatus(true));
@@ -236,6 +256,8 @@ private Q_SLOTS:
     // The dialogs a case left open go with it.
     void cleanup()
     {
+        for (const pid_t pid : std::as_const(m_stopped)) ::kill(pid, SIGKILL);
+        m_stopped.clear();
         for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes()) route->close();
         QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty());
     }
@@ -389,11 +411,14 @@ private Q_SLOTS:
         QVERIFY(coreListens());
     }
 
-    // Stopped (SIGSTOP) while the proxy runs: no call waits past its time
-    // limit, the window keeps turning, and the core answers again once it
-    // goes on. The clock is the test's, so the limits pass at once.
+    // Stopped (SIGSTOP) while the proxy is stopped, so nothing watches the
+    // core (under a running proxy it is taken for crashed, below): no call
+    // waits past its time limit, the window keeps turning, and the core
+    // answers again once it goes on. The clock is the test's, so the limits
+    // pass at once.
     void coreStoppedCallsEndByTheirLimits()
     {
+        QCoro::waitFor(m_app->controller()->updateStatus(false));
         const pid_t pid = pid_t(coreService().corePid());
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, SIGSTOP), 0);
@@ -427,6 +452,71 @@ private Q_SLOTS:
         QVERIFY(!again->value().isEmpty());
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         QCOMPARE(pid_t(coreService().corePid()), pid);
+    }
+
+    // Stopped (SIGSTOP) while the proxy runs: once its traffic call has gone
+    // unanswered for the watch, the user reads that the core did not answer
+    // and is started again, a new core comes up and listens, and the proxy
+    // (with the desktop proxy) stays on throughout. The clock is the test's.
+    void coreThatStopsAnsweringIsBroughtBack()
+    {
+        StartButton *start = dashboard()->connection()->startButton();
+        QVERIFY(start->isRunning());
+        bool wentOff = false;
+        QObject watching;
+        proxyStateProvider.listen(&watching, [&wentOff](const ProxyState &state) { wentOff |= !state.isStart; });
+
+        testsupport::WatchedTimeScope time;
+        const pid_t pid = stopCoreUnderItsTrafficCall(time);
+        QVERIFY(pid > 0);
+        time.source.advance(AppController::kCoreSilenceMs);
+        QTRY_VERIFY(noticeShown(kNotAnswering));
+        // The new core waits its connecting pause on the test's clock.
+        QTRY_VERIFY(time.source.isArmed(300));
+        time.source.advance(300);
+        QTRY_VERIFY(coreService().corePid() > 0 && coreService().corePid() != pid);
+        QTRY_VERIFY(coreListens());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QCOMPARE(dashboard()->coreStatus()->status(), CoreStatus::connected);
+        QVERIFY(!wentOff);
+        QVERIFY(proxyStateProvider.read().isStart);
+        QVERIFY(start->isRunning());
+        QCOMPARE(m_notices.filter(kNotAnswering).size(), 1);
+        QVERIFY(shownMessages().isEmpty());
+        // The update cycle waits on this case's clock: it stops with it.
+        QCoro::waitFor(m_app->controller()->updateStatus(false));
+    }
+
+    // Stop pressed while the core does not answer: the start button and the
+    // proxy (with the desktop proxy) are off as soon as the tap's debounce
+    // has run, without waiting for the core; the core's late answers change
+    // nothing.
+    void stopWhileTheCoreDoesNotAnswerIsImmediate()
+    {
+        StartButton *start = dashboard()->connection()->startButton();
+        QVERIFY(start->isRunning());
+        testsupport::WatchedTimeScope time;
+        const pid_t pid = stopCoreUnderItsTrafficCall(time);
+        QVERIFY(pid > 0);
+
+        start->click();
+        QVERIFY(time.source.isArmed(dashboard::kStartDebounceMs));
+        time.source.advance(dashboard::kStartDebounceMs);
+        QVERIFY(!proxyStateProvider.read().isStart);
+        QVERIFY(!start->isRunning());
+        QVERIFY(dashboard()->connection()->quickLabel()->isVisibleTo(dashboard()));
+        QCOMPARE(globalState().appState().traffics.size(), 0);
+
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        m_stopped.removeAll(pid);
+        // The core answers in order: its answer to this comes after the late ones.
+        QVERIFY(!QCoro::waitFor(coreService().getProxies()).isEmpty());
+        QTRY_COMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(globalState().appState().traffics.size(), 0);
+        QCOMPARE(totalTrafficProvider.read(), Traffic{});
+        QVERIFY(!start->isRunning());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(m_notices.filter(kNotAnswering).isEmpty());
     }
 
     // Ten thousand log lines a second: the log list stays at its bound, the
