@@ -8,12 +8,15 @@
 #include "views/dashboard/proxy_selector.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 
 #include "common/debouncer.h"
+#include "core/core_environment.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 #include "providers/app.h"
@@ -258,6 +261,64 @@ private Q_SLOTS:
         runTimeProvider.set(std::nullopt);
         QVERIFY(!control.startButton()->isPulsing());
         QVERIFY(!control.timeLabel()->isVisibleTo(&control));
+    }
+
+    // Without a profile while the core is not running (a first sign-in
+    // without a core: the subscription's servers could not be loaded), the
+    // place of the start button says why there is nothing to start, and
+    // where the core belongs when it is not there at all.
+    void nothingToStartSaysWhy_data()
+    {
+        QTest::addColumn<int>("status");     // CoreStatus
+        QTest::addColumn<bool>("hasProfile");
+        QTest::addColumn<bool>("coreThere");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<int>("reason"); // 0 none, 1 the sentence, 2 and where the core belongs
+        const int off = int(CoreStatus::disconnected);
+        QTest::newRow("no core beside the application") << off << false << false << false << 2;
+        QTest::newRow("a core that does not run") << off << false << true << false << 1;
+        QTest::newRow("while the core connects") << int(CoreStatus::connecting) << false << false << false << 0;
+        QTest::newRow("the core runs, no subscription") << int(CoreStatus::connected) << false << true << false << 0;
+        QTest::newRow("a profile: start tries the core again") << off << true << false << true << 0;
+    }
+    void nothingToStartSaysWhy()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, hasProfile);
+        QFETCH(bool, coreThere);
+        QFETCH(bool, button);
+        QFETCH(int, reason);
+        QTemporaryDir dir;
+        const QString core = dir.filePath(QStringLiteral("DovrinCore"));
+        if (coreThere) {
+            QFile f(core);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const CoreEnvironment saved = coreEnvironment();
+        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
+        coreEnvironment().corePath = [core] { return core; };
+
+        ConnectionControl control(actions());
+        control.resize(420, 600);
+        initProvider.set(true);
+        if (hasProfile) profilesProvider.set(Profiles{dashProfile()});
+        coreStatusProvider.set(CoreStatus(status));
+        QCOMPARE(control.startButton()->isVisibleTo(&control), button);
+        QCOMPARE(control.reasonLabel()->isVisibleTo(&control), reason > 0);
+        if (reason == 0) return;
+        const QString why = QStringLiteral(
+            "Nothing to start yet: the proxy core is not running, and the servers of your subscription load only "
+            "once it runs.");
+        const QString where = QStringLiteral("The proxy core DovrinCore was not found. It must be installed next to "
+                                             "the application, as ") + core;
+        QCOMPARE(control.reasonLabel()->text(), reason == 2 ? why + QStringLiteral("\n\n") + where : why);
+        // The whole text fits in the control's height.
+        QVERIFY(control.sizeHint().height() >= control.reasonLabel()->heightForWidth(control.reasonLabel()->width()));
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&control, "ru");
+
+        // The core comes up: the reason goes.
+        coreStatusProvider.set(CoreStatus::connected);
+        QVERIFY(!control.reasonLabel()->isVisibleTo(&control));
     }
 
     // Under the start button's disc: 15 to the run time while running, 12

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include "common/panel/config_service.h"
 #include "common/timer_source.h"
 #include "common/utils.h"
+#include "core/core_environment.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app.h"
@@ -511,7 +513,8 @@ void CoreStatusButton::paintEvent(QPaintEvent *)
 
 ConnectionControl::ConnectionControl(DashboardActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions)), m_button(new StartButton(this)), m_time(new QLabel(this)),
-      m_quick(new QLabel(this)), m_speed(new SpeedDisplay(this)), m_mode(new ModeSwitch(m_actions, this))
+      m_quick(new QLabel(this)), m_speed(new SpeedDisplay(this)), m_mode(new ModeSwitch(m_actions, this)),
+      m_reason(new QLabel(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The texts lie over the room of the button's pulse.
@@ -524,10 +527,16 @@ ConnectionControl::ConnectionControl(DashboardActions actions, QWidget *parent)
     tf.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     m_time->setFont(tf);
     m_quick->setFont(Theme::text(this).titleMedium.font());
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setWordWrap(true);
+    m_reason->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_reason->setFont(Theme::text(this).bodyLarge.font());
+    m_reason->hide();
     connect(m_button, &QAbstractButton::clicked, this, [this] { dashboard::handleStartTap(m_actions); });
 
     startButtonSelectorStateProvider.listen(this, [this](const StartButtonSelectorState &) { refresh(); });
     runTimeProvider.listen(this, [this](const std::optional<qint64> &) { refresh(); });
+    coreStatusProvider.listen(this, [this](CoreStatus) { refresh(); });
     l10n::onLanguageChange(this, [this] { refresh(); });
     setWide(false);
     refresh();
@@ -549,9 +558,27 @@ void ConnectionControl::setSpacingUnit(double unit)
     place(true);
 }
 
+namespace {
+
+// The start button waits for a profile, which waits for a running core.
+bool nothingToStartWithoutCore(const StartButtonSelectorState &state)
+{
+    return state.isInit && !state.hasProfile && coreStatusProvider.read() == CoreStatus::disconnected;
+}
+
+constexpr int kReasonMaxWidth = 440;
+
+} // namespace
+
 int ConnectionControl::place(bool apply)
 {
     const StartButtonSelectorState state = startButtonSelectorStateProvider.read();
+    if (nothingToStartWithoutCore(state)) {
+        const int w = std::min(width() > 0 ? width() : kReasonMaxWidth, kReasonMaxWidth);
+        const int h = m_reason->heightForWidth(w);
+        if (apply) m_reason->setGeometry((width() - w) / 2, 0, w, h);
+        return h;
+    }
     if (!(state.isInit && state.hasProfile)) return 0;
     const bool running = runTimeProvider.read().has_value();
     auto centred = [this, apply](QWidget *w, int y) {
@@ -585,7 +612,8 @@ QSize ConnectionControl::sizeHint() const
 void ConnectionControl::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    place(true);
+    // A wrapped reason is as tall as the width lets it be.
+    if (place(true) != height()) updateGeometry();
 }
 
 void ConnectionControl::refresh()
@@ -602,6 +630,16 @@ void ConnectionControl::refresh()
     if (running) m_time->setText(utils::getTimeText(*runTime));
     m_quick->setText(appLocalizations().openConnect());
     m_button->setAccessibleName(running ? AppLocalizations::lookup(QStringLiteral("stop")) : appLocalizations().openConnect());
+    const bool reason = nothingToStartWithoutCore(state);
+    if (reason) {
+        QString text = appLocalizations().noStartWithoutCore();
+        // Not there at all: where it belongs, as the start's own message says.
+        const QString corePath = coreEnvironment().corePath();
+        if (!QFileInfo::exists(corePath))
+            text += QStringLiteral("\n\n") + AppLocalizations::lookup(QStringLiteral("coreMissing"), {corePath});
+        m_reason->setText(text);
+    }
+    m_reason->setVisible(reason);
     updateGeometry();
     place(true);
 }

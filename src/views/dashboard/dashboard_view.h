@@ -127,9 +127,11 @@ private:
 };
 
 // Start button, run time or "Quick connect", speeds, mode switch; shown
-// only once the core is initialised and a profile exists. The gaps under
-// the button are measured from its disc: the room its ring pulses into
-// lies under the texts.
+// only once the core is initialised and a profile exists. Without a
+// profile while the core is not running (a first sign-in without a core:
+// its servers could not be loaded), it says why there is nothing to start.
+// The gaps under the button are measured from its disc: the room its ring
+// pulses into lies under the texts.
 class ConnectionControl : public QWidget {
     Q_OBJECT
 public:
@@ -142,6 +144,8 @@ public:
     QLabel *timeLabel() const { return m_time; }
     QLabel *quickLabel() const { return m_quick; }
     SpeedDisplay *speed() const { return m_speed; }
+    // Why nothing can be started; hidden while the start button shows.
+    QLabel *reasonLabel() const { return m_reason; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -159,6 +163,7 @@ private:
     QLabel *m_quick;
     SpeedDisplay *m_speed;
     ModeSwitch *m_mode;
+    QLabel *m_reason;
 };
 
 // What the notice flow decided: show this title and content, or nothing.
