@@ -198,6 +198,12 @@ void NullStatus::setGlyph(IconGlyph glyph, int size)
     place();
 }
 
+int NullStatus::minTextWidth() const
+{
+    // Under a small icon a sentence keeps to a few lines, not a column.
+    return m_glyph ? 320 : 120;
+}
+
 QWidget *NullStatus::picture() const
 {
     return m_glyph ? m_glyph : static_cast<QWidget *>(m_illustration);
@@ -206,7 +212,7 @@ QWidget *NullStatus::picture() const
 QSize NullStatus::sizeHint() const
 {
     const QSize pic = picture()->sizeHint();
-    const int textWidth = std::max(pic.width(), 120);
+    const int textWidth = std::max(pic.width(), minTextWidth());
     return {textWidth, pic.height() + 16 + m_message->heightForWidth(textWidth)};
 }
 
@@ -238,7 +244,7 @@ void NullStatus::place()
     constexpr int gap = 16;
     QWidget *shown = picture();
     const QSize pic = shown->sizeHint();
-    const int textWidth = std::min(std::max(pic.width(), 120), std::max(1, width()));
+    const int textWidth = std::min(std::max(pic.width(), minTextWidth()), std::max(1, width() - (m_glyph ? 32 : 0)));
     const QSize text(textWidth, m_message->heightForWidth(textWidth));
     const int runHeight = pic.height() + gap + text.height();
     // Alignment (0, −0.25): free space split 3 : 5 above and below.

@@ -94,6 +94,7 @@ private:
     void place();
     void applyStyle();
     QWidget *picture() const;
+    int minTextWidth() const;
     EmptyIllustration *m_illustration;
     QWidget *m_glyph = nullptr;
     QLabel *m_message;

@@ -701,6 +701,17 @@ private Q_SLOTS:
                             }
                         }
                     }
+                    // The pages whose empty view has an icon of its own, empty.
+                    for (const SupportPageKind &k : supportPageKinds()) {
+                        if (!k.emptyIcon) continue;
+                        m_standin.setData(QJsonObject{{"panel", k.emptyPanel}});
+                        QWidget *page = supportroutes::build(k.route, SheetType::page);
+                        PageWindow w(page, QSize(width, 760));
+                        QTRY_COMPARE(pageState(page)->phase(), SupportPhase::empty);
+                        QVERIFY(w.window()->grab().save(QStringLiteral("%1/%2-empty-%3-%4-%5.png")
+                                                            .arg(dir, k.route.mid(1), lang, dark ? "dark" : "light")
+                                                            .arg(width)));
+                    }
                 }
             }
         }
