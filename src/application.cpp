@@ -55,6 +55,7 @@
 #include "widgets/overlay.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
+#include "widgets/theme_fade.h"
 
 // --- ProfileAutoUpdater -------------------------------------------------------
 
@@ -358,7 +359,8 @@ bool Application::pushNamed(const QString &route, const QVariantMap &args)
 
 void Application::applyTheme()
 {
-    Theme::setApplication(themeFor(themeSettingProvider.read(), systemBrightnessProvider.read()));
+    // Between light and dark the window eases into the new appearance.
+    ThemeFade::switchTheme(this, themeFor(themeSettingProvider.read(), systemBrightnessProvider.read()));
 }
 
 void Application::applyLocale(const std::optional<QString> &locale)

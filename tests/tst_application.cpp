@@ -22,6 +22,7 @@
 #include "providers/app.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
+#include "widgets/theme_fade.h"
 
 namespace {
 
@@ -153,9 +154,13 @@ private Q_SLOTS:
         QVERIFY(app->pushNamed(QStringLiteral("/home")));
         for (const QSize size : {QSize(800, 600), QSize(380, 700)}) {
             for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+                const bool turns = Theme::application().isDark() != (mode == ThemeMode::dark);
                 themeSettingProvider.update([mode](const ThemeProps &t) { return t.with(&ThemeProps::themeMode, mode); });
+                // A turn between light and dark eases in over the window.
+                QCOMPARE(ThemeFade::of(app.get()) != nullptr, turns);
                 app->resize(size);
                 QTRY_COMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
+                QTRY_VERIFY(!ThemeFade::of(app.get()));
                 QTRY_COMPARE(isMobileViewProvider.read(), size.width() <= 600);
                 testsupport::keepShot(*app, QStringLiteral("app-%1x%2-%3")
                                                 .arg(size.width())

@@ -77,8 +77,9 @@ std::optional<QColor> logLevelColor(LogLevel level)
     switch (level) {
     case LogLevel::debug: return QColor::fromRgba(0xFFBDBDBD);
     case LogLevel::info: return std::nullopt;
-    case LogLevel::warning: return colorext::darken(QColor::fromRgba(0xFFFF9800));
-    case LogLevel::error: return QColor::fromRgba(0xFFF44336);
+    // The toolkit's orange and red accents (shade A200 of each swatch).
+    case LogLevel::warning: return colorext::darken(QColor::fromRgba(0xFFFFAB40));
+    case LogLevel::error: return QColor::fromRgba(0xFFFF5252);
     case LogLevel::silent: return QColor::fromRgba(0xFF616161);
     }
     return std::nullopt;

@@ -30,6 +30,9 @@
 namespace {
 
 constexpr int kOrdersRefreshHoldMs = 500;
+constexpr int kOrderCardElevation = 2;
+// The copied trade number is told briefly.
+constexpr qint64 kCopiedNoticeMs = 1000;
 
 struct StatusLook {
     IconGlyph icon;
@@ -250,7 +253,7 @@ void OrdersFragment::rebuildList()
 QWidget *OrdersFragment::buildCard(const Order &order)
 {
     auto *card = new TintBox([](const color::ColorScheme &c) { return c.surfaceContainerLow; }, 12);
-    card->setBorder([](const color::ColorScheme &c) { return c.outlineVariant; });
+    card->setElevation(kOrderCardElevation);
     card->setProperty("tradeNo", order.tradeNo);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(0, 0, 0, 12);
@@ -323,7 +326,7 @@ void OrdersFragment::payOrder(const Order &order)
 void OrdersFragment::copyTradeNo(const QString &tradeNo)
 {
     QGuiApplication::clipboard()->setText(tradeNo);
-    commerceui::notify(this, appLocalizations().copyTradeNo());
+    commerceui::notify(this, appLocalizations().copyTradeNo(), kCopiedNoticeMs);
 }
 
 QCoro::Task<> OrdersFragment::cancelOrder(QString tradeNo)

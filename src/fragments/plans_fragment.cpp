@@ -311,7 +311,9 @@ QCoro::Task<> PlansFragment::fetchAndShowPlanDetail(qint64 planId)
     if (!self) co_return;
     setBusy(false);
     if (reply.isError() || !reply.data) {
-        commerceui::notify(this, commerce::failureText(appLocalizations().gettingPlanInfoFailed(), reply.message));
+        // The label, a colon and the panel's words, as they came.
+        commerceui::notify(this, appLocalizations().gettingPlanInfoFailed() + QLatin1Char(':')
+                                     + QString(reply.message).remove(QStringLiteral("Exception: ")));
         co_return;
     }
     BaseNavigator::push(this, new PlanDetailScaffold(PlanDetail::fromJson(*reply.data), false));

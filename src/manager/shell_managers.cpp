@@ -1,12 +1,12 @@
 #include "manager/shell_managers.h"
 
-#include <QMetaEnum>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QNetworkInformation>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <algorithm>
 
 #include "widgets/first_frame.h"
 #include "common/common_print.h"
@@ -51,6 +51,20 @@ protected:
         p.drawText(strip, Qt::AlignCenter, QStringLiteral("PRE"));
     }
 };
+
+// The life-cycle state as the log names it: "resumed" in the foreground,
+// "inactive" without the focus, "hidden" with no window on screen, "paused"
+// when the platform suspends the application.
+QString lifecycleStateName(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive: return QStringLiteral("resumed");
+    case Qt::ApplicationInactive: return QStringLiteral("inactive");
+    case Qt::ApplicationHidden: return QStringLiteral("hidden");
+    case Qt::ApplicationSuspended: return QStringLiteral("paused");
+    }
+    return QStringLiteral("inactive");
+}
 
 } // namespace
 
@@ -190,8 +204,7 @@ AppStateManager::AppStateManager(QWidget *child, Hooks hooks, QWidget *parent)
     });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            const QMetaEnum meta = QMetaEnum::fromType<Qt::ApplicationState>();
-            commonPrint().log(QString::fromLatin1(meta.valueToKey(state)));
+            commonPrint().log(lifecycleStateName(state));
             if (state == Qt::ApplicationActive && m_hooks.resumeRendering) m_hooks.resumeRendering();
         });
         app->installEventFilter(this);
@@ -232,17 +245,81 @@ bool AppStateManager::eventFilter(QObject *watched, QEvent *event)
 
 // --- ConnectivityManager -----------------------------------------------------
 
-ConnectivityManager::ConnectivityManager(QWidget *child, Callback onConnectivityChanged, QWidget *parent)
-    : ShellBox(child, parent), m_onChanged(std::move(onConnectivityChanged))
+namespace connectivity {
+
+bool isVpn(const Link &link)
 {
-    // Loading the platform's network backend scans plugin and GIO module
-    // folders: it waits for the first frame.
-    whenFirstFrameShown(this, [this] {
+    const auto f = link.flags;
+    if (!f.testFlag(QNetworkInterface::IsUp) || !f.testFlag(QNetworkInterface::IsRunning)) return false;
+    if (f.testFlag(QNetworkInterface::IsLoopBack) || link.type == QNetworkInterface::Loopback) return false;
+    return f.testFlag(QNetworkInterface::IsPointToPoint) || link.type == QNetworkInterface::Virtual
+           || link.type == QNetworkInterface::Ppp;
+}
+
+QStringList kindsOf(const Platform &platform, const QList<Link> &links)
+{
+    const bool tunnel = std::any_of(links.begin(), links.end(), [](const Link &l) { return isVpn(l); });
+    QStringList kinds;
+    if (!platform.known)
+        kinds << other;
+    else if (!platform.disconnected)
+        kinds << platform.medium;
+    // A tunnel is a connection of its own: with it the machine is not
+    // without network, whatever the service says of the rest.
+    if (tunnel)
+        kinds << vpn;
+    else if (kinds.isEmpty())
+        kinds << none;
+    return kinds;
+}
+
+} // namespace connectivity
+
+ConnectivityManager::Source ConnectivityManager::platformSource()
+{
+    Source s;
+    s.platform = [] {
+        connectivity::Platform p;
+        auto *info = QNetworkInformation::instance();
+        if (!info) return p;
+        p.known = true;
+        p.disconnected = info->reachability() == QNetworkInformation::Reachability::Disconnected;
+        switch (info->transportMedium()) {
+        case QNetworkInformation::TransportMedium::Ethernet: p.medium = connectivity::ethernet; break;
+        case QNetworkInformation::TransportMedium::WiFi: p.medium = connectivity::wifi; break;
+        case QNetworkInformation::TransportMedium::Cellular: p.medium = connectivity::mobile; break;
+        case QNetworkInformation::TransportMedium::Bluetooth: p.medium = connectivity::bluetooth; break;
+        default: p.medium = connectivity::other; break;
+        }
+        return p;
+    };
+    s.links = [] {
+        QList<connectivity::Link> links;
+        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) links.append({i.type(), i.flags()});
+        return links;
+    };
+    s.watch = [](ConnectivityManager *manager) {
+        // Loading the platform's network backend scans plugin and GIO
+        // module folders: it waits for the first frame.
         if (!QNetworkInformation::instance()) QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
         if (auto *info = QNetworkInformation::instance()) {
-            connect(info, &QNetworkInformation::reachabilityChanged, this, &ConnectivityManager::readPlatform);
-            connect(info, &QNetworkInformation::transportMediumChanged, this, &ConnectivityManager::readPlatform);
+            connect(info, &QNetworkInformation::reachabilityChanged, manager, &ConnectivityManager::platformChanged);
+            connect(info, &QNetworkInformation::transportMediumChanged, manager, &ConnectivityManager::platformChanged);
         }
+    };
+    return s;
+}
+
+ConnectivityManager::ConnectivityManager(QWidget *child, Callback onConnectivityChanged, QWidget *parent)
+    : ConnectivityManager(child, std::move(onConnectivityChanged), platformSource(), parent)
+{
+}
+
+ConnectivityManager::ConnectivityManager(QWidget *child, Callback onConnectivityChanged, Source source, QWidget *parent)
+    : ShellBox(child, parent), m_onChanged(std::move(onConnectivityChanged)), m_source(std::move(source))
+{
+    whenFirstFrameShown(this, [this] {
+        if (m_source.watch) m_source.watch(this);
         // The state at start counts as the first report: without it a
         // desktop that reports nothing (no connectivity service) would
         // never have the local address chosen.
@@ -250,29 +327,28 @@ ConnectivityManager::ConnectivityManager(QWidget *child, Callback onConnectivity
     });
 }
 
+void ConnectivityManager::platformChanged()
+{
+    // A change comes as several signals (reachability, then the medium):
+    // read once they are all in.
+    if (m_readQueued) return;
+    m_readQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_readQueued = false;
+        readPlatform();
+    }, Qt::QueuedConnection);
+}
+
 void ConnectivityManager::readPlatform()
 {
-    auto *info = QNetworkInformation::instance();
-    if (!info) {
-        report({connectivity::other});
-        return;
-    }
-    QStringList kinds;
-    if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
-        kinds << connectivity::none;
-    } else {
-        switch (info->transportMedium()) {
-        case QNetworkInformation::TransportMedium::Ethernet: kinds << connectivity::ethernet; break;
-        case QNetworkInformation::TransportMedium::WiFi: kinds << connectivity::wifi; break;
-        case QNetworkInformation::TransportMedium::Cellular: kinds << connectivity::mobile; break;
-        case QNetworkInformation::TransportMedium::Bluetooth: kinds << connectivity::bluetooth; break;
-        default: kinds << connectivity::other; break;
-        }
-    }
-    report(kinds);
+    const connectivity::Platform platform = m_source.platform ? m_source.platform() : connectivity::Platform();
+    const QList<connectivity::Link> links = m_source.links ? m_source.links() : QList<connectivity::Link>();
+    report(connectivity::kindsOf(platform, links));
 }
 
 void ConnectivityManager::report(const QStringList &kinds)
 {
+    if (m_last == kinds) return;
+    m_last = kinds;
     if (m_onChanged) m_onChanged(kinds);
 }

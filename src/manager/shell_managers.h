@@ -3,7 +3,9 @@
 // watches a few values and turns a change of them into a call of the
 // controller or a platform service; none acts on a value equal to the last.
 
+#include <QNetworkInterface>
 #include <QStringList>
+#include <optional>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
@@ -115,18 +117,59 @@ inline const QString bluetooth = QStringLiteral("bluetooth");
 inline const QString vpn = QStringLiteral("vpn");
 inline const QString other = QStringLiteral("other");
 inline const QString none = QStringLiteral("none");
+
+// What the desktop's connectivity service says of the network.
+struct Platform {
+    // A service answers; without one the kind is "other".
+    bool known = false;
+    bool disconnected = false;
+    // wifi, ethernet, mobile, bluetooth or other.
+    QString medium = other;
+};
+
+// One network interface of the machine.
+struct Link {
+    QNetworkInterface::InterfaceType type = QNetworkInterface::Unknown;
+    QNetworkInterface::InterfaceFlags flags;
+};
+
+// A tunnel that carries traffic: a point-to-point, PPP or virtual
+// interface (tun, WireGuard, a VPN client's own), up and running.
+bool isVpn(const Link &link);
+// The kinds now available: the platform's medium ("none" while it has no
+// network), and "vpn" while a tunnel carries traffic.
+QStringList kindsOf(const Platform &platform, const QList<Link> &links);
 } // namespace connectivity
 
-// Hands the platform's network changes to a callback.
+// Hands the platform's network changes to a callback: once for how things
+// stand when the window first shows, then once for each change of the
+// kinds, however many signals the platform sends for it.
 class ConnectivityManager : public ShellBox {
     Q_OBJECT
 public:
     using Callback = std::function<void(const QStringList &kinds)>;
+    struct Source {
+        std::function<connectivity::Platform()> platform;
+        std::function<QList<connectivity::Link>()> links;
+        // Starts the platform's change signals, which call platformChanged;
+        // run when the window first shows, before the first read.
+        std::function<void(ConnectivityManager *)> watch;
+    };
+    // The desktop's connectivity service and the machine's interfaces.
+    static Source platformSource();
     ConnectivityManager(QWidget *child, Callback onConnectivityChanged, QWidget *parent = nullptr);
-    // What the platform reports, as a change would.
+    ConnectivityManager(QWidget *child, Callback onConnectivityChanged, Source source, QWidget *parent = nullptr);
+    // What the platform reports, as a change would: handed on unless it
+    // is what was handed on last.
     void report(const QStringList &kinds);
+    // The platform signalled a change: the state is read once on the next
+    // turn of the loop, after the rest of the signals of that change.
+    void platformChanged();
 
 private:
     void readPlatform();
     Callback m_onChanged;
+    Source m_source;
+    std::optional<QStringList> m_last;
+    bool m_readQueued = false;
 };

@@ -36,11 +36,16 @@ QString text(const char *key)
 
 void notify(const QWidget *context, const QString &message)
 {
+    notify(context, message, CommonMessage::kDurationMs);
+}
+
+void notify(const QWidget *context, const QString &message, qint64 durationMs)
+{
     if (commerceRecorder()) {
         commerceRecorder()(message);
         return;
     }
-    StatusManager::showNotifier(context, message);
+    StatusManager::showNotifier(context, message, durationMs);
 }
 
 void setNotifier(std::function<void(const QString &)> r)
@@ -188,13 +193,27 @@ void TintBox::setBorder(commerceui::ColorRole border, double width)
     update();
 }
 
+void TintBox::setElevation(int elevation)
+{
+    const QMargins before = shadowMargins(m_elevation);
+    m_elevation = std::max(0, elevation);
+    setContentsMargins(contentsMargins() - before + shadowMargins(m_elevation));
+    update();
+}
+
+QRect TintBox::boxRect() const
+{
+    return rect().marginsRemoved(shadowMargins(m_elevation));
+}
+
 void TintBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const color::ColorScheme &c = Theme::colors(this);
+    if (m_elevation > 0) paintElevatedCard(p, QRectF(boxRect()), m_radius, m_elevation, Qt::transparent);
     const double inset = m_border ? m_borderWidth / 2 : 0;
-    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const QRectF r = QRectF(boxRect()).adjusted(inset, inset, -inset, -inset);
     p.setPen(m_border ? QPen(m_border(c), m_borderWidth) : QPen(Qt::NoPen));
     p.setBrush(m_fill ? m_fill(c) : QColor(Qt::transparent));
     p.drawRoundedRect(r, m_radius, m_radius);

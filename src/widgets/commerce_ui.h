@@ -28,6 +28,8 @@ QString text(const char *key);
 
 // A short notice at the window's status manager; tests install a recorder.
 void notify(const QWidget *context, const QString &message);
+// The same shown for durationMs.
+void notify(const QWidget *context, const QString &message, qint64 durationMs);
 void setNotifier(std::function<void(const QString &)> recorder);
 
 // Closes every overlay of the window and pops each of its page stacks
@@ -70,6 +72,11 @@ public:
     TintBox(commerceui::ColorRole fill, double radius = 12, QWidget *parent = nullptr);
     void setFill(commerceui::ColorRole fill);
     void setBorder(commerceui::ColorRole border, double width = 1);
+    // Raised: a soft shadow under the box, drawn in room its contents
+    // margins keep around it.
+    void setElevation(int elevation);
+    // The box itself, inside the room of its shadow.
+    QRect boxRect() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -79,6 +86,7 @@ private:
     commerceui::ColorRole m_border;
     double m_borderWidth = 1;
     double m_radius;
+    int m_elevation = 0;
 };
 
 // A button that shows a small spinner and refuses presses while busy. It

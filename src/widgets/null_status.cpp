@@ -1,6 +1,7 @@
 #include "widgets/null_status.h"
 
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 #include <QEvent>
 #include <QFile>
@@ -188,10 +189,30 @@ QString NullStatus::message() const
     return m_message->text();
 }
 
+void NullStatus::setGlyph(IconGlyph glyph, int size)
+{
+    delete m_glyph;
+    m_glyph = new GlyphLabel(glyph, size, [](const color::ColorScheme &c) { return c.onSurfaceVariant; }, this);
+    m_glyph->show();
+    m_illustration->hide();
+    place();
+}
+
+int NullStatus::minTextWidth() const
+{
+    // Under a small icon a sentence keeps to a few lines, not a column.
+    return m_glyph ? 320 : 120;
+}
+
+QWidget *NullStatus::picture() const
+{
+    return m_glyph ? m_glyph : static_cast<QWidget *>(m_illustration);
+}
+
 QSize NullStatus::sizeHint() const
 {
-    const QSize pic = m_illustration->sizeHint();
-    const int textWidth = std::max(pic.width(), 120);
+    const QSize pic = picture()->sizeHint();
+    const int textWidth = std::max(pic.width(), minTextWidth());
     return {textWidth, pic.height() + 16 + m_message->heightForWidth(textWidth)};
 }
 
@@ -221,8 +242,9 @@ void NullStatus::resizeEvent(QResizeEvent *event)
 void NullStatus::place()
 {
     constexpr int gap = 16;
-    const QSize pic = m_illustration->sizeHint();
-    const int textWidth = std::min(std::max(pic.width(), 120), std::max(1, width()));
+    QWidget *shown = picture();
+    const QSize pic = shown->sizeHint();
+    const int textWidth = std::min(std::max(pic.width(), minTextWidth()), std::max(1, width() - (m_glyph ? 32 : 0)));
     const QSize text(textWidth, m_message->heightForWidth(textWidth));
     const int runHeight = pic.height() + gap + text.height();
     // Alignment (0, −0.25): free space split 3 : 5 above and below.
@@ -230,13 +252,13 @@ void NullStatus::place()
     m_wrapped = runHeight > height() && height() > 0;
     if (!m_wrapped) {
         const int y = std::max(0, top(runHeight));
-        m_illustration->setGeometry((width() - pic.width()) / 2, y, pic.width(), pic.height());
+        shown->setGeometry((width() - pic.width()) / 2, y, pic.width(), pic.height());
         m_message->setGeometry((width() - text.width()) / 2, y + pic.height() + gap, text.width(), text.height());
     } else {
         // Too low: the message continues in a column beside the picture.
         const int blockWidth = pic.width() + gap + text.width();
         const int x = (width() - blockWidth) / 2;
-        m_illustration->setGeometry(x, std::max(0, top(pic.height())), pic.width(), pic.height());
+        shown->setGeometry(x, std::max(0, top(pic.height())), pic.width(), pic.height());
         m_message->setGeometry(x + pic.width() + gap, std::max(0, top(text.height())), text.width(), text.height());
     }
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+enum class IconGlyph;
 
 // The star shape behind the empty-state pictures.
 struct StarShape {
@@ -75,6 +76,11 @@ public:
     void setMessage(const QString &message);
     QString message() const;
     EmptyIllustration *illustration() const { return m_illustration; }
+    // A plain icon of this size in place of the picture, for a page whose
+    // empty view is an icon over its message.
+    void setGlyph(IconGlyph glyph, int size);
+    // The icon shown in place of the picture, if any.
+    QWidget *glyph() const { return m_glyph; }
     QLabel *messageLabel() const { return m_message; }
     // True when the height held too little and the message went beside the picture.
     bool isWrapped() const { return m_wrapped; }
@@ -87,7 +93,10 @@ protected:
 private:
     void place();
     void applyStyle();
+    QWidget *picture() const;
+    int minTextWidth() const;
     EmptyIllustration *m_illustration;
+    QWidget *m_glyph = nullptr;
     QLabel *m_message;
     bool m_wrapped = false;
 };

@@ -78,6 +78,11 @@ void PanelPageState::setFailureIcon(int size)
     m_failedIcon = icon;
 }
 
+void PanelPageState::setEmptyIcon(IconGlyph glyph, int size)
+{
+    m_empty->setGlyph(glyph, size);
+}
+
 quint64 PanelPageState::begin()
 {
     ++m_generation;

@@ -85,6 +85,9 @@ public:
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
     // An error icon of this size above the failure text; none by default.
     void setFailureIcon(int size);
+    // An icon of this size over the empty message, in place of the
+    // library's picture.
+    void setEmptyIcon(IconGlyph glyph, int size);
 
     Phase phase() const { return m_phase; }
     QString failureMessage() const;

@@ -77,6 +77,7 @@ public:
     GlyphLabel(IconGlyph glyph, int size, ThemeColor color, QWidget *parent = nullptr);
     // Drawn upside down (an expand chevron pointing up).
     void setFlipped(bool flipped);
+    IconGlyph glyph() const { return m_glyph; }
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:

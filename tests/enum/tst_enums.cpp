@@ -80,11 +80,24 @@ private Q_SLOTS:
         QCOMPARE(ruleActionFromValue(QStringLiteral("SUB-RULE")), RuleAction::SUB_RULE);
     }
 
+    // Grey 400 and 700, the orange accent 10 % darker, the red accent;
+    // info draws in the surrounding text colour (0 here).
+    void logLevelColours_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<uint>("rgba");
+        QTest::newRow("debug") << int(LogLevel::debug) << 0xFFBDBDBDu;
+        QTest::newRow("info") << int(LogLevel::info) << 0u;
+        QTest::newRow("warning") << int(LogLevel::warning) << 0xFFFF950Du;
+        QTest::newRow("error") << int(LogLevel::error) << 0xFFFF5252u;
+        QTest::newRow("silent") << int(LogLevel::silent) << 0xFF616161u;
+    }
     void logLevelColours()
     {
-        QVERIFY(!logLevelColor(LogLevel::info).has_value());
-        QCOMPARE(logLevelColor(LogLevel::debug)->rgba(), 0xFFBDBDBDu);
-        QCOMPARE(logLevelColor(LogLevel::silent)->rgba(), 0xFF616161u);
+        QFETCH(int, level);
+        QFETCH(uint, rgba);
+        const std::optional<QColor> colour = logLevelColor(LogLevel(level));
+        QCOMPARE(colour ? colour->rgba() : 0u, rgba);
     }
 };
 

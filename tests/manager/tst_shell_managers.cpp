@@ -3,8 +3,14 @@
 #include "../providers/state_fixture.h"
 #include "support/test_support.h"
 
+#include <QScopeGuard>
+
+#include "common/common_print.h"
 #include "common/tray.h"
 #include "manager/shell_managers.h"
+
+Q_DECLARE_METATYPE(connectivity::Platform)
+Q_DECLARE_METATYPE(connectivity::Link)
 
 namespace {
 
@@ -129,12 +135,118 @@ private Q_SLOTS:
         QCOMPARE(ThemeManager::textScaleFactor(t, platform), factor);
     }
 
+    // The log names the life-cycle states as the rest of the application
+    // does; only coming to the foreground resumes rendering.
+    void lifecycleLogged_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("resumes");
+        QTest::newRow("active") << int(Qt::ApplicationActive) << "resumed" << 1;
+        QTest::newRow("inactive") << int(Qt::ApplicationInactive) << "inactive" << 0;
+        QTest::newRow("hidden") << int(Qt::ApplicationHidden) << "hidden" << 0;
+        QTest::newRow("suspended") << int(Qt::ApplicationSuspended) << "paused" << 0;
+    }
+    void lifecycleLogged()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, logged);
+        QFETCH(int, resumes);
+        int resumed = 0;
+        AppStateManager::Hooks hooks;
+        hooks.resumeRendering = [&resumed] { ++resumed; };
+        AppStateManager manager(new QWidget, hooks);
+        QStringList printed;
+        commonPrint().setPrinter([&printed](const QString &line) { printed << line; });
+        const auto restore = qScopeGuard([] { commonPrint().setPrinter({}); });
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationState(state));
+        QCOMPARE(printed, QStringList{QStringLiteral("[APP] ") + logged});
+        QCOMPARE(resumed, resumes);
+    }
+
     void connectivityReachesCallback()
     {
         QList<QStringList> seen;
         ConnectivityManager manager(new QWidget, [&seen](const QStringList &kinds) { seen << kinds; });
         manager.report({connectivity::wifi});
         QCOMPARE(seen, (QList<QStringList>{{connectivity::wifi}}));
+    }
+
+    // The kinds as the root view's rule reads them: a tunnel that carries
+    // traffic is a VPN, whatever the medium under it.
+    void connectivityKinds_data()
+    {
+        using NI = QNetworkInterface;
+        const NI::InterfaceFlags running = NI::IsUp | NI::IsRunning;
+        const connectivity::Link eth{NI::Ethernet, running | NI::CanBroadcast};
+        const connectivity::Link loopback{NI::Loopback, running | NI::IsLoopBack};
+        const connectivity::Link tun{NI::Virtual, running | NI::IsPointToPoint};
+        const connectivity::Link downTun{NI::Virtual, NI::IsUp | NI::IsPointToPoint};
+        const connectivity::Link ppp{NI::Ppp, running};
+        // A tunnel the system keeps unused (sit0, gre0) is down.
+        const connectivity::Link idleTunnel{NI::Virtual, {}};
+        const connectivity::Link wireGuard{NI::Unknown, running | NI::IsPointToPoint};
+        const connectivity::Platform wifi{true, false, connectivity::wifi};
+        const connectivity::Platform offline{true, true, connectivity::other};
+        const connectivity::Platform unknown;
+        QTest::addColumn<connectivity::Platform>("platform");
+        QTest::addColumn<QList<connectivity::Link>>("links");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("wifi") << wifi << QList<connectivity::Link>{loopback, eth, idleTunnel} << QStringList{"wifi"};
+        QTest::newRow("wifi and a tun") << wifi << QList<connectivity::Link>{eth, tun} << QStringList{"wifi", "vpn"};
+        QTest::newRow("a tun that is down") << wifi << QList<connectivity::Link>{downTun} << QStringList{"wifi"};
+        QTest::newRow("ppp") << wifi << QList<connectivity::Link>{ppp} << QStringList{"wifi", "vpn"};
+        QTest::newRow("point to point") << wifi << QList<connectivity::Link>{wireGuard} << QStringList{"wifi", "vpn"};
+        QTest::newRow("offline") << offline << QList<connectivity::Link>{loopback} << QStringList{"none"};
+        QTest::newRow("offline but a tun") << offline << QList<connectivity::Link>{tun} << QStringList{"vpn"};
+        QTest::newRow("no service") << unknown << QList<connectivity::Link>{eth} << QStringList{"other"};
+        QTest::newRow("no service, a tun") << unknown << QList<connectivity::Link>{tun} << QStringList{"other", "vpn"};
+    }
+    void connectivityKinds()
+    {
+        QFETCH(connectivity::Platform, platform);
+        QFETCH(QList<connectivity::Link>, links);
+        QFETCH(QStringList, kinds);
+        QCOMPARE(connectivity::kindsOf(platform, links), kinds);
+    }
+
+    // One report of how things stand when the window first shows, then one
+    // per change: the two signals of one change give one report, a signal
+    // that changes nothing gives none, and a tunnel coming up is a change.
+    void connectivityReportsEachChangeOnce()
+    {
+        connectivity::Platform platform{true, false, connectivity::ethernet};
+        QList<connectivity::Link> links;
+        int watched = 0;
+        ConnectivityManager::Source source;
+        source.platform = [&platform] { return platform; };
+        source.links = [&links] { return links; };
+        source.watch = [&watched](ConnectivityManager *) { ++watched; };
+        QList<QStringList> seen;
+        ConnectivityManager manager(new QWidget, [&seen](const QStringList &kinds) { seen << kinds; }, source);
+        manager.resize(200, 100);
+        manager.show();
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(seen.first(), QStringList{connectivity::ethernet});
+        QCOMPARE(watched, 1);
+
+        platform.disconnected = true;
+        manager.platformChanged(); // reachability
+        platform.medium = connectivity::other;
+        manager.platformChanged(); // the medium
+        QCoreApplication::sendPostedEvents(&manager);
+        QCOMPARE(seen, (QList<QStringList>{{connectivity::ethernet}, {connectivity::none}}));
+
+        manager.platformChanged();
+        QCoreApplication::sendPostedEvents(&manager);
+        QCOMPARE(seen.size(), 2);
+
+        links << connectivity::Link{QNetworkInterface::Virtual,
+                                    QNetworkInterface::IsUp | QNetworkInterface::IsRunning | QNetworkInterface::IsPointToPoint};
+        manager.platformChanged();
+        QCoreApplication::sendPostedEvents(&manager);
+        QCOMPARE(seen.last(), QStringList{connectivity::vpn});
+        QCOMPARE(seen.size(), 3);
     }
 
     // The first frame brings one report of how things stand, whether or not

@@ -1294,6 +1294,47 @@ private Q_SLOTS:
         QVERIFY(switchValue(row.get()));
     }
 
+    // A switch card's sheet lists its settings rows with a hairline in the
+    // divider colour between each two, taking no room of its own.
+    void switchSheetsDivideTheirRows_data()
+    {
+        QTest::addColumn<int>("card");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("TUN") << 0 << QStringList{"TUNItem", "TunStackItem"};
+        QTest::newRow("system proxy") << 1 << QStringList{"SystemProxyItem", "BypassDomainItem"};
+        QTest::newRow("VPN") << 2 << QStringList{"VPNItem", "VpnSystemProxyItem", "TunStackItem"};
+    }
+    void switchSheetsDivideTheirRows()
+    {
+        QFETCH(int, card);
+        QFETCH(QStringList, rows);
+        QWidget window;
+        window.resize(1000, 700);
+        FeatureSwitchCard *opener = card == 0 ? buildTunButton() : card == 1 ? buildSystemProxyButton() : buildVpnButton();
+        opener->setParent(&window);
+        window.show();
+        opener->openSheet();
+        QTRY_VERIFY(OverlayHost::of(&window)->topRoute()
+                    && OverlayHost::of(&window)->topRoute()->animation()->value() == 1.0);
+        QCoreApplication::sendPostedEvents();
+        OverlayRoute *route = OverlayHost::of(&window)->topRoute();
+        QList<WatchedRow *> shown;
+        QStringList names;
+        for (WatchedRow *row : route->findChildren<WatchedRow *>()) {
+            shown << row;
+            names << row->objectName();
+        }
+        QCOMPARE(names, rows);
+        const QImage drawn = window.grab().toImage();
+        const QColor line = Theme::colors(route).outlineVariant;
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            const QRect above(shown[i - 1]->mapTo(&window, QPoint(0, 0)), shown[i - 1]->size());
+            const QRect below(shown[i]->mapTo(&window, QPoint(0, 0)), shown[i]->size());
+            QCOMPARE(below.top() - above.bottom(), 2); // the one-pixel line between
+            QCOMPARE(drawn.pixelColor(above.center().x(), above.bottom() + 1), line);
+        }
+    }
+
     // Each quick switch writes its one field; the others stay.
     void quickSwitchesWriteOneField()
     {

@@ -11,10 +11,12 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include "common/commerce_rules.h"
 #include "common/picker.h"
 #include "fragments/orders_fragment.h"
+#include "manager/status_manager.h"
 #include "pages/commission_dialogs.h"
 #include "pages/invite_code_page.h"
 #include "pages/payment_page.h"
@@ -112,6 +114,40 @@ private Q_SLOTS:
         QCOMPARE(payment->tradeNo(), QStringLiteral("T0"));
         QTRY_COMPARE(payment->view(), PaymentPage::View::content);
         QVERIFY(payment->summaryRows().contains("Original price ¥19.90"));
+    }
+
+    // The copied trade number is told for a second. The cards are raised:
+    // a shadow darkens the page under each one's lower edge.
+    void copiedNumberToldForASecond()
+    {
+        ManualTimeScope time;
+        commerceui::setNotifier({});
+        const auto recordAgain = qScopeGuard(
+            [] { commerceui::setNotifier([](const QString &text) { commerceRecord().notices << text; }); });
+        m_standin.setPanel({{"orders", QJsonArray{listOrder("T3", 3, 1500)}}});
+        auto *stack = new PageStack;
+        stack->setRoot(OrdersFragment::buildPage());
+        StatusManager manager(stack);
+        manager.resize(1000, 700);
+        manager.show();
+        auto *orders = stack->topPage()->findChild<OrdersFragment *>();
+        QTRY_COMPARE(orders->state()->phase(), PanelPageState::Phase::data);
+
+        auto *card = qobject_cast<TintBox *>(orders->card("T3"));
+        QVERIFY(card);
+        const QImage drawn = manager.grab().toImage();
+        const QRect box(card->mapTo(&manager, card->boxRect().topLeft()), card->boxRect().size());
+        const QColor under = drawn.pixelColor(box.center().x(), box.bottom() + 2);
+        const QColor beside = drawn.pixelColor(box.left() - 6, box.bottom() + 2);
+        QVERIFY2(under.lightness() < beside.lightness(), qPrintable(under.name() + " on " + beside.name()));
+
+        orders->card("T3")->findChild<QAbstractButton *>("tradeNo")->click();
+        QCOMPARE(manager.queue()->messages().size(), 1);
+        QCOMPARE(manager.queue()->messages().first().text, QStringLiteral("Order number copied to clipboard"));
+        time.source.advance(999);
+        QCOMPARE(manager.queue()->messages().size(), 1);
+        time.source.advance(1);
+        QVERIFY(manager.queue()->messages().isEmpty());
     }
 
     // Cancel asks nothing: the request goes at once, and only that order's

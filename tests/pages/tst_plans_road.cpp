@@ -147,6 +147,27 @@ private Q_SLOTS:
         QCOMPARE(plans->state()->failureMessage(), QStringLiteral("Failed to get plan detail") + failed.message);
     }
 
+    // A plan whose detail cannot be fetched: the label, a colon and the
+    // panel client's words straight after it; the plan can be bought again.
+    void planInfoFailureAfterItsLabel()
+    {
+        const QString path = QStringLiteral("/api/v1/user/plan/fetch");
+        CommerceWindow w(new PlansFragment);
+        auto *plans = w.top<PlansFragment>();
+        QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
+        const QJsonObject refusal{{"path", path}, {"status", 500}, {"body", QJsonObject{{"message", "套餐已下架"}}},
+                                  {"times", 1}};
+        m_standin.script(refusal);
+        const Result<QJsonObject> failed = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(failed.isError());
+        m_standin.script(refusal);
+        BusyButton *buy = plans->buyButton(1);
+        buy->click();
+        QTRY_COMPARE(commerceRecord().notices, QStringList{QStringLiteral("Failed to get plan info:") + failed.message});
+        QVERIFY(!buy->isBusy());
+        QVERIFY(!w.top<PlanDetailPage>());
+    }
+
     // A plan's description is the panel's HTML as written (no Markdown read
     // into it), in the descriptions' own sizes: 14 px on a wide page, 13 px
     // on a narrow one, paragraphs 2 px apart.

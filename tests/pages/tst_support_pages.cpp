@@ -37,6 +37,8 @@ struct SupportPageKind {
     QJsonObject emptyPanel;
     // What the page says when the panel answers 500 with a message.
     QString failure = QStringLiteral("面板维护中");
+    // The icon its empty view shows in place of the library's picture.
+    std::optional<IconGlyph> emptyIcon = std::nullopt;
 };
 
 QList<SupportPageKind> supportPageKinds()
@@ -47,8 +49,10 @@ QList<SupportPageKind> supportPageKinds()
         {supportroutes::kKnowledgeCenter, "/api/v1/user/knowledge/fetch",
          {{"user", user}, {"knowledge", QJsonObject{}}, {"knowledgeOrder", QJsonArray{}}},
          QStringLiteral("获取文档列表失败: HTTP 500")},
-        {supportroutes::kTrafficDetail, "/api/v1/user/stat/getTrafficLog", {{"user", user}, {"trafficLogs", QJsonArray{}}}},
-        {supportroutes::kNoticeCenter, "/api/v1/user/notice/fetch", {{"user", user}, {"notices", QJsonArray{}}}},
+        {supportroutes::kTrafficDetail, "/api/v1/user/stat/getTrafficLog", {{"user", user}, {"trafficLogs", QJsonArray{}}},
+         QStringLiteral("面板维护中"), IconGlyph::dataUsage},
+        {supportroutes::kNoticeCenter, "/api/v1/user/notice/fetch", {{"user", user}, {"notices", QJsonArray{}}},
+         QStringLiteral("面板维护中"), IconGlyph::notificationsOff},
     };
 }
 
@@ -208,6 +212,12 @@ private Q_SLOTS:
         time.source.advance(2000);
         state->retryButton()->click(); // Retry runs the page's own fetch
         QTRY_COMPARE(state->phase(), SupportPhase::empty);
+        const auto *icon = qobject_cast<GlyphLabel *>(state->emptyView()->glyph());
+        QCOMPARE(icon ? int(icon->glyph()) : -1, k.emptyIcon ? int(*k.emptyIcon) : -1);
+        if (icon) {
+            QVERIFY(icon->isVisible());
+            QVERIFY(!state->emptyView()->illustration()->isVisible());
+        }
     }
 
     // Open, close before the answer, the answer arrives: nothing happens.
@@ -408,9 +418,10 @@ private Q_SLOTS:
         QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
     }
 
-    // Thirty days of records: thirty cards in the panel's order, the chart
-    // oldest first, scaled to the largest day.
-    void trafficChartOfThirtyDays()
+    // Thirty days of records: thirty cards in the panel's order, and
+    // nothing but them in the list; each card's total under the
+    // data-usage icon, as the empty view shows it.
+    void trafficCardsOfThirtyDays()
     {
         QJsonArray logs;
         const qint64 day0 = 1'704'067'200;
@@ -424,20 +435,20 @@ private Q_SLOTS:
         QCOMPARE(page->records().size(), 30);
         QCOMPARE(page->cards().size(), 30);
         QCOMPARE(page->records().first().recordAt, day0 + 29 * 86400);
-        TrafficChart *chart = page->chart();
-        QCOMPARE(chart->days().size(), 30);
-        QCOMPARE(chart->days().first().recordAt, day0);
-        QCOMPARE(chart->days().last().recordAt, day0 + 29 * 86400);
-        QCOMPARE(chart->maxTotal(), qint64(29) * 4 * 1024 * 1024);
-        // Every day has its own bar across the plot.
-        const QRectF plot = chart->plotRect();
-        QCOMPARE(chart->barAt(int(plot.left()) + 1), 0);
-        QCOMPARE(chart->barAt(int(plot.right()) - 1), 29);
+        // The first card heads the list.
+        const QWidget *list = page->cards().first()->parentWidget();
+        for (const QWidget *child : list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) QVERIFY2(child->y() >= page->cards().first()->y(), child->metaObject()->className());
         // The rate as the panel wrote it, not reformatted.
         QStringList texts;
         for (QLabel *l : page->cards().last()->findChildren<QLabel *>()) texts << l->text();
         QVERIFY(texts.contains(QStringLiteral("Magnification:1.50x")));
         QVERIFY(texts.contains(QStringLiteral("0 B")));
+        // Upload, download and the total under the data-usage icon.
+        QList<int> icons;
+        for (GlyphLabel *g : page->cards().first()->findChildren<GlyphLabel *>()) icons << int(g->glyph());
+        QCOMPARE(icons, (QList<int>{int(IconGlyph::calendar), int(IconGlyph::upload), int(IconGlyph::download),
+                                    int(IconGlyph::dataUsage)}));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(w.window());
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.window(), "ru");
     }
@@ -689,6 +700,17 @@ private Q_SLOTS:
                                 QVERIFY(w.window()->grab().save(QString(name).replace(QLatin1String(".png"), QStringLiteral("-%1.png").arg(part))));
                             }
                         }
+                    }
+                    // The pages whose empty view has an icon of its own, empty.
+                    for (const SupportPageKind &k : supportPageKinds()) {
+                        if (!k.emptyIcon) continue;
+                        m_standin.setData(QJsonObject{{"panel", k.emptyPanel}});
+                        QWidget *page = supportroutes::build(k.route, SheetType::page);
+                        PageWindow w(page, QSize(width, 760));
+                        QTRY_COMPARE(pageState(page)->phase(), SupportPhase::empty);
+                        QVERIFY(w.window()->grab().save(QStringLiteral("%1/%2-empty-%3-%4-%5.png")
+                                                            .arg(dir, k.route.mid(1), lang, dark ? "dark" : "light")
+                                                            .arg(width)));
                     }
                 }
             }

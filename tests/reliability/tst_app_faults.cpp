@@ -39,6 +39,7 @@
 #include "manager/status_queue.h"
 #include "plugins/proxy.h"
 #include "views/dashboard/dashboard_view.h"
+#include "widgets/theme_fade.h"
 #include "widgets/overlay.h"
 #include "widgets/theme.h"
 
@@ -180,6 +181,7 @@ class TestAppFaults : public QObject {
                 m_app->resize(shot);
                 QTRY_COMPARE(Theme::application().isDark(), mode == ThemeMode::dark);
                 QTRY_COMPARE(isMobileViewProvider.read(), shot.width() <= 600);
+                QTRY_VERIFY(!ThemeFade::of(m_app.get()));
                 for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes())
                     QTRY_VERIFY(!route->isBackdropPending());
                 testsupport::turnLoop();

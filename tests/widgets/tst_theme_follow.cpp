@@ -14,8 +14,12 @@
 #include "widgets/message_dialog.h"
 #include "widgets/null_status.h"
 #include "widgets/sheets.h"
+#include "widgets/theme_fade.h"
+#include "widgets/animation.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -30,6 +34,15 @@ QWidget *framed(QWidget *content)
     window->resize(420, 360);
     return window;
 }
+
+// A page painted in the theme's surface colour.
+class SurfacePage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::colors(this).surface); }
+};
 
 ListItem *themeFollowRow(const QString &title, const QString &subtitle)
 {
@@ -109,6 +122,68 @@ private Q_SLOTS:
     {
         QFETCH(Maker, make);
         DOVRIN_VERIFY_FOLLOWS_THEME(make);
+    }
+
+    // Between light and dark a shown window eases into the new look over
+    // 200 ms: halfway it draws halfway between the two. The theme itself
+    // is in force at once; a change within one appearance, or in a window
+    // not shown, just happens.
+    void switchBetweenLightAndDarkFades_data()
+    {
+        QTest::addColumn<bool>("fromDark");
+        QTest::addColumn<bool>("toDark");
+        QTest::addColumn<QRgb>("toSeed");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("light to dark") << false << true << QRgb(0xFF1976D2) << true << true;
+        QTest::newRow("dark to light") << true << false << QRgb(0xFF1976D2) << true << true;
+        QTest::newRow("another colour, still light") << false << false << QRgb(0xFF4CAF50) << true << false;
+        QTest::newRow("window not shown") << false << true << QRgb(0xFF1976D2) << false << false;
+    }
+    void switchBetweenLightAndDarkFades()
+    {
+        QFETCH(bool, fromDark);
+        QFETCH(bool, toDark);
+        QFETCH(QRgb, toSeed);
+        QFETCH(bool, shown);
+        QFETCH(bool, fades);
+        testsupport::setLiveTheme(fromDark);
+        const ThemeData to = ThemeData::fromSeed(toSeed, color::SchemeVariant::content, toDark);
+        QWidget window;
+        window.resize(160, 100);
+        auto *page = new SurfacePage(&window);
+        page->resize(window.size());
+        if (shown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        const QPoint at(80, 50);
+        const auto drawn = [&window, at] { return window.grab().toImage().pixelColor(at); };
+        const QColor before = drawn();
+        QCOMPARE(before, Theme::application().colors.surface);
+
+        ThemeFade::switchTheme(&window, to);
+        QVERIFY(Theme::application() == to);
+        ThemeFade *fade = ThemeFade::of(&window);
+        QCOMPARE(fade != nullptr, fades);
+        if (!fades) {
+            QCOMPARE(drawn(), to.colors.surface);
+            return;
+        }
+        QCOMPARE(fade->animation()->duration(), 200);
+        QCOMPARE(drawn(), before);
+        m_time->source.advance(100);
+        const double t = 1.0 - fade->oldOpacity();
+        QVERIFY2(t > 0.3 && t < 0.7, qPrintable(QString::number(t)));
+        const QColor mid = drawn();
+        const QColor after = to.colors.surface;
+        const auto near = [t](int from, int to, int seen) { return std::abs(from + (to - from) * t - seen) <= 2; };
+        QVERIFY2(near(before.red(), after.red(), mid.red()) && near(before.green(), after.green(), mid.green())
+                     && near(before.blue(), after.blue(), mid.blue()),
+                 qPrintable(QStringLiteral("%1 between %2 and %3 at %4").arg(mid.name(), before.name(), after.name()).arg(t)));
+        m_time->source.advance(100 + AnimationController::frameMs);
+        QVERIFY(!ThemeFade::of(&window));
+        QCOMPARE(drawn(), after);
     }
 };
 

@@ -33,6 +33,7 @@ NoticePage::NoticePage(SheetType type, QWidget *parent) : QWidget(parent)
         EmptyIllustration::Kind::data);
     m_state->setRetry([this] { detachTask(fetchNotices()); });
     m_state->setFailureIcon(48);
+    m_state->setEmptyIcon(IconGlyph::notificationsOff, 48);
 
     m_refresh = new RefreshAction;
     connect(m_refresh, &RefreshAction::triggered, this, [this] { detachTask(fetchNotices()); });

@@ -1,6 +1,6 @@
 #pragma once
-// The daily traffic record: a bar chart of upload and download per day
-// above one card per record (day, rate, upload, download, total).
+// The daily traffic record: one card per record (day, rate, upload,
+// download, total).
 
 #include <QWidget>
 #include <optional>
@@ -15,33 +15,6 @@ class QVBoxLayout;
 
 class RefreshAction;
 
-// Upload and download stacked per day, oldest on the left; hovering a bar
-// tells its day's figures.
-class TrafficChart : public QWidget {
-    Q_OBJECT
-public:
-    explicit TrafficChart(QWidget *parent = nullptr);
-    void setRecords(const QList<TrafficLog> &records);
-    // The days drawn, oldest first.
-    const QList<TrafficLog> &days() const { return m_days; }
-    qint64 maxTotal() const { return m_max; }
-    // The bar under x, or -1.
-    int barAt(int x) const;
-    QRectF plotRect() const;
-    QSize sizeHint() const override { return {360, 200}; }
-    QSize minimumSizeHint() const override { return {200, 160}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void mouseMoveEvent(QMouseEvent *) override;
-    void leaveEvent(QEvent *) override;
-
-private:
-    QList<TrafficLog> m_days;
-    qint64 m_max = 0;
-    int m_hover = -1;
-};
-
 class TrafficDetailPage : public QWidget {
     Q_OBJECT
 public:
@@ -54,7 +27,6 @@ public:
 
     PanelPageState *state() const { return m_state; }
     RefreshAction *refreshAction() const { return m_refresh; }
-    TrafficChart *chart() const { return m_chart; }
     const QList<TrafficLog> &records() const { return m_records; }
     // The record cards, in list order.
     QList<QWidget *> cards() const;
@@ -67,7 +39,6 @@ private:
     PanelPageState *m_state;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
-    TrafficChart *m_chart;
     RefreshAction *m_refresh;
     QList<TrafficLog> m_records;
     bool m_loading = true;

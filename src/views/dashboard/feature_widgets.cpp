@@ -103,7 +103,12 @@ void FeatureSwitchCard::openSheet()
         auto *col = new QVBoxLayout(list);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
-        for (QWidget *row : spec.rows()) col->addWidget(row);
+        // A hairline between rows, taking no room of its own.
+        const QList<QWidget *> rows = spec.rows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i > 0) col->addWidget(makeDivider());
+            col->addWidget(rows[i]);
+        }
         col->addStretch(1);
         return new AdaptiveSheetScaffold(type, list, spec.title(), {});
     });
