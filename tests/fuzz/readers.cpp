@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -197,6 +198,27 @@ void settingsDocument(QByteArrayView input)
     if (const auto written = yaml::Node::fromJsonText(saved)) again = again.withOrderFrom(*written);
     expect(again == loaded.config, "the saved settings read back unchanged");
     QFile::remove(path);
+}
+
+// ---- A reply's size, counted while it streams in ----------------------------
+
+// The panel client's cap counts the characters the reply's text will have,
+// chunk by chunk: whatever the bytes and wherever the network cuts them,
+// the count (with a sequence the reply ends in the middle of) is the
+// length of the whole text.
+void replyMeasure(QByteArrayView input)
+{
+    const QByteArray bytes = bytesOf(input);
+    const qint64 whole = QString::fromUtf8(bytes).size();
+    // Cuts at every step of a few widths, so a sequence is split at each of
+    // its bytes somewhere.
+    for (const qsizetype width : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), bytes.size() + 1}) {
+        Utf16Measure measure;
+        qint64 counted = 0;
+        for (qsizetype at = 0; at < bytes.size(); at += width)
+            counted += measure.measure(QByteArrayView(bytes).sliced(at, qMin(width, bytes.size() - at)));
+        expect(counted + measure.pending() == whole, "the counted characters are the reply text's length");
+    }
 }
 
 // ---- Profiles and the subscription download's headers ----------------------
@@ -443,6 +465,7 @@ void markdown(QByteArrayView input)
 
 constexpr Entry kEntries[] = {
     {"core_line", coreLine},
+    {"reply_measure", replyMeasure},
     {"settings", settingsDocument},
     {"profile_headers", profileHeaders},
     {"config_scrambler", configScrambler},
