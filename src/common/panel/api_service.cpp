@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "common/panel/config_service.h"
 #include "common/panel/panel_settings.h"
+#include "common/panel/request.h"
 #include "common/panel/txt_document.h"
 #include "common/preferences.h"
 #include "common/timer_source.h"
@@ -280,6 +281,8 @@ std::unique_ptr<HttpClient> moreLinksClient()
 {
     auto client = std::make_unique<HttpClient>();
     client->setTimeouts(8'000, 8'000, 10'000);
+    client->setSizeCap(ApiService::maxMoreLinksBytes, HttpClient::SizeMeasure::bytes,
+                       std::function<QString()>([] { return Request::downloadTooLargeText(ApiService::maxMoreLinksBytes); }));
     return client;
 }
 
