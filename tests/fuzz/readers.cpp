@@ -27,6 +27,7 @@
 #include "core/core_protocol.h"
 #include "models/config.h"
 #include "models/panel/commerce.h"
+#include "models/panel/panel_json.h"
 #include "models/panel/plan_order.h"
 #include "models/panel/remote_config.h"
 #include "models/panel/subscription.h"
@@ -344,6 +345,18 @@ void eachRead(const QJsonValue &body, F &&use)
     if (body.isObject()) tolerant([&] { use(json::read<T>(body.toObject().value(QLatin1String("data")))); });
 }
 
+// A number read as a text keeps every digit: its text reads back to it.
+void numbersAsText(const QJsonValue &v, int depth = 0)
+{
+    if (depth > 64) return;
+    if (v.isDouble() && std::isfinite(v.toDouble()))
+        expect(paneljson::numberText(v).toDouble() == v.toDouble(), "a number's text reads back to the number");
+    if (v.isArray())
+        for (const QJsonValue &item : v.toArray()) numbersAsText(item, depth + 1);
+    if (v.isObject())
+        for (const QJsonValue &item : v.toObject()) numbersAsText(item, depth + 1);
+}
+
 void panelRecords(QByteArrayView input)
 {
     const QByteArray bytes = bytesOf(input);
@@ -352,6 +365,7 @@ void panelRecords(QByteArrayView input)
     reply.headers = {{"content-type", "application/json"}};
     reply.body = bytes;
     const QJsonValue body = reply.data();
+    numbersAsText(body);
     readRecord<Plan>(body);
     readRecord<PlanResponse>(body);
     readList<Plan>(body);

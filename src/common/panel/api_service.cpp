@@ -25,11 +25,7 @@ std::optional<QString> textForm(const QJsonValue &v)
     case QJsonValue::Undefined: return std::nullopt;
     case QJsonValue::String: return v.toString();
     case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const QVariant n = v.toVariant();
-        if (n.metaType().id() == QMetaType::LongLong) return QString::number(n.toLongLong());
-        return QString::number(v.toDouble());
-    }
+    case QJsonValue::Double: return paneljson::numberText(v);
     case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
     }

@@ -9,16 +9,14 @@
 #include "common/panel/api_service.h"
 #include "common/utils.h"
 #include "l10n/app_localizations.h"
+#include "models/panel/panel_json.h"
 
 namespace {
 
 std::optional<QString> textOf(const QJsonValue &v)
 {
     if (v.isString()) return v.toString();
-    if (v.isDouble()) {
-        const QVariant n = v.toVariant();
-        return n.metaType().id() == QMetaType::LongLong ? QString::number(n.toLongLong()) : QString::number(v.toDouble());
-    }
+    if (v.isDouble()) return paneljson::numberText(v);
     if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return std::nullopt;
 }

@@ -81,6 +81,9 @@ private Q_SLOTS:
         QTest::newRow("non-text message is shown in its text form")
             << QByteArray("GET") << QJsonObject{{"status", 400}, {"body", QJsonObject{{"message", 42}}}} << 1 << 1
             << QStringLiteral("42") << true;
+        QTest::newRow("a fractional message keeps every digit")
+            << QByteArray("GET") << QJsonObject{{"status", 400}, {"body", QJsonObject{{"message", 1234567.5}}}} << 1 << 1
+            << QStringLiteral("1234567.5") << true;
         QTest::newRow("reply one over the cap is refused, not retried")
             << QByteArray("GET") << QJsonObject{{"size", cap + 1}} << 1 << 1
             << QString(kPrefix + ": 响应数据过大，可能导致内存溢出") << true;

@@ -48,6 +48,8 @@ private Q_SLOTS:
             << QJsonObject{{"body", "b"}} << "0.9" << "/update/manifest.json" << "1.0.0" << "<none>";
         QTest::newRow("version that is not numeric") << QJsonObject{{"version", "beta"}} << "1.0.0"
                                                      << "/update/manifest.json" << "" << "";
+        QTest::newRow("version as a number keeps every digit") << QJsonObject{{"version", 1234567.5}} << "1.0.0"
+                                                               << "/update/manifest.json" << "1234567.5" << "<none>";
         QTest::newRow("linux entry replaces the address and version")
             << QJsonObject{{"version", "1.0.0"},
                            {"download_url", "https://d.example/top"},
