@@ -52,7 +52,7 @@ private Q_SLOTS:
         const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
         const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
-        QCOMPARE(t.keys().size(), 826);
+        QCOMPARE(t.keys().size(), 827);
         QCOMPARE(t.keys(), en.keys());
         QCOMPARE(t.keys().first(), QStringLiteral("HistoryDoc"));
         QCOMPARE(t.keys().at(1), QStringLiteral("PleasebuyPlan"));
@@ -73,7 +73,7 @@ private Q_SLOTS:
                 QCOMPARE(entry->templateNumber(), templates);
                 ++templates;
             }
-            const QString sample = entry->evaluate({QStringLiteral("A"), QStringLiteral("B")});
+            const QString sample = entry->evaluate({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
             QVERIFY2(!sample.trimmed().isEmpty(), qPrintable(key));
             QVERIFY2(!sample.contains(QLatin1Char('\n')) && !sample.contains(QLatin1Char('\r')), qPrintable(key));
             QVERIFY2(!sample.contains(QChar(0x01)), qPrintable(key));
@@ -82,12 +82,12 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 38);
+        QCOMPARE(templates, 39);
         QCOMPARE(t.entry(QStringLiteral("appQuit"))->templateNumber(), 0);
         QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 1);
         QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 4);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 37);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 38);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 
