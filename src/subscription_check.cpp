@@ -183,24 +183,27 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
         const qint64 sinceMs = stored->lastUpdateDate
                                    ? stored->lastUpdateDate->msecsTo(TimerSource::current().now())
                                    : 0;
+        bool appliedFailed = false;
         if (!forceUpdate && stored->lastUpdateDate && sinceMs / kDayMs <= 0) {
             const Result<Unit> applied = co_await applySilently();
             if (!self) co_return;
-            if (applied.isError()) {
-                checkFailed(applied.message);
+            if (applied.isSuccess()) {
+                autoTestDelay();
+                setLoading(false);
                 co_return;
             }
-            autoTestDelay();
-            setLoading(false);
-            co_return;
+            // A profile the core cannot take is downloaded again, however fresh.
+            log(QStringLiteral("The profile in use cannot be applied, downloading it again: ") + applied.message);
+            appliedFailed = true;
         }
         log(forceUpdate ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
-        // The profile in hand keeps working while the new one downloads.
-        const Result<Unit> applied = co_await applySilently();
-        if (!self) co_return;
-        if (applied.isError()) {
-            checkFailed(applied.message);
-            co_return;
+        if (!appliedFailed) {
+            // The profile in hand keeps working while the new one downloads;
+            // one the core cannot take is what the download replaces.
+            const Result<Unit> applied = co_await applySilently();
+            if (!self) co_return;
+            if (applied.isError())
+                log(QStringLiteral("The profile in use cannot be applied, downloading it again: ") + applied.message);
         }
         const Profile existing = *stored;
         const Result<Unit> updated = co_await updateSubscriptionProfile(existing, url);

@@ -671,6 +671,24 @@ private Q_SLOTS:
         QVERIFY(!loadingProvider.read());
     }
 
+    // A stored profile the core cannot read is named, with its file and
+    // the way out, where the core's words alone named nothing.
+    void unreadableProfileIsNamedWithTheWayOut()
+    {
+        Config c = withProfile(false);
+        c.profiles = {profile(QStringLiteral("data")).with(&Profile::label, std::optional<QString>("Dovrin Standin"))};
+        start(c);
+        run(m_controller->init());
+        QVERIFY(m_rec.notices.isEmpty());
+        const QString file = m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), "proxies: [\"\\q\"]\n");
+        const Result<Unit> guarded = run(m_controller->applyProfile(false));
+        QVERIFY(guarded.isError());
+        QCOMPARE(m_rec.notices, QStringList{guarded.message});
+        for (const QString &part : {QStringLiteral("\"Dovrin Standin\""), file, QStringLiteral("yaml"),
+                                    appLocalizations().renewSubscription(), appLocalizations().nodeSelection()})
+            QVERIFY2(guarded.message.contains(part), qPrintable(guarded.message));
+    }
+
     void emptyGroupAnswersLeaveAnEmptyListQuietly()
     {
         start(withProfile(false));

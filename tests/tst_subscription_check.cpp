@@ -364,12 +364,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("notLogged");
         QTest::addColumn<bool>("tested");
         const QString no = QStringLiteral("core: no proxies");
-        QTest::newRow("fresh profile refused: the check fails")
-            << 23 << false << QStringList{no} << "" << false << false << QStringList{"检查订阅状态失败: core: no proxies"}
-            << QStringList{"节点延迟测试完成"} << false;
-        QTest::newRow("refused before the update: the check fails, nothing downloaded")
-            << 25 << false << QStringList{no} << "" << false << false << QStringList{"检查订阅状态失败: core: no proxies"}
-            << QStringList{"订阅配置更新成功", "尝试使用原始订阅URL更新配置"} << false;
+        // A stored profile the core cannot read is what an update replaces:
+        // the check downloads it again, fresh or not, and applies the new one.
+        QTest::newRow("fresh profile refused: downloaded again and applied")
+            << 23 << false << QStringList{no} << "" << false << true
+            << QStringList{"cannot be applied, downloading it again: core: no proxies", "订阅配置更新成功", "节点延迟测试完成"}
+            << QStringList{"检查订阅状态失败"} << true;
+        QTest::newRow("refused before the update: downloaded all the same")
+            << 25 << false << QStringList{no} << "" << false << true
+            << QStringList{"尝试使用原始订阅URL更新配置", "订阅配置更新成功"} << QStringList{"检查订阅状态失败"} << true;
+        QTest::newRow("fresh profile refused, the new one too: the subscription stays valid")
+            << 23 << false << QStringList{no, no} << "" << false << true
+            << QStringList{"更新订阅配置失败: core: no proxies，使用现有配置"}
+            << QStringList{"订阅配置更新成功", "检查订阅状态失败"} << true;
         QTest::newRow("updated profile refused: the old one stays")
             << 25 << false << QStringList{"", no} << "" << false << true
             << QStringList{"更新订阅配置失败: core: no proxies，使用现有配置"} << QStringList{"订阅配置更新成功"} << true;

@@ -43,8 +43,9 @@ public:
     void setDialogs(FileDialogs *dialogs) { m_dialogs = dialogs; }
     FileDialogs *dialogs() const { return m_dialogs; }
 
-    // One file with its whole content; none when cancelled or unreadable.
-    // A file larger than maxBytes is not read and comes back marked.
+    // One file with its whole content; none when cancelled, unreadable or
+    // not a regular file (a device, a FIFO, a folder). A file larger than
+    // maxBytes is not read and comes back marked. Read in a worker.
     QCoro::Task<std::optional<PickedFile>> pickerFile(std::optional<qint64> maxBytes = std::nullopt);
     // Writes bytes to the chosen path (parents created, content replaced).
     QCoro::Task<SavedFile> saveFile(QString fileName, QByteArray bytes);

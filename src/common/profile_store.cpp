@@ -7,6 +7,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/file_write.h"
+#include "l10n/app_localizations.h"
 
 bool isValidProfileId(const QString &id)
 {
@@ -69,4 +70,15 @@ QCoro::Task<Result<std::optional<Profile>>> ProfileStore::checkAndUpdate(const P
     Result<Profile> updated = co_await update(original);
     if (updated.isError()) co_return Result<std::optional<Profile>>::error(updated.message);
     co_return Result<std::optional<Profile>>::success(updated.data);
+}
+
+QString ProfileStore::unreadableText(const QList<Profile> &profiles, const QString &id, const QString &reason) const
+{
+    const std::optional<Profile> profile = getProfile(profiles, id);
+    const QString name = profile && profile->label && !profile->label->isEmpty() ? *profile->label : id;
+    const QString file = m_hooks.profilePath ? m_hooks.profilePath(id) : QString();
+    if (const AppLocalizations *l10n = AppLocalizations::current()) return l10n->profileUnreadable(name, file, reason);
+    return QStringLiteral("The profile \"%1\" cannot be read: %3. Download it again with Renew subscription in "
+                          "Node selection, or remove its file %2.")
+        .arg(name, file, reason);
 }

@@ -37,6 +37,9 @@ public:
     // Downloads the document when the profile has an address and no file
     // yet; the updated record then, none when nothing was needed.
     QCoro::Task<Result<std::optional<Profile>>> checkAndUpdate(const Profile &profile);
+    // What the user reads when the core cannot read a stored profile
+    // (reason, its own words): which profile and file, and the way out.
+    QString unreadableText(const QList<Profile> &profiles, const QString &id, const QString &reason) const;
 
 private:
     Hooks m_hooks;

@@ -40,34 +40,6 @@ QJSValue toScript(QJSEngine &engine, const yaml::Node &node)
     return QJSValue(QJSValue::UndefinedValue);
 }
 
-yaml::Node fromScript(const QJSValue &value, int depth = 0)
-{
-    if (depth > 64) throw std::runtime_error("the script result is nested too deeply");
-    if (value.isBool()) return value.toBool();
-    if (value.isNumber()) {
-        const double d = value.toNumber();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) return qint64(d);
-        return d;
-    }
-    if (value.isString()) return value.toString();
-    if (value.isArray()) {
-        yaml::List out;
-        const quint32 n = value.property(QStringLiteral("length")).toUInt();
-        for (quint32 i = 0; i < n; ++i) out.append(fromScript(value.property(i), depth + 1));
-        return out;
-    }
-    if (value.isObject() && !value.isCallable()) {
-        yaml::Map out;
-        QJSValueIterator it(value);
-        while (it.hasNext()) {
-            it.next();
-            out.set(it.name(), fromScript(it.value(), depth + 1));
-        }
-        return out;
-    }
-    return yaml::Node();
-}
-
 // Interrupts the engine when the time limit passes before stop().
 class Watchdog {
 public:
@@ -101,6 +73,79 @@ private:
     std::thread m_thread;
 };
 
+// A script's result is converted under the same time limit as the script
+// (a getter runs script code) and within a size far above any
+// configuration's and far below the memory: a list may claim a length of
+// 2^32 - 1 without holding anything.
+constexpr qint64 kMaxResultValues = 8 * 1024 * 1024;
+constexpr qint64 kMaxResultCharacters = 64 * 1024 * 1024;
+
+struct TimeLimitPassed {};
+
+class ResultConversion {
+public:
+    explicit ResultConversion(const Watchdog &watchdog) : m_watchdog(watchdog) {}
+
+    yaml::Node convert(const QJSValue &value, int depth = 0)
+    {
+        if (m_watchdog.fired()) throw TimeLimitPassed{};
+        if (depth > 64) throw std::runtime_error("the script result is nested too deeply");
+        take(1, 0);
+        if (value.isBool()) return value.toBool();
+        if (value.isNumber()) {
+            const double d = value.toNumber();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) return qint64(d);
+            return d;
+        }
+        if (value.isString()) {
+            QString text = value.toString();
+            take(0, text.size());
+            return text;
+        }
+        if (value.isArray()) {
+            const quint32 n = value.property(QStringLiteral("length")).toUInt();
+            // Its elements are values too: a list claiming more than the
+            // room left is refused before anything is read.
+            checkRoom(n, 0);
+            yaml::List out;
+            for (quint32 i = 0; i < n; ++i) out.append(convert(value.property(i), depth + 1));
+            return out;
+        }
+        if (value.isObject() && !value.isCallable()) {
+            yaml::Map out;
+            QJSValueIterator it(value);
+            while (it.hasNext()) {
+                if (m_watchdog.fired()) throw TimeLimitPassed{};
+                it.next();
+                out.set(it.name(), convert(it.value(), depth + 1));
+            }
+            return out;
+        }
+        return yaml::Node();
+    }
+
+private:
+    void checkRoom(qint64 values, qint64 characters) const
+    {
+        if (values > kMaxResultValues - m_values)
+            throw std::runtime_error("override script main() returned more than " +
+                                     std::to_string(kMaxResultValues) + " values");
+        if (characters > kMaxResultCharacters - m_characters)
+            throw std::runtime_error("override script main() returned more than " +
+                                     std::to_string(kMaxResultCharacters) + " characters of text");
+    }
+    void take(qint64 values, qint64 characters)
+    {
+        checkRoom(values, characters);
+        m_values += values;
+        m_characters += characters;
+    }
+
+    const Watchdog &m_watchdog;
+    qint64 m_values = 0;
+    qint64 m_characters = 0;
+};
+
 Result<yaml::Map> evaluate(const QString &script, yaml::Map config, int timeLimitMs)
 {
     if (!config.contains(QStringLiteral("proxy-providers")) || config.value(QStringLiteral("proxy-providers")).isNull())
@@ -125,14 +170,20 @@ Result<yaml::Map> evaluate(const QString &script, yaml::Map config, int timeLimi
     // The engine settles no promises here, so a promise is refused plainly.
     if (result.isObject() && result.property(QStringLiteral("then")).isCallable())
         return Result<yaml::Map>::error(QStringLiteral("override script main() must return an object, not a promise"));
-    watchdog.stop();
     if (!result.isObject() || result.isArray() || result.isCallable())
         return Result<yaml::Map>::error(QStringLiteral("override script main() must return an object, not %1")
                                             .arg(result.isArray() ? QStringLiteral("a list")
                                                                   : result.isUndefined() ? QStringLiteral("undefined")
                                                                                          : result.toString()));
     try {
-        return Result<yaml::Map>::success(fromScript(result).toMap());
+        ResultConversion conversion(watchdog);
+        yaml::Map converted = conversion.convert(result).toMap();
+        watchdog.stop();
+        // A getter stopped half-way read as nothing: the result is not whole.
+        if (watchdog.fired()) throw TimeLimitPassed{};
+        return Result<yaml::Map>::success(std::move(converted));
+    } catch (const TimeLimitPassed &) {
+        return failure(QJSValue());
     } catch (const std::exception &e) {
         return Result<yaml::Map>::error(QString::fromUtf8(e.what()));
     }

@@ -131,7 +131,8 @@ private Q_SLOTS:
         QTest::newRow("price 1e30") << "plan" << "{" + plan + R"(,"month_price":1e30})" << "month none show 0";
         QTest::newRow("price -1e30") << "plan" << "{" + plan + R"(,"month_price":-1e30})" << "month none show 0";
         QTest::newRow("flag past int") << "plan" << "{" + plan + R"(,"show":4294967297})" << "month none show 0";
-        QTest::newRow("switch past int") << "remote" << QByteArray(R"({"exchange":4294967297})") << "0";
+        // The remote configuration's switches take an integer as it is.
+        QTest::newRow("switch past int") << "remote" << QByteArray(R"({"exchange":4294967297})") << "4294967297";
 
         // Coupons: never below 0; a result past the top takes nothing off.
         QTest::newRow("amount beyond the price")

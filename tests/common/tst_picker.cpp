@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "common/picker.h"
 #include "support/test_support.h"
@@ -47,6 +48,53 @@ private Q_SLOTS:
         QCOMPARE(picked->name, QStringLiteral("profile.yaml"));
         QCOMPARE(picked->bytes, QByteArray("proxies: []\n\0binary", 19));
         QCOMPARE(dialogs.startDirs, QStringList{dir.path()});
+    }
+
+    // Only a regular file is read, within the caller's limit: a device
+    // never ends, a FIFO waits for a writer that never comes (the open
+    // itself would wait), a folder holds no content.
+    void onlyRegularFilesWithinTheLimit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("limit"); // -1: none
+        QTest::addColumn<bool>("picked");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("FIFO") << "fifo" << qint64(1024) << false << false;
+        QTest::newRow("FIFO, no limit") << "fifo" << qint64(-1) << false << false;
+        QTest::newRow("endless device") << "/dev/zero" << qint64(1024) << false << false;
+        QTest::newRow("endless device, no limit") << "/dev/zero" << qint64(-1) << false << false;
+        QTest::newRow("folder") << "folder" << qint64(1024) << false << false;
+        QTest::newRow("file at the limit") << "file" << qint64(5) << true << false;
+        QTest::newRow("file one past the limit") << "file" << qint64(4) << true << true;
+    }
+    void onlyRegularFilesWithinTheLimit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, limit);
+        QFETCH(bool, picked);
+        QFETCH(bool, tooLarge);
+        QTemporaryDir dir;
+        QString path = dir.filePath(kind);
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(kind));
+        } else if (kind == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("12345");
+        } else {
+            path = kind;
+            if (!QFileInfo(path).exists()) QSKIP("no /dev/zero on this machine");
+        }
+        FakeDialogs dialogs;
+        dialogs.answer = path;
+        Picker picker(&dialogs, [&] { return dir.path(); });
+        const auto result = QCoro::waitFor(picker.pickerFile(limit < 0 ? std::nullopt : std::optional(limit)));
+        QCOMPARE(result.has_value(), picked);
+        if (!picked) return;
+        QCOMPARE(result->tooLarge, tooLarge);
+        QCOMPARE(result->bytes, tooLarge ? QByteArray() : QByteArray("12345"));
     }
 
     void cancelledOpenIsNone()

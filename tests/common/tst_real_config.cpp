@@ -179,6 +179,10 @@ private Q_SLOTS:
         QTest::newRow("identity") << "function main(config) { return config; }" << "";
         QTest::newRow("promise result") << "function main(config) { config.mode = 'global'; return Promise.resolve(config); }" << "must return an object";
         QTest::newRow("endless loop is stopped") << "function main(c) { while (true) {} }" << "ran longer";
+        // Reading the result runs script code too: a getter is under the same limit.
+        QTest::newRow("getter that never returns is stopped")
+            << "function main(c) { Object.defineProperty(c, 'mode', { enumerable: true, get: function () { while (true) {} } }); return c; }"
+            << "ran longer";
         QTest::newRow("number result") << "function main(c) { return 1; }" << "must return an object";
         QTest::newRow("list result") << "function main(c) { return [c]; }" << "must return an object";
         QTest::newRow("syntax error") << "function main(c) { return c" << "SyntaxError";
@@ -205,6 +209,38 @@ private Q_SLOTS:
         QCOMPARE(out.value(QStringLiteral("port")), yaml::Node(7890));
         if (script.contains(QLatin1String("typeof")))
             QCOMPARE(out.value(QStringLiteral("t")).toString(), QStringLiteral("undefinedundefinedundefined"));
+    }
+
+    // A result is read within a size far above any configuration's: a list
+    // that only claims a huge length, or one text held many times over, is
+    // refused rather than filling the memory. The time limit here only
+    // says when the test has certainly failed.
+    void scriptResultWithinBounds_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("list claiming 2^32 - 1 elements")
+            << "function main(c) { var a = []; a.length = 4294967295; c.rules = a; return c; }" << "values";
+        QTest::newRow("one text held many times")
+            << "function main(c) { var s = 'x'.repeat(1 << 24); c.rules = [s, s, s, s, s]; return c; }"
+            << "characters of text";
+        QTest::newRow("a long list that fits")
+            << "function main(c) { var a = []; for (var i = 0; i < 100000; i++) a.push('MATCH,DIRECT'); c.rules = a; return c; }"
+            << "";
+    }
+    void scriptResultWithinBounds()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, error);
+        const Result<yaml::Map> result =
+            QCoro::waitFor(handleEvaluate(script, yaml::Map(), int(testsupport::kWaitLimitMs)));
+        if (error.isEmpty()) {
+            QVERIFY2(result.isSuccess(), qPrintable(result.message));
+            QCOMPARE(result.data->value(QStringLiteral("rules")).toList().size(), 100000);
+            return;
+        }
+        QVERIFY(result.isError());
+        QVERIFY2(result.message.contains(error), qPrintable(result.message));
     }
 
     void writesScrambledFileAndReportsFailures()

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,7 @@
 #include "core/core_protocol.h"
 #include "models/config.h"
 #include "models/panel/commerce.h"
+#include "models/panel/panel_json.h"
 #include "models/panel/plan_order.h"
 #include "models/panel/remote_config.h"
 #include "models/panel/subscription.h"
@@ -199,6 +201,27 @@ void settingsDocument(QByteArrayView input)
     QFile::remove(path);
 }
 
+// ---- A reply's size, counted while it streams in ----------------------------
+
+// The panel client's cap counts the characters the reply's text will have,
+// chunk by chunk: whatever the bytes and wherever the network cuts them,
+// the count (with a sequence the reply ends in the middle of) is the
+// length of the whole text.
+void replyMeasure(QByteArrayView input)
+{
+    const QByteArray bytes = bytesOf(input);
+    const qint64 whole = QString::fromUtf8(bytes).size();
+    // Cuts at every step of a few widths, so a sequence is split at each of
+    // its bytes somewhere.
+    for (const qsizetype width : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), bytes.size() + 1}) {
+        Utf16Measure measure;
+        qint64 counted = 0;
+        for (qsizetype at = 0; at < bytes.size(); at += width)
+            counted += measure.measure(QByteArrayView(bytes).sliced(at, qMin(width, bytes.size() - at)));
+        expect(counted + measure.pending() == whole, "the counted characters are the reply text's length");
+    }
+}
+
 // ---- Profiles and the subscription download's headers ----------------------
 
 void profileHeaders(QByteArrayView input)
@@ -322,6 +345,18 @@ void eachRead(const QJsonValue &body, F &&use)
     if (body.isObject()) tolerant([&] { use(json::read<T>(body.toObject().value(QLatin1String("data")))); });
 }
 
+// A number read as a text keeps every digit: its text reads back to it.
+void numbersAsText(const QJsonValue &v, int depth = 0)
+{
+    if (depth > 64) return;
+    if (v.isDouble() && std::isfinite(v.toDouble()))
+        expect(paneljson::numberText(v).toDouble() == v.toDouble(), "a number's text reads back to the number");
+    if (v.isArray())
+        for (const QJsonValue &item : v.toArray()) numbersAsText(item, depth + 1);
+    if (v.isObject())
+        for (const QJsonValue &item : v.toObject()) numbersAsText(item, depth + 1);
+}
+
 void panelRecords(QByteArrayView input)
 {
     const QByteArray bytes = bytesOf(input);
@@ -330,6 +365,7 @@ void panelRecords(QByteArrayView input)
     reply.headers = {{"content-type", "application/json"}};
     reply.body = bytes;
     const QJsonValue body = reply.data();
+    numbersAsText(body);
     readRecord<Plan>(body);
     readRecord<PlanResponse>(body);
     readList<Plan>(body);
@@ -443,6 +479,7 @@ void markdown(QByteArrayView input)
 
 constexpr Entry kEntries[] = {
     {"core_line", coreLine},
+    {"reply_measure", replyMeasure},
     {"settings", settingsDocument},
     {"profile_headers", profileHeaders},
     {"config_scrambler", configScrambler},

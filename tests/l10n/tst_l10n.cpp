@@ -52,7 +52,7 @@ private Q_SLOTS:
         const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
         const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
-        QCOMPARE(t.keys().size(), 828);
+        QCOMPARE(t.keys().size(), 829);
         QCOMPARE(t.keys(), en.keys());
         QCOMPARE(t.keys().first(), QStringLiteral("HistoryDoc"));
         QCOMPARE(t.keys().at(1), QStringLiteral("PleasebuyPlan"));
@@ -73,7 +73,7 @@ private Q_SLOTS:
                 QCOMPARE(entry->templateNumber(), templates);
                 ++templates;
             }
-            const QString sample = entry->evaluate({QStringLiteral("A"), QStringLiteral("B")});
+            const QString sample = entry->evaluate({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
             QVERIFY2(!sample.trimmed().isEmpty(), qPrintable(key));
             QVERIFY2(!sample.contains(QLatin1Char('\n')) && !sample.contains(QLatin1Char('\r')), qPrintable(key));
             QVERIFY2(!sample.contains(QChar(0x01)), qPrintable(key));

@@ -155,7 +155,7 @@ class TestDashboard : public QObject {
     static void quietNotices()
     {
         DashboardView::NoticeHooks h;
-        h.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
+        h.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
         DashboardView::setNoticeHooks(h);
         DashboardView::setCardHooks(cardHooks());
     }
@@ -491,7 +491,7 @@ private Q_SLOTS:
     // steps, the process-wide flag.
     void noticeFlow_data()
     {
-        QTest::addColumn<int>("noticeSwitch");
+        QTest::addColumn<qint64>("noticeSwitch");
         QTest::addColumn<QJsonArray>("notices");
         QTest::addColumn<int>("leaveAfterMs"); // -1 stays
         QTest::addColumn<int>("noticeRequests");
@@ -499,20 +499,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("settled");
         QTest::addColumn<bool>("slowNotices"); // the notices answer only after the page is left
         const QJsonArray good{QJsonObject{{"show", true}, {"tags", QJsonArray{"Brisel"}}, {"title", "Hello"}}};
-        QTest::newRow("switch 0 settles without a request") << 0 << good << -1 << 0 << 0 << true << false;
-        QTest::newRow("switch 1, empty list settles") << 1 << QJsonArray{} << -1 << 1 << 0 << true << false;
+        QTest::newRow("switch 0 settles without a request") << qint64(0) << good << -1 << 0 << 0 << true << false;
+        // Taken as the remote configuration holds it: cut to 32 bits it would read 1.
+        QTest::newRow("switch past int settles without a request")
+            << qint64(4294967297) << good << -1 << 0 << 0 << true << false;
+        QTest::newRow("switch 1, empty list settles") << qint64(1) << QJsonArray{} << -1 << 1 << 0 << true << false;
         QTest::newRow("switch 1, none tagged settles")
-            << 1 << QJsonArray{QJsonObject{{"show", true}, {"tags", QJsonArray{}}}} << -1 << 1 << 0 << true << false;
+            << qint64(1) << QJsonArray{QJsonObject{{"show", true}, {"tags", QJsonArray{}}}} << -1 << 1 << 0 << true << false;
         QTest::newRow("show as text fails quietly")
-            << 1 << QJsonArray{QJsonObject{{"show", "1"}, {"tags", QJsonArray{"Brisel"}}}} << -1 << 1 << 0 << false
+            << qint64(1) << QJsonArray{QJsonObject{{"show", "1"}, {"tags", QJsonArray{"Brisel"}}}} << -1 << 1 << 0 << false
             << false;
-        QTest::newRow("shown after 500 + 500 ms") << 1 << good << -1 << 1 << 1 << true << false;
-        QTest::newRow("leaving before the dialog cancels it") << 1 << good << 700 << 1 << 0 << false << false;
-        QTest::newRow("leaving while the notices load settles") << 1 << good << 600 << 1 << 0 << true << true;
+        QTest::newRow("shown after 500 + 500 ms") << qint64(1) << good << -1 << 1 << 1 << true << false;
+        QTest::newRow("leaving before the dialog cancels it") << qint64(1) << good << 700 << 1 << 0 << false << false;
+        QTest::newRow("leaving while the notices load settles") << qint64(1) << good << 600 << 1 << 0 << true << true;
     }
     void noticeFlow()
     {
-        QFETCH(int, noticeSwitch);
+        QFETCH(qint64, noticeSwitch);
         QFETCH(QJsonArray, notices);
         QFETCH(int, leaveAfterMs);
         QFETCH(int, noticeRequests);
@@ -525,7 +528,7 @@ private Q_SLOTS:
         Completer<bool> answered;
         if (!slowNotices) answered.complete(true);
         DashboardView::NoticeHooks h;
-        h.fetchNoticeSwitch = [noticeSwitch]() -> QCoro::Task<std::optional<int>> { co_return noticeSwitch; };
+        h.fetchNoticeSwitch = [noticeSwitch]() -> QCoro::Task<std::optional<qint64>> { co_return noticeSwitch; };
         h.fetchNotices = [&requests, notices, answered]() -> QCoro::Task<Result<QList<QJsonObject>>> {
             ++requests;
             co_await answered.wait();
@@ -562,7 +565,7 @@ private Q_SLOTS:
     {
         ManualTimeScope time;
         DashboardView::NoticeHooks h;
-        h.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<int>> { co_return 1; };
+        h.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<qint64>> { co_return 1; };
         h.fetchNotices = []() -> QCoro::Task<Result<QList<QJsonObject>>> {
             co_return Result<QList<QJsonObject>>::success(QList<QJsonObject>{QJsonObject{
                 {"show", 1}, {"tags", QJsonArray{"Brisel"}}, {"title", "Maintenance"}, {"content", "# Tonight\n\n- item"}}});

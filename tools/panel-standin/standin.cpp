@@ -139,7 +139,11 @@ std::optional<StandinReply> Standin::scripted(const StandinRequest &request)
         r.status = answer.value("status").toInt(200);
         const QJsonValue body = answer.value("body");
         if (answer.contains("size")) {
-            r.body = QByteArray(answer.value("size").toInteger(), 'a');
+            // "fillHex": the bytes repeated to make the size, 'a' when none.
+            QByteArray fill = QByteArray::fromHex(answer.value("fillHex").toString().toLatin1());
+            if (fill.isEmpty()) fill = "a";
+            const qint64 size = answer.value("size").toInteger();
+            r.body = fill.repeated((size + fill.size() - 1) / fill.size()).left(size);
             r.headers.emplaceBack("Content-Type", answer.value("contentType").toString("text/plain").toUtf8());
         } else if (body.isObject() || body.isArray()) {
             r = StandinReply::json(body, r.status);

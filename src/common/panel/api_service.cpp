@@ -7,6 +7,7 @@
 #include "common/money.h"
 #include "common/panel/config_service.h"
 #include "common/panel/panel_settings.h"
+#include "common/panel/request.h"
 #include "common/panel/txt_document.h"
 #include "common/preferences.h"
 #include "common/timer_source.h"
@@ -24,11 +25,7 @@ std::optional<QString> textForm(const QJsonValue &v)
     case QJsonValue::Undefined: return std::nullopt;
     case QJsonValue::String: return v.toString();
     case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const QVariant n = v.toVariant();
-        if (n.metaType().id() == QMetaType::LongLong) return QString::number(n.toLongLong());
-        return QString::number(v.toDouble());
-    }
+    case QJsonValue::Double: return paneljson::numberText(v);
     case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
     }
@@ -280,6 +277,8 @@ std::unique_ptr<HttpClient> moreLinksClient()
 {
     auto client = std::make_unique<HttpClient>();
     client->setTimeouts(8'000, 8'000, 10'000);
+    client->setSizeCap(ApiService::maxMoreLinksBytes, HttpClient::SizeMeasure::bytes,
+                       std::function<QString()>([] { return Request::downloadTooLargeText(ApiService::maxMoreLinksBytes); }));
     return client;
 }
 

@@ -60,6 +60,9 @@ public:
     static constexpr qint64 maxReplyCharacters = 10'485'760;
     static constexpr int maxRetries = 3;
     static constexpr int maxConcurrentRequests = 10;
+    // A more-links document, or a resolver's answer for one, is a few
+    // kilobytes; the cap only stops a server that never ends.
+    static constexpr qint64 maxMoreLinksBytes = 5 * 1024 * 1024;
 
     // Without a store the desktop's credential store is used.
     explicit ApiService(std::shared_ptr<CredentialStore> store = nullptr, QObject *parent = nullptr);

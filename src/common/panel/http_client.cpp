@@ -203,16 +203,12 @@ private:
             if (m_client->m_measure == HttpClient::SizeMeasure::bytes) {
                 m_measured += chunk.size();
             } else {
-                // UTF-16 units of the text: one per lead byte, two for a
-                // four-byte sequence.
-                for (const char c : chunk) {
-                    const auto b = static_cast<unsigned char>(c);
-                    if ((b & 0xC0) != 0x80) ++m_measured;
-                    if (b >= 0xF0) ++m_measured;
-                }
+                // The characters the text will have: bytes that are no
+                // valid UTF-8 count too, each becomes one.
+                m_measured += m_text.measure(chunk);
             }
             if (m_measured > m_client->m_sizeCap) {
-                abortWith(Abort::tooLarge, m_client->m_sizeMessage);
+                abortWith(Abort::tooLarge, m_client->m_sizeMessage ? m_client->m_sizeMessage() : QString());
                 return;
             }
         }
@@ -319,6 +315,7 @@ private:
     QString m_abortMessage;
     QByteArray m_body;
     qint64 m_measured = 0;
+    Utf16Measure m_text;
     std::shared_ptr<ExchangeOutcome> m_outcome;
 
     friend class HttpClient;
@@ -343,9 +340,69 @@ void HttpClient::setTimeouts(qint64 connectMs, qint64 sendMs, qint64 receiveMs)
 
 void HttpClient::setSizeCap(qint64 limit, SizeMeasure measure, QString message)
 {
+    setSizeCap(limit, measure, [message] { return message; });
+}
+
+void HttpClient::setSizeCap(qint64 limit, SizeMeasure measure, std::function<QString()> message)
+{
     m_sizeCap = limit;
     m_measure = measure;
     m_sizeMessage = std::move(message);
+}
+
+qint64 Utf16Measure::measure(QByteArrayView chunk)
+{
+    qint64 units = 0;
+    for (const char c : chunk) {
+        const auto b = static_cast<uchar>(c);
+        if (m_need > 0) {
+            if (b >= m_low && b <= m_high) {
+                m_low = 0x80;
+                m_high = 0xBF;
+                ++m_got;
+                m_code = (m_code << 6) | (b & 0x3F);
+                if (--m_need == 0) {
+                    if (!(m_atStart && m_code == 0xFEFF)) units += m_units;
+                    m_atStart = false;
+                    m_got = 0;
+                }
+                continue;
+            }
+            // Cut short: the lead and what followed it are one character
+            // each; this byte starts afresh.
+            units += 1 + m_got;
+            m_need = m_got = 0;
+            m_low = 0x80;
+            m_high = 0xBF;
+            m_atStart = false;
+        }
+        if (b < 0x80) {
+            ++units;
+            m_atStart = false;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            m_need = 1;
+            m_units = 1;
+            m_code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            // No overlong form (E0 A0..) and no surrogate (ED ..9F).
+            m_need = 2;
+            m_units = 1;
+            m_code = b & 0x0F;
+            if (b == 0xE0) m_low = 0xA0;
+            if (b == 0xED) m_high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            // No overlong form (F0 90..) and nothing past U+10FFFF (F4 ..8F).
+            m_need = 3;
+            m_units = 2;
+            m_code = b & 0x07;
+            if (b == 0xF0) m_low = 0x90;
+            if (b == 0xF4) m_high = 0x8F;
+        } else {
+            ++units;
+            m_atStart = false;
+        }
+    }
+    return units;
 }
 
 bool HttpClient::isRelative(const QString &path) const

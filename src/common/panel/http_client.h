@@ -80,6 +80,27 @@ struct HttpRequest {
     std::optional<QByteArray> header(QByteArrayView name) const;
 };
 
+// Counts the UTF-16 units of a UTF-8 text that arrives in chunks, as
+// QString::fromUtf8 of the whole would hold them, wherever the chunks are
+// cut: a valid sequence gives one unit (two past U+FFFF), every byte of
+// no valid sequence the replacement character it becomes, and a BOM at
+// the start nothing.
+class Utf16Measure {
+public:
+    qint64 measure(QByteArrayView chunk);
+    // The units of a sequence the text has begun and not completed: what
+    // it adds if the text ends here.
+    qint64 pending() const { return m_need > 0 ? 1 + m_got : 0; }
+
+private:
+    int m_need = 0;  // continuation bytes still to come
+    int m_got = 0;   // continuation bytes taken since the lead
+    int m_units = 0; // of the sequence under way
+    quint32 m_code = 0;
+    uchar m_low = 0x80, m_high = 0xBF; // the next byte's allowed range
+    bool m_atStart = true;
+};
+
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -99,6 +120,8 @@ public:
     void setTimeouts(qint64 connectMs, qint64 sendMs, qint64 receiveMs);
     void setMaxRedirects(int count) { m_maxRedirects = count; }
     void setSizeCap(qint64 limit, SizeMeasure measure, QString message);
+    // The message read when the cap is passed, in the language then in force.
+    void setSizeCap(qint64 limit, SizeMeasure measure, std::function<QString()> message);
 
     // Runs before every request; an error rejects the request unsent.
     std::function<std::optional<HttpError>(HttpRequest &)> requestHook;
@@ -131,6 +154,6 @@ private:
     int m_maxRedirects = 5;
     qint64 m_sizeCap = 0;
     SizeMeasure m_measure = SizeMeasure::bytes;
-    QString m_sizeMessage;
+    std::function<QString()> m_sizeMessage;
     QList<QPointer<class HttpExchange>> m_exchanges;
 };

@@ -5,18 +5,18 @@
 #include <QCoreApplication>
 
 #include "common/http_overrides.h"
+#include "common/num_ext.h"
 #include "common/panel/api_service.h"
 #include "common/utils.h"
+#include "l10n/app_localizations.h"
+#include "models/panel/panel_json.h"
 
 namespace {
 
 std::optional<QString> textOf(const QJsonValue &v)
 {
     if (v.isString()) return v.toString();
-    if (v.isDouble()) {
-        const QVariant n = v.toVariant();
-        return n.metaType().id() == QMetaType::LongLong ? QString::number(n.toLongLong()) : QString::number(v.toDouble());
-    }
+    if (v.isDouble()) return paneljson::numberText(v);
     if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return std::nullopt;
 }
@@ -30,6 +30,20 @@ QString withoutV(QString version)
 Request::Request(QObject *parent) : QObject(parent), m_downloadClient(new HttpClient(this))
 {
     m_downloadClient->setTimeouts(connectTimeoutMs, sendTimeoutMs, inactivityTimeoutMs);
+    setMaxDownloadBytes(maxDownloadBytes);
+}
+
+void Request::setMaxDownloadBytes(qint64 bytes)
+{
+    m_downloadClient->setSizeCap(bytes, HttpClient::SizeMeasure::bytes,
+                                 std::function<QString()>([bytes] { return downloadTooLargeText(bytes); }));
+}
+
+QString Request::downloadTooLargeText(qint64 bytes)
+{
+    const QString size = traffic(double(bytes)).show();
+    if (const AppLocalizations *l10n = AppLocalizations::current()) return l10n->downloadTooLarge(size);
+    return QStringLiteral("The download was stopped: it is larger than %1").arg(size);
 }
 
 QCoro::Task<HttpResult> Request::getFileResponseForUrl(QString url)
@@ -49,7 +63,7 @@ QCoro::Task<HttpResult> Request::getTextResponseForUrl(QString url)
 QCoro::Task<HttpResult> Request::getLimitedResponseForUrl(QString url, qint64 maxBytes, QString tooLarge)
 {
     // A client of its own: the cap belongs to the client, and the shared
-    // one serves profiles of any size.
+    // one's is the larger one that profiles need.
     QPointer<HttpClient> client = new HttpClient(this);
     client->setTimeouts(connectTimeoutMs, sendTimeoutMs, inactivityTimeoutMs);
     client->setSizeCap(maxBytes, HttpClient::SizeMeasure::bytes, tooLarge);

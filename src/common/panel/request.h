@@ -32,6 +32,9 @@ public:
     static constexpr qint64 connectTimeoutMs = 30'000;
     static constexpr qint64 sendTimeoutMs = 30'000;
     static constexpr qint64 inactivityTimeoutMs = 35'000;
+    // Generous: a profile of tens of megabytes still loads, while a server
+    // that never stops sending does not fill the memory.
+    static constexpr qint64 maxDownloadBytes = 128 * 1024 * 1024;
 
     explicit Request(QObject *parent = nullptr);
 
@@ -42,9 +45,13 @@ public:
     void setInstalledVersionProvider(std::function<QString()> provider) { m_installedVersion = std::move(provider); }
     // The panel client whose update check is used; the process-wide one unless set.
     void setApiService(ApiService *api) { m_api = api; }
+    // The most a download may bring (maxDownloadBytes unless set); a larger
+    // one stops there and fails with downloadTooLargeText.
+    void setMaxDownloadBytes(qint64 bytes);
+    static QString downloadTooLargeText(qint64 bytes);
 
-    // GET with the reply whole; only 2xx statuses count. Headers are looked
-    // up without regard to case.
+    // GET with the reply whole, at most the download cap; only 2xx statuses
+    // count. Headers are looked up without regard to case.
     QCoro::Task<HttpResult> getFileResponseForUrl(QString url);
     QCoro::Task<HttpResult> getTextResponseForUrl(QString url);
     // The same, but an answer longer than maxBytes fails with tooLarge as

@@ -45,6 +45,37 @@ int boolToInt(const QJsonValue &v)
     return 0;
 }
 
+QString numberText(const QJsonValue &number)
+{
+    if (isWholeLiteral(number)) return QString::number(number.toVariant().toLongLong());
+    const double d = number.toDouble();
+    if (std::isnan(d)) return QStringLiteral("NaN");
+    if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    // The fewest digits that read back to the same double, and where the
+    // point goes: "1.2345675e+06" holds digits 12345675, point after 7.
+    const QString e = QString::number(std::fabs(d), 'e', QLocale::FloatingPointShortest);
+    const qsizetype at = e.indexOf(QLatin1Char('e'));
+    QString digits = e.left(at);
+    digits.remove(QLatin1Char('.'));
+    const int point = e.mid(at + 1).toInt() + 1;
+    const int count = int(digits.size());
+    QString text;
+    if (count <= point && point <= 21) {
+        // A whole number that came with a fraction keeps it, as the panel's
+        // own readers print it: 100.0.
+        text = digits + QString(point - count, QLatin1Char('0')) + QStringLiteral(".0");
+    } else if (0 < point && point <= 21) {
+        text = digits.left(point) + QLatin1Char('.') + digits.mid(point);
+    } else if (-6 < point && point <= 0) {
+        text = QStringLiteral("0.") + QString(-point, QLatin1Char('0')) + digits;
+    } else {
+        const int exponent = point - 1;
+        text = digits.left(1) + (count > 1 ? QLatin1Char('.') + digits.mid(1) : QString()) + QLatin1Char('e') +
+               (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+')) + QString::number(std::abs(exponent));
+    }
+    return std::signbit(d) ? QLatin1Char('-') + text : text;
+}
+
 QString safeString(const QJsonValue &v)
 {
     switch (v.type()) {
@@ -52,8 +83,7 @@ QString safeString(const QJsonValue &v)
     case QJsonValue::Undefined: return QString();
     case QJsonValue::String: return v.toString();
     case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return isWholeLiteral(v) ? QString::number(v.toVariant().toLongLong()) : QString::number(v.toDouble());
+    case QJsonValue::Double: return numberText(v);
     case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
     }

@@ -34,6 +34,10 @@ std::optional<qint64> safeInt(const QJsonValue &v, bool boolsCount);
 // A flag: a bool 1/0, a number truncated, anything else (a number past
 // the range of int too) 0.
 int boolToInt(const QJsonValue &v);
+// The text of a JSON number: an integer as written, any other number in
+// full, the fewest digits that read back to the same double (1234567.5,
+// 0.1, 1e+21, 100.0 for a whole number written with a fraction).
+QString numberText(const QJsonValue &number);
 // null "", a text as it is, anything else its JSON text form.
 QString safeString(const QJsonValue &v);
 // The lenient boolean of the panel: a bool as it is, a text true when it

@@ -1,16 +1,6 @@
 #include "models/panel/remote_config.h"
 
-#include "common/bounded.h"
 #include "models/bool_to_int.h"
-
-namespace {
-// The remote switches are small numbers; the reader is the panel's one,
-// and a number past the range of int reads as 0, as one it cannot read.
-int lenientInt(const QJsonValue &v)
-{
-    return bounded::narrowed(BoolToIntConverter::fromJson(v)).value_or(0);
-}
-} // namespace
 
 using paneljson::optional;
 using paneljson::required;
@@ -32,12 +22,12 @@ RemoteConfig RemoteConfig::fromJson(const QJsonObject &o)
     r.crisp = required<QString>(o, "crisp");
     r.inviteLink = required<QString>(o, "InviteLink");
     r.updateUrl = required<QString>(o, "UpdateUrl");
-    r.notice = lenientInt(o.value(QLatin1String("notice")));
-    r.exchange = lenientInt(o.value(QLatin1String("exchange")));
-    r.trafficDetails = lenientInt(o.value(QLatin1String("TrafficDetails")));
-    r.onlineTicket = lenientInt(o.value(QLatin1String("OnlineTicket")));
+    r.notice = BoolToIntConverter::fromJson(o.value(QLatin1String("notice")));
+    r.exchange = BoolToIntConverter::fromJson(o.value(QLatin1String("exchange")));
+    r.trafficDetails = BoolToIntConverter::fromJson(o.value(QLatin1String("TrafficDetails")));
+    r.onlineTicket = BoolToIntConverter::fromJson(o.value(QLatin1String("OnlineTicket")));
     const QJsonValue knowledge = o.value(QLatin1String("KnowledgeCenter"));
-    r.knowledgeCenter = knowledge.isNull() || knowledge.isUndefined() ? 1 : lenientInt(knowledge);
+    r.knowledgeCenter = knowledge.isNull() || knowledge.isUndefined() ? 1 : BoolToIntConverter::fromJson(knowledge);
     r.hosts = required<QStringList>(o, "hosts");
     r.carousel = required<QList<Carousel>>(o, "Carousel");
     r.campusHosts = optional<QStringList>(o, "campusHosts", {});

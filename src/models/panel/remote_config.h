@@ -21,11 +21,11 @@ struct RemoteConfig {
     F(QString, crisp, "crisp", {})                          \
     F(QString, inviteLink, "InviteLink", {})                \
     F(QString, updateUrl, "UpdateUrl", {})                  \
-    F(int, notice, "notice", 0)                             \
-    F(int, exchange, "exchange", 0)                         \
-    F(int, trafficDetails, "TrafficDetails", 0)             \
-    F(int, onlineTicket, "OnlineTicket", 0)                 \
-    F(int, knowledgeCenter, "KnowledgeCenter", 1)           \
+    F(qint64, notice, "notice", 0)                          \
+    F(qint64, exchange, "exchange", 0)                      \
+    F(qint64, trafficDetails, "TrafficDetails", 0)          \
+    F(qint64, onlineTicket, "OnlineTicket", 0)              \
+    F(qint64, knowledgeCenter, "KnowledgeCenter", 1)        \
     F(QStringList, hosts, "hosts", {})                      \
     F(QList<Carousel>, carousel, "Carousel", {})            \
     F(QStringList, campusHosts, "campusHosts", {})          \

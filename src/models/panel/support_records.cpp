@@ -1,5 +1,7 @@
 #include "models/panel/support_records.h"
 
+#include <QSet>
+
 #include "models/bool_to_int.h"
 
 using paneljson::required;
@@ -87,12 +89,19 @@ KnowledgeListResponse KnowledgeListResponse::fromJson(const QJsonObject &o, cons
     const QJsonValue data = o.value(QLatin1String("data"));
     if (!data.isObject()) return r;
     const QJsonObject categories = data.toObject();
+    // The answer's own order, then any key it missed; a set keeps this
+    // linear for an answer with very many categories.
     QStringList order;
+    QSet<QString> taken;
+    taken.reserve(categories.size());
     for (const QString &k : keyOrder) {
-        if (categories.contains(k) && !order.contains(k)) order << k;
+        if (categories.contains(k) && !taken.contains(k)) {
+            taken.insert(k);
+            order << k;
+        }
     }
     for (auto it = categories.begin(); it != categories.end(); ++it) {
-        if (!order.contains(it.key())) order << it.key();
+        if (!taken.contains(it.key())) order << it.key();
     }
     for (const QString &name : order) {
         const QJsonValue items = categories.value(name);

@@ -294,7 +294,7 @@ QCoro::Task<> GiftCardManager::redeemGiftCard()
     QPointer<GiftCardManager> self(this);
     setRedeeming(true);
     const std::optional<RemoteConfig> config = m_hooks->remoteConfig();
-    const int exchange = config ? config->exchange : 0;
+    const qint64 exchange = config ? config->exchange : 0;
     const auto redeem = exchange == 2 ? m_hooks->redeemXboardGiftCard : m_hooks->redeemGiftCard;
     const Result<bool> answer = co_await redeem(code);
     if (!self) co_return;

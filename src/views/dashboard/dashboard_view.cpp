@@ -908,7 +908,7 @@ QCoro::Task<> DashboardView::loadDashboardData()
     QPointer<DashboardView> self(this);
     NoticeHooks hooks = noticeHooks();
     if (!hooks.fetchNoticeSwitch) {
-        hooks.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<int>> {
+        hooks.fetchNoticeSwitch = []() -> QCoro::Task<std::optional<qint64>> {
             const Result<RemoteConfig> config = co_await configService().fetchConfig();
             if (config.isError()) co_return std::nullopt;
             co_return config.data->notice;
@@ -917,7 +917,7 @@ QCoro::Task<> DashboardView::loadDashboardData()
     if (!hooks.fetchNotices) hooks.fetchNotices = [] { return apiService().fetchNotices(); };
     if (!hooks.show)
         hooks.show = [](QWidget *page, NoticeChoice choice) { showNoticeDialog(page, choice.title, choice.content); };
-    const std::optional<int> noticeSwitch = co_await hooks.fetchNoticeSwitch();
+    const std::optional<qint64> noticeSwitch = co_await hooks.fetchNoticeSwitch();
     if (!self || !noticeSwitch) co_return;
     if (noticeFlag()) co_return;
     if (*noticeSwitch != 1) {

@@ -199,7 +199,7 @@ public:
     static void resetNoticeSettled();
     // Where the notice flow gets its data and shows its dialog; tests set them.
     struct NoticeHooks {
-        std::function<QCoro::Task<std::optional<int>>()> fetchNoticeSwitch;
+        std::function<QCoro::Task<std::optional<qint64>>()> fetchNoticeSwitch;
         std::function<QCoro::Task<Result<QList<QJsonObject>>>()> fetchNotices;
         std::function<void(QWidget *page, NoticeChoice)> show;
     };

@@ -81,11 +81,21 @@ private Q_SLOTS:
         QTest::newRow("non-text message is shown in its text form")
             << QByteArray("GET") << QJsonObject{{"status", 400}, {"body", QJsonObject{{"message", 42}}}} << 1 << 1
             << QStringLiteral("42") << true;
+        QTest::newRow("a fractional message keeps every digit")
+            << QByteArray("GET") << QJsonObject{{"status", 400}, {"body", QJsonObject{{"message", 1234567.5}}}} << 1 << 1
+            << QStringLiteral("1234567.5") << true;
         QTest::newRow("reply one over the cap is refused, not retried")
             << QByteArray("GET") << QJsonObject{{"size", cap + 1}} << 1 << 1
             << QString(kPrefix + ": 响应数据过大，可能导致内存溢出") << true;
         QTest::newRow("reply exactly at the cap passes")
             << QByteArray("GET") << QJsonObject{{"size", cap}} << 1 << 1 << QString() << true;
+        // The cap counts the characters of the text: a byte that is no
+        // UTF-8 becomes one, a two-byte sequence is one.
+        QTest::newRow("stray continuation bytes one over the cap are refused")
+            << QByteArray("GET") << QJsonObject{{"size", cap + 1}, {"fillHex", "80"}} << 1 << 1
+            << QString(kPrefix + ": 响应数据过大，可能导致内存溢出") << true;
+        QTest::newRow("two-byte characters exactly at the cap pass")
+            << QByteArray("GET") << QJsonObject{{"size", 2 * cap}, {"fillHex", "c3a9"}} << 1 << 1 << QString() << true;
         QTest::newRow("redirect loop ends after 3 redirects, not retried")
             << QByteArray("GET") << QJsonObject{{"status", 302}, {"location", "/api/v1/probe"}} << 1 << 4
             << QString(kPrefix + ": ") << false;

@@ -154,6 +154,31 @@ private Q_SLOTS:
         QCOMPARE(KnowledgeItem::fromJson(obj("{\"title\":5}")).title, QStringLiteral("5"));
     }
 
+    // A number where a text is read keeps every digit: the fewest digits
+    // that read back to the same double, never six significant ones.
+    void numberTextKeepsEveryDigit_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seven digits and a half") << QByteArray("1234567.5") << "1234567.5";
+        QTest::newRow("tenth") << QByteArray("0.1") << "0.1";
+        QTest::newRow("many decimals") << QByteArray("3.14159265358979") << "3.14159265358979";
+        QTest::newRow("small, negative") << QByteArray("-2.5e-7") << "-2.5e-7";
+        QTest::newRow("a millionth") << QByteArray("0.000001") << "0.000001";
+        QTest::newRow("integer past 2^53") << QByteArray("9007199254740993") << "9007199254740993";
+        QTest::newRow("whole past the integers") << QByteArray("123456789012345678901") << "123456789012345680000.0";
+        QTest::newRow("large") << QByteArray("1e21") << "1e+21";
+    }
+    void numberTextKeepsEveryDigit()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        const QByteArray document = "{\"title\":" + json + "}";
+        const QJsonObject o = obj(document.constData());
+        QCOMPARE(KnowledgeItem::fromJson(o).title, text);
+        QCOMPARE(paneljson::numberText(o.value("title")).toDouble(), o.value("title").toDouble());
+    }
+
     void knowledgeKeepsTheAnswersOrder()
     {
         const QByteArray answer = "{\"data\":{\"Zeta\":[{\"id\":1},{\"id\":2}],\"note\":\"text\","

@@ -48,6 +48,8 @@ private Q_SLOTS:
             << QJsonObject{{"body", "b"}} << "0.9" << "/update/manifest.json" << "1.0.0" << "<none>";
         QTest::newRow("version that is not numeric") << QJsonObject{{"version", "beta"}} << "1.0.0"
                                                      << "/update/manifest.json" << "" << "";
+        QTest::newRow("version as a number keeps every digit") << QJsonObject{{"version", 1234567.5}} << "1.0.0"
+                                                               << "/update/manifest.json" << "1234567.5" << "<none>";
         QTest::newRow("linux entry replaces the address and version")
             << QJsonObject{{"version", "1.0.0"},
                            {"download_url", "https://d.example/top"},
@@ -120,6 +122,10 @@ private Q_SLOTS:
             << "{o}/more/bad" << QJsonArray{QJsonObject{{"path", "/more/bad"}, {"body", "not json"}}} << false
             << "获取更多链接配置失败: 配置解析失败：无法解码数据";
         QTest::newRow("no such DNS name") << "nothing.standin.test" << QJsonArray{} << false << "获取更多链接配置失败: ";
+        QTest::newRow("reply past the cap is stopped and said so")
+            << "{o}/more/endless"
+            << QJsonArray{QJsonObject{{"path", "/more/endless"}, {"size", ApiService::maxMoreLinksBytes + 1}}} << false
+            << QString("获取更多链接配置失败: " + Request::downloadTooLargeText(ApiService::maxMoreLinksBytes));
     }
     void moreLinks()
     {
@@ -181,6 +187,35 @@ private Q_SLOTS:
         QCOMPARE(result.error->response->status, 404);
         // The application's own User-Agent when none is configured.
         QVERIFY(StandinProcess::header(m_standin.log("/sub-missing").first(), "User-Agent").startsWith("Pellam/v"));
+    }
+
+    // A download stops at its cap and says so in words; the default cap
+    // still takes a profile of tens of megabytes.
+    void downloadStopsAtItsCap_data()
+    {
+        QTest::addColumn<qint64>("cap"); // 0: the default
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("a profile of 20 MiB loads") << qint64(0) << qint64(20 * 1024 * 1024) << true;
+        QTest::newRow("at the cap") << qint64(1000) << qint64(1000) << true;
+        QTest::newRow("one byte past the cap") << qint64(1000) << qint64(1001) << false;
+    }
+    void downloadStopsAtItsCap()
+    {
+        QFETCH(qint64, cap);
+        QFETCH(qint64, size);
+        QFETCH(bool, loads);
+        m_standin.script(QJsonObject{{"path", "/sub/large"}, {"size", size}});
+        Request request;
+        if (cap > 0) request.setMaxDownloadBytes(cap);
+        const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl(m_standin.url("/sub/large")));
+        QCOMPARE(result.ok(), loads);
+        if (loads) {
+            QCOMPARE(result.response->body.size(), size);
+            return;
+        }
+        QCOMPARE(result.error->kind, HttpErrorKind::other);
+        QCOMPARE(result.error->message, Request::downloadTooLargeText(cap));
     }
 
     // While the core runs, downloads go through its mixed port; loopback

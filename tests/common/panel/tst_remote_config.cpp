@@ -25,29 +25,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value"); // undefined: key absent
-        QTest::addColumn<int>("expected");
-        QTest::newRow("KnowledgeCenter absent") << "KnowledgeCenter" << QJsonValue(QJsonValue::Undefined) << 1;
-        QTest::newRow("KnowledgeCenter null") << "KnowledgeCenter" << QJsonValue(QJsonValue::Null) << 1;
-        QTest::newRow("KnowledgeCenter false") << "KnowledgeCenter" << QJsonValue(false) << 0;
-        QTest::newRow("KnowledgeCenter \"0\"") << "KnowledgeCenter" << QJsonValue("0") << 0;
-        QTest::newRow("notice true") << "notice" << QJsonValue(true) << 1;
-        QTest::newRow("notice \"1\"") << "notice" << QJsonValue("1") << 1;
-        QTest::newRow("notice 1.5 is a real") << "notice" << QJsonValue(1.5) << 0;
-        QTest::newRow("notice absent") << "notice" << QJsonValue(QJsonValue::Undefined) << 0;
-        QTest::newRow("exchange \"2\"") << "exchange" << QJsonValue("2") << 2;
-        QTest::newRow("exchange unparsable text") << "exchange" << QJsonValue("two") << 0;
-        QTest::newRow("exchange text with blanks") << "exchange" << QJsonValue(" 2 ") << 2;
-        QTest::newRow("TrafficDetails list") << "TrafficDetails" << QJsonValue(QJsonArray{1}) << 0;
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("KnowledgeCenter absent") << "KnowledgeCenter" << QJsonValue(QJsonValue::Undefined) << qint64(1);
+        QTest::newRow("KnowledgeCenter null") << "KnowledgeCenter" << QJsonValue(QJsonValue::Null) << qint64(1);
+        QTest::newRow("KnowledgeCenter false") << "KnowledgeCenter" << QJsonValue(false) << qint64(0);
+        QTest::newRow("KnowledgeCenter \"0\"") << "KnowledgeCenter" << QJsonValue("0") << qint64(0);
+        QTest::newRow("notice true") << "notice" << QJsonValue(true) << qint64(1);
+        QTest::newRow("notice \"1\"") << "notice" << QJsonValue("1") << qint64(1);
+        QTest::newRow("notice 1.5 is a real") << "notice" << QJsonValue(1.5) << qint64(0);
+        QTest::newRow("notice absent") << "notice" << QJsonValue(QJsonValue::Undefined) << qint64(0);
+        QTest::newRow("exchange \"2\"") << "exchange" << QJsonValue("2") << qint64(2);
+        QTest::newRow("exchange unparsable text") << "exchange" << QJsonValue("two") << qint64(0);
+        QTest::newRow("exchange text with blanks") << "exchange" << QJsonValue(" 2 ") << qint64(2);
+        QTest::newRow("TrafficDetails list") << "TrafficDetails" << QJsonValue(QJsonArray{1}) << qint64(0);
+        // An integer is taken as it is, past the range of int too.
+        QTest::newRow("exchange past int") << "exchange" << QJsonValue(qint64(4294967298)) << qint64(4294967298);
+        QTest::newRow("notice below int") << "notice" << QJsonValue(qint64(-4294967295)) << qint64(-4294967295);
+        QTest::newRow("OnlineTicket text past int")
+            << "OnlineTicket" << QJsonValue("9223372036854775807") << qint64(9223372036854775807);
+        QTest::newRow("KnowledgeCenter a multiple of 2^32")
+            << "KnowledgeCenter" << QJsonValue(qint64(4294967296)) << qint64(4294967296);
     }
     void lenientFlags()
     {
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
-        QFETCH(int, expected);
+        QFETCH(qint64, expected);
         QJsonObject o = minimal();
         if (!value.isUndefined()) o.insert(key, value);
         const QJsonObject written = RemoteConfig::fromJson(o).toJson();
-        QCOMPARE(written.value(key).toInt(), expected);
+        QCOMPARE(written.value(key).toInteger(), expected);
     }
 
     void optionalSectionsDefault()
