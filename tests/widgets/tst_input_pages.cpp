@@ -48,6 +48,59 @@ struct InputPagesFixture {
     QStringList texts() const { return page->model().resultList(); }
 };
 
+// A window at a wide size holding one row that opens a list or map page
+// in a side sheet, with what the row last stored.
+struct InputPagesSheetFixture {
+    QWidget window;
+    ManualTimeScope time;
+    ListItem *row = nullptr;
+    QVariant stored;
+    int stores = 0;
+    InputPagesSheetFixture(bool map, const QVariant &start) : stored(start)
+    {
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        ListItemOptions o;
+        o.title = QStringLiteral("Nameservers");
+        o.delegate = OpenDelegate{[this, map]() -> QWidget * {
+                                      if (map) return InputListPage::forMap(QStringLiteral("Policy"), stored.value<StringPairs>());
+                                      return InputListPage::forList(QStringLiteral("Nameservers"), stored.toStringList());
+                                  },
+                                  400, false,
+                                  [this](RouteValue v) {
+                                      // A row stores whatever it is handed; nothing handed keeps the setting.
+                                      ++stores;
+                                      if (v) stored = *v;
+                                  }};
+        row = new ListItem(o);
+        layout->addWidget(row);
+        layout->addStretch(1);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    void settle()
+    {
+        time.source.advance(400);
+        QCoreApplication::processEvents();
+    }
+    OverlayRoute *top() { return OverlayHost::of(&window)->topRoute(); }
+    InputListPage *open()
+    {
+        row->tap();
+        settle();
+        return top() ? top()->findChild<InputListPage *>() : nullptr;
+    }
+    // A press and release on the dimmed area left of the sheet.
+    void tapOutside()
+    {
+        OverlayRoute *route = top();
+        QVERIFY(route);
+        QVERIFY(!route->contentRect().contains(QPoint(40, 400)));
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(40, 400));
+        settle();
+    }
+};
+
 } // namespace
 
 class TestInputPages : public QObject {
@@ -202,6 +255,54 @@ private Q_SLOTS:
         OverlayHost::of(&window)->handleBack();
         QCoreApplication::processEvents();
         QCOMPARE(stored, (QStringList{"a", "b"}));
+    }
+
+    // A tap outside the side sheet is the page's back action: in selection
+    // mode it only clears the selection, else the page closes with its
+    // result, which the row stores.
+    void barrierTapKeepsTheResult_data()
+    {
+        QTest::addColumn<bool>("map");
+        QTest::addColumn<bool>("selecting");
+        QTest::newRow("list") << false << false;
+        QTest::newRow("list, selecting") << false << true;
+        QTest::newRow("map") << true << false;
+        QTest::newRow("map, selecting") << true << true;
+    }
+    void barrierTapKeepsTheResult()
+    {
+        QFETCH(bool, map);
+        QFETCH(bool, selecting);
+        const QVariant start = map ? QVariant::fromValue(StringPairs{{QStringLiteral("+.a.example"), QStringLiteral("1.1.1.1")}})
+                                   : QVariant(QStringList{QStringLiteral("1.1.1.1")});
+        InputPagesSheetFixture f(map, start);
+        InputListPage *page = f.open();
+        QVERIFY(page);
+        page->handleAdd();
+        f.settle();
+        auto *d = qobject_cast<AddDialog *>(f.top()->content());
+        QVERIFY(d);
+        if (d->keyInput()) d->keyInput()->setText(QStringLiteral("+.b.example"));
+        d->valueInput()->setText(QStringLiteral("8.8.8.8"));
+        d->submit();
+        f.settle();
+        QCOMPARE(f.top()->findChild<InputListPage *>(), page);
+        if (selecting) {
+            page->handleSelected(page->model().rows()[0].id);
+            f.tapOutside();
+            QVERIFY(!page->model().isSelecting());
+            QVERIFY(f.top());
+            QCOMPARE(f.top()->findChild<InputListPage *>(), page);
+            QCOMPARE(f.stores, 0);
+        }
+        f.tapOutside();
+        QVERIFY(!f.top());
+        QCOMPARE(f.stores, 1);
+        if (map) {
+            QCOMPARE(f.stored.value<StringPairs>(), (StringPairs{{"+.a.example", "1.1.1.1"}, {"+.b.example", "8.8.8.8"}}));
+        } else {
+            QCOMPARE(f.stored.toStringList(), (QStringList{"1.1.1.1", "8.8.8.8"}));
+        }
     }
 
     // Both pages, filled and empty, are drawn in the theme in force.
