@@ -18,6 +18,7 @@ class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 class CommonPopScope;
+class QAbstractButton;
 class CommonScaffold;
 class CommonInputListItem;
 class TimerHandle;
@@ -64,6 +65,10 @@ private:
     void rebuild();
     void rebuildActions();
     void addOrEdit(std::optional<quint64> id);
+    // Gives the focus to the row at index (the last when past the end), or
+    // to Add when the list is empty; at once, or once the loop turns.
+    void focusRowAt(int index);
+    void focusRowLater(int index);
     void startDrag(int index);
     void moveDrag(int y);
     void endDrag();
@@ -76,6 +81,7 @@ private:
     QWidget *m_empty = nullptr;
     QList<CommonInputListItem *> m_rows;
     CommonPopScope *m_guard;
+    QPointer<QAbstractButton> m_main;
     // Long press, then drag.
     std::shared_ptr<TimerHandle> m_pressTimer;
     int m_pressIndex = -1;

@@ -7,6 +7,9 @@
 #include "widgets/overlay.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,6 +103,20 @@ struct InputPagesSheetFixture {
         settle();
     }
 };
+
+// The names of the controls of root that a keyboard or screen-reader user
+// reaches, as the accessibility interface gives them.
+QStringList inputPageControlNames(QWidget *root)
+{
+    QStringList names;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (qobject_cast<QScrollArea *>(w) || w->focusProxy()) continue;
+        if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w))
+            names << iface->text(QAccessible::Name);
+    }
+    return names;
+}
 
 } // namespace
 
@@ -303,6 +320,130 @@ private Q_SLOTS:
         } else {
             QCOMPARE(f.stored.toStringList(), (QStringList{"1.1.1.1", "8.8.8.8"}));
         }
+    }
+
+    // Over the accessibility interface every control of the page has a
+    // name of its own, in both modes, empty or not: a row says it edits
+    // its entry (in selection mode it is the entry's check box), its mark
+    // that it selects it, and the bar's Delete is named.
+    void everyControlHasItsOwnName_data()
+    {
+        QTest::addColumn<bool>("map");
+        QTest::addColumn<bool>("selecting");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("list") << false << false << false;
+        QTest::newRow("list, selecting") << false << true << false;
+        QTest::newRow("list, empty") << false << false << true;
+        QTest::newRow("map") << true << false << false;
+        QTest::newRow("map, selecting") << true << true << false;
+        QTest::newRow("map, empty") << true << false << true;
+    }
+    void everyControlHasItsOwnName()
+    {
+        QFETCH(bool, map);
+        QFETCH(bool, selecting);
+        QFETCH(bool, empty);
+        const QString a = QStringLiteral("1.1.1.1"), b = QStringLiteral("8.8.8.8");
+        InputPagesFixture f(map ? InputListPage::forMap(QStringLiteral("Policy"), empty ? StringPairs{} : StringPairs{{a, QStringLiteral("x")}, {b, QStringLiteral("y")}})
+                                : InputListPage::forList(QStringLiteral("Nameservers"), empty ? QStringList{} : QStringList{a, b}));
+        if (selecting) f.page->handleSelected(f.page->model().rows()[1].id);
+        QCoreApplication::processEvents();
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(f.page);
+        const QStringList names = inputPageControlNames(f.page);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        if (empty) {
+            QVERIFY(testsupport::findAccessible(f.page, QAccessible::Button, QStringLiteral("Add")));
+            return;
+        }
+        if (selecting) {
+            QVERIFY(testsupport::findAccessible(f.page, QAccessible::Button, QStringLiteral("Delete")));
+            QVERIFY(testsupport::findAccessible(f.page, QAccessible::Button, QStringLiteral("Select all")));
+        } else {
+            QVERIFY(testsupport::findAccessible(f.page, QAccessible::Button, QStringLiteral("Add")));
+        }
+        for (const QString &entry : {a, b}) {
+            const bool chosen = selecting && entry == b;
+            QAccessibleInterface *row = selecting
+                                            ? testsupport::findAccessible(f.page, QAccessible::CheckBox, entry)
+                                            : testsupport::findAccessible(f.page, QAccessible::Button, QStringLiteral("Edit ") + entry);
+            QVERIFY2(row, qPrintable(entry));
+            QCOMPARE(row->text(QAccessible::Name), selecting ? entry : QStringLiteral("Edit ") + entry);
+            QCOMPARE(bool(row->state().checked), chosen);
+            QAccessibleInterface *mark = testsupport::findAccessible(f.page, QAccessible::CheckBox, QStringLiteral("Select ") + entry);
+            QVERIFY2(mark, qPrintable(entry));
+            QCOMPARE(bool(mark->state().checked), chosen);
+        }
+        // The row's own action is what a press does: toggling in selection
+        // mode, else opening the entry's edit dialog.
+        QAccessibleInterface *first = selecting ? testsupport::findAccessible(f.page, QAccessible::CheckBox, a)
+                                                : testsupport::findAccessible(f.page, QAccessible::Button, QStringLiteral("Edit ") + a);
+        QVERIFY(testsupport::doAccessibleAction(first, selecting ? QAccessibleActionInterface::toggleAction()
+                                                                 : QAccessibleActionInterface::pressAction()));
+        if (selecting) {
+            QCOMPARE(f.page->model().selection().size(), 2);
+        } else {
+            QVERIFY(f.addDialog());
+        }
+    }
+
+    // By keyboard the focus stays on the list: a new entry takes it, a
+    // check box keeps it when the rows are built again, a delete hands it
+    // to the entry now in the deleted one's place, and Add takes it once
+    // the list is empty.
+    void focusStaysOnTheListByKeyboard()
+    {
+        InputPagesFixture f(InputListPage::forList(QStringLiteral("Nameservers"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        const auto focusName = [] {
+            QWidget *w = QApplication::focusWidget();
+            QAccessibleInterface *iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        const auto focusOn = [&f](QAccessible::Role role, const QString &name) {
+            QAccessibleInterface *iface = testsupport::findAccessible(f.page, role, name);
+            QVERIFY2(iface && iface->object() && iface->object()->isWidgetType(), qPrintable(name));
+            static_cast<QWidget *>(iface->object())->setFocus(Qt::TabFocusReason);
+        };
+        const auto press = [](Qt::Key key) {
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), key);
+        };
+
+        // Add, type, Enter: the new entry has the focus.
+        focusOn(QAccessible::Button, QStringLiteral("Add"));
+        press(Qt::Key_Space);
+        QVERIFY(f.addDialog());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
+        press(Qt::Key_Return);
+        f.settle();
+        QCOMPARE(f.texts(), (QStringList{"a", "b", "c", "d"}));
+        QTRY_COMPARE(focusName(), QStringLiteral("Edit d"));
+
+        // Space on a mark selects; the new mark keeps the focus.
+        focusOn(QAccessible::CheckBox, QStringLiteral("Select b"));
+        press(Qt::Key_Space);
+        QVERIFY(f.page->model().isSelecting());
+        QCOMPARE(focusName(), QStringLiteral("Select b"));
+
+        // Delete: the entry now in b's place has the focus.
+        focusOn(QAccessible::Button, QStringLiteral("Delete"));
+        press(Qt::Key_Space);
+        QCOMPARE(f.texts(), (QStringList{"a", "c", "d"}));
+        QCOMPARE(focusName(), QStringLiteral("Edit c"));
+
+        // The last entry deleted: the one before it; none left: Add.
+        f.page->handleSelected(f.page->model().rows()[2].id);
+        focusOn(QAccessible::Button, QStringLiteral("Delete"));
+        press(Qt::Key_Space);
+        QCOMPARE(focusName(), QStringLiteral("Edit c"));
+        focusOn(QAccessible::Button, QStringLiteral("Edit c"));
+        f.page->handleSelectAll();
+        QCOMPARE(focusName(), QStringLiteral("c")); // the row, now its entry's check box
+        focusOn(QAccessible::Button, QStringLiteral("Delete"));
+        press(Qt::Key_Space);
+        QVERIFY(f.page->emptyState());
+        QCOMPARE(focusName(), QStringLiteral("Add"));
     }
 
     // Both pages, filled and empty, are drawn in the theme in force.
