@@ -1,6 +1,7 @@
 #include "widgets/input_pages.h"
 
 #include "common/timer_source.h"
+#include "widgets/animated_boxes.h"
 #include "l10n/locale_notifier.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
@@ -430,19 +431,22 @@ void InputListPage::startDrag(int index)
     o.title = r.key;
     if (m_model.kind() == InputListModel::Kind::map) o.subtitle = r.value;
     o.isSelected = m_model.isSelected(r.id);
-    m_decorator = makeSelectedInputListItem(o, m_list);
-    m_decorator->setGeometry(m_rows[index]->geometry());
+    // The floating copy, lifted by the list's drag decorator.
+    if (m_decorator) m_decorator->deleteLater();
+    m_decorator = new CommonProxyDecorator(makeSelectedInputListItem(o), m_list);
+    m_decorator->placeOver(m_rows[index]->geometry());
     m_decorator->raise();
     m_decorator->show();
+    m_decorator->lift();
     m_rows[index]->setVisible(false);
 }
 
 void InputListPage::moveDrag(int y)
 {
     if (!m_decorator) return;
-    QRect g = m_decorator->geometry();
+    QRect g = m_decorator->rowGeometry();
     g.moveTop(y - m_grabOffset);
-    m_decorator->setGeometry(g);
+    m_decorator->placeOver(g);
     // The drop place, counted with the dragged row still in its old place.
     const int centre = g.center().y();
     int target = int(m_rows.size());
@@ -461,9 +465,22 @@ void InputListPage::endDrag()
     const int to = m_dropIndex;
     m_dragIndex = -1;
     m_dropIndex = -1;
-    if (m_decorator) m_decorator->deleteLater();
     if (from >= 0 && from < m_rows.size()) m_rows[from]->setVisible(true);
-    if (from >= 0 && to >= 0 && to != from && to != from + 1) handleReorder(from, to);
+    const bool moves = from >= 0 && to >= 0 && to != from && to != from + 1;
+    if (moves) handleReorder(from, to);
+    if (!m_decorator) return;
+    // The copy settles back over the row where it landed, then goes.
+    const int landed = !moves ? from : from < to ? to - 1 : to;
+    if (landed >= 0 && landed < m_rows.size()) {
+        // Rows built again wait for their layout to show them.
+        if (m_list->isVisible())
+            for (auto *row : std::as_const(m_rows)) row->setVisible(true);
+        m_listLayout->activate();
+        m_decorator->placeOver(m_rows[landed]->geometry());
+        m_decorator->raise();
+    }
+    m_decorator->drop();
+    m_decorator = nullptr;
 }
 
 QStringList listPageResult(const RouteValue &v)

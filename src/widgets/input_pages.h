@@ -21,6 +21,7 @@ class CommonPopScope;
 class QAbstractButton;
 class CommonScaffold;
 class CommonInputListItem;
+class CommonProxyDecorator;
 class TimerHandle;
 
 using StringPairs = QList<QPair<QString, QString>>;
@@ -35,6 +36,8 @@ public:
     const InputListModel &model() const { return m_model; }
     QList<CommonInputListItem *> rows() const { return m_rows; }
     QWidget *emptyState() const { return m_empty; }
+    // The lifted copy of the row being dragged; none between drags.
+    CommonProxyDecorator *dragDecorator() const { return m_decorator; }
     // Which of the top-bar actions are offered now.
     bool offersDelete() const;
     bool offersReset() const;
@@ -88,7 +91,7 @@ private:
     int m_dragIndex = -1;
     int m_dropIndex = -1;
     int m_grabOffset = 0;
-    QPointer<CommonInputListItem> m_decorator;
+    QPointer<CommonProxyDecorator> m_decorator;
 };
 
 // The result of a page as a list of texts, or as key-value pairs in order.

@@ -1,5 +1,6 @@
 #include "common/timer_source.h"
 #include "support/test_support.h"
+#include "widgets/animated_boxes.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/input_pages.h"
 #include "widgets/list_item.h"
@@ -444,6 +445,41 @@ private Q_SLOTS:
         press(Qt::Key_Space);
         QVERIFY(f.page->emptyState());
         QCOMPARE(focusName(), QStringLiteral("Add"));
+    }
+
+    // The dragged row's copy is lifted: drawn 2 % larger once the lift has
+    // run, back at its own size when dropped, and then gone.
+    void draggedCopyIsLifted()
+    {
+        InputPagesFixture f(InputListPage::forList(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        auto *first = f.page->rows()[0];
+        const QRect row = first->geometry();
+        QTest::mousePress(first, Qt::LeftButton, {}, QPoint(50, 10));
+        f.time.source.advance(500);
+        QPointer<CommonProxyDecorator> copy = f.page->dragDecorator();
+        QVERIFY(copy);
+        const auto drawnWidth = [&copy] {
+            QImage image(copy->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            copy->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return right - left + 1;
+        };
+        QVERIFY(std::abs(drawnWidth() - row.width()) <= 1);
+        f.time.source.advance(animtiming::kProxyLiftMs);
+        QVERIFY2(std::abs(drawnWidth() - row.width() * 1.02) <= 1.5, qPrintable(QString::number(drawnWidth())));
+        QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(50, 10));
+        QVERIFY(copy);
+        f.time.source.advance(animtiming::kProxyLiftMs);
+        QTRY_VERIFY(!copy);
+        QVERIFY(!f.page->dragDecorator());
+        QCOMPARE(f.texts(), (QStringList{"a", "b", "c"}));
     }
 
     // Both pages, filled and empty, are drawn in the theme in force.
