@@ -47,6 +47,7 @@
 #include "providers/derived.h"
 #include "state.h"
 #include "views/tools_view.h"
+#include "widgets/back_guards.h"
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/first_frame.h"
@@ -289,6 +290,14 @@ Application::Application(platform::TrayControl *trayControl, QWidget *parent) : 
     globalState().setAppController(m_controller.get());
     m_shell = std::make_unique<ControllerShell>(m_controller.get());
     ShellController::install(m_shell.get());
+    // A mode that blocks the back action (the page frame's search) sets
+    // the controller's flag, which the window's close request obeys.
+    QPointer<AppController> controller(m_controller.get());
+    backblock::setHandler([controller](bool blocked) {
+        if (!controller) return;
+        if (blocked) controller->backBlock();
+        else controller->unBackBlock();
+    });
     installPlatformHooks();
 
     auto *layout = new QVBoxLayout(this);
@@ -311,6 +320,7 @@ Application::~Application()
 {
     m_autoUpdate->cancel();
     if (ShellController::current() == m_shell.get()) ShellController::install(nullptr);
+    backblock::setHandler({});
     // The managers go before the controller they call.
     delete m_frame;
     m_frame = nullptr;

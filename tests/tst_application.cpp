@@ -7,7 +7,9 @@
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
+#include <QLabel>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 
 #include "application.h"
@@ -17,9 +19,12 @@
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
+#include "manager/shell_controller.h"
 #include "manager/shell_managers.h"
 #include "plugins/proxy.h"
 #include "providers/app.h"
+#include "common/system.h"
+#include "widgets/back_guards.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
 #include "widgets/theme_fade.h"
@@ -104,6 +109,38 @@ private Q_SLOTS:
         resetState();
         const ThemeProps props = ThemeProps().with(&ThemeProps::themeMode, ThemeMode(mode));
         QCOMPARE(Application::themeFor(props, Brightness(platform)).isDark(), dark);
+    }
+
+    // A shown mode that blocks the back action (the page frame's search)
+    // reaches the controller: the window's close request does nothing
+    // while it shows, and hides the window again once it has gone.
+    void backBlockReachesTheController()
+    {
+        resetState();
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        QVERIFY(appSettingProvider.read().minimizeOnExit);
+        auto app = std::make_unique<Application>(); // not shown: nothing starts
+        int backs = 0;
+        platform::system().setTrayHostProbe([&backs] {
+            ++backs;
+            return true;
+        });
+        const auto probe = qScopeGuard([] { platform::system().setTrayHostProbe({}); });
+        ShellController *shell = ShellController::current();
+        QVERIFY(shell);
+
+        QWidget mode;
+        new QVBoxLayout(&mode);
+        mode.layout()->addWidget(new SystemBackBlock(new QLabel(QStringLiteral("search"))));
+        mode.show();
+        QTRY_VERIFY(backBlockProvider.read());
+        QCoro::waitFor(shell->handleBackOrExit());
+        QCOMPARE(backs, 0);
+
+        mode.hide();
+        QTRY_VERIFY(!backBlockProvider.read());
+        QCoro::waitFor(shell->handleBackOrExit());
+        QCOMPARE(backs, 1);
     }
 
     void windowAgainstStandInCore()

@@ -424,8 +424,10 @@ void AddedRulesView::rebuild()
             [self, rule] { if (self) detachTask(self->handleAddOrUpdate(rule)); });
         row->setObjectName(QStringLiteral("Rule:") + rule.id);
         row->setProperty(kRuleIdProperty, rule.id);
-        row->setAccessibleName(rule.value);
-        row->checkBox()->setAccessibleName(rule.value);
+        // Each says what it does to which rule: the row edits it, the
+        // mark selects it.
+        row->setAccessibleName(loc.edit() + u' ' + rule.value);
+        row->checkBox()->setAccessibleName(loc.select() + u' ' + rule.value);
         for (QLabel *label : row->findChildren<QLabel *>()) {
             label->setFont(mono);
             label->setTextFormat(Qt::PlainText);

@@ -487,6 +487,63 @@ void AnimatedCrossSlide::relayout()
     }
 }
 
+// CommonProxyDecorator ----------------------------------------------------------
+
+CommonProxyDecorator::CommonProxyDecorator(QWidget *child, QWidget *parent)
+    : QWidget(parent), m_child(child), m_controller(new AnimationController(kProxyLiftMs, this))
+{
+    // A picture of the row: it takes no input and no focus.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    if (m_child) {
+        m_child->setParent(this);
+        m_child->hide();
+    }
+    connect(m_controller, &AnimationController::valueChanged, this, [this] { update(); });
+    connect(m_controller, &AnimationController::statusChanged, this, [this](AnimationController::Status st) {
+        if (st == AnimationController::Status::dismissed) deleteLater();
+    });
+}
+
+double CommonProxyDecorator::scale() const
+{
+    return looks::proxyDecoratorScale(m_controller->value());
+}
+
+void CommonProxyDecorator::placeOver(const QRect &rowGeometry)
+{
+    if (rowGeometry.size() != m_row.size() && m_child) m_snapshot = snapshotOf(m_child, QRect(QPoint(), rowGeometry.size()));
+    m_row = rowGeometry;
+    // Room for the full lift on every side.
+    const int dx = int(std::ceil(rowGeometry.width() * kProxyLift / 2)) + 1;
+    const int dy = int(std::ceil(rowGeometry.height() * kProxyLift / 2)) + 1;
+    setGeometry(rowGeometry.adjusted(-dx, -dy, dx, dy));
+    update();
+}
+
+void CommonProxyDecorator::lift()
+{
+    m_controller->forward();
+}
+
+void CommonProxyDecorator::drop()
+{
+    if (m_controller->value() <= 0.0) {
+        deleteLater();
+        return;
+    }
+    m_controller->reverse();
+}
+
+void CommonProxyDecorator::paintEvent(QPaintEvent *)
+{
+    if (m_snapshot.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF row(QPointF(m_row.topLeft() - pos()), QSizeF(m_row.size()));
+    paintLook(p, m_snapshot, row, ChildLook{1.0, scale(), 0});
+}
+
 // EffectGestureDetector ---------------------------------------------------------
 
 // Draws the shrunken child over the real one, which keeps receiving input.

@@ -35,6 +35,9 @@ inline constexpr double kMinPoints = 3;
 inline constexpr double kMaxPoints = 9;
 inline constexpr double kStarInnerRatio = 0.8;
 inline constexpr double kProxyLift = 0.02;
+// How long the dragged copy takes to lift and to settle; the look names
+// no time of its own, this is the usual one of a reorderable list.
+inline constexpr int kProxyLiftMs = 250;
 } // namespace animtiming
 
 // How a child is drawn at animation value a.
@@ -214,6 +217,35 @@ private:
     std::shared_ptr<TimerHandle> m_timer;
     QPoint m_pressPos;
     bool m_longPressed = false;
+};
+
+// The copy of a row that a drag in a reorderable list carries: drawn
+// scaled around its centre by 1 + 0.02 x ease-in-out of its animation, so
+// it grows to 102 % as the drag lifts it and shrinks back when it is
+// dropped; no shadow or colour of its own. It stands over the row's place
+// with room round it to grow into.
+class CommonProxyDecorator : public QWidget {
+    Q_OBJECT
+public:
+    explicit CommonProxyDecorator(QWidget *child, QWidget *parent = nullptr);
+    QWidget *child() const { return m_child; }
+    AnimationController *controller() const { return m_controller; }
+    double scale() const;
+    // Where the row lies, in the parent's coordinates.
+    void placeOver(const QRect &rowGeometry);
+    QRect rowGeometry() const { return m_row; }
+    // Grows to full lift; settles back to 100 % and then deletes itself.
+    void lift();
+    void drop();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QPointer<QWidget> m_child;
+    AnimationController *m_controller;
+    QPixmap m_snapshot;
+    QRect m_row;
 };
 
 // A chevron that turns half a turn when expanded.

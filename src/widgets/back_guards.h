@@ -63,8 +63,9 @@ private:
 };
 
 namespace backblock {
-// The application controller installs what sets and clears its flag; by
-// default a flag of this module is used.
+// The application installs what sets and clears the controller's flag
+// (which the window's close request and the back fallback obey); the
+// module keeps its own flag besides, for what runs without one.
 void setHandler(std::function<void(bool blocked)> handler);
 bool isBlocked();
 void set(bool blocked);

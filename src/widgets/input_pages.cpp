@@ -1,10 +1,12 @@
 #include "widgets/input_pages.h"
 
 #include "common/timer_source.h"
+#include "widgets/animated_boxes.h"
 #include "l10n/locale_notifier.h"
 #include "widgets/back_guards.h"
 #include "widgets/buttons.h"
 #include "widgets/input_dialogs.h"
+#include "widgets/layout_items.h"
 #include "widgets/list_item.h"
 #include "widgets/null_status.h"
 #include "widgets/scaffold.h"
@@ -12,6 +14,7 @@
 #include "widgets/widget_texts.h"
 #include "widgets/scroll_behavior.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +26,24 @@
 namespace {
 
 constexpr int kRowLongPressMs = 500;
+
+// Rebuild keys: a row, its check box and the bar's actions keep the
+// keyboard user's place when the page is built again.
+QVariant rowKey(quint64 id)
+{
+    return QStringLiteral("row:%1").arg(id);
+}
+
+QVariant checkKey(quint64 id)
+{
+    return QStringLiteral("check:%1").arg(id);
+}
+
+bool focusInside(const QWidget *w)
+{
+    const QWidget *f = QApplication::focusWidget();
+    return f && (f == w || w->isAncestorOf(f));
+}
 
 // The tonal icon button with a replay arrow that undoes the visit's changes.
 class ReplayButton : public QAbstractButton {
@@ -92,6 +113,9 @@ InputListPage::InputListPage(const QString &title, InputListModel model, QWidget
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     scrollsWithKeyboard(m_scroll);
+    // Holding only the empty state, the area keeps the focus: it reads as
+    // the page.
+    m_scroll->setAccessibleName(title);
     m_listLayout->setContentsMargins(16, 16, 16, 80);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_list);
@@ -112,6 +136,8 @@ InputListPage::InputListPage(const QString &title, InputListModel model, QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_guard);
     rebuild();
+    // The actions and the names of the rows are the language's.
+    l10n::onLanguageChange(this, [this] { rebuild(); });
 }
 
 void InputListPage::paintEvent(QPaintEvent *)
@@ -141,37 +167,48 @@ bool InputListPage::offersAdd() const
 
 void InputListPage::rebuildActions()
 {
+    const RebuildFocus keepFocus(m_scaffold->bar());
     QList<QWidget *> actions;
     const auto &texts = WidgetTexts::current();
     if (offersDelete()) {
         auto *del = new IconButton(IconGlyph::delete_);
+        del->setAccessibleName(texts.delete_);
+        del->setToolTip(texts.delete_);
+        setRebuildKey(del, QStringLiteral("delete"));
         connect(del, &QAbstractButton::clicked, this, &InputListPage::handleDelete);
         actions.append(new CommonMinIconButtonTheme(del));
     } else if (offersReset()) {
         auto *reset = new ReplayButton;
+        setRebuildKey(reset, QStringLiteral("reset"));
         connect(reset, &QAbstractButton::clicked, this, &InputListPage::handleReset);
         actions.append(reset);
     }
+    // Add and Select all take one place: the focus stays there when one
+    // replaces the other.
     if (offersSelectAll()) {
         auto *all = new MaterialButton(texts.selectAll, MaterialButton::Kind::filled);
         connect(all, &QAbstractButton::clicked, this, &InputListPage::handleSelectAll);
         actions.append(new CommonMinFilledButtonTheme(all));
+        m_main = all;
     } else {
         auto *add = new MaterialButton(texts.add, MaterialButton::Kind::tonal);
         connect(add, &QAbstractButton::clicked, this, &InputListPage::handleAdd);
         actions.append(new CommonMinFilledButtonTheme(add));
+        m_main = add;
     }
+    setRebuildKey(m_main, QStringLiteral("main"));
     m_scaffold->setActions(actions);
 }
 
 void InputListPage::rebuild()
 {
     rebuildActions();
-    for (auto *row : std::as_const(m_rows)) row->deleteLater();
+    const RebuildFocus keepFocus(m_list);
+    for (auto *row : std::as_const(m_rows)) discardWidget(row);
     m_rows.clear();
     while (QLayoutItem *item = m_listLayout->takeAt(0)) delete item;
     if (m_empty) {
-        m_empty->deleteLater();
+        discardWidget(m_empty);
         m_empty = nullptr;
     }
     if (m_model.isEmpty()) {
@@ -179,6 +216,7 @@ void InputListPage::rebuild()
         m_listLayout->addWidget(m_empty, 1);
         return;
     }
+    const auto &texts = WidgetTexts::current();
     const auto &rows = m_model.rows();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const auto &r = rows[i];
@@ -193,11 +231,49 @@ void InputListPage::rebuild()
         o.isFirst = i == 0;
         o.isLast = i == rows.size() - 1;
         auto *row = makeSelectedInputListItem(o, m_list);
+        // Each control says what it does and to which entry: the row edits
+        // it (in selection mode it is the entry's own check box), the mark
+        // selects it.
+        row->setAccessibleName(o.isSelecting ? r.key : texts.edit + u' ' + r.key);
+        if (o.subtitle) row->setAccessibleDescription(*o.subtitle);
+        setRebuildKey(row, rowKey(id));
+        if (QWidget *check = row->options().trailing) {
+            check->setAccessibleName(texts.select + u' ' + r.key);
+            setRebuildKey(check, checkKey(id));
+        }
         row->installEventFilter(this);
         m_rows.append(row);
         m_listLayout->addWidget(row);
     }
     m_listLayout->addStretch(1);
+}
+
+void InputListPage::focusRowAt(int index)
+{
+    // Only where the keyboard user is: in this page, or given back to the
+    // sheet or window that holds it.
+    const QWidget *f = QApplication::focusWidget();
+    if (f && !focusInside(this) && !f->isAncestorOf(this)) return;
+    if (m_rows.isEmpty()) {
+        if (m_main) m_main->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    CommonInputListItem *row = m_rows[std::clamp(index, 0, int(m_rows.size()) - 1)];
+    // New rows wait for their layout to show them.
+    if (row->isHidden() && m_list->isVisible()) row->show();
+    row->setFocus(Qt::OtherFocusReason);
+    m_scroll->ensureWidgetVisible(row);
+}
+
+void InputListPage::focusRowLater(int index)
+{
+    // After the dialog that asked for the change has given the focus back.
+    QPointer<InputListPage> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, index] {
+            if (self) self->focusRowAt(index);
+        },
+        Qt::QueuedConnection);
 }
 
 void InputListPage::handleAdd()
@@ -240,6 +316,9 @@ void InputListPage::addOrEdit(std::optional<quint64> id)
         if (id) self->m_model.edit(*id, key, value);
         else self->m_model.add(key, value);
         self->rebuild();
+        // A new entry takes the focus, so the keyboard user hears it; an
+        // edited row gets it back as the dialog closes.
+        if (!id) self->focusRowLater(int(self->m_rows.size()) - 1);
     });
 }
 
@@ -268,13 +347,24 @@ void InputListPage::handleReset()
         if (!self || !v || !v->toBool()) return; // Cancel or dismissed
         self->m_model.reset();
         self->rebuild();
+        self->focusRowLater(0);
     });
 }
 
 void InputListPage::handleDelete()
 {
+    // The focus goes to the entry now where the first deleted one was.
+    int first = 0;
+    const auto &rows = m_model.rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!m_model.isSelected(rows[i].id)) continue;
+        first = int(i);
+        break;
+    }
+    const bool hadFocus = focusInside(this);
     m_model.deleteSelected();
     rebuild();
+    if (hadFocus || !QApplication::focusWidget()) focusRowAt(first);
 }
 
 void InputListPage::handleBack()
@@ -341,19 +431,22 @@ void InputListPage::startDrag(int index)
     o.title = r.key;
     if (m_model.kind() == InputListModel::Kind::map) o.subtitle = r.value;
     o.isSelected = m_model.isSelected(r.id);
-    m_decorator = makeSelectedInputListItem(o, m_list);
-    m_decorator->setGeometry(m_rows[index]->geometry());
+    // The floating copy, lifted by the list's drag decorator.
+    if (m_decorator) m_decorator->deleteLater();
+    m_decorator = new CommonProxyDecorator(makeSelectedInputListItem(o), m_list);
+    m_decorator->placeOver(m_rows[index]->geometry());
     m_decorator->raise();
     m_decorator->show();
+    m_decorator->lift();
     m_rows[index]->setVisible(false);
 }
 
 void InputListPage::moveDrag(int y)
 {
     if (!m_decorator) return;
-    QRect g = m_decorator->geometry();
+    QRect g = m_decorator->rowGeometry();
     g.moveTop(y - m_grabOffset);
-    m_decorator->setGeometry(g);
+    m_decorator->placeOver(g);
     // The drop place, counted with the dragged row still in its old place.
     const int centre = g.center().y();
     int target = int(m_rows.size());
@@ -372,9 +465,22 @@ void InputListPage::endDrag()
     const int to = m_dropIndex;
     m_dragIndex = -1;
     m_dropIndex = -1;
-    if (m_decorator) m_decorator->deleteLater();
     if (from >= 0 && from < m_rows.size()) m_rows[from]->setVisible(true);
-    if (from >= 0 && to >= 0 && to != from && to != from + 1) handleReorder(from, to);
+    const bool moves = from >= 0 && to >= 0 && to != from && to != from + 1;
+    if (moves) handleReorder(from, to);
+    if (!m_decorator) return;
+    // The copy settles back over the row where it landed, then goes.
+    const int landed = !moves ? from : from < to ? to - 1 : to;
+    if (landed >= 0 && landed < m_rows.size()) {
+        // Rows built again wait for their layout to show them.
+        if (m_list->isVisible())
+            for (auto *row : std::as_const(m_rows)) row->setVisible(true);
+        m_listLayout->activate();
+        m_decorator->placeOver(m_rows[landed]->geometry());
+        m_decorator->raise();
+    }
+    m_decorator->drop();
+    m_decorator = nullptr;
 }
 
 QStringList listPageResult(const RouteValue &v)

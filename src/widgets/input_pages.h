@@ -18,8 +18,10 @@ class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
 class CommonPopScope;
+class QAbstractButton;
 class CommonScaffold;
 class CommonInputListItem;
+class CommonProxyDecorator;
 class TimerHandle;
 
 using StringPairs = QList<QPair<QString, QString>>;
@@ -34,6 +36,8 @@ public:
     const InputListModel &model() const { return m_model; }
     QList<CommonInputListItem *> rows() const { return m_rows; }
     QWidget *emptyState() const { return m_empty; }
+    // The lifted copy of the row being dragged; none between drags.
+    CommonProxyDecorator *dragDecorator() const { return m_decorator; }
     // Which of the top-bar actions are offered now.
     bool offersDelete() const;
     bool offersReset() const;
@@ -64,6 +68,10 @@ private:
     void rebuild();
     void rebuildActions();
     void addOrEdit(std::optional<quint64> id);
+    // Gives the focus to the row at index (the last when past the end), or
+    // to Add when the list is empty; at once, or once the loop turns.
+    void focusRowAt(int index);
+    void focusRowLater(int index);
     void startDrag(int index);
     void moveDrag(int y);
     void endDrag();
@@ -76,13 +84,14 @@ private:
     QWidget *m_empty = nullptr;
     QList<CommonInputListItem *> m_rows;
     CommonPopScope *m_guard;
+    QPointer<QAbstractButton> m_main;
     // Long press, then drag.
     std::shared_ptr<TimerHandle> m_pressTimer;
     int m_pressIndex = -1;
     int m_dragIndex = -1;
     int m_dropIndex = -1;
     int m_grabOffset = 0;
-    QPointer<CommonInputListItem> m_decorator;
+    QPointer<CommonProxyDecorator> m_decorator;
 };
 
 // The result of a page as a list of texts, or as key-value pairs in order.

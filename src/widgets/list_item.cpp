@@ -710,11 +710,16 @@ CommonInputListItem::CommonInputListItem(InputListItemOptions options, QWidget *
 
 QAccessible::Role CommonInputListItem::accessibleRole() const
 {
-    return m_options.onTap && !m_options.isDecorator ? QAccessible::Button : QAccessible::ListItem;
+    if (!m_options.onTap || m_options.isDecorator) return QAccessible::ListItem;
+    return m_options.tapSelects ? QAccessible::CheckBox : QAccessible::Button;
 }
 
 void CommonInputListItem::addAccessibleState(QAccessible::State &s) const
 {
+    if (m_options.tapSelects) {
+        s.checkable = true;
+        s.checked = m_options.isSelected;
+    }
     if (m_options.isSelected) {
         s.selectable = true;
         s.selected = true;
@@ -803,5 +808,6 @@ CommonInputListItem *makeSelectedInputListItem(const SelectedInputListItemOption
         if (onSelected) onSelected();
     });
     if (!o.isDecorator) io.onTap = o.isSelecting ? o.onSelected : o.onPressed;
+    io.tapSelects = o.isSelecting && !o.isDecorator;
     return new CommonInputListItem(io, parent);
 }

@@ -296,6 +296,8 @@ struct InputListItemOptions {
     QWidget *trailing = nullptr;
     bool isSelected = false;
     std::function<void()> onTap;
+    // The tap toggles the row's selection: the row is its entry's check box.
+    bool tapSelects = false;
 };
 
 // One row of a grouped block: consecutive rows join into one card whose

@@ -60,6 +60,19 @@ ContainerTransformRoute::ContainerTransformRoute(QWidget *closed, QWidget *page)
     setContent(page);
 }
 
+ContainerTransformRoute::~ContainerTransformRoute()
+{
+    // Removed without its closing transform (the window's routes torn
+    // down): the row shows again, once the loop has turned.
+    if (!m_sourceHidden || !m_closed) return;
+    QPointer<QWidget> closed = m_closed;
+    QMetaObject::invokeMethod(
+        closed.data(), [closed] {
+            if (closed) closed->setGraphicsEffect(nullptr);
+        },
+        Qt::QueuedConnection);
+}
+
 bool ContainerTransformRoute::sourceHidden() const
 {
     return m_sourceHidden;
@@ -111,8 +124,10 @@ void ContainerTransformRoute::paintTransformed(QPainter &p, double t)
     }
     const double opacity = containertransform::openOpacity(t, reversing && !interrupted);
     if (opacity > 0 && !snapshot().isNull()) {
+        // Laid out at the size of its own area whatever the surface's, so
+        // the last frame is the page as it then stands.
         p.setOpacity(opacity);
-        p.drawPixmap(QRectF(r.topLeft(), QSizeF(size())), snapshot(), QRectF(snapshot().rect()));
+        p.drawPixmap(QRectF(r.topLeft(), QSizeF(availableRect().size())), snapshot(), QRectF(snapshot().rect()));
     }
     p.restore();
 }

@@ -25,6 +25,7 @@ class ContainerTransformRoute : public OverlayRoute {
     Q_OBJECT
 public:
     ContainerTransformRoute(QWidget *closed, QWidget *page);
+    ~ContainerTransformRoute() override;
     QRectF closedRect() const { return m_closedRect; }
     bool wasInterrupted() const { return m_previousMoving && m_currentMoving; }
     // The source content is hidden while the transform plays and while open.

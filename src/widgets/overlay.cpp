@@ -413,7 +413,10 @@ void OverlayRoute::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     const bool tap = m_pressOnBarrier && !contentRect().contains(event->position().toPoint());
     m_pressOnBarrier = false;
-    if (tap && m_dismissible && !m_closing) close();
+    // A tap outside is a back action aimed at the route, as Escape is: a
+    // page that hands its result over in its own back handling (a list
+    // editor) is closed that way, never dropped without it.
+    if (tap && m_dismissible && !m_closing) handleBack();
 }
 
 void OverlayRoute::wheelEvent(QWheelEvent *event)

@@ -94,8 +94,9 @@ public:
     bool isCovered() const;
 
     // The barrier: a colour faded in with the route, whether a tap on it
-    // closes the route without a value, and whether what lies below is
-    // blurred while the route is shown.
+    // is a back action (the route's pop guards decide, else it closes
+    // without a value), and whether what lies below is blurred while the
+    // route is shown.
     void setBarrier(const QColor &color, bool dismissible, bool blur = false);
     QColor barrierColor() const { return m_barrierColor; }
     bool isDismissible() const { return m_dismissible; }

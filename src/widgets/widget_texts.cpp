@@ -20,6 +20,8 @@ WidgetTexts WidgetTexts::current()
     t.add = l.add();
     t.edit = l.edit();
     t.selectAll = l.selectAll();
+    t.select = l.select();
+    t.delete_ = l.delete_();
     t.noData = l.noData();
     t.close = l.close();
     t.back = l.back();

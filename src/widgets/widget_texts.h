@@ -16,6 +16,9 @@ struct WidgetTexts {
     QString add = QStringLiteral("Add");
     QString edit = QStringLiteral("Edit");
     QString selectAll = QStringLiteral("Select all");
+    // What a list editor's entry controls do, said before the entry.
+    QString select = QStringLiteral("Select");
+    QString delete_ = QStringLiteral("Delete");
     QString noData = QStringLiteral("No data");
     // The names screen readers give the icon-only buttons: close, back and
     // clear, and the title bar's.

@@ -418,6 +418,7 @@
     X(script, script) \
     X(search, search) \
     X(seconds, seconds) \
+    X(select, select) \
     X(selectAll, selectAll) \
     X(selectPaymentMethod, selectPaymentMethod) \
     X(selectPricePeriod, selectPricePeriod) \

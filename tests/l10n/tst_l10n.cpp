@@ -52,7 +52,7 @@ private Q_SLOTS:
         const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
         const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
-        QCOMPARE(t.keys().size(), 829);
+        QCOMPARE(t.keys().size(), 830);
         QCOMPARE(t.keys(), en.keys());
         QCOMPARE(t.keys().first(), QStringLiteral("HistoryDoc"));
         QCOMPARE(t.keys().at(1), QStringLiteral("PleasebuyPlan"));
@@ -279,7 +279,7 @@ private Q_SLOTS:
     ++count;
         DOVRIN_FIXED_TEXT_ACCESSORS(X)
 #undef X
-        QCOMPARE(count, 504);
+        QCOMPARE(count, 505);
     }
 
     void methodsInEnglish_data()

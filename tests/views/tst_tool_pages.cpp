@@ -120,6 +120,16 @@ private Q_SLOTS:
         QVERIFY(view->deleteButton());
         QCOMPARE(view->mainButton()->text(), QStringLiteral("Select all"));
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(view);
+        // A rule's row and its mark each say what they do to it.
+        QCoreApplication::processEvents();
+        for (const QString &rule : {QStringLiteral("DOMAIN,a,DIRECT"), QStringLiteral("DOMAIN,b,DIRECT")}) {
+            const auto edits = testsupport::accessibleNamed(view, QStringLiteral("Edit ") + rule);
+            const auto selects = testsupport::accessibleNamed(view, QStringLiteral("Select ") + rule);
+            QCOMPARE(edits.size(), 1);
+            QCOMPARE(selects.size(), 1);
+            QCOMPARE(selects[0]->role(), QAccessible::CheckBox);
+            QCOMPARE(bool(selects[0]->state().checked), rule.contains(u",b,"));
+        }
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(view, "ru");
         // Some selected: select all; all selected: none.
         view->handleSelectAll();

@@ -8,6 +8,7 @@
 #include "widgets/sheets.h"
 #include "widgets/theme.h"
 
+#include <QPainter>
 #include <QPainterPath>
 #include <QLabel>
 #include <QPainterPath>
@@ -45,6 +46,19 @@ struct ListItemsFixture {
     {
         time.source.advance(400);
         QCoreApplication::processEvents();
+    }
+};
+
+// A page filled white with a band of one colour along its bottom edge.
+class BandedPage : public QWidget {
+public:
+    static constexpr int kBandHeight = 12;
+    static inline const QColor kBand{0xd0, 0x20, 0x40};
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.fillRect(QRect(0, height() - kBandHeight, width(), kBandHeight), kBand);
     }
 };
 
@@ -407,6 +421,76 @@ private Q_SLOTS:
         f.settle();
         QCOMPARE(results, (QList<RouteValue>{std::nullopt}));
         QVERIFY(container->isVisible());
+    }
+
+    // The opened page is drawn in its own area below the window's title
+    // strip while it grows: the frame just before the end is the page as
+    // it then stands (it was drawn over the whole window and jumped into
+    // place). Removed without its closing transform, the route gives the
+    // row back.
+    void containerFramesAndRemoval()
+    {
+        ListItemsFixture f(500);
+        f.window.setProperty(overlay::kTopInsetProperty, 40);
+        QCoreApplication::processEvents();
+        // A page with a band along its bottom edge: where the band is drawn
+        // shows where and how tall the page is drawn.
+        QPointer<QWidget> page;
+        ListItemOptions o;
+        o.title = QStringLiteral("Hosts");
+        o.delegate = OpenDelegate{[&] {
+                                      page = new BandedPage;
+                                      return page.data();
+                                  },
+                                  400, false, {}};
+        static_cast<QVBoxLayout *>(f.window.layout())->addStretch(1);
+        auto *row = f.add(new ListItem(o));
+        static_cast<QVBoxLayout *>(f.window.layout())->addStretch(1);
+        QCoreApplication::processEvents();
+        row->tap();
+        // The rows down the middle drawn, and drawn nearer the band's colour
+        // than white.
+        const auto bandRows = [](const QImage &frame) {
+            const auto distance = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            };
+            QList<int> rows;
+            for (int y = 0; y < frame.height(); ++y) {
+                const QColor c = frame.pixelColor(frame.width() / 2, y);
+                if (c.alpha() == 255 && distance(c, BandedPage::kBand) < distance(c, Qt::white)) rows << y;
+            }
+            return rows;
+        };
+        OverlayRoute *route = f.top();
+        QVERIFY(qobject_cast<ContainerTransformRoute *>(route));
+        f.time.source.advance(containertransform::kDurationMs / 2);
+        QVERIFY(route->animation()->isAnimating());
+        testsupport::keepShot(*route, QStringLiteral("container-middle"));
+        // The last frame before the end (the surface is then within a pixel
+        // of the page's area).
+        f.time.source.advance(containertransform::kDurationMs / 2 - AnimationController::frameMs / 2);
+        QVERIFY(route->animation()->isAnimating());
+        const QImage late = route->grab().toImage();
+        testsupport::keepShot(*route, QStringLiteral("container-late"));
+        f.settle();
+        QVERIFY(!route->animation()->isAnimating());
+        const QImage open = route->grab().toImage();
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(page->geometry(), route->availableRect());
+        const QList<int> band = bandRows(open);
+        QCOMPARE(band.size(), BandedPage::kBandHeight);
+        QCOMPARE(band.last(), route->height() - 1);
+        // Just before the end the page lies where it will rest, at its size.
+        const QList<int> lateBand = bandRows(late);
+        QVERIFY2(!lateBand.isEmpty(), "the page's bottom edge is not drawn");
+        QVERIFY2(std::abs(lateBand.first() - band.first()) <= 1 && std::abs(lateBand.size() - band.size()) <= 1,
+                 qPrintable(QStringLiteral("band at %1..%2, at rest %3..%4")
+                                .arg(lateBand.first()).arg(lateBand.last()).arg(band.first()).arg(band.last())));
+
+        // The route goes without playing its way out: the row shows again.
+        QVERIFY(row->graphicsEffect());
+        delete route;
+        QTRY_VERIFY(!row->graphicsEffect());
     }
 
     void containerCurves()
