@@ -29,6 +29,9 @@ inline constexpr int kLoadingShadow = 6;
 inline constexpr double kSwipeFraction = 0.4;
 } // namespace statussize
 
+// The text of notices: the system's text scale, not the application's.
+QFont noticeFont(const QWidget *w);
+
 // The first lines of `text` that fit `width`, the last cut with an ellipsis
 // when more would follow.
 QStringList elideToLines(const QString &text, const QFont &font, int width, int maxLines);
