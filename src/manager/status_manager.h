@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "manager/status_queue.h"
+#include "widgets/accessible.h"
 
 class AnimationController;
 class FadeThroughBox;
@@ -46,8 +47,9 @@ QMargins shadowMargins(int elevation);
 void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill);
 
 // One notice on its card: its whole plain text, wrapped, and the optional
-// button. Swiping it sideways dismisses it.
-class StatusCard : public QWidget {
+// button. Swiping it sideways dismisses it. A screen reader hears it as a
+// notification when it shows.
+class StatusCard : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit StatusCard(const CommonMessage &message, QWidget *parent = nullptr);
@@ -65,6 +67,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
+    QString accessibleText() const override { return m_message.text; }
+    bool activate() override { return false; }
 
 Q_SIGNALS:
     void dismissed();

@@ -27,6 +27,8 @@ bool isContainer(QAccessible::Role role)
     case QAccessible::Client:
     case QAccessible::Dialog:
     case QAccessible::Window:
+    case QAccessible::Notification:
+    case QAccessible::AlertMessage:
     case QAccessible::StaticText: return true;
     default: return false;
     }
@@ -253,6 +255,15 @@ void notifyStateChanged(QWidget *w, bool checked)
     if (checked) changed.checked = true;
     else changed.selected = true;
     QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announce(QWidget *message)
+{
+    if (!message || !message->isVisible() || !QAccessible::isActive()) return;
+    // Qt 6.4's desktop bridge passes no alert on; a show it tells as the
+    // "showing" state, which screen readers speak for a notification.
+    QAccessibleEvent event(message, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&event);
 }
 
