@@ -6,12 +6,12 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config
 clang-14 libclang-rt-14-dev
-qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
+qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
 libqt6svg6 qt6-qpa-plugins libgl-dev
 qcoro-qt6-dev qtkeychain-qt6-dev
 libyaml-cpp-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libqrencode-dev zbar-tools
 libbenchmark-dev
-dbus dbus-x11 gnome-keyring
+dbus dbus-x11 gnome-keyring at-spi2-core
 gsettings-desktop-schemas dconf-service dconf-gsettings-backend libglib2.0-bin
 libkf5config-bin
 xvfb xauth fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji

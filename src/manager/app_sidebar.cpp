@@ -120,6 +120,11 @@ bool NavigationRailEntry::activate()
 
 // NavigationRail -----------------------------------------------------------------------
 
+QString navigationListName()
+{
+    return AppLocalizations::current() ? appLocalizations().navigation() : QString();
+}
+
 NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -164,7 +169,6 @@ void NavigationRail::resizeEvent(QResizeEvent *e)
 void NavigationRail::setFocusEntry(int index)
 {
     m_focus = m_items.isEmpty() ? 0 : std::clamp(index, 0, int(m_items.size()) - 1);
-    setAccessibleName(m_items.isEmpty() ? QString() : navigationLabel(m_items[m_focus]));
     // A screen reader follows the entry, not the rail.
     if (hasFocus() && QAccessible::isActive() && m_focus < m_entries.size()) {
         QAccessibleEvent event(m_entries[m_focus], QAccessible::Focus);

@@ -34,6 +34,9 @@ inline constexpr int kAppIconRadius = 14;
 // else the name of its label, in the current language.
 QString navigationLabel(const NavigationItem &item);
 
+// What the navigation's tab list is called, in the current language.
+QString navigationListName();
+
 // The application's icon on its tile.
 class AppIcon : public QWidget {
     Q_OBJECT
@@ -75,7 +78,7 @@ public:
     explicit NavigationRail(QWidget *parent = nullptr);
     void setState(const NavigationItems &items, int currentIndex, bool showLabel);
     int currentIndex() const { return m_current; }
-    // Names the focused entry again in the current language.
+    // Draws the labels again in the current language.
     void retranslate() { setFocusEntry(m_focus); }
     int count() const { return int(m_items.size()); }
     bool showsLabels() const { return m_showLabel; }
@@ -87,6 +90,7 @@ public:
     QList<NavigationRailEntry *> entries() const { return m_entries; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::PageTabList; }
+    QString accessibleText() const override { return navigationListName(); }
     bool activate() override { return false; }
 
 Q_SIGNALS:

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/constants.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app.h"
@@ -30,6 +31,13 @@ using namespace statussize;
 
 namespace {
 constexpr curves::Cubic kEaseIn{0.42, 0, 1, 1};
+}
+
+QFont noticeFont(const QWidget *w)
+{
+    // The status layer lies outside the part of the window that the
+    // application's text scale sizes.
+    return Theme::text(w).bodyMedium.fontAt(defaultTextScaleFactor());
 }
 
 QStringList elideToLines(const QString &text, const QFont &font, int width, int maxLines)
@@ -160,7 +168,7 @@ QRect StatusCard::textRect() const
 
 QStringList StatusCard::shownLines() const
 {
-    return elideToLines(m_message.text, Theme::text(this).bodyMedium.font(), textRect().width(), lineLimit());
+    return elideToLines(m_message.text, noticeFont(this), textRect().width(), lineLimit());
 }
 
 void StatusCard::setTextRoom(int pixels)
@@ -173,14 +181,14 @@ void StatusCard::setTextRoom(int pixels)
 int StatusCard::lineLimit() const
 {
     if (m_textRoom == std::numeric_limits<int>::max()) return m_textRoom;
-    return std::max(1, m_textRoom / QFontMetrics(Theme::text(this).bodyMedium.font()).lineSpacing());
+    return std::max(1, m_textRoom / QFontMetrics(noticeFont(this)).lineSpacing());
 }
 
 QSize StatusCard::sizeHint() const
 {
     const QMargins m = margins();
     const int w = width() > 0 ? width() : kMaxCardWidth + m.left() + m.right();
-    const QFont font = Theme::text(this).bodyMedium.font();
+    const QFont font = noticeFont(this);
     int textW = w - m.left() - m.right() - 2 * kPaddingH;
     if (m_buttonBox) textW -= m_buttonBox->sizeHint().width() + 16;
     const int lines = std::max<int>(1, int(elideToLines(m_message.text, font, textW, lineLimit()).size()));
@@ -204,11 +212,11 @@ void StatusCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     const auto &colors = Theme::colors(this);
     paintElevatedCard(p, QRectF(cardRect()), kRadius, kCardElevation, colors.surfaceContainerHigh);
-    const TextStyle style = Theme::text(this).bodyMedium;
-    p.setFont(style.font());
+    const QFont font = noticeFont(this);
+    p.setFont(font);
     p.setPen(colors.onSurface);
     const QStringList lines = shownLines();
-    const QFontMetrics fm(style.font());
+    const QFontMetrics fm(font);
     const QRect r = textRect();
     int y = r.top() + (r.height() - int(lines.size()) * fm.lineSpacing()) / 2;
     for (const QString &line : lines) {
@@ -257,7 +265,7 @@ LoadingIndicator::LoadingIndicator(QWidget *parent)
     auto *label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("loadingText"));
-    label->setFont(Theme::text(this).bodyMedium.font());
+    label->setFont(noticeFont(this));
     auto setText = [label] {
         label->setText(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
     };

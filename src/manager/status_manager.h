@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "manager/status_queue.h"
+#include "widgets/accessible.h"
 
 class AnimationController;
 class FadeThroughBox;
@@ -29,6 +30,9 @@ inline constexpr int kLoadingShadow = 6;
 inline constexpr double kSwipeFraction = 0.4;
 } // namespace statussize
 
+// The text of notices: the system's text scale, not the application's.
+QFont noticeFont(const QWidget *w);
+
 // The first lines of `text` that fit `width`, the last cut with an ellipsis
 // when more would follow.
 QStringList elideToLines(const QString &text, const QFont &font, int width, int maxLines);
@@ -43,8 +47,9 @@ QMargins shadowMargins(int elevation);
 void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill);
 
 // One notice on its card: its whole plain text, wrapped, and the optional
-// button. Swiping it sideways dismisses it.
-class StatusCard : public QWidget {
+// button. Swiping it sideways dismisses it. A screen reader hears it as a
+// notification when it shows.
+class StatusCard : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit StatusCard(const CommonMessage &message, QWidget *parent = nullptr);
@@ -62,6 +67,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
+    QString accessibleText() const override { return m_message.text; }
+    bool activate() override { return false; }
 
 Q_SIGNALS:
     void dismissed();

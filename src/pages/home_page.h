@@ -21,6 +21,7 @@
 
 #include "models/common.h"
 #include "models/selector.h"
+#include "manager/app_sidebar.h"
 #include "widgets/accessible.h"
 
 class AnimationController;
@@ -82,6 +83,7 @@ public:
     int currentIndex() const { return m_current; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::PageTabList; }
+    QString accessibleText() const override { return navigationListName(); }
     bool activate() override { return false; }
 
 protected:

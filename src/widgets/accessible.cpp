@@ -27,6 +27,8 @@ bool isContainer(QAccessible::Role role)
     case QAccessible::Client:
     case QAccessible::Dialog:
     case QAccessible::Window:
+    case QAccessible::Notification:
+    case QAccessible::AlertMessage:
     case QAccessible::StaticText: return true;
     default: return false;
     }
@@ -38,9 +40,28 @@ QString primaryActionOf(QAccessible::Role role)
                                          : QAccessibleActionInterface::pressAction();
 }
 
+// A child that says what its control says (a row's own switch, an option
+// row's own mark) and takes no focus of its own is a part of that control,
+// not a node beside it: a screen reader would speak it twice.
+bool isOwnPart(const QAccessibleInterface *control, QAccessibleInterface *child)
+{
+    if (!child || !child->isValid() || child->role() != control->role()) return false;
+    if (QObject *o = child->object(); o && o->isWidgetType() && (static_cast<QWidget *>(o)->focusPolicy() & Qt::TabFocus))
+        return false;
+    const QString name = control->text(QAccessible::Name);
+    return !name.isEmpty() && child->text(QAccessible::Name) == name;
+}
+
 class ControlInterface : public QAccessibleWidget {
 public:
     explicit ControlInterface(QWidget *w) : QAccessibleWidget(w) {}
+
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface *child(int index) const override { return children().value(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(children().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
 
     QAccessible::Role role() const override
     {
@@ -89,6 +110,15 @@ public:
 
 private:
     AccessibleControl *control() const { return dynamic_cast<AccessibleControl *>(widget()); }
+    QList<QAccessibleInterface *> children() const
+    {
+        QList<QAccessibleInterface *> out;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface *c = QAccessibleWidget::child(i);
+            if (c && !isOwnPart(this, c)) out << c;
+        }
+        return out;
+    }
 };
 
 // A checkable button that stands for one option: its action clicks it, so
@@ -253,6 +283,15 @@ void notifyStateChanged(QWidget *w, bool checked)
     if (checked) changed.checked = true;
     else changed.selected = true;
     QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announce(QWidget *message)
+{
+    if (!message || !message->isVisible() || !QAccessible::isActive()) return;
+    // Qt 6.4's desktop bridge passes no alert on; a show it tells as the
+    // "showing" state, which screen readers speak for a notification.
+    QAccessibleEvent event(message, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -51,6 +51,13 @@ QString titleWithin(const QWidget *root);
 // Tells assistive technology that w's checked or selected state changed.
 void notifyStateChanged(QWidget *w, bool checked = true);
 
+// A status message (a notice, a snack bar, the error above a form or under
+// one of its fields) is a notification named by its whole text: screen
+// readers speak one when it is shown, and Qt tells them when a widget is
+// shown. A message whose text changes while it stays on screen is told
+// again with announce.
+void announce(QWidget *message);
+
 // Enter, Space and Return: the keys that activate a focused control.
 // Buttons (QAbstractButton) need nothing of their own: the library hands
 // them Return and Enter as Space, once, for the whole application.

@@ -12,6 +12,7 @@
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
+#include "widgets/themed_label.h"
 
 namespace {
 constexpr int kFieldRadius = 12;
@@ -117,9 +118,7 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
     m_row->addWidget(m_icon);
     m_row->addLayout(texts, 1);
 
-    m_errorLabel = new QLabel;
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
+    m_errorLabel = new StatusText;
     m_errorLabel->hide();
 
     auto *layout = new QVBoxLayout(this);
@@ -177,8 +176,10 @@ bool FormField::validate()
 void FormField::setError(const QString &message)
 {
     m_error = message;
-    m_errorLabel->setText(m_error);
+    m_errorLabel->setMessage(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
+    // Heard again with the field when the focus comes back to it.
+    m_edit->setAccessibleDescription(m_error);
     m_box->setProperty("hasError", !m_error.isEmpty());
     static_cast<FieldBox *>(m_box)->stateChanged();
 }
@@ -187,6 +188,7 @@ void FormField::clearError()
 {
     m_error.clear();
     m_errorLabel->hide();
+    m_edit->setAccessibleDescription(QString());
     m_box->setProperty("hasError", false);
     static_cast<FieldBox *>(m_box)->stateChanged();
 }

@@ -14,6 +14,7 @@
 class QLabel;
 class QHBoxLayout;
 class IconButton;
+class StatusText;
 
 class FormField : public QWidget {
     Q_OBJECT
@@ -69,7 +70,7 @@ private:
     QLineEdit *m_edit;
     QHBoxLayout *m_row;
     IconButton *m_eye = nullptr;
-    QLabel *m_errorLabel;
+    StatusText *m_errorLabel;
     IconGlyph m_glyph;
     Check m_check;
     QString m_error;

@@ -6,6 +6,7 @@
 #include "widgets/overlay.h"
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
+#include "widgets/themed_label.h"
 #include "widgets/widget_texts.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ bool DialogFrame::eventFilter(QObject *watched, QEvent *event)
 
 TextField::TextField(const QString &label, const QString &value, int maxLines, QWidget *parent)
     : QWidget(parent), m_label(new QLabel(label, this)), m_edit(new QPlainTextEdit(this)), m_suffix(new QLabel(this)),
-      m_errorLabel(new QLabel(this)), m_maxLines(std::max(1, maxLines))
+      m_errorLabel(new StatusText(this)), m_maxLines(std::max(1, maxLines))
 {
     const auto &theme = Theme::of(this);
     m_label->setTextFormat(Qt::PlainText);
@@ -89,8 +90,6 @@ TextField::TextField(const QString &label, const QString &value, int maxLines, Q
     m_edit->setAccessibleName(label);
     m_suffix->setTextFormat(Qt::PlainText);
     m_suffix->hide();
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
     m_errorLabel->setFont(theme.text.bodySmall.font());
     m_errorLabel->hide();
     m_edit->setPlainText(value);
@@ -183,8 +182,9 @@ void TextField::setSuffix(const QString &suffix)
 void TextField::showError(const QString &error)
 {
     m_error = error;
-    m_errorLabel->setText(error);
+    m_errorLabel->setMessage(error);
     m_errorLabel->setVisible(!error.isEmpty());
+    m_edit->setAccessibleDescription(error);
 }
 
 bool TextField::validate()

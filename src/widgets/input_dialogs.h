@@ -20,6 +20,7 @@ class QLineEdit;
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
+class StatusText;
 class MaterialButton;
 
 using Validator = std::function<std::optional<QString>(const QString &)>;
@@ -86,7 +87,7 @@ private:
     QLabel *m_label;
     QPlainTextEdit *m_edit;
     QLabel *m_suffix;
-    QLabel *m_errorLabel;
+    StatusText *m_errorLabel;
     Validator m_validator;
     QString m_error;
     QLineEdit *m_secret = nullptr;

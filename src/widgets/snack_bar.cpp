@@ -12,7 +12,6 @@
 SnackBar::SnackBar(QWidget *host, const QString &text) : QWidget(host), m_text(text)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setAccessibleName(text);
     host->installEventFilter(this);
     QPointer<SnackBar> self(this);
     m_timer = TimerSource::current().singleShot(snackbar::kShowMs, this, [self] {

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "widgets/accessible.h"
+
 class TimerHandle;
 
 namespace snackbar {
@@ -15,7 +17,7 @@ inline constexpr int kPaddingH = 16;
 inline constexpr int kPaddingV = 14;
 } // namespace snackbar
 
-class SnackBar : public QWidget {
+class SnackBar : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     // Shows `text` over the bottom of context's window.
@@ -25,6 +27,11 @@ public:
 
     QString text() const { return m_text; }
     QSize sizeHint() const override;
+
+    // A notification, heard when it shows.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
+    QString accessibleText() const override { return m_text; }
+    bool activate() override { return false; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

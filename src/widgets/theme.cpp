@@ -65,8 +65,13 @@ void repaintTree(QWidget *root)
 
 QFont TextStyle::font() const
 {
+    return fontAt(Theme::textScale());
+}
+
+QFont TextStyle::fontAt(double scale) const
+{
     QFont f = QApplication::font();
-    f.setPixelSize(std::max(1, int(std::lround(size * Theme::textScale()))));
+    f.setPixelSize(std::max(1, int(std::lround(size * scale))));
     f.setWeight(QFont::Weight(weight));
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;

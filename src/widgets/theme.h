@@ -18,6 +18,7 @@ struct TextStyle {
     QColor color;           // invalid: the surrounding text colour
 
     QFont font() const;     // at the application's text scale
+    QFont fontAt(double scale) const;
     TextStyle withColor(const QColor &c) const;
     TextStyle withSize(double px) const;
     TextStyle toBold() const;

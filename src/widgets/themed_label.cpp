@@ -262,3 +262,18 @@ void GlyphLabel::paintEvent(QPaintEvent *)
     }
     icons::paint(p, m_glyph, QRectF(0, 0, m_size, m_size), m_color(Theme::of(this)));
 }
+
+// StatusText ---------------------------------------------------------------------------
+
+StatusText::StatusText(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+void StatusText::setMessage(const QString &message)
+{
+    if (message == text()) return;
+    setText(message);
+    if (!message.isEmpty()) accessible::announce(this);
+}

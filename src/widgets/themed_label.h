@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <functional>
 
+#include "widgets/accessible.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
@@ -61,6 +62,21 @@ private:
     bool m_anywhere = false;
     int m_maxLines = 0;
     bool m_restyling = false;
+};
+
+// A status message in a label (the error above a form or under a field):
+// a notification named by its whole text, heard when it is shown and when
+// its text changes on screen.
+class StatusText : public QLabel, public AccessibleControl {
+    Q_OBJECT
+public:
+    explicit StatusText(QWidget *parent = nullptr);
+    // Shows nothing new when the text is the same.
+    void setMessage(const QString &text);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
+    QString accessibleText() const override { return text(); }
+    bool activate() override { return false; }
 };
 
 // Lays text out in layout at width, wrapped at word boundaries and inside

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScopeGuard>
 
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
@@ -372,6 +373,50 @@ private Q_SLOTS:
         loadingProvider.set(false);
         t.source.advance(300);
         QVERIFY(!manager.loadingIndicator()->isVisible());
+    }
+
+    // The status layer lies outside the part of the window that the
+    // application's text scale sizes: a notice drawn after the scale
+    // changed is the notice drawn before, and so is the loading card's text.
+    void messagesKeepTheSystemTextScale_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("smaller") << 0.8;
+        QTest::newRow("larger") << 1.4;
+    }
+    void messagesKeepTheSystemTextScale()
+    {
+        QFETCH(double, scale);
+        ManualTimeScope t;
+        const double before = Theme::textScale();
+        const auto restore = qScopeGuard([before] { Theme::setTextScale(before); });
+        viewSizeProvider.set(QSizeF(380, 600));
+        auto *page = new QWidget; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(380, 600);
+        manager.show();
+        const QString text = QStringLiteral("Order cancel failed, please try again later: the panel did not answer");
+        const auto drawnNotice = [&] {
+            manager.message(text);
+            t.source.advance(400);
+            const QImage drawn = manager.currentCard()->grab().toImage();
+            manager.queue()->cancelMessage(manager.currentCard()->message().id);
+            t.source.advance(400);
+            return drawn;
+        };
+        auto *loadingText = manager.findChild<QLabel *>(QStringLiteral("loadingText"));
+        QVERIFY(loadingText);
+        const QImage atSystemScale = drawnNotice();
+        const int loadingSize = loadingText->font().pixelSize();
+        const int pageSize = Theme::text(page).bodyMedium.font().pixelSize();
+
+        Theme::setTextScale(scale);
+        QVERIFY(Theme::text(page).bodyMedium.font().pixelSize() != pageSize);
+        QCOMPARE(drawnNotice(), atSystemScale);
+        StatusManager later(new QWidget);
+        auto *laterLoadingText = later.findChild<QLabel *>(QStringLiteral("loadingText"));
+        QVERIFY(laterLoadingText);
+        QCOMPARE(laterLoadingText->font().pixelSize(), loadingSize);
     }
 };
 

@@ -152,13 +152,60 @@ private Q_SLOTS:
         QVERIFY(rail && rail->focusPolicy() != Qt::NoFocus);
         QApplication::setActiveWindow(&page);
         rail->setFocus();
+        // A screen reader hears the entry the arrows reach; the list keeps
+        // its own name whichever entry that is.
+        const auto focusedEntry = [rail]() -> QString {
+            for (NavigationRailEntry *entry : rail->entries()) {
+                QAccessibleInterface *node = QAccessible::queryAccessibleInterface(entry);
+                if (node && node->state().focused) return node->text(QAccessible::Name);
+            }
+            return {};
+        };
         QTest::keyClick(rail, Qt::Key_Home);
-        QCOMPARE(rail->accessibleName(), QStringLiteral("Home"));
+        QCOMPARE(focusedEntry(), QStringLiteral("Home"));
         QTest::keyClick(rail, Qt::Key_Down);
-        QCOMPARE(rail->accessibleName(), QStringLiteral("Plans"));
+        QCOMPARE(focusedEntry(), QStringLiteral("Plans"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(rail)->text(QAccessible::Name), QStringLiteral("Navigation"));
         QTest::keyClick(rail, Qt::Key_Return);
         QCOMPARE(shell.calls.last(), QStringLiteral("toPage plans"));
         QTRY_COMPARE(page.view()->currentIndex(), 1);
+    }
+
+    // The navigation is one tab list, named as what it is in either layout
+    // and whatever page is shown; each destination is one tab.
+    void navigationListIsNamedAsWhatItIs_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::newRow("wide: the rail") << 1000.0;
+        QTest::newRow("narrow: the bottom bar") << 380.0;
+    }
+    void navigationListIsNamedAsWhatItIs()
+    {
+        QFETCH(double, width);
+        HomeShell shell;
+        homeUseWidth(width);
+        HomePage page;
+        page.resize(int(width), 700);
+        page.show();
+        const auto tabLists = [&page] {
+            QStringList names;
+            for (QWidget *w : page.findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(&page)) continue;
+                QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w);
+                if (node && node->role() == QAccessible::PageTabList) names << node->text(QAccessible::Name);
+            }
+            return names;
+        };
+        QCOMPARE(tabLists(), QStringList{QStringLiteral("Navigation")});
+        QAccessibleInterface *plans = testsupport::findAccessible(&page, QAccessible::PageTab, QStringLiteral("Plans"));
+        QVERIFY(plans);
+        QVERIFY(testsupport::doAccessibleAction(plans, QAccessibleActionInterface::pressAction()));
+        QTRY_COMPARE(page.view()->currentIndex(), 1);
+        QCOMPARE(tabLists(), QStringList{QStringLiteral("Navigation")});
+        DOVRIN_VERIFY_HEARD_ONCE(&page);
+
+        testsupport::ScopedLanguage russian(QStringLiteral("ru"));
+        QCOMPARE(tabLists(), QStringList{QStringLiteral("Навигация")});
     }
 
     void backClosesASubPageFirst_data()

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -147,6 +148,27 @@ QList<QAccessibleInterface *> accessibleNamed(QWidget *root, const QString &name
     QList<QAccessibleInterface *> out;
     for (QAccessibleInterface *node : walkAccessible(root, [](QAccessibleInterface *) { return false; }))
         if (node->text(QAccessible::Name) == name) out << node;
+    return out;
+}
+
+QStringList echoedNodes(QWidget *root)
+{
+    QStringList out;
+    for (QAccessibleInterface *node : walkAccessible(root, [](QAccessibleInterface *) { return false; })) {
+        const QString name = node->text(QAccessible::Name);
+        if (name.trimmed().isEmpty()) continue;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child || !child->isValid() || child->role() != node->role()) continue;
+            if (QObject *o = child->object(); o && o->isWidgetType() && !static_cast<QWidget *>(o)->isVisibleTo(root))
+                continue;
+            if (child->text(QAccessible::Name) != name) continue;
+            QString what = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role()));
+            out << QStringLiteral("%1 '%2' (%3 in %4)")
+                       .arg(what, name, QString::fromLatin1(child->object() ? child->object()->metaObject()->className() : "?"),
+                            QString::fromLatin1(node->object() ? node->object()->metaObject()->className() : "?"));
+        }
+    }
     return out;
 }
 

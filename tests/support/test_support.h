@@ -108,6 +108,14 @@ QStringList namelessControls(QWidget *root);
                                 + nameless_.join(QStringLiteral(", "))));       \
     } while (false)
 
+// Fails the test with every node below root that is heard twice.
+#define DOVRIN_VERIFY_HEARD_ONCE(root)                                          \
+    do {                                                                        \
+        const QStringList echoed_ = testsupport::echoedNodes(root);             \
+        QVERIFY2(echoed_.isEmpty(), qPrintable(QStringLiteral("heard twice: ") \
+                                               + echoed_.join(QStringLiteral(", ")))); \
+    } while (false)
+
 namespace testsupport {
 
 // The first node below root's accessible interface (root's own included)
@@ -119,6 +127,12 @@ QAccessibleInterface *findAccessible(QWidget *root, QAccessible::Role role, cons
 // Every node below root (root's own included) named exactly name, in the
 // order assistive technology walks them; hidden widgets do not count.
 QList<QAccessibleInterface *> accessibleNamed(QWidget *root, const QString &name);
+
+// Nodes below root (root's own included) that a screen reader would speak
+// twice: a node with a child of the same role and name (a check box row
+// holding its check box, named alike). Each as "Role 'name'"; empty when
+// every node is heard once. Hidden widgets do not count.
+QStringList echoedNodes(QWidget *root);
 
 // Runs the named action of the node as assistive technology would; false
 // when the node does not offer it.

@@ -125,6 +125,26 @@ private Q_SLOTS:
         DOVRIN_VERIFY_UNCUT(&w.window);
     }
 
+    // A screen reader meets each row once: a switch or option row speaks
+    // for its switch or mark, which is no node of its own beside it.
+    void heardOnce_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int i = 0; i < settingsPages().size(); ++i) QTest::addRow("%s", qPrintable(settingsPages()[i].name)) << i;
+    }
+    void heardOnce()
+    {
+        QFETCH(int, page);
+        Config config;
+        config.appSetting.developerMode = true;
+        config.rules = {Rule::create(QStringLiteral("DOMAIN-SUFFIX,example.com,DIRECT"))};
+        SettingsWindow w(800, config);
+        w.window.resize(800, 2000);
+        w.show(settingsPages()[page].build());
+        w.settle();
+        DOVRIN_VERIFY_HEARD_ONCE(&w.window);
+    }
+
     void applicationSwitchKeepsTheOthers_data()
     {
         QTest::addColumn<QString>("row");

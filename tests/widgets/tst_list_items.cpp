@@ -251,6 +251,51 @@ private Q_SLOTS:
         QCOMPARE(optionsResult(r.value()), expected < 0 ? std::nullopt : std::optional<int>(expected));
     }
 
+    // A switch row and an option row speak for their own switch and mark:
+    // each is one node, which a screen reader's action still works.
+    void rowsAreHeardOnce_data()
+    {
+        QTest::addColumn<bool>("options");
+        QTest::newRow("switch row") << false;
+        QTest::newRow("options dialog") << true;
+    }
+    void rowsAreHeardOnce()
+    {
+        QFETCH(bool, options);
+        ListItemsFixture f;
+        std::optional<bool> switched;
+        QAccessible::Role role = QAccessible::CheckBox;
+        QString name = QStringLiteral("Pure black");
+        RouteResult chosen;
+        QWidget *root = &f.window;
+        if (options) {
+            chosen = showOptionsDialog(&f.window, QStringLiteral("Language"), {"English", "Русский"}, 0);
+            auto *dialog = f.dialog<OptionsDialog>();
+            QVERIFY(dialog);
+            root = dialog;
+            role = QAccessible::RadioButton;
+            name = QStringLiteral("Русский");
+        } else {
+            ListItemOptions o;
+            o.title = name;
+            o.delegate = SwitchDelegate{false, [&](bool on) { switched = on; }};
+            f.add(new ListItem(o));
+        }
+        DOVRIN_VERIFY_HEARD_ONCE(root);
+        QList<QAccessibleInterface *> nodes;
+        for (QAccessibleInterface *node : testsupport::accessibleNamed(root, name))
+            if (node->role() == role) nodes << node;
+        QCOMPARE(nodes.size(), 1);
+        const QString action = options ? QAccessibleActionInterface::pressAction() : QAccessibleActionInterface::toggleAction();
+        QVERIFY(testsupport::doAccessibleAction(nodes[0], action));
+        if (options) {
+            QVERIFY(chosen.isDone());
+            QCOMPARE(optionsResult(chosen.value()), std::optional<int>(1));
+        } else {
+            QCOMPARE(switched, std::optional<bool>(true));
+        }
+    }
+
     void languageDefaultIsAChoice()
     {
         // The language list starts with no language at all ("Default").

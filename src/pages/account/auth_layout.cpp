@@ -19,6 +19,7 @@
 #include "widgets/buttons.h"
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
+#include "widgets/themed_label.h"
 #include "widgets/scroll_behavior.h"
 
 namespace {
@@ -330,9 +331,7 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
 {
     m_icon = new QLabel;
     m_icon->setFixedSize(20, 20);
-    m_text = new QLabel;
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
+    m_text = new StatusText;
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_action = new MaterialButton(QString(), MaterialButton::Kind::text);
     m_action->hide();
@@ -343,7 +342,6 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
     row->addWidget(m_text, 1);
     row->addWidget(m_action, 0, Qt::AlignVCenter);
     connect(m_action, &QAbstractButton::clicked, this, &ErrorBanner::actionTriggered);
-    setAccessibleName(QStringLiteral("error"));
     hide();
     followTheme(this, [this] { restyle(); });
 }
@@ -351,8 +349,7 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
 void ErrorBanner::setMessage(const std::optional<QString> &text, IconGlyph icon)
 {
     m_glyph = icon;
-    m_text->setText(text.value_or(QString()));
-    setAccessibleDescription(text.value_or(QString()));
+    m_text->setMessage(text.value_or(QString()));
     restyle();
     setVisible(text.has_value() && !text->isEmpty());
 }

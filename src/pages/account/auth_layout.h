@@ -19,6 +19,7 @@ class QKeyEvent;
 class QScrollArea;
 class QVBoxLayout;
 class MaterialButton;
+class StatusText;
 class TimerHandle;
 
 namespace authlayout {
@@ -105,7 +106,7 @@ protected:
 private:
     void restyle();
     QLabel *m_icon;
-    QLabel *m_text;
+    StatusText *m_text;
     MaterialButton *m_action;
     IconGlyph m_glyph = IconGlyph::errorOutline;
 };
