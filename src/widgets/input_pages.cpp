@@ -420,6 +420,11 @@ bool InputListPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+CommonProxyDecorator *InputListPage::dragDecorator() const
+{
+    return m_decorator;
+}
+
 void InputListPage::startDrag(int index)
 {
     if (index < 0 || index >= m_rows.size()) return;

@@ -37,7 +37,7 @@ public:
     QList<CommonInputListItem *> rows() const { return m_rows; }
     QWidget *emptyState() const { return m_empty; }
     // The lifted copy of the row being dragged; none between drags.
-    CommonProxyDecorator *dragDecorator() const { return m_decorator; }
+    CommonProxyDecorator *dragDecorator() const;
     // Which of the top-bar actions are offered now.
     bool offersDelete() const;
     bool offersReset() const;

@@ -419,7 +419,10 @@ void ListItem::tap()
                 if (!d.widget) return;
                 auto cb = d.onChanged;
                 m_lastRoute = openFromRow(this, d.widget, d.maxWidth, d.blur);
-                m_lastRoute.then(this, [cb](RouteValue v) {
+                // Not tied to this row: a settings row is built again when
+                // the theme or the language changes, and the page's result
+                // must still reach the setting.
+                m_lastRoute.then(nullptr, [cb](RouteValue v) {
                     if (cb) cb(v);
                 });
             } else if constexpr (std::is_same_v<D, RadioDelegate>) {

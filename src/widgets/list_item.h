@@ -138,7 +138,9 @@ struct OpenDelegate {
     std::function<QWidget *()> widget;
     double maxWidth = 400;
     bool blur = false;
-    std::function<void(RouteValue)> onChanged; // optional
+    // Optional; called even when the row was built again while its page
+    // was open, so it must not reach into the row.
+    std::function<void(RouteValue)> onChanged;
 };
 
 struct RadioDelegate {

@@ -323,6 +323,23 @@ private Q_SLOTS:
         }
     }
 
+    // The row that opened the page is built again while it is open (a
+    // theme or language change rebuilds settings rows): the result still
+    // reaches the setting.
+    void resultOutlivesItsRow()
+    {
+        InputPagesSheetFixture f(false, QVariant(QStringList{QStringLiteral("1.1.1.1")}));
+        InputListPage *page = f.open();
+        QVERIFY(page);
+        page->handleSelectAll();
+        page->handleDelete();
+        delete f.row;
+        f.tapOutside();
+        QVERIFY(!f.top());
+        QCOMPARE(f.stores, 1);
+        QCOMPARE(f.stored.toStringList(), QStringList());
+    }
+
     // Over the accessibility interface every control of the page has a
     // name of its own, in both modes, empty or not: a row says it edits
     // its entry (in selection mode it is the entry's check box), its mark
