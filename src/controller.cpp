@@ -539,7 +539,7 @@ QCoro::Task<bool> AppController::updateRunTime()
 }
 
 // An answer that comes after a stop belongs to the run that ended: it
-// changes nothing (the stop has emptied the figures), and the pass ends.
+// changes nothing (the stop has emptied the figures) and asks nothing more.
 QCoro::Task<bool> AppController::updateTraffic()
 {
     QPointer<AppController> self(this);

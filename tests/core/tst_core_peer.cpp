@@ -3,12 +3,15 @@
 // The last case gives up root for good: it runs last, in its own process.
 #include <QDirIterator>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <grp.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -110,18 +113,28 @@ private Q_SLOTS:
         // The sanitizers read this process's maps at its end.
         ::prctl(PR_SET_DUMPABLE, 1);
 
-        // The copy runs as root for this user, or the machine does not allow it.
+        // The copy runs, as root, for this user, or the machine does not
+        // allow it: it connects to a server of the test's own, whose peer
+        // credentials name its effective user.
+        QLocalServer probeServer;
+        QVERIFY(probeServer.listen(dir.filePath(QStringLiteral("probe.sock"))));
         QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DOVRIN_CORE_STANDIN_NO_CONNECT"), QStringLiteral("1"));
-        probe.setProcessEnvironment(env);
-        probe.start(core, {dir.filePath(QStringLiteral("none.sock"))});
-        QVERIFY(probe.waitForStarted(testsupport::kWaitLimitMs));
-        const qint64 probeUid = effectiveUid(probe.processId());
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(core, {probeServer.fullServerName()});
+        if (!probe.waitForStarted(testsupport::kWaitLimitMs))
+            QSKIP(qPrintable(QStringLiteral("the set-uid copy cannot be started here: ") + probe.errorString()));
+        QTRY_VERIFY(probeServer.hasPendingConnections() || probe.state() == QProcess::NotRunning);
+        if (!probeServer.hasPendingConnections())
+            QSKIP(qPrintable(QStringLiteral("the set-uid copy does not run here: ")
+                             + QString::fromLocal8Bit(probe.readAll()).trimmed()));
+        QLocalSocket *probeSocket = probeServer.nextPendingConnection();
+        struct ucred cred {};
+        socklen_t len = sizeof(cred);
+        QCOMPARE(::getsockopt(int(probeSocket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len), 0);
         probe.kill();
         probe.waitForFinished(testsupport::kWaitLimitMs);
-        if (probeUid != 0)
-            QSKIP(qPrintable(QStringLiteral("set-uid is not honoured here (the copy ran as %1)").arg(probeUid)));
+        if (cred.uid != 0)
+            QSKIP(qPrintable(QStringLiteral("set-uid is not honoured here (the copy ran as %1)").arg(cred.uid)));
 
         ManualTimeScope time;
         BridgeSandbox box;
