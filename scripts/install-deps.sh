@@ -14,7 +14,7 @@ libbenchmark-dev
 dbus dbus-x11 gnome-keyring at-spi2-core
 gsettings-desktop-schemas dconf-service dconf-gsettings-backend libglib2.0-bin
 libkf5config-bin
-xvfb xauth fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
+xvfb xauth libsm-dev fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
 desktop-file-utils appstream file dpkg-dev
 "
 

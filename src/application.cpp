@@ -53,6 +53,7 @@
 #include "widgets/first_frame.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/message_dialog.h"
+#include "widgets/update_dialog.h"
 #include "widgets/overlay.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
@@ -392,9 +393,7 @@ AppController::Services Application::makeServices()
         return askDialog(QPointer<QWidget>(nav.data()), title, message, QStringLiteral("confirm"));
     };
     s.showUpdateDialog = [nav](QString body, QString platformName, QString version) {
-        const QString text = QStringLiteral("%1 (%2)\n\n%3").arg(version, platformName, body);
-        return askDialog(QPointer<QWidget>(nav.data()), AppLocalizations::lookup(QStringLiteral("discoverNewVersion")), text,
-                         QStringLiteral("goDownload"));
+        return askUpdate(QPointer<QWidget>(nav.data()), body, platformName, version);
     };
     s.openUrl = [](QUrl url) { return openOutsideUrl(url); };
     return s;

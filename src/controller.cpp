@@ -97,7 +97,6 @@ QCoro::Task<> AppController::init()
     if (!self) co_return;
     updateTray();
     autoUpdateProfiles();
-    autoCheckUpdate();
     const AppSettingProps settings = appSettingProvider.read();
     if (m_services.updateAutoLaunch) m_services.updateAutoLaunch(settings.autoLaunch);
     if (settings.silentLaunch) {
@@ -109,6 +108,9 @@ QCoro::Task<> AppController::init()
     }
     const bool storeOpened = co_await handlePreference(preferences());
     if (!storeOpened || !self) co_return;
+    // Only now: the question about a store that did not open comes first,
+    // and an update dialog would open over it.
+    autoCheckUpdate();
     if (const QString aside = startup::takeSettingsKeptAside(); !aside.isEmpty())
         notify(tr(QStringLiteral("settingsKeptAside"), {aside}));
     const QString failure = co_await connectCore();

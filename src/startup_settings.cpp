@@ -61,8 +61,12 @@ LoadedSettings loadSettings(Preferences &store)
             ClashConfig patch = ClashConfig::fromJson(legacy->json);
             if (written) patch = patch.withOrderFrom(*written);
             out.config = out.config.with(&Config::patchClashConfig, patch);
-            store.remove(QStringLiteral("clash_config"));
-            store.setString(QStringLiteral("config"), QString::fromUtf8(out.config.toJsonText()));
+            // Saved before the old key goes: a save that fails, or a crash
+            // between the two, leaves the old key to migrate at the next start.
+            if (store.setString(QStringLiteral("config"), QString::fromUtf8(out.config.toJsonText())))
+                store.remove(QStringLiteral("clash_config"));
+            else
+                commonPrint().log(QStringLiteral("migrated settings not saved: ") + store.lastError(), LogLevel::warning);
         } catch (const json::JsonError &e) {
             commonPrint().log(QStringLiteral("读取ClashConfig失败: ") + e.message(), LogLevel::warning);
         }

@@ -268,6 +268,28 @@ private Q_SLOTS:
         QCOMPARE(snacks, QStringList{QStringLiteral("Update API did not provide download link for Linux platform")});
     }
 
+    // With the store open, the start-up's release check still offers a
+    // newer release (it waits for the store's check, which comes first).
+    void startUpOffersANewerRelease()
+    {
+        start(withProfile(false));
+        QStringList offered;
+        AppController::Services s = fakes();
+        s.checkForUpdate = []() -> QCoro::Task<std::optional<UpdateRelease>> {
+            UpdateRelease release;
+            release.version = QStringLiteral("9.9.9");
+            co_return release;
+        };
+        s.showUpdateDialog = [&offered](QString, QString platform, QString version) -> QCoro::Task<std::optional<bool>> {
+            offered << version + QStringLiteral(" ") + platform;
+            co_return false;
+        };
+        m_controller = std::make_unique<AppController>(*m_core, s);
+        run(m_controller->init());
+        QTRY_COMPARE(offered, QStringList{QStringLiteral("9.9.9 Linux")});
+        QVERIFY(m_rec.messages.isEmpty());
+    }
+
     // A store that cannot be read: the question names where its file goes;
     // confirming moves it there, declining leaves it; both end the run.
     void unreadableStoreIsClearedOnlyOnConsent_data()

@@ -11,6 +11,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 void writeStartupFile(const QString &path, const QByteArray &content)
 {
@@ -62,6 +65,48 @@ private Q_SLOTS:
             QCOMPARE(stored.object().value(QStringLiteral("patchClashConfig")).toObject().value(QStringLiteral("mixed-port")).toInt(),
                      mixedPort);
         }
+    }
+
+    // The legacy key goes only once the document that carries it is saved.
+    // A save that fails (the disk full: the small store without the key
+    // still fits, the whole document does not) keeps it for the next start,
+    // which migrates it then.
+    void migrationKeepsTheLegacyKeyUntilSaved()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        const QByteArray legacy =
+            QJsonDocument(QJsonObject{{QStringLiteral("clash_config"), QStringLiteral(R"({"mixed-port":7111})")}}).toJson(
+                QJsonDocument::Compact);
+        writeStartupFile(file, legacy);
+        QStringList logged;
+        commonPrint().setPrinter([&](const QString &line) { logged.append(line); });
+        {
+            Preferences store(file);
+            QVERIFY(store.isInit());
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit saved{};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit full = saved;
+            full.rlim_cur = rlim_t(legacy.size());
+            setrlimit(RLIMIT_FSIZE, &full);
+            const startup::LoadedSettings loaded = startup::loadSettings(store);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            // In use for this run all the same.
+            QCOMPARE(loaded.config.patchClashConfig.mixedPort, 7111);
+        }
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), legacy);
+        QVERIFY2(logged.join(QLatin1Char('\n')).contains(QStringLiteral("migrated settings not saved")), qPrintable(logged.join('\n')));
+
+        Preferences nextStart(file);
+        QCOMPARE(startup::loadSettings(nextStart).config.patchClashConfig.mixedPort, 7111);
+        commonPrint().setPrinter({});
+        QVERIFY(!nextStart.getString(QStringLiteral("clash_config")));
+        Preferences after(file);
+        const auto document = QJsonDocument::fromJson(after.getString(QStringLiteral("config")).value_or(QString()).toUtf8());
+        QCOMPARE(document.object()[QStringLiteral("patchClashConfig")][QStringLiteral("mixed-port")].toInt(), 7111);
     }
 
     // A store file that cannot be read hides the settings: nothing may be

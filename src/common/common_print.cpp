@@ -29,17 +29,32 @@ QString CommonPrint::format(const QString &text)
     return QStringLiteral("[APP] ") + mask(text);
 }
 
+void CommonPrint::setSink(Sink sink)
+{
+    std::lock_guard lock(m_mutex);
+    m_sink = std::move(sink);
+}
+
+void CommonPrint::setPrinter(std::function<void(const QString &)> printer)
+{
+    std::lock_guard lock(m_mutex);
+    m_printer = std::move(printer);
+}
+
 void CommonPrint::log(const QString &text, LogLevel level)
 {
     const QString line = format(text);
-    if (m_printer) {
-        m_printer(line);
-    } else {
-        std::fputs(line.toLocal8Bit().constData(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_printer) {
+            m_printer(line);
+        } else {
+            std::fputs(line.toLocal8Bit().constData(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
+        if (!m_sink) return;
     }
-    if (!m_sink) return;
     const QDateTime time = TimerSource::current().now();
     QCoreApplication *app = QCoreApplication::instance();
     // The log list lives on the interface's thread; lines from workers hop there.
@@ -53,9 +68,15 @@ void CommonPrint::log(const QString &text, LogLevel level)
 void CommonPrint::deliver(LogLevel level, const QString &line, const QDateTime &time)
 {
     // A watcher of the log list that logs itself only prints.
-    if (!m_sink || m_delivering) return;
+    if (m_delivering) return;
+    Sink sink;
+    {
+        std::lock_guard lock(m_mutex);
+        sink = m_sink;
+    }
+    if (!sink) return;
     m_delivering = true;
-    m_sink(level, line, time);
+    sink(level, line, time);
     m_delivering = false;
 }
 

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 #include "enum/enums.h"
 
@@ -14,11 +15,13 @@ class CommonPrint {
 public:
     using Sink = std::function<void(LogLevel level, const QString &payload, const QDateTime &time)>;
 
+    // From any thread: workers log too (Qt's warnings arrive on theirs).
     void log(const QString &text, LogLevel level = LogLevel::info);
     // The controller installs its log list here; before that lines only print.
-    void setSink(Sink sink) { m_sink = std::move(sink); }
-    // Tests capture standard output here instead.
-    void setPrinter(std::function<void(const QString &)> printer) { m_printer = std::move(printer); }
+    void setSink(Sink sink);
+    // Tests capture standard output here instead. The printer is called for
+    // one line at a time, and never again once it has been replaced.
+    void setPrinter(std::function<void(const QString &)> printer);
 
     // "[APP] " + the masked text.
     static QString format(const QString &text);
@@ -28,6 +31,10 @@ public:
 private:
     void deliver(LogLevel level, const QString &line, const QDateTime &time);
 
+    // Guards the sink and the printer, which the interface thread replaces
+    // while workers log; held while a line is printed. Recursive: a printer
+    // that logs itself must not wait for itself.
+    std::recursive_mutex m_mutex;
     Sink m_sink;
     std::function<void(const QString &)> m_printer;
     bool m_delivering = false;

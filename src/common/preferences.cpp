@@ -53,7 +53,7 @@ void Preferences::open()
 
 bool Preferences::write(const QJsonObject &values)
 {
-    m_error = writeFileAtomically(m_path, QJsonDocument(values).toJson(QJsonDocument::Compact));
+    m_error = writeFileAtomically(m_path, QJsonDocument(values).toJson(QJsonDocument::Compact), FileAccess::ownerOnly);
     if (!m_error.isEmpty()) return false;
     m_values = values;
     return true;
@@ -69,6 +69,8 @@ bool Preferences::keepAside()
 {
     const QString target = asidePath();
     if (target.isEmpty() || !QFile::rename(m_path, target)) return false;
+    // It still holds whatever secrets it held, in whatever mode it had.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     commonPrint().log(QStringLiteral("preferences kept aside: ") + target, LogLevel::warning);
     m_aside.clear();
     return true;
@@ -80,8 +82,14 @@ QString Preferences::copyAside()
     QString target = stampedAsidePath();
     // A second copy within the same second keeps the first.
     for (int n = 2; QFileInfo::exists(target); ++n) target = stampedAsidePath() + QLatin1Char('-') + QString::number(n);
-    if (!QFile::copy(m_path, target)) {
-        commonPrint().log(QStringLiteral("preferences could not be copied to ") + target, LogLevel::error);
+    // Written, not copied: a copy would keep a mode that lets others read it.
+    QFile source(m_path);
+    const QString failure = source.open(QIODevice::ReadOnly)
+                                ? writeFileAtomically(target, source.readAll(), FileAccess::ownerOnly)
+                                : source.errorString();
+    if (!failure.isEmpty()) {
+        commonPrint().log(QStringLiteral("preferences could not be copied to ") + target + QStringLiteral(": ") + failure,
+                          LogLevel::error);
         return QString();
     }
     commonPrint().log(QStringLiteral("preferences copied aside: ") + target, LogLevel::warning);

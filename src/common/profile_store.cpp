@@ -24,7 +24,8 @@ QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes
 {
     auto future = QtConcurrent::run([path, bytes]() -> QString {
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("cannot create the folder of ") + path;
-        return writeFileAtomically(path, bytes);
+        // A profile holds the proxies' passwords.
+        return writeFileAtomically(path, bytes, FileAccess::ownerOnly);
     });
     QString error = co_await future;
     co_return error;

@@ -258,7 +258,8 @@ QString writeRealConfig(const QString &path, const yaml::Map &config)
     const QByteArray bytes = scrambler.finish();
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("cannot create the folder ") + info.absolutePath();
-    return writeFileAtomically(path, bytes);
+    // The proxies' passwords are in it.
+    return writeFileAtomically(path, bytes, FileAccess::ownerOnly);
 }
 
 QCoro::Task<QString> writeRealConfigAsync(const QString &path, const yaml::Map &config)

@@ -8,6 +8,7 @@
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "common/file_write.h"
 #include "core/core_environment.h"
 
 namespace {
@@ -88,10 +89,8 @@ QCoro::Task<QString> CoreController::validateConfigFormBytes(QByteArray bytes)
     // that live across a co_await.
     QFuture<QString> write = QtConcurrent::run([path, bytes]() -> QString {
         if (!QDir().mkpath(QFileInfo(path).path())) return QStringLiteral("Cannot create ") + QFileInfo(path).path();
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-            return file.errorString();
-        return QString();
+        // A profile, passwords and all, for the time of the check.
+        return writeFileAtomically(path, bytes, FileAccess::ownerOnly);
     });
     const QString writeError = co_await write;
     if (!writeError.isEmpty()) co_return writeError;

@@ -1,13 +1,14 @@
 #include "plugins/window_ext.h"
 
-#include <QGuiApplication>
-#include <QSessionManager>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include "common/common_print.h"
 
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,14 +16,22 @@ namespace plugins {
 
 namespace {
 
+// What ends a process from outside: a stop by the service manager or
+// `kill` (TERM), Ctrl+C (INT), a closed terminal or a hung-up session
+// (HUP), Ctrl+\ (QUIT). Each leaves as the tray's Exit does, so the desktop
+// proxy is never left pointing at a core that is gone.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = int(std::size(kEndingSignals));
+
 // The signal handler may only write to a descriptor; the event loop reads the
 // other end and turns it into a channel call.
 int g_signalPipe[2] = {-1, -1};
-struct sigaction g_previousTerm {};
+struct sigaction g_previous[kSignalCount] {};
+bool g_caught[kSignalCount] {};
 
-extern "C" void onTermSignal(int)
+extern "C" void onEndingSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = char(signal);
     [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
 }
 
@@ -68,50 +77,59 @@ void WindowExtManager::connectPlatform()
     connect(m_notifier, &QSocketNotifier::activated, this, &WindowExtManager::onSignalPipe);
 
     struct sigaction action {};
-    action.sa_handler = onTermSignal;
+    action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &g_previousTerm);
-
-#if QT_CONFIG(sessionmanager)
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::commitDataRequest, this, &WindowExtManager::onCommitData,
-                Qt::UniqueConnection);
+    for (int i = 0; i < kSignalCount; ++i) {
+        // Ignored by whoever started us (nohup, a background job of a
+        // script): it is not meant for us, and stays ignored.
+        ::sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
+        g_caught[i] = g_previous[i].sa_handler != SIG_IGN;
+        if (g_caught[i]) ::sigaction(kEndingSignals[i], &action, nullptr);
     }
-#endif
+
+    // The session manager's "the session ends" reaches Qt as a Quit event
+    // to the application (the application itself never quits that way: it
+    // leaves through the controller). Its save points, commitDataRequest,
+    // come for every save of the session too, and end nothing.
+    if (auto *app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
 void WindowExtManager::disconnectPlatform()
 {
     if (!m_notifier) return;
-    ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (g_caught[i]) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+        g_caught[i] = false;
+    }
     delete m_notifier;
     m_notifier = nullptr;
     ::close(g_signalPipe[0]);
     ::close(g_signalPipe[1]);
     g_signalPipe[0] = g_signalPipe[1] = -1;
-#if QT_CONFIG(sessionmanager)
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        disconnect(app, &QGuiApplication::commitDataRequest, this, &WindowExtManager::onCommitData);
-#endif
+    if (auto *app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool WindowExtManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() || m_listeners.isEmpty())
+        return false;
+    // Taken: Qt would first try to close the window, which only hides it.
+    terminate(QStringLiteral("the desktop session ends"));
+    return true;
 }
 
 void WindowExtManager::onSignalPipe()
 {
     char buffer[16];
-    while (::read(g_signalPipe[1], buffer, sizeof buffer) > 0) {
-    }
-    const QString error = handleMethodCall(QStringLiteral("shouldTerminate"));
-    if (!error.isEmpty()) commonPrint().log(error, LogLevel::error);
+    int signal = 0;
+    for (qsizetype n; (n = ::read(g_signalPipe[1], buffer, sizeof buffer)) > 0;) signal = buffer[n - 1];
+    terminate(QStringLiteral("signal ") + QString::number(signal));
 }
 
-void WindowExtManager::onCommitData([[maybe_unused]] QSessionManager &manager)
+void WindowExtManager::terminate(const QString &why)
 {
-    // The session is ending: the application leaves in order instead of
-    // being killed with the window still open.
-#if QT_CONFIG(sessionmanager)
-    manager.release();
-#endif
+    commonPrint().log(QStringLiteral("ending: ") + why);
     const QString error = handleMethodCall(QStringLiteral("shouldTerminate"));
     if (!error.isEmpty()) commonPrint().log(error, LogLevel::error);
 }

@@ -1,14 +1,14 @@
 #pragma once
 // Window events that the window-control service does not deliver, arriving
-// over the "window_ext" channel: the desktop session ending and SIGTERM both
-// arrive as "shouldTerminate".
+// over the "window_ext" channel: the desktop session ending and the signals
+// that end a process (SIGTERM, SIGINT, SIGHUP, SIGQUIT) all arrive as
+// "shouldTerminate".
 
 #include <QObject>
 #include <QString>
 #include <QList>
 
 class QSocketNotifier;
-class QSessionManager;
 
 namespace plugins {
 
@@ -33,14 +33,18 @@ public:
     // error reported back to the channel.
     QString handleMethodCall(const QString &method);
 
-    // The platform side: SIGTERM and the session manager's end-of-session
-    // request become "shouldTerminate". Safe to call more than once.
+    // The platform side: the ending signals and the end of the desktop
+    // session become "shouldTerminate". A signal the starter ignores
+    // (nohup, a background job) stays ignored. Safe to call more than once.
     void connectPlatform();
     void disconnectPlatform();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onSignalPipe();
-    void onCommitData(QSessionManager &manager);
+    void terminate(const QString &why);
 
     QList<WindowExtListener *> m_listeners;
     quint64 m_generation = 0;

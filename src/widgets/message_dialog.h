@@ -11,8 +11,15 @@
 
 class QLabel;
 
-// A word-wrapped, selectable plain-text label in the dialog text style.
+// A word-wrapped, selectable plain-text label in the dialog text style. A
+// word too long for a line (a path, an address) breaks inside, at its
+// separators, instead of running past the edge; text copied from it is the
+// text as given.
 QLabel *messageLabel(const QString &text, QWidget *context);
+
+// The text as the label shows it: zero-width spaces, where a line may
+// break, after the separators of every long word.
+QString breakableText(const QString &text);
 
 // confirmText: the confirming action's text ("Confirm" when empty).
 RouteResult showMessageDialog(QWidget *context, const QString &title, const QString &message,

@@ -1,3 +1,7 @@
+#include <QThread>
+#include <atomic>
+#include <memory>
+
 #include "common/common_print.h"
 #include "common/http_overrides.h"
 #include "common/utils.h"
@@ -54,6 +58,62 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored[0].first, LogLevel::warning);
         QCOMPARE(stored[1].first, LogLevel::error);
+    }
+
+    // Workers log (Qt's warnings arrive on theirs) while the interface
+    // thread installs and replaces the printer and the log list: every line
+    // is printed once, by the printer installed at that moment, one line at
+    // a time, and a printer replaced is never called again.
+    void printerAndSinkChangeWhileWorkersLog()
+    {
+        constexpr int kWorkers = 4;
+        constexpr int kLines = 500;
+        CommonPrint printer;
+        // Each printer owns its tally on the heap, as a capturing lambda's
+        // state is: one still called after its replacement reads freed memory.
+        struct Tally {
+            int lines = 0;
+            std::atomic<int> inside{0};
+            bool overlapped = false;
+        };
+        std::vector<std::shared_ptr<Tally>> tallies;
+        auto install = [&printer, &tallies] {
+            auto tally = std::make_shared<Tally>();
+            tallies.push_back(tally);
+            printer.setPrinter([tally](const QString &) {
+                if (tally->inside.fetch_add(1) != 0) tally->overlapped = true;
+                ++tally->lines;
+                tally->inside.fetch_sub(1);
+            });
+        };
+        int delivered = 0;
+        std::atomic<int> finished{0};
+        std::vector<std::unique_ptr<QThread>> workers;
+        install();
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back(QThread::create([&printer, &finished, w] {
+                for (int i = 0; i < kLines; ++i) printer.log(QStringLiteral("worker %1 line %2").arg(w).arg(i));
+                ++finished;
+            }));
+            workers.back()->start();
+        }
+        for (int round = 0; finished.load() < kWorkers; ++round) {
+            install();
+            if (round % 2)
+                printer.setSink([&delivered](LogLevel, const QString &, const QDateTime &) { ++delivered; });
+            else
+                printer.setSink({});
+        }
+        for (auto &worker : workers) QVERIFY(worker->wait(testsupport::kWaitLimitMs));
+        // The lines that went to the log list arrive on this thread.
+        QCoreApplication::sendPostedEvents();
+        int printed = 0;
+        for (const auto &tally : tallies) {
+            QVERIFY(!tally->overlapped);
+            printed += tally->lines;
+        }
+        QCOMPARE(printed, kWorkers * kLines);
+        QVERIFY(delivered <= kWorkers * kLines);
     }
 
     void filterSensitiveDomains_data()

@@ -1,6 +1,8 @@
 // The controller's operations against the stand-in core.
 #include <QTcpServer>
 
+#include <sys/stat.h>
+
 #include "common/config_scrambler.h"
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
@@ -166,6 +168,27 @@ private Q_SLOTS:
         const QString answer = await(controller.validateConfigFormBytes(bytes));
         QCOMPARE(answer.isEmpty(), valid);
         QCOMPARE(QDir(m_box->home() + "/temp").entryList(QDir::Files), QStringList());
+    }
+
+    // The document under check holds the proxies' passwords: the file
+    // handed to the core is the owner's alone, whatever the umask.
+    void validationFileIsTheOwnersAlone()
+    {
+        CoreController &controller = connected();
+        script({{"cmd", "silence"}, {"methods", QJsonArray{"validateConfig"}}});
+        const mode_t umask = ::umask(022);
+        const int before = m_service->pendingCount();
+        auto answer = track(controller.validateConfigFormBytes(kProfile));
+        // Written before the call goes out.
+        QTRY_COMPARE(m_service->pendingCount(), before + 1);
+        ::umask(umask);
+        const QFileInfoList files = QDir(m_box->home() + "/temp").entryInfoList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(files.first().permissions().testFlag(QFile::ReadOwner));
+        m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
+        QTRY_VERIFY(answer->has_value());
     }
 
     void setupCallbackRunsBeforeAnswerEvenWithoutOne()

@@ -32,6 +32,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/overlay.h"
+#include "widgets/update_dialog.h"
 
 namespace tst_dialog_buttons {
 
@@ -67,12 +68,7 @@ void openDialog(const QString &name, QWidget *window)
     if (name == "message") {
         showMessageDialog(window, l.tip(), l.confirmClearAllData());
     } else if (name == "update") {
-        detachTask([](QPointer<QWidget> w, QString title) -> QCoro::Task<> {
-            // Named: GCC 12 destroys a temporary argument of co_await twice.
-            const QString text = QStringLiteral("1.2.3 (linux)\n\nFixes");
-            const QString confirmKey = QStringLiteral("goDownload");
-            co_await askDialog(w, title, text, confirmKey);
-        }(window, l.discoverNewVersion()));
+        showUpdateDialog(window, QStringLiteral("Fixes"), QStringLiteral("Linux"), QStringLiteral("1.2.3"));
     } else if (name == "input") {
         InputDialogOptions o;
         o.title = l.pleaseInputAdminPassword();

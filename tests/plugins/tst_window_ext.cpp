@@ -82,24 +82,59 @@ private Q_SLOTS:
         QCOMPARE(log, QStringList{"leaving"});
     }
 
-    void sigtermBecomesShouldTerminate()
+    // A service manager's stop, Ctrl+C, a closed terminal, Ctrl+\: each
+    // becomes one orderly exit, and the handler goes when the platform side
+    // is disconnected.
+    void endingSignalsBecomeShouldTerminate_data()
     {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("TERM") << int(SIGTERM);
+        QTest::newRow("INT") << int(SIGINT);
+        QTest::newRow("HUP") << int(SIGHUP);
+        QTest::newRow("QUIT") << int(SIGQUIT);
+    }
+    void endingSignalsBecomeShouldTerminate()
+    {
+        QFETCH(int, signal);
+        // As a program meets it when nothing ignores it.
         struct sigaction before {};
-        ::sigaction(SIGTERM, nullptr, &before);
+        ::sigaction(signal, nullptr, &before);
+        std::signal(signal, SIG_DFL);
         WindowExtManager manager;
         QStringList log;
         RecordingListener a(&log, "a");
         manager.addListener(&a);
         manager.connectPlatform();
         manager.connectPlatform();  // twice is harmless
-        QCOMPARE(::raise(SIGTERM), 0);
+        QCOMPARE(::raise(signal), 0);
         QTRY_COMPARE(log, QStringList{"a"});
-        QCOMPARE(::raise(SIGTERM), 0);
+        QCOMPARE(::raise(signal), 0);
         QTRY_COMPARE(log, (QStringList{"a", "a"}));
         manager.disconnectPlatform();
         struct sigaction after {};
-        ::sigaction(SIGTERM, nullptr, &after);
-        QVERIFY(after.sa_handler == before.sa_handler);
+        ::sigaction(signal, nullptr, &after);
+        QVERIFY(after.sa_handler == SIG_DFL);
+        ::sigaction(signal, &before, nullptr);
+    }
+
+    // Started with a signal ignored (nohup, a background job of a script):
+    // it is not meant for the application and stays ignored.
+    void anIgnoredSignalStaysIgnored()
+    {
+        struct sigaction before {};
+        ::sigaction(SIGHUP, nullptr, &before);
+        std::signal(SIGHUP, SIG_IGN);
+        WindowExtManager manager;
+        QStringList log;
+        RecordingListener a(&log, "a");
+        manager.addListener(&a);
+        manager.connectPlatform();
+        struct sigaction during {};
+        ::sigaction(SIGHUP, nullptr, &during);
+        QVERIFY(during.sa_handler == SIG_IGN);
+        QCOMPARE(::raise(SIGHUP), 0);
+        manager.disconnectPlatform();
+        ::sigaction(SIGHUP, &before, nullptr);
     }
 };
 

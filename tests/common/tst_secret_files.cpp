@@ -1,0 +1,119 @@
+// The files that hold the user's secrets (the preference store with the
+// subscription address and token, the core's configuration and the profiles
+// with the proxies' passwords) are readable by their owner alone, whichever
+// writer wrote them, whatever the umask, and also where an older version
+// left them readable by others.
+#include "common/common_print.h"
+#include "common/preferences.h"
+#include "common/profile_store.h"
+#include "common/real_config.h"
+#include "support/test_support.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+
+#include <sys/stat.h>
+
+namespace tst_secret_files {
+
+// The mode bits of a file, -1 when it is not there.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+void writeReadableByAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+}
+
+} // namespace tst_secret_files
+
+using namespace tst_secret_files;
+
+class TestSecretFiles : public QObject {
+    Q_OBJECT
+
+    mode_t m_umask = 0;
+
+private Q_SLOTS:
+    // The usual umask, under which a file is made readable by all.
+    void init() { m_umask = ::umask(022); }
+    void cleanup() { ::umask(m_umask); }
+
+    void writtenForTheOwnerAlone_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("existedReadable");
+        for (const char *writer : {"preference store", "core configuration", "profile"}) {
+            QTest::addRow("%s, new", writer) << QString::fromLatin1(writer) << false;
+            QTest::addRow("%s, readable by all before", writer) << QString::fromLatin1(writer) << true;
+        }
+        // Its copy is always new; the store it copies was readable by all.
+        QTest::newRow("preference store kept aside") << "preference store kept aside" << true;
+    }
+    void writtenForTheOwnerAlone()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, existedReadable);
+        QTemporaryDir dir;
+        QString written;
+        if (writer == "preference store") {
+            written = dir.filePath("shared_preferences.json");
+            if (existedReadable) writeReadableByAll(written, "{}");
+            Preferences store(written);
+            const QString settings = QStringLiteral("{\"profiles\":[{\"id\":\"data\",\"url\":\"https://s.example/sub?token=t\"}]}");
+            QVERIFY(store.setString("config", settings));
+        } else if (writer == "preference store kept aside") {
+            // A document that does not read is copied aside, secrets and all,
+            // before the defaults are saved over it.
+            const QString file = dir.filePath("shared_preferences.json");
+            // The document is cut short inside the subscription address.
+            const QByteArray storeText = QJsonDocument(QJsonObject{{QStringLiteral("config"),
+                                                                     QStringLiteral("{\"profiles\":[{\"url\":\"https://s.example/sub?token=t")}})
+                                             .toJson();
+            writeReadableByAll(file, storeText);
+            Preferences store(file);
+            QVERIFY(store.isInit());
+            commonPrint().setPrinter([](const QString &) {});
+            written = store.copyAside();
+            commonPrint().setPrinter({});
+            QVERIFY(!written.isEmpty());
+        } else if (writer == "core configuration") {
+            written = dir.filePath("config.yaml");
+            if (existedReadable) writeReadableByAll(written, "old");
+            yaml::Map config;
+            config.set(QStringLiteral("proxies"), yaml::Node(QStringLiteral("password: secret")));
+            QCOMPARE(writeRealConfig(written, config), QString());
+        } else if (writer == "profile") {
+            written = dir.filePath("profiles/data.yaml");
+            if (existedReadable) {
+                QVERIFY(QDir().mkpath(dir.filePath("profiles")));
+                writeReadableByAll(written, "old");
+            }
+            ProfileStore store(ProfileStore::Hooks{
+                {},
+                [](QByteArray) -> QCoro::Task<QString> { co_return QString(); },
+                [written](QString) { return written; },
+                [] { return QDateTime::currentDateTime(); },
+            });
+            Profile profile;
+            profile.id = QStringLiteral("data");
+            const Result<Profile> saved =
+                QCoro::waitFor(store.saveFile(profile, "proxies:\n  - {name: a, password: secret}\n"));
+            QVERIFY2(saved.isSuccess(), qPrintable(saved.message));
+        }
+        QCOMPARE(QString::number(modeOf(written), 8), QStringLiteral("600"));
+    }
+};
+
+DOVRIN_TEST_CORE_MAIN(TestSecretFiles)
+#include "tst_secret_files.moc"
