@@ -507,7 +507,8 @@ private Q_SLOTS:
         QTest::newRow("no core beside the application") << "missing"
                                                         << "The proxy core DovrinCore was not found. It must be installed";
         QTest::newRow("a core that exits at its start") << "exits" << "The core exited with status 3 before it connected";
-        QTest::newRow("a profile the core cannot read") << "unreadable" << "yaml";
+        QTest::newRow("a profile the core cannot read") << "unreadable"
+                                                          << "The profile \"data\" cannot be read: yaml";
         QTest::newRow("a configuration the core refuses") << "refused" << "proxy group Out: no proxies";
     }
     void failedStartEndsStopped()
