@@ -636,11 +636,6 @@ void paint(QPainter &p, IconGlyph glyph, const QRectF &rect, const QColor &color
         p.drawPolygon(QPolygonF({QPointF(3.5, 6), QPointF(9.5, 6), QPointF(11.5, 8), QPointF(20.5, 8),
                                  QPointF(20.5, 19), QPointF(3.5, 19)}));
         break;
-    case IconGlyph::barChart:
-        p.drawLine(QPointF(6, 19), QPointF(6, 12));
-        p.drawLine(QPointF(12, 19), QPointF(12, 5));
-        p.drawLine(QPointF(18, 19), QPointF(18, 9));
-        break;
     case IconGlyph::apps:
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) p.drawRect(QRectF(4.5 + c * 6, 4.5 + r * 6, 3, 3));

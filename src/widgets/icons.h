@@ -102,7 +102,6 @@ enum class IconGlyph {
     download,
     article,
     folder,
-    barChart,
     apps,
     campaign,
     notificationsOff,
