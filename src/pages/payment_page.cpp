@@ -646,7 +646,7 @@ QCoro::Task<> PaymentPage::refreshData()
     // Said only when both loads came back: a failed load shows its own view.
     if (m_error) co_return;
     m_lastRefreshMs = TimerSource::current().monotonicMs();
-    commerceui::notify(this, appLocalizations().refreshSuccess());
+    commerceui::notify(this, appLocalizations().refreshSuccess(), commerceui::kRefreshNoticeMs);
 }
 
 #include "payment_page.moc"

@@ -510,11 +510,12 @@ QCoro::Task<> PlanDetailPage::refreshData()
     if (!self) co_return;
     m_refreshing = false;
     if (reply.isError()) {
-        commerceui::notify(this, appLocalizations().refreshFailed(QString(reply.message).remove(QStringLiteral("Exception: "))));
+        commerceui::notify(this, appLocalizations().refreshFailed(QString(reply.message).remove(QStringLiteral("Exception: "))),
+                           commerceui::kRefreshFailedMs);
         co_return;
     }
     m_lastRefreshMs = TimerSource::current().monotonicMs();
-    commerceui::notify(this, appLocalizations().refreshSuccess());
+    commerceui::notify(this, appLocalizations().refreshSuccess(), commerceui::kRefreshNoticeMs);
 }
 
 void PlanDetailPage::resizeEvent(QResizeEvent *event)

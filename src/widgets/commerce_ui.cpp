@@ -57,7 +57,7 @@ bool refreshTooSoon(const QWidget *context, std::optional<qint64> lastMs, qint64
 {
     const qint64 now = TimerSource::current().monotonicMs();
     if (!lastMs || now - *lastMs >= guardMs) return false;
-    notify(context, appLocalizations().pleaseWaitSeconds(commerce::waitSeconds(now - *lastMs, guardMs)));
+    notify(context, appLocalizations().pleaseWaitSeconds(commerce::waitSeconds(now - *lastMs, guardMs)), kRefreshNoticeMs);
     return true;
 }
 

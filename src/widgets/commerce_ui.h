@@ -43,6 +43,10 @@ void popToFirstRoute(QWidget *context);
 RouteResult showConfirm(QWidget *context, const QString &title, const QString &question, const QString &confirmText,
                         const QString &cancelText, bool stacked = false);
 
+// How long the refresh notices stay: the wait and a success, a failure.
+inline constexpr qint64 kRefreshNoticeMs = 1000;
+inline constexpr qint64 kRefreshFailedMs = 2000;
+
 // A refresh asked for within guardMs of the last one: says how long to wait
 // and answers true.
 bool refreshTooSoon(const QWidget *context, std::optional<qint64> lastMs, qint64 guardMs);

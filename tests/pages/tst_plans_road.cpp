@@ -15,8 +15,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include "fragments/plans_fragment.h"
+#include "manager/status_manager.h"
 #include "pages/payment_dialog.h"
 #include "pages/payment_page.h"
 #include "pages/plan_detail_page.h"
@@ -826,6 +828,71 @@ private Q_SLOTS:
         // Without a record the reset waits in its loading form and cannot be bought.
         QVERIFY(!subscribeInfoProvider.read());
         QCOMPARE(scaffold->page()->options().last().isLoading, true);
+    }
+
+    // The refresh notices last their own time: "please wait" and success a
+    // second, a failure two.
+    void refreshNoticesLastTheirTime_data()
+    {
+        QTest::addColumn<bool>("payment");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("durationMs");
+        QTest::newRow("plan detail, success") << false << "success" << "Refresh successful" << 1000;
+        QTest::newRow("plan detail, failure") << false << "failure" << "Refresh failed: 维护中" << 2000;
+        QTest::newRow("plan detail, too soon") << false << "too soon" << "Please wait 0 seconds before refreshing" << 1000;
+        QTest::newRow("payment, success") << true << "success" << "Refresh successful" << 1000;
+        QTest::newRow("payment, too soon") << true << "too soon" << "Please wait 0 seconds before refreshing" << 1000;
+    }
+    void refreshNoticesLastTheirTime()
+    {
+        QFETCH(bool, payment);
+        QFETCH(QString, outcome);
+        QFETCH(QString, notice);
+        QFETCH(int, durationMs);
+        ManualTimeScope time;
+        commerceui::setNotifier({});
+        const auto recordAgain = qScopeGuard(
+            [] { commerceui::setNotifier([](const QString &text) { commerceRecord().notices << text; }); });
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        auto *stack = new PageStack;
+        StatusManager manager(stack);
+        manager.resize(1000, 700);
+        manager.show();
+        PlanDetailPage *detail = nullptr;
+        PaymentPage *pay = nullptr;
+        if (payment) {
+            pay = new PaymentPage("2024010112000001", std::nullopt, 1500, 1500);
+            stack->setRoot(pay);
+            QTRY_COMPARE(pay->view(), PaymentPage::View::content);
+        } else {
+            auto *scaffold = new PlanDetailScaffold(PlanDetail::fromJson(*plan.data));
+            stack->setRoot(scaffold);
+            detail = scaffold->page();
+            QTRY_VERIFY(subscribeInfoProvider.read().has_value());
+        }
+        const auto refresh = [&] { detachTask(payment ? pay->refreshData() : detail->refreshData()); };
+        const auto shown = [&] {
+            QStringList texts;
+            for (const CommonMessage &m : manager.queue()->messages()) texts << m.text;
+            return texts;
+        };
+        if (outcome == QLatin1String("failure"))
+            m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"status", 500},
+                                         {"body", QJsonObject{{"message", "维护中"}}}, {"times", 1}});
+        refresh();
+        if (outcome == QLatin1String("too soon")) {
+            QTRY_COMPARE(shown(), QStringList{"Refresh successful"});
+            time.source.advance(1000);
+            QVERIFY(shown().isEmpty());
+            refresh();
+        }
+        QTRY_COMPARE(shown(), QStringList{notice});
+        time.source.advance(durationMs - 1);
+        QCOMPARE(shown(), QStringList{notice});
+        time.source.advance(1);
+        QVERIFY(shown().isEmpty());
     }
 
     // Wide and narrow, light and dark, a language of long words and one of
