@@ -15,6 +15,7 @@
 #include "widgets/null_status.h"
 #include "widgets/sheets.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <functional>
 
