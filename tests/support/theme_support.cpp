@@ -184,18 +184,12 @@ QStringList cutTexts(QWidget *root)
             out << QStringLiteral("%1 needs %2, has %3").arg(describeWidget(button)).arg(needed).arg(button->width());
     }
     // The hint of an empty text box: a form's field wraps it and must be
-    // tall enough for its lines; any other box shows it on one line.
+    // tall enough for the lines it fills at least; any other box shows it
+    // on one line.
     QList<QLineEdit *> edits = root->findChildren<QLineEdit *>();
     if (auto *self = qobject_cast<QLineEdit *>(root)) edits.prepend(self);
     for (QLineEdit *edit : std::as_const(edits)) {
         if (!edit->isVisible() || !edit->text().isEmpty() || edit->placeholderText().isEmpty()) continue;
-        const QString name = QStringLiteral("hint \"%1\"").arg(edit->placeholderText());
-        if (const auto *field = qobject_cast<FieldEdit *>(edit)) {
-            const int high = field->heightForWidth(field->width());
-            if (field->height() + 1 < high)
-                out << QStringLiteral("%1 needs %2 high, has %3").arg(name).arg(high).arg(field->height());
-            continue;
-        }
         QStyleOptionFrame panel;
         panel.initFrom(edit);
         panel.rect = edit->rect();
@@ -203,9 +197,18 @@ QStringList cutTexts(QWidget *root)
         const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit)
                                .marginsRemoved(edit->textMargins());
         // QLineEdit keeps 2 px free at each side.
-        const int has = room.width() - 4;
-        const int needed = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
-        if (needed > has + 1) out << QStringLiteral("%1 needs %2, has %3").arg(name).arg(needed).arg(has);
+        const int has = std::max(1, room.width() - 4);
+        const QFontMetrics metrics = edit->fontMetrics();
+        const int needed = metrics.horizontalAdvance(edit->placeholderText());
+        const QString name = QStringLiteral("hint \"%1\"").arg(edit->placeholderText());
+        if (qobject_cast<FieldEdit *>(edit)) {
+            const int lines = (needed + has - 1) / has;
+            if (room.height() + 1 < lines * metrics.height())
+                out << QStringLiteral("%1 needs %2 lines (%3 px), has %4 px")
+                           .arg(name).arg(lines).arg(lines * metrics.height()).arg(room.height());
+        } else if (needed > has + 1) {
+            out << QStringLiteral("%1 needs %2, has %3").arg(name).arg(needed).arg(has);
+        }
     }
     return out;
 }
