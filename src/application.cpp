@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QtConcurrentRun>
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "common/color/scheme.h"
@@ -52,6 +53,7 @@
 #include "widgets/cards.h"
 #include "widgets/first_frame.h"
 #include "widgets/input_dialogs.h"
+#include "widgets/layout_items.h"
 #include "widgets/message_dialog.h"
 #include "widgets/update_dialog.h"
 #include "widgets/overlay.h"
@@ -360,8 +362,22 @@ bool Application::pushNamed(const QString &route, const QVariantMap &args)
     if (entry->replaces) {
         // Sheets and dialogs of the pages replaced go with them: a password
         // change in a side sheet must not stay above the sign-in page.
-        for (OverlayRoute *route : OverlayHost::of(this)->routes()) route->close();
+        OverlayHost *overlays = OverlayHost::of(this);
+        for (OverlayRoute *route : overlays->routes()) route->close();
+        // The control that had the focus goes with the pages (or the
+        // dialog) replaced: the new page starts on its first control, its
+        // focus shown (after a sign-in, a sign-out), not on nothing. A
+        // control that stays (the title bar's) keeps it.
+        QWidget *focus = QApplication::focusWidget();
+        const bool focusGoes = !focus || m_navigator->isAncestorOf(focus) || overlays->isAncestorOf(focus);
+        if (focus && focusGoes) focus->clearFocus();
         m_navigator->setRoot(page);
+        if (!focusGoes) return true;
+        if (!focusFirstTabStop(page)) {
+            // A page that builds its controls after it is shown.
+            QPointer<QWidget> later(page);
+            QMetaObject::invokeMethod(page, [later] { focusFirstTabStop(later); }, Qt::QueuedConnection);
+        }
         return true;
     }
     BaseNavigator::push(m_navigator, page);

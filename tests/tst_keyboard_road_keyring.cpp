@@ -674,6 +674,57 @@ private Q_SLOTS:
         closeBackTo(w.entry);
     }
 
+    // A page that replaces every page starts on a control whose focus
+    // shows: the sign-in page after signing out with the keys, the home
+    // page after signing in with them (the control that had the focus went
+    // with the page it was on).
+    void replacedPagesStartWithShownFocus_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("wide") << 1200;
+        QTest::addRow("narrow") << 380;
+    }
+    void replacedPagesStartWithShownFocus()
+    {
+        QFETCH(int, width);
+        ensureSignedIn();
+        QVERIFY(useWidth(width));
+        closeAll();
+        const auto verifyShownFocusIn = [this](QWidget *page, const char *where) {
+            activate();
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus && page->isAncestorOf(focus) && focus->isVisible(),
+                     qPrintable(QStringLiteral("%1: the focus is on %2").arg(QString::fromLatin1(where), describe(focus))));
+            const QStringList unseen = testsupport::unseenFocus(focus);
+            QVERIFY2(unseen.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(": ") + unseen.join(QStringLiteral(" | "))));
+            // The check drew it without the focus too.
+            focus->setFocus(Qt::TabFocusReason);
+        };
+
+        ProfileFragment *profile = account();
+        QVERIFY(profile);
+        activate();
+        profile->logoutButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QVERIFY(routeAbove(nullptr));
+        tabTo(QStringLiteral("confirmLogout"));
+        press(Qt::Key_Space);
+        LoginPage *login = nullptr;
+        QTRY_VERIFY((login = qobject_cast<LoginPage *>(m_app->navigator()->topPage())) && !topRoute() && settled());
+        verifyShownFocusIn(login, "after signing out");
+        if (QTest::currentTestFailed()) return;
+
+        QTRY_VERIFY(login->flow()->state().configReady);
+        activate();
+        tabTo(QStringLiteral("Email"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("user@example.com"));
+        press(Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("password123"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(home() && home()->isVisible() && !home()->view()->isLoading() && settled());
+        verifyShownFocusIn(home(), "after signing in");
+    }
+
     // With an overlay open, Tab and Shift+Tab go round inside it (the page
     // behind takes no focus), and when it closes the focus is back on the
     // control that had it.

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -353,6 +354,9 @@ void InviteCodePage::rebuildContent()
         m_transfer->setIconGlyph(IconGlyph::swap);
         m_withdraw = new BusyButton(appLocalizations().withdraw(), MaterialButton::Kind::filled);
         m_withdraw->setIconGlyph(IconGlyph::bank);
+        // Rebuilt after each load; a keyboard user stays on the button.
+        setRebuildKey(m_transfer, QStringLiteral("transfer"));
+        setRebuildKey(m_withdraw, QStringLiteral("withdraw"));
         m_transfer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_withdraw->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         acol->addWidget(new WrappingPair(m_transfer, m_withdraw, true));
@@ -404,7 +408,11 @@ void InviteCodePage::rebuildContent()
     m_tabs->setCurrentIndex(index);
     m_tabPages->setCurrentIndex(index);
 
+    // The page stays where the user had scrolled it (to the create button,
+    // say), not back at its top.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
     m_content = content;
     rebuildCodes();
     rebuildRecords();
@@ -424,6 +432,7 @@ void InviteCodePage::rebuildCodes()
         m_create = new BusyButton(appLocalizations().createInviteCode(), MaterialButton::Kind::filled);
         m_create->setIconGlyph(IconGlyph::add);
         m_create->setAllowed(!m_loading);
+        setRebuildKey(m_create, QStringLiteral("createInviteCode"));
         connect(m_create, &QAbstractButton::clicked, this, [this] { detachTask(createInviteCode()); });
         col->addWidget(new WrappingPair(headingWidget(head), m_create, false));
     } else {

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -78,8 +81,114 @@ private:
 };
 } // namespace
 
+// ---- FieldEdit --------------------------------------------------------------------
+
+FieldEdit::FieldEdit(QWidget *parent) : QLineEdit(parent)
+{
+    // A hint over several lines starts where the typed text starts.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(this, &QLineEdit::textChanged, this, [this] { update(); });
+}
+
+void FieldEdit::setHint(const QString &hint)
+{
+    if (hint == placeholderText()) return;
+    setPlaceholderText(hint);
+    updateGeometry();
+}
+
+void FieldEdit::setHintColor(const QColor &color)
+{
+    m_hintColor = color;
+    update();
+}
+
+QRect FieldEdit::textArea(int width) const
+{
+    // As QLineEdit lays out its text: the contents, less the text margins,
+    // 2 px in from the sides and 1 px from the top.
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    panel.rect = QRect(0, 0, width, std::max(height(), 1));
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    r = r.marginsRemoved(textMargins());
+    return r.adjusted(2, 1, -2, 0);
+}
+
+int FieldEdit::hintHeight(int textWidth) const
+{
+    if (placeholderText().isEmpty() || textWidth <= 0) return 0;
+    QTextLayout layout(placeholderText(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth);
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
+
+int FieldEdit::heightForWidth(int width) const
+{
+    const int single = QLineEdit::sizeHint().height();
+    const QRect area = textArea(width);
+    // What lies round the text (frame, margins) stays as for one line.
+    const int around = single - QFontMetrics(font()).height();
+    return std::max(single, hintHeight(area.width()) + around);
+}
+
+QSize FieldEdit::sizeHint() const
+{
+    QSize s = QLineEdit::sizeHint();
+    s.setHeight(heightForWidth(width()));
+    return s;
+}
+
+QSize FieldEdit::minimumSizeHint() const
+{
+    QSize s = QLineEdit::minimumSizeHint();
+    s.setHeight(std::max(s.height(), heightForWidth(width())));
+    return s;
+}
+
+void FieldEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    // Another width can take another number of lines.
+    const int needed = heightForWidth(width());
+    if (needed != m_laidOutHeight) {
+        m_laidOutHeight = needed;
+        updateGeometry();
+    }
+}
+
+void FieldEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
+}
+
+void FieldEdit::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty() || placeholderText().isEmpty()) return;
+    QPainter p(this);
+    p.setPen(m_hintColor);
+    p.setFont(font());
+    const QRect area = textArea(width());
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    p.drawText(QRectF(area.x(), area.y(), area.width(), height() - area.y()), placeholderText(), option);
+}
+
+// ---- FormField --------------------------------------------------------------------
+
 FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLabel, QWidget *parent)
-    : QWidget(parent), m_edit(new QLineEdit), m_glyph(icon)
+    : QWidget(parent), m_edit(new FieldEdit), m_glyph(icon)
 {
     m_box = new FieldBox(m_edit, this);
     m_box->setMinimumHeight(56);
@@ -93,7 +202,7 @@ FormField::FormField(IconGlyph icon, const QString &hint, const QString &innerLa
     // Only hidden here: shown before the layout takes it in, it would flash
     // up as a window of its own.
     if (innerLabel.isEmpty()) m_inner->hide();
-    m_edit->setPlaceholderText(hint);
+    m_edit->setHint(hint);
     m_edit->setFrame(false);
     m_edit->setAccessibleName(innerLabel.isEmpty() ? hint : innerLabel);
     m_edit->installEventFilter(this);
@@ -146,7 +255,7 @@ void FormField::setText(const QString &text)
 
 void FormField::setHint(const QString &hint)
 {
-    m_edit->setPlaceholderText(hint);
+    m_edit->setHint(hint);
 }
 
 void FormField::setInnerLabel(const QString &label)
@@ -253,7 +362,9 @@ void FormField::restyle()
     // first polished in across a live switch.
     QPalette editPal;
     editPal.setColor(QPalette::Text, c.onSurface);
-    editPal.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+    // The hint is drawn by the edit itself, wrapped.
+    editPal.setColor(QPalette::PlaceholderText, Qt::transparent);
+    m_edit->setHintColor(c.onSurfaceVariant);
     editPal.setColor(QPalette::Base, Qt::transparent);
     editPal.setColor(QPalette::Window, Qt::transparent);
     m_edit->setPalette(editPal);

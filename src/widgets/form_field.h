@@ -16,6 +16,37 @@ class QHBoxLayout;
 class IconButton;
 class StatusText;
 
+// The text box of a field. Its hint wraps onto as many lines as the width
+// needs, the box growing with it, rather than being cut: a narrow window
+// or a long language still shows the whole hint.
+class FieldEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit FieldEdit(QWidget *parent = nullptr);
+    // The placeholder text, laid out again for its lines.
+    void setHint(const QString &hint);
+    // The hint's colour (the palette's placeholder colour stays clear, so
+    // the one-line hint Qt would draw does not show under ours).
+    void setHintColor(const QColor &color);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Where the first line of text stands, for a box this wide.
+    QRect textArea(int width) const;
+    // The hint's height laid out this wide; 0 without a hint.
+    int hintHeight(int textWidth) const;
+    QColor m_hintColor;
+    int m_laidOutHeight = -1;
+};
+
 class FormField : public QWidget {
     Q_OBJECT
 public:
@@ -67,7 +98,7 @@ private:
     QLabel *m_icon;
     QLabel *m_inner;
     QLabel *m_prefix;
-    QLineEdit *m_edit;
+    FieldEdit *m_edit;
     QHBoxLayout *m_row;
     IconButton *m_eye = nullptr;
     StatusText *m_errorLabel;

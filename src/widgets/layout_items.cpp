@@ -100,6 +100,18 @@ bool FocusPlace::restore(QWidget *scope) const
     return m_key.isValid() && focusKeyed(scope, m_key);
 }
 
+bool focusFirstTabStop(QWidget *within)
+{
+    if (!within) return false;
+    for (QWidget *w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
+        if (!within->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (!w->isVisible() || !w->isEnabled() || w->focusProxy()) continue;
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 RebuildFocus::RebuildFocus(QWidget *container) : m_container(container)
 {
     QWidget *focus = QApplication::focusWidget();

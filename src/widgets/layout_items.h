@@ -72,6 +72,11 @@ private:
     QVariant m_key;
 };
 
+// Gives the focus to the first Tab stop inside within, as Tab from its
+// start would (a page that replaced every page starts there, its focus
+// shown); false when within holds none that is shown and enabled.
+bool focusFirstTabStop(QWidget *within);
+
 class RebuildFocus {
 public:
     explicit RebuildFocus(QWidget *container);

@@ -183,6 +183,11 @@ void PanelPageState::setPhase(Phase phase)
         const FocusPlace place = FocusPlace::ofFocus(before);
         if (!place.isEmpty()) m_focusBefore = place;
     }
+    // The stack hands the focus of the page it hides to the first Tab stop
+    // of the page it shows, scrolling there; the state holds it over the
+    // switch instead, and gives it to the place below.
+    const bool spinnerHeld = m_spinner->hasFocus();
+    if (spinnerHeld && phase != Phase::loading && !m_focusBefore.isEmpty()) setFocus(Qt::OtherFocusReason);
     m_stack->setCurrentWidget(shown);
     if (!m_focusBefore.isEmpty()) {
         if (phase == Phase::loading) {
@@ -190,7 +195,9 @@ void PanelPageState::setPhase(Phase phase)
             m_spinner->setFocus(Qt::OtherFocusReason);
         } else {
             const FocusPlace place = std::exchange(m_focusBefore, FocusPlace());
-            if (m_spinner->hasFocus() && !place.restore(shown)) shown->setFocus(Qt::OtherFocusReason);
+            // Else the first control of what shows now (Retry after a
+            // failure), where the focus shows.
+            if (spinnerHeld && !place.restore(shown) && !focusFirstTabStop(shown)) shown->setFocus(Qt::OtherFocusReason);
             m_spinner->setFocusPolicy(Qt::NoFocus);
         }
     }

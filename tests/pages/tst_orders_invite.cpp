@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "common/commerce_rules.h"
 #include "common/picker.h"
@@ -268,6 +270,52 @@ private Q_SLOTS:
         QTRY_VERIFY(page->records().has_value());
         QCOMPARE(page->records()->data.size(), 1);
         QTRY_VERIFY(page->refreshAction()->button()->isEnabled());
+    }
+
+    // Creating a code from the keyboard: the page loads again and is built
+    // anew, and the keyboard user stays where they were, on the create
+    // button and at the same place of the scrolled page, or on Retry when
+    // the creation failed.
+    void createKeepsKeyboardPlace_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("created") << false;
+        QTest::newRow("failed") << true;
+    }
+    void createKeepsKeyboardPlace()
+    {
+        QFETCH(bool, fails);
+        // Low enough that the create button lies below the first screen.
+        CommerceWindow w(new InviteCodePage, 400, 420);
+        auto *page = w.top<InviteCodePage>();
+        QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
+        auto *scroll = qobject_cast<QScrollArea *>(page->state()->dataView());
+        QVERIFY(scroll);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        page->transferButton()->setFocus(Qt::TabFocusReason);
+        page->createButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        if (fails)
+            m_standin.script(QJsonObject{{"path", "/api/v1/user/invite/save"}, {"status", 500},
+                                         {"body", QJsonObject{{"message", "维护中"}}}, {"times", 1}});
+        QTest::keyClick(page->createButton(), Qt::Key_Space);
+        if (fails) {
+            QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::failed);
+            QTRY_COMPARE(QApplication::focusWidget(), page->state()->retryButton());
+            return;
+        }
+        QTRY_VERIFY(commerceRecord().hasNotice("Invitation code created successfully"));
+        QTRY_COMPARE(page->state()->phase(), PanelPageState::Phase::data);
+        QCOMPARE(page->inviteData()->codes.size(), 2);
+        QVERIFY(page->createButton());
+        QTRY_COMPARE(QApplication::focusWidget(), page->createButton());
+        // The button is whole in view, where the page stood before.
+        QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
+        const QRect button(page->createButton()->mapTo(scroll->viewport(), QPoint()), page->createButton()->size());
+        QVERIFY(scroll->viewport()->rect().contains(button));
+        shoot(w, "invite-created-from-keyboard-400");
     }
 
     void withdrawal()

@@ -6,6 +6,7 @@
 // the offer is not bought).
 #include "commerce_fixture.h"
 #include "support/test_support.h"
+#include "support/theme_support.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -955,6 +956,37 @@ private Q_SLOTS:
         }
         AppLocalizations::loadForSetting(QStringLiteral("en"));
         Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
+    }
+
+    // The coupon field's hint shows whole beside the Check button, wrapped
+    // where the window is narrow, in languages with long hints.
+    void couponHintShowsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (int width : {400, 1280})
+            for (const char *language : {"en", "id", "ru", "vi", "ja"})
+                QTest::addRow("%d-%s", width, language) << width << QString::fromLatin1(language);
+    }
+    void couponHintShowsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        AppLocalizations::loadForSetting(language);
+        const auto english = qScopeGuard([] { AppLocalizations::loadForSetting(QStringLiteral("en")); });
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        CommerceWindow w(new PlanDetailScaffold(PlanDetail::fromJson(*plan.data)), width, 800);
+        auto *page = w.top<PlanDetailPage>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->selectedType().has_value());
+        FormField *field = page->couponField();
+        QVERIFY(field->text().isEmpty() && field->isVisible());
+        // Laid out once the field is as high as its hint needs.
+        QTRY_VERIFY(field->edit()->height() == field->edit()->heightForWidth(field->edit()->width()) &&
+                    field->height() == field->heightForWidth(field->width()));
+        DOVRIN_VERIFY_UNCUT(field);
+        shoot(w, QStringLiteral("plan-detail-coupon-%1-%2").arg(width).arg(language));
     }
 
     // A page closed before its answers arrive is never touched.

@@ -485,6 +485,120 @@ private Q_SLOTS:
         Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false));
     }
 
+    // The corner controls (language, theme, customer service; the refresh
+    // area while the configuration is retried) lie over neither the title
+    // nor the card, and no text or hint is cut, narrow (400 × 600) and wide
+    // (1280 × 800), light and dark, in languages with long hints.
+    void cornersCoverNothingAndNothingIsCut_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("configReady");
+        for (const QSize size : {QSize(400, 600), QSize(1280, 800)})
+            for (bool dark : {false, true})
+                for (bool ready : {true, false})
+                    QTest::addRow("%dx%d-%s-%s", size.width(), size.height(), dark ? "dark" : "light",
+                                  ready ? "ready" : "retrying")
+                        << size << dark << ready;
+    }
+    void cornersCoverNothingAndNothingIsCut()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(bool, configReady);
+        testsupport::setLiveTheme(dark);
+        const auto restore = qScopeGuard([] {
+            testsupport::setLiveTheme(false);
+            AppLocalizations::loadForSetting(QStringLiteral("en"));
+        });
+        if (configReady)
+        {
+            QJsonObject config = m_standin.configDocument({m_standin.origin()});
+            config.insert("crisp", "website-id");
+            m_standin.setData({{"config", config}});
+        }
+        else
+            pointConfigAt("/missing.json");
+        LoginPage page;
+        page.resize(size);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        if (configReady)
+            QTRY_VERIFY(page.controls()->serviceButton()->isVisible());
+        else
+            QTRY_VERIFY(page.countdownBadge()->isVisible());
+        const auto rectIn = [&page](QWidget *w) { return QRect(w->mapTo(&page, QPoint(0, 0)), w->size()); };
+        for (const char *language : {"en", "id", "ja", "vi"}) {
+            AppLocalizations::loadForSetting(QString::fromLatin1(language));
+            testsupport::turnLoop();
+            QList<QWidget *> corners;
+            for (auto *button : page.findChildren<CornerButton *>())
+                if (button->isVisible()) corners << button;
+            if (page.countdownBadge()->isVisible()) corners << page.countdownBadge()->parentWidget();
+            QCOMPARE(corners.size(), configReady ? 3 : 4);
+            auto *scroll = page.frame()->findChild<QScrollArea *>();
+            const QRect view = rectIn(scroll->viewport());
+            for (QWidget *part : QList<QWidget *>{page.frame()->narrowTitle(), page.frame()->card()}) {
+                if (!part->isVisible()) continue;
+                const QRect shown = rectIn(part).intersected(view);
+                for (QWidget *corner : std::as_const(corners))
+                    QVERIFY2(!shown.intersects(rectIn(corner)),
+                             qPrintable(QStringLiteral("%1: %2 lies over %3").arg(language, corner->accessibleName(),
+                                                                               part == page.frame()->card() ? "the card" : "the title")));
+            }
+            // A language change lays the form out again over a few turns:
+            // each field ends up as high as its hint's lines need.
+            const auto settled = [&page] {
+                for (FormField *field : page.findChildren<FormField *>()) {
+                    const QLineEdit *edit = field->edit();
+                    if (field->isVisible() && (edit->height() != edit->heightForWidth(edit->width()) ||
+                                               field->height() != field->heightForWidth(field->width())))
+                        return false;
+                }
+                return true;
+            };
+            QTRY_VERIFY(settled());
+            QVERIFY2(testsupport::cutTexts(&page).isEmpty(),
+                     qPrintable(language + QStringLiteral(": ") + testsupport::cutTexts(&page).join(QStringLiteral(" | "))));
+        }
+        testsupport::keepShot(page, QStringLiteral("login-corners-%1x%2-%3-%4")
+                                        .arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light")
+                                        .arg(configReady ? "ready" : "retrying"));
+    }
+
+    // The narrow layout's product name is white in both themes and casts a
+    // soft dark shadow: drawn alone, beside its white letters lie dark,
+    // half-transparent pixels.
+    void narrowTitleIsWhiteWithItsShadow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    void narrowTitleIsWhiteWithItsShadow()
+    {
+        QFETCH(bool, dark);
+        testsupport::setLiveTheme(dark);
+        const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
+        LoginPage page;
+        page.resize(400, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QLabel *title = page.frame()->narrowTitle();
+        QVERIFY(title->isVisible());
+        const QImage drawn = title->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int white = 0;
+        int shadow = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.alpha() == 255 && c.red() >= 250 && c.green() >= 250 && c.blue() >= 250) ++white;
+                else if (c.alpha() > 0 && c.alpha() < 160 && std::max({c.red(), c.green(), c.blue()}) < 60) ++shadow;
+            }
+        QVERIFY2(white > 100, qPrintable(QStringLiteral("%1 white pixels").arg(white)));
+        QVERIFY2(shadow > 100, qPrintable(QStringLiteral("%1 shadow pixels").arg(shadow)));
+    }
+
     // The language and theme buttons open their menus as overlays of the
     // window (the host lies beside the page, not above the button), under
     // their button, every entry whole, in both layouts, both themes and a

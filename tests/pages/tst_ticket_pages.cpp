@@ -185,6 +185,51 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), page->cards().first());
     }
 
+    // A reply sent from the keyboard, with Send or with Ctrl+Enter in the
+    // box, leaves the focus in the reply box (Send is disabled meanwhile),
+    // ready for the next reply, after the thread has been fetched again
+    // and after a refusal alike.
+    void replyKeepsTheFocus_data()
+    {
+        QTest::addColumn<bool>("withSend");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Send") << true << false;
+        QTest::newRow("Ctrl+Enter") << false << false;
+        QTest::newRow("Send refused") << true << true;
+    }
+    void replyKeepsTheFocus()
+    {
+        QFETCH(bool, withSend);
+        QFETCH(bool, refused);
+        if (refused) m_standin.script(ticketAnswer("/user/ticket/reply", QJsonObject{{"message", "忙"}}, 500, 1));
+        auto *detail = new TicketDetailPage(7);
+        PageWindow w(detail, QSize(600, 760));
+        QApplication::setActiveWindow(w.window());
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        const int fetches = int(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size());
+        QPlainTextEdit *input = detail->replyInput();
+        input->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(input, QStringLiteral("thanks"));
+        if (withSend) {
+            detail->sendButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(detail->sendButton(), Qt::Key_Space);
+        } else {
+            QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+        }
+        QVERIFY(detail->isSending());
+        QTRY_VERIFY(!detail->isSending());
+        if (refused) {
+            QTRY_VERIFY2(!w.notices.filter(QStringLiteral("Failed to reply")).isEmpty(), qPrintable(w.notices.join('\n')));
+            QCOMPARE(input->toPlainText(), QStringLiteral("thanks"));
+        } else {
+            QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size(), fetches + 1);
+            QVERIFY(input->toPlainText().isEmpty());
+        }
+        QCOMPARE(detail->state()->phase(), SupportPhase::data);
+        QCOMPARE(QApplication::focusWidget(), input);
+    }
+
     // The panel answering false is a failure the user hears about.
     void panelRefusals_data()
     {

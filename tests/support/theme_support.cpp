@@ -9,6 +9,9 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "common/color/contrast.h"
 #include "support/test_support.h"
 #include "widgets/animation.h"
+#include "widgets/form_field.h"
 #include "widgets/theme.h"
 #include "widgets/scroll_behavior.h"
 #include "widgets/themed_label.h"
@@ -178,6 +182,33 @@ QStringList cutTexts(QWidget *root)
         const int needed = button->sizeHint().width();
         if (button->width() + 1 < needed)
             out << QStringLiteral("%1 needs %2, has %3").arg(describeWidget(button)).arg(needed).arg(button->width());
+    }
+    // The hint of an empty text box: a form's field wraps it and must be
+    // tall enough for the lines it fills at least; any other box shows it
+    // on one line.
+    QList<QLineEdit *> edits = root->findChildren<QLineEdit *>();
+    if (auto *self = qobject_cast<QLineEdit *>(root)) edits.prepend(self);
+    for (QLineEdit *edit : std::as_const(edits)) {
+        if (!edit->isVisible() || !edit->text().isEmpty() || edit->placeholderText().isEmpty()) continue;
+        QStyleOptionFrame panel;
+        panel.initFrom(edit);
+        panel.rect = edit->rect();
+        panel.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+        const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit)
+                               .marginsRemoved(edit->textMargins());
+        // QLineEdit keeps 2 px free at each side.
+        const int has = std::max(1, room.width() - 4);
+        const QFontMetrics metrics = edit->fontMetrics();
+        const int needed = metrics.horizontalAdvance(edit->placeholderText());
+        const QString name = QStringLiteral("hint \"%1\"").arg(edit->placeholderText());
+        if (qobject_cast<FieldEdit *>(edit)) {
+            const int lines = (needed + has - 1) / has;
+            if (room.height() + 1 < lines * metrics.height())
+                out << QStringLiteral("%1 needs %2 lines (%3 px), has %4 px")
+                           .arg(name).arg(lines).arg(lines * metrics.height()).arg(room.height());
+        } else if (needed > has + 1) {
+            out << QStringLiteral("%1 needs %2, has %3").arg(name).arg(needed).arg(has);
+        }
     }
     return out;
 }

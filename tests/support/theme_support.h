@@ -27,8 +27,10 @@ QStringList unreadableTexts(QWidget *root, const QStringList &allowed = {});
 
 // The shown one-line texts below root cut by their own box: a label that
 // does not wrap and is narrower than its text (one that ends in "…" on
-// purpose, `ThemedLabel::setElided`, is left out), and a button narrower
-// than its label needs (its size hint; tabs, which elide, are left out).
+// purpose, `ThemedLabel::setElided`, is left out), a button narrower
+// than its label needs (its size hint; tabs, which elide, are left out),
+// and the hint of an empty text box that its box cuts (a form field's,
+// which wraps, by its height).
 // Each is described with the width its text needs and the width it has.
 QStringList cutTexts(QWidget *root);
 

@@ -18,6 +18,7 @@
 #include "widgets/animation.h"
 
 #include <QPainter>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>

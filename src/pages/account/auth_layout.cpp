@@ -2,6 +2,7 @@
 #include "widgets/accessible.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,6 +157,11 @@ AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_gl
     m_narrowTitle->setTextFormat(Qt::PlainText);
     m_narrowTitle->setAlignment(Qt::AlignCenter);
     m_narrowTitle->setWordWrap(true);
+    auto *titleShadow = new QGraphicsDropShadowEffect(m_narrowTitle);
+    titleShadow->setColor(QColor(0, 0, 0, authlayout::kTitleShadowAlpha));
+    titleShadow->setOffset(0, authlayout::kTitleShadowOffset);
+    titleShadow->setBlurRadius(authlayout::kTitleShadowBlur);
+    m_narrowTitle->setGraphicsEffect(titleShadow);
     holderLayout->addWidget(m_narrowTitle);
     m_narrowSubtitle = new QLabel;
     m_narrowSubtitle->setTextFormat(Qt::PlainText);
@@ -170,7 +176,15 @@ AuthLayout::AuthLayout(IconGlyph badge, QWidget *parent) : QWidget(parent), m_gl
     new AuthCardShadow(m_holder, static_cast<AuthCard *>(m_card));
     m_columnLayout = new QVBoxLayout(m_card);
     m_columnLayout->setSpacing(0);
-    holderLayout->addWidget(m_card, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: the row asks the
+    // card's height for the width it really has, so a text that wraps in
+    // the card (a long hint) makes the page taller, not the form squeezed.
+    auto *cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    cardRow->addStretch(1);
+    cardRow->addWidget(m_card);
+    cardRow->addStretch(1);
+    holderLayout->addLayout(cardRow);
     holderLayout->addSpacing(20);
     m_narrowRights = new QLabel(rights());
     m_narrowRights->setAlignment(Qt::AlignCenter);
@@ -204,15 +218,37 @@ void AuthLayout::setNarrowSubtitle(const QString &text)
 void AuthLayout::setTopLeft(QWidget *w)
 {
     m_topLeft = w;
-    if (w->parentWidget() != this) w->setParent(this);
+    adoptCorner(w);
     relayout();
 }
 
 void AuthLayout::setTopRight(QWidget *w)
 {
     m_topRight = w;
-    if (w->parentWidget() != this) w->setParent(this);
+    adoptCorner(w);
     relayout();
+}
+
+void AuthLayout::adoptCorner(QWidget *w)
+{
+    if (w->parentWidget() != this) w->setParent(this);
+    // A corner that grows (a button shown in it), shows or hides moves
+    // the column's top.
+    w->removeEventFilter(this);
+    w->installEventFilter(this);
+}
+
+bool AuthLayout::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_topLeft || watched == m_topRight) {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent: relayout(); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AuthLayout::restyle()
@@ -235,7 +271,9 @@ void AuthLayout::restyle()
     m_narrowTitle->setFont(headline);
     m_narrowRights->setFont(theme.text.bodySmall.withSize(13).font());
     const bool darkNarrow = theme.isDark();
-    setColor(m_narrowTitle, darkNarrow ? theme.colors.onSurface : QColor(Qt::white));
+    // White in both themes, lifted off the gradient (or the dark surface)
+    // by its soft dark shadow.
+    setColor(m_narrowTitle, Qt::white);
     m_narrowSubtitle->setFont(theme.text.bodyLarge.font());
     setColor(m_narrowSubtitle, darkNarrow ? theme.colors.onSurfaceVariant : withAlpha(Qt::white, 0.85));
     setColor(m_narrowRights, withAlpha(darkNarrow ? theme.colors.onSurface : QColor(Qt::white), 0.7));
@@ -250,7 +288,6 @@ void AuthLayout::relayout()
     const int sideWidth = wide ? width() * 4 / 10 : 0;
     m_side->setVisible(wide);
     m_side->setGeometry(0, 0, sideWidth, height());
-    m_scroll->setGeometry(sideWidth, 0, width() - sideWidth, height());
     m_narrowTitle->setVisible(!wide);
     m_narrowSubtitle->setVisible(!wide && !m_narrowSubtitle->text().isEmpty());
     m_narrowRights->setVisible(!wide);
@@ -279,6 +316,19 @@ void AuthLayout::relayout()
         m_topRight->move(width() - margin - m_topRight->width(), margin);
         m_topRight->raise();
     }
+    // The form's column starts under a corner control that stands above
+    // it (both corners on a narrow window, the refresh area beside a
+    // narrow form column), so the title never lies under a button and a
+    // field scrolled into view is never covered by one.
+    const int columnWidth = m_card->width();
+    const int columnLeft = sideWidth + (width() - sideWidth - columnWidth) / 2;
+    int top = 0;
+    for (const QPointer<QWidget> &corner : {m_topLeft, m_topRight}) {
+        if (!corner || corner->isHidden()) continue;
+        const QRect r = corner->geometry();
+        if (r.right() >= columnLeft && r.left() < columnLeft + columnWidth) top = std::max(top, r.bottom() + 1);
+    }
+    m_scroll->setGeometry(sideWidth, top, width() - sideWidth, height() - top);
     update();
     if (changed) Q_EMIT layoutChanged(wide);
 }
@@ -313,7 +363,7 @@ void AuthLayout::paintEvent(QPaintEvent *)
                       side.width() * 0.45);
         p.drawEllipse(QPointF(side.right(), side.bottom()), side.width() * 0.6, side.width() * 0.6);
         p.fillRect(side, withAlpha(Qt::black, theme.isDark() ? 0.6 : 0.4));
-        p.fillRect(m_scroll->geometry(), c.surface);
+        p.fillRect(QRect(m_side->width(), 0, width() - m_side->width(), height()), c.surface);
     } else if (theme.isDark()) {
         p.fillRect(rect(), c.surface);
     } else {

@@ -26,6 +26,10 @@ namespace authlayout {
 inline constexpr int kWideAbove = 700;
 inline constexpr int kColumnMaxWidth = 420;
 inline constexpr int kCardMaxWidth = 400;
+// The narrow layout's title: black at 26 %, 2 px down, blurred over 4 px.
+inline constexpr int kTitleShadowAlpha = 66;
+inline constexpr int kTitleShadowOffset = 2;
+inline constexpr int kTitleShadowBlur = 4;
 // Whether a window of this width shows the wide layout.
 inline bool isWide(int width)
 {
@@ -47,6 +51,7 @@ public:
     // Under that title, above the card; none while empty.
     void setNarrowSubtitle(const QString &text);
     QLabel *narrowSubtitle() const { return m_narrowSubtitle; }
+    QLabel *narrowTitle() const { return m_narrowTitle; }
     // The column: heading, subtitle, banner and form, in the page's order.
     QVBoxLayout *column() const { return m_columnLayout; }
     // Widgets hidden in the narrow layout (a heading the title repeats).
@@ -64,9 +69,11 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void relayout();
+    void adoptCorner(QWidget *w);
     void restyle();
     QWidget *m_side;
     QLabel *m_badge;

@@ -563,6 +563,9 @@ void TicketDetailPage::render()
 {
     const bool pending = m_ticket && m_ticket->status == 0;
     if (m_closeAction) m_closeAction->setVisible(pending);
+    // Send is disabled while a reply goes; a keyboard user who pressed it
+    // goes on in the reply box rather than wherever Qt would put the focus.
+    if (m_sending && m_send->hasFocus()) m_input->setFocus(Qt::OtherFocusReason);
     m_send->setEnabled(!m_sending);
     if (!m_loading && !m_error) m_replyBar->setVisible(pending);
     m_state->showFor(m_loading, m_error, true);
