@@ -249,7 +249,16 @@ private:
                 for (QWidget *w = target->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
                     if (!isPageArea(w)) continue;
                     auto *area = static_cast<QScrollArea *>(w);
-                    if (area->widget() && area->widget()->isAncestorOf(target)) area->ensureWidgetVisible(target, kFocusRoom, kFocusRoom);
+                    if (!area->widget() || !area->widget()->isAncestorOf(target)) continue;
+                    // The whole control (ensureWidgetVisible settles for a
+                    // text box's cursor line, which leaves the box cut); of
+                    // one larger than the view, its top and leading part.
+                    const QSize view = area->viewport()->size();
+                    const QRect box(target->mapTo(area->widget(), QPoint(0, 0)),
+                                    QSize(std::clamp(target->width(), 1, std::max(1, view.width() - 2 * kFocusRoom)),
+                                          std::clamp(target->height(), 1, std::max(1, view.height() - 2 * kFocusRoom))));
+                    area->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + kFocusRoom,
+                                        box.height() / 2 + kFocusRoom);
                 }
             },
             Qt::QueuedConnection);

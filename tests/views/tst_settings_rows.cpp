@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <functional>
 
@@ -502,6 +503,56 @@ private Q_SLOTS:
             QVERIFY2(f->height() >= f->sizeHint().height(), qPrintable(QString::number(f->height())));
             QVERIFY2(viewport->rect().contains(box), qPrintable(QStringLiteral("%1 %2").arg(box.bottom()).arg(viewport->height())));
         }
+    }
+
+    // A port field reached by the keyboard lies whole in the dialog's view,
+    // from the field above it and back from the action row alike, also
+    // where the window is too low for the opened-out dialog and its body
+    // scrolls.
+    void focusedPortFieldIsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("back");
+        for (const QSize size : {QSize(1280, 800), QSize(400, 760), QSize(1280, 480), QSize(400, 480)})
+            for (const bool back : {false, true})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), back ? "back from the actions" : "onwards")
+                    << size.width() << size.height() << back;
+    }
+    void focusedPortFieldIsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, back);
+        testsupport::ScopedLanguage vietnamese(QStringLiteral("vi"));
+        SettingsWindow w(width);
+        w.window.resize(width, height);
+        w.show(buildGeneralListView());
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.item("PortItem")->tap();
+        auto *dialog = w.dialog<PortDialog>();
+        QVERIFY(dialog);
+        dialog->toggleExpanded();
+        w.settle();
+        QVERIFY(dialog->isExpanded());
+        QScrollArea *area = dialog->scrollArea();
+        TextField *tproxy = dialog->fields().last();
+        if (back) {
+            dialog->expandButton()->setFocus(Qt::TabFocusReason);
+            area->verticalScrollBar()->setValue(0);
+            QTest::keyClick(dialog->expandButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            TextField *redir = dialog->fields()[3];
+            redir->input()->setFocus(Qt::TabFocusReason);
+            area->verticalScrollBar()->setValue(0);
+            QTest::keyClick(redir->input(), Qt::Key_Tab);
+        }
+        QVERIFY(tproxy->input()->hasFocus());
+        QWidget *viewport = area->viewport();
+        const auto box = [&] { return QRect(tproxy->mapTo(viewport, QPoint(0, 0)), tproxy->size()); };
+        QTRY_VERIFY2(viewport->rect().contains(box()),
+                     qPrintable(QStringLiteral("field %1..%2, view 0..%3").arg(box().top()).arg(box().bottom()).arg(viewport->height())));
     }
 
     // Folded, the four other ports are neither Tab stops nor reported as
