@@ -118,18 +118,8 @@ QRect FieldEdit::textArea(int width) const
 int FieldEdit::hintHeight(int textWidth) const
 {
     if (placeholderText().isEmpty() || textWidth <= 0) return 0;
-    QTextLayout layout(placeholderText(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(textWidth);
-        height += line.height();
-    }
-    layout.endLayout();
-    return int(std::ceil(height));
+    QTextLayout layout;
+    return int(std::ceil(layOutAnywhere(layout, placeholderText(), font(), textWidth)));
 }
 
 int FieldEdit::heightForWidth(int width) const
