@@ -246,10 +246,11 @@ private:
             this,
             [target] {
                 if (!target || !target->hasFocus()) return;
+                // Every area around it, a sideways strip too: Shift+Tab
+                // from below enters the theme cards' row at its far end.
                 for (QWidget *w = target->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-                    if (!isPageArea(w)) continue;
-                    auto *area = static_cast<QScrollArea *>(w);
-                    if (!area->widget() || !area->widget()->isAncestorOf(target)) continue;
+                    auto *area = qobject_cast<QScrollArea *>(w);
+                    if (!area || !area->widget() || !area->widget()->isAncestorOf(target)) continue;
                     // The whole control (ensureWidgetVisible settles for a
                     // text box's cursor line, which leaves the box cut); of
                     // one larger than the view, its top and leading part.

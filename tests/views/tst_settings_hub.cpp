@@ -19,6 +19,8 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -366,6 +368,47 @@ private Q_SLOTS:
         QCOMPARE(first.width(), first.height());
         block->grid()->resize(961, 300);
         QCOMPARE(block->grid()->columns(), 11);
+    }
+
+    // In a side sheet too narrow for the three theme cards, the keyboard
+    // brings each one whole into view, back from the controls below too.
+    void themeCardReachedByKeyboardIsWhole_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("onwards") << false;
+        QTest::newRow("back from below") << true;
+    }
+    void themeCardReachedByKeyboardIsWhole()
+    {
+        QFETCH(bool, back);
+        testsupport::ScopedLanguage vietnamese(QStringLiteral("vi"));
+        SettingsWindow w(300);
+        auto *page = w.show(buildThemeView());
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto *mode = page->findChild<ThemeModeItem *>();
+        QVERIFY(mode);
+        const QList<CommonCard *> cards = mode->cards();
+        QCOMPARE(cards.size(), 3);
+        auto *row = qobject_cast<QScrollArea *>(cards.last()->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(row);
+        QVERIFY2(row->horizontalScrollBar()->maximum() > 0, "the cards fit: the case shows nothing");
+        const auto tabStop = [](QWidget *from, bool forward) {
+            QWidget *w = from;
+            do {
+                w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+            } while (w != from && !((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()));
+            return w;
+        };
+        QWidget *from = back ? tabStop(cards.last(), true) : cards[1];
+        from->setFocus(Qt::TabFocusReason);
+        row->horizontalScrollBar()->setValue(0);
+        QTest::keyClick(from, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(cards.last()->hasFocus());
+        QWidget *view = row->viewport();
+        const auto box = [&] { return QRect(cards.last()->mapTo(view, QPoint(0, 0)), cards.last()->size()); };
+        QTRY_VERIFY2(view->rect().contains(box()),
+                     qPrintable(QStringLiteral("card %1..%2, view 0..%3").arg(box().left()).arg(box().right()).arg(view->width())));
     }
 
     void themePageOrder()
