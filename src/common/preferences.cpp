@@ -25,7 +25,7 @@ void Preferences::open()
     m_opened = true;
     if (m_path.isEmpty()) m_path = appPath().sharedPreferencesPath();
     QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath())) return;
+    if (makePrivateFolders(info.absolutePath()) != 0) return;
     if (!info.exists()) {
         m_ok = true;
         return;
