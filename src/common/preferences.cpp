@@ -146,6 +146,20 @@ bool Preferences::remove(const QString &key)
     return write(next);
 }
 
+bool Preferences::migrate(const QString &oldKey, const QString &key, const QString &value)
+{
+    if (!isInit()) {
+        m_error = QStringLiteral("the preference store did not open");
+        return false;
+    }
+    QJsonObject next = m_values;
+    next.remove(oldKey);
+    next.insert(key, value);
+    const bool written = write(next);
+    m_values = next;
+    return written;
+}
+
 bool Preferences::clearPreferences()
 {
     if (!isInit()) return false;
