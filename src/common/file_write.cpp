@@ -109,6 +109,8 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAc
 int makePrivateFolders(const QString &dir)
 {
     const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
+    struct stat there {};
+    if (::stat(native.constData(), &there) == 0 && S_ISDIR(there.st_mode)) return 0;
     for (qsizetype end = 1; end <= native.size(); ++end) {
         if (end < native.size() && native.at(end) != '/') continue;
         const QByteArray part = native.left(end);
