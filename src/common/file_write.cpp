@@ -95,8 +95,11 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAc
     if (createdHook()) createdHook()(QFile::decodeName(temporary));
 
     int failure = 0;
-    if (!writeAll(fd, bytes) || (keepsOldMode && ::fchmod(fd, old.st_mode & 07777) != 0) || ::fsync(fd) != 0)
-        failure = errno;
+    // A private file is 0600 whatever the umask took away; never more.
+    const bool modeSet = access == FileAccess::ownerOnly ? ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
+                         : keepsOldMode                  ? ::fchmod(fd, old.st_mode & 07777) == 0
+                                                         : true;
+    if (!modeSet || !writeAll(fd, bytes) || ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) failure = errno;
     if (failure != 0) {
