@@ -10,6 +10,7 @@
 
 #include "common/app_path.h"
 #include "common/auto_launch.h"
+#include "common/file_write.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
 #include "common/picker.h"
@@ -1103,7 +1104,7 @@ QCoro::Task<QString> AppController::setupConfig(const ClashConfig &patch, const 
     if (!self) co_return QString();
     if (!error.isEmpty()) co_return error;
     Q_EMIT configWritten();
-    QDir().mkpath(appPath().homeDirPath());
+    makePrivateFolders(appPath().homeDirPath());
     const QString answer = co_await m_core.setupConfig(globalState().getSetupParams(), invoke);
     co_return answer;
 }

@@ -61,11 +61,12 @@ LoadedSettings loadSettings(Preferences &store)
             ClashConfig patch = ClashConfig::fromJson(legacy->json);
             if (written) patch = patch.withOrderFrom(*written);
             out.config = out.config.with(&Config::patchClashConfig, patch);
-            // Saved before the old key goes: a save that fails, or a crash
-            // between the two, leaves the old key to migrate at the next start.
-            if (store.setString(QStringLiteral("config"), QString::fromUtf8(out.config.toJsonText())))
-                store.remove(QStringLiteral("clash_config"));
-            else
+            // One write: the file holds the old layout or the migrated
+            // document, never the old key beside a newer document. When it
+            // fails, the old key is still gone for every later write, and
+            // the next start migrates again only if none succeeded.
+            if (!store.migrate(QStringLiteral("clash_config"), QStringLiteral("config"),
+                               QString::fromUtf8(out.config.toJsonText())))
                 commonPrint().log(QStringLiteral("migrated settings not saved: ") + store.lastError(), LogLevel::warning);
         } catch (const json::JsonError &e) {
             commonPrint().log(QStringLiteral("读取ClashConfig失败: ") + e.message(), LogLevel::warning);

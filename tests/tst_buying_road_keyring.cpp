@@ -381,6 +381,85 @@ private Q_SLOTS:
         QVERIFY(navigateTo(PageLabel::profile));
     }
 
+    // A plan's detail whose answer comes after the user left opens nowhere,
+    // not in the page they left: the catalogue's Buy (the user pressed
+    // Home), the account page's and the dashboard card's renew (the page
+    // changed under the loading dialog, as the controller changes it). The
+    // panel holds the answer until the user has gone. Staying, the page
+    // opens when the answer comes.
+    void lateAnswerOpensNoPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("plans, wide") << 1200 << "plans" << true;
+        QTest::newRow("plans, narrow") << 380 << "plans" << true;
+        QTest::newRow("plans, staying") << 1200 << "plans" << false;
+        QTest::newRow("account, wide") << 1200 << "profile" << true;
+        QTest::newRow("account, narrow") << 380 << "profile" << true;
+        QTest::newRow("account, staying") << 1200 << "profile" << false;
+        QTest::newRow("dashboard card") << 1200 << "dashboard" << true;
+    }
+    void lateAnswerOpensNoPage()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, from);
+        QFETCH(bool, leave);
+        const PageLabel page =
+            from == "plans" ? PageLabel::plans : from == "profile" ? PageLabel::profile : PageLabel::dashboard;
+        const PageLabel elsewhere = page == PageLabel::dashboard ? PageLabel::profile : PageLabel::dashboard;
+        QVERIFY(useWidth(width));
+        QVERIFY(QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs));
+        QVERIFY(navigateTo(page));
+        // The detail of plan 1, not the catalogue (the same path bare).
+        m_panel.script(QJsonObject{{"path", "/api/v1/user/plan/fetch"}, {"query", "id=1"}, {"hold", "plan"}});
+        const auto detailAsked = [this] {
+            int n = 0;
+            for (const QJsonValue &e : m_panel.log("/api/v1/user/plan/fetch")) n += e["query"].toString() == "id=1";
+            return n;
+        };
+        if (page == PageLabel::plans) {
+            auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
+            QVERIFY(plans);
+            QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
+            plans->buyButton(1)->click();
+        } else {
+            UserSubscriptionCard *card = nullptr;
+            QTRY_VERIFY((card = shownChild<UserSubscriptionCard>(home()->view()->currentPage())) != nullptr
+                        && card->view() == UserSubscriptionCard::View::data && card->actionButton()->isVisible());
+            card->actionButton()->click();
+        }
+        QTRY_COMPARE(detailAsked(), 1);
+        if (leave) {
+            if (page == PageLabel::plans) {
+                QVERIFY(navigateTo(elsewhere));
+            } else {
+                // The loading dialog lies over the navigation.
+                globalState().appController()->toPage(elsewhere);
+                QTRY_VERIFY(home()->view()->currentPage() && home()->view()->currentPage()->isVisible()
+                            && !home()->view()->isAnimating()
+                            && currentPageLabelProvider.read() == elsewhere);
+            }
+        }
+        m_panel.release(QStringLiteral("plan"));
+        // The answer has come and whatever it set off has run.
+        QTRY_COMPARE(apiService().client()->inFlight(), 0);
+        QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty() && settled());
+        testsupport::turnLoop();
+        if (!leave) {
+            QTRY_VERIFY(shownChild<PlanDetailPage>(m_app.get()));
+            return;
+        }
+        QVERIFY(m_app->findChildren<PlanDetailPage *>().isEmpty());
+        // Back there, the page is as the user left it.
+        QVERIFY(navigateTo(page));
+        QVERIFY(!pagenav::topPushedPage(m_app.get()));
+        if (page == PageLabel::plans) {
+            auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
+            QVERIFY(plans && !plans->buyButton(1)->isBusy());
+        }
+    }
+
     // Pay opens the payment page above the orders sheet; the address goes
     // to the browser, "I have paid" before paying says so, after paying
     // the success path runs: the dashboard with the new expiry, nothing

@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -67,12 +68,24 @@ private Q_SLOTS:
         }
     }
 
-    // The legacy key goes only once the document that carries it is saved.
-    // A save that fails (the disk full: the small store without the key
-    // still fits, the whole document does not) keeps it for the next start,
-    // which migrates it then.
-    void migrationKeepsTheLegacyKeyUntilSaved()
+    // The legacy key goes with the save of the document that carries it,
+    // in one write. A save that fails (the disk full: the small store
+    // without the key still fits, the whole document does not) leaves the
+    // old layout for the next start to migrate, unless a later write of the
+    // run succeeds: that one carries the migrated document without the old
+    // key, so the old settings never come back over newer ones.
+    void failedMigrationSave_data()
     {
+        QTest::addColumn<QString>("later"); // what the run writes after it
+        QTest::addColumn<int>("nextStartPort");
+        QTest::newRow("nothing: migrated at the next start") << "nothing" << 7111;
+        QTest::newRow("newer settings saved") << "settings" << 7222;
+        QTest::newRow("another value saved") << "flag" << 7111;
+    }
+    void failedMigrationSave()
+    {
+        QFETCH(QString, later);
+        QFETCH(int, nextStartPort);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("prefs.json"));
         const QByteArray legacy =
@@ -81,6 +94,7 @@ private Q_SLOTS:
         writeStartupFile(file, legacy);
         QStringList logged;
         commonPrint().setPrinter([&](const QString &line) { logged.append(line); });
+        const auto quiet = qScopeGuard([] { commonPrint().setPrinter({}); });
         {
             Preferences store(file);
             QVERIFY(store.isInit());
@@ -94,19 +108,31 @@ private Q_SLOTS:
             setrlimit(RLIMIT_FSIZE, &saved);
             // In use for this run all the same.
             QCOMPARE(loaded.config.patchClashConfig.mixedPort, 7111);
+            {
+                QFile stored(file);
+                QVERIFY(stored.open(QIODevice::ReadOnly));
+                QCOMPARE(stored.readAll(), legacy);
+            }
+            QVERIFY2(logged.join(QLatin1Char('\n')).contains(QStringLiteral("migrated settings not saved")),
+                     qPrintable(logged.join('\n')));
+            // The room is back for what the run writes later.
+            if (later == "settings") {
+                const Config newer =
+                    loaded.config.with(&Config::patchClashConfig, loaded.config.patchClashConfig.with(&ClashConfig::mixedPort, 7222));
+                QVERIFY(store.setString(QStringLiteral("config"), QString::fromUtf8(newer.toJsonText())));
+            } else if (later == "flag") {
+                QVERIFY(store.setBool(QStringLiteral("autoLogin"), true));
+            }
         }
-        QFile stored(file);
-        QVERIFY(stored.open(QIODevice::ReadOnly));
-        QCOMPARE(stored.readAll(), legacy);
-        QVERIFY2(logged.join(QLatin1Char('\n')).contains(QStringLiteral("migrated settings not saved")), qPrintable(logged.join('\n')));
 
         Preferences nextStart(file);
-        QCOMPARE(startup::loadSettings(nextStart).config.patchClashConfig.mixedPort, 7111);
-        commonPrint().setPrinter({});
+        QCOMPARE(startup::loadSettings(nextStart).config.patchClashConfig.mixedPort, nextStartPort);
         QVERIFY(!nextStart.getString(QStringLiteral("clash_config")));
         Preferences after(file);
+        QVERIFY(!after.getString(QStringLiteral("clash_config")));
         const auto document = QJsonDocument::fromJson(after.getString(QStringLiteral("config")).value_or(QString()).toUtf8());
-        QCOMPARE(document.object()[QStringLiteral("patchClashConfig")][QStringLiteral("mixed-port")].toInt(), 7111);
+        QCOMPARE(document.object()[QStringLiteral("patchClashConfig")][QStringLiteral("mixed-port")].toInt(), nextStartPort);
+        QCOMPARE(after.getBool(QStringLiteral("autoLogin")).value_or(false), later == "flag");
     }
 
     // A store file that cannot be read hides the settings: nothing may be

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "common/file_write.h"
 #include "common/utils.h"
 
 namespace {
@@ -21,7 +22,7 @@ QString AppPath::homeDirPath() const
         return join(dir, QStringLiteral("DovrinVPN"));
     }();
     const QString dir = m_homeOverride.isEmpty() ? resolved : m_homeOverride;
-    QDir().mkpath(dir);
+    makePrivateFolders(dir);
     return dir;
 }
 

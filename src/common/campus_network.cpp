@@ -71,6 +71,8 @@ HttpClient &queryClient()
     if (!client) {
         client = new HttpClient(QCoreApplication::instance());
         client->setTimeouts(kQueryTimeoutMs, kQueryTimeoutMs, kQueryTimeoutMs);
+        client->setDeadline(kQueryDeadlineMs);
+        client->setSizeCap(kMaxAnswerBytes, HttpClient::SizeMeasure::bytes, QStringLiteral("DNS answer too large"));
         client->setMaxRedirects(kMaxRedirects);
     }
     return *client;

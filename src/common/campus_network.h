@@ -21,6 +21,11 @@ using HostMap = QMap<QString, QString>;
 
 inline constexpr int kGroupSize = 5;
 inline constexpr int kQueryTimeoutMs = 5000;
+// A resolver's answer is read whole within this time however steadily it
+// trickles in, and is refused past this size: an answer of A records is a
+// few hundred bytes.
+inline constexpr int kQueryDeadlineMs = 15000;
+inline constexpr int kMaxAnswerBytes = 64 * 1024;
 inline constexpr int kMaxRedirects = 3;
 inline constexpr int kSystemLookupMs = 3000;
 

@@ -1,34 +1,127 @@
 #include "common/file_write.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access)
+namespace {
+
+std::function<void(const QString &)> &createdHook()
 {
-    QSaveFile file(path);
-    // Unbuffered: a short write shows at the write, not lost in a flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    // The temporary file is made with the old file's mode, or the umask's:
-    // narrowed before a byte is written, so the secrets are never readable
-    // by others, not even while they are written.
-    if (access == FileAccess::ownerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        const QString why = QStringLiteral("cannot make ") + path + QStringLiteral(" private: ") + qt_error_string(errno);
-        file.cancelWriting();
-        return why;
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// The file a write through path lands in: links followed, as an editor
+// saving through a link would, even to a target not made yet.
+QString writeTarget(const QString &path)
+{
+    QString target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink()) break;
+        target = info.symLinkTarget();
     }
+    return target;
+}
+
+QString errorText(int code)
+{
+    return qt_error_string(code);
+}
+
+// A new file beside target, opened for writing: its descriptor, or -1
+// with errno set.
+int createTemporary(const QString &target, mode_t mode, QByteArray *name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray base = QFile::encodeName(target) + '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = base;
+        for (int i = 0; i < 6; ++i) candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            *name = candidate;
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
     qint64 done = 0;
     while (done < bytes.size()) {
         // After a short write the next one fails with the reason (no space).
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return why;
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
         }
         done += n;
     }
-    if (!file.commit()) return file.errorString();
+    return true;
+}
+
+} // namespace
+
+void filewrite::setCreatedHook(std::function<void(const QString &)> hook)
+{
+    createdHook() = std::move(hook);
+}
+
+QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access)
+{
+    const QString target = writeTarget(path);
+    struct stat old {};
+    const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) return target + QStringLiteral(" is not a regular file");
+    // A private file is made private, never narrowed later; a usual one is
+    // made as the umask says, or narrow until it takes the old file's mode.
+    const bool keepsOldMode = access == FileAccess::usual && existed;
+    const mode_t createMode = access == FileAccess::ownerOnly || keepsOldMode ? S_IRUSR | S_IWUSR : 0666;
+    QByteArray temporary;
+    const int fd = createTemporary(target, createMode, &temporary);
+    if (fd < 0) return errorText(errno);
+    if (createdHook()) createdHook()(QFile::decodeName(temporary));
+
+    int failure = 0;
+    // A private file is 0600 whatever the umask took away; never more.
+    const bool modeSet = access == FileAccess::ownerOnly ? ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
+                         : keepsOldMode                  ? ::fchmod(fd, old.st_mode & 07777) == 0
+                                                         : true;
+    if (!modeSet || !writeAll(fd, bytes) || ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.constData());
+        return errorText(failure);
+    }
     return QString();
+}
+
+int makePrivateFolders(const QString &dir)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
+    struct stat there {};
+    if (::stat(native.constData(), &there) == 0 && S_ISDIR(there.st_mode)) return 0;
+    for (qsizetype end = 1; end <= native.size(); ++end) {
+        if (end < native.size() && native.at(end) != '/') continue;
+        const QByteArray part = native.left(end);
+        if (::mkdir(part.constData(), S_IRWXU) == 0) continue;
+        const int code = errno;
+        struct stat st {};
+        if (::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        return code == EEXIST ? ENOTDIR : code;
+    }
+    return 0;
 }

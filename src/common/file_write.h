@@ -1,8 +1,10 @@
 #pragma once
-// Whole-file writes that leave the old file as it was when they fail.
+// Whole-file writes that leave the old file as it was when they fail, and
+// the folders that hold the application's data.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 enum class FileAccess {
     // As the user's umask makes a new file; an existing file keeps its mode.
@@ -13,7 +15,21 @@ enum class FileAccess {
     ownerOnly,
 };
 
-// Writes bytes to a temporary file beside path and swaps it in; "" when
-// done, else why not. QSaveFile alone reports success after a short write
-// (a full disk) and swaps in the cut file: every write here is checked.
+// Writes bytes to a temporary file beside path (through a link: beside
+// its target) and swaps it in; "" when done, else why not. Every write is
+// checked (a short one means a full disk), the file is synced before the
+// swap, and a private file is private from the moment it exists: another
+// user who can enter the folder never gets to open it.
 QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::usual);
+
+// Makes dir and its missing parents, each new one for the owner alone
+// (0700): they hold the user's data. Folders already there keep their
+// mode. 0 when dir is a folder now, else the errno of the step that failed
+// (ENOTDIR where a file stands in the way).
+int makePrivateFolders(const QString &dir);
+
+namespace filewrite {
+// Tests: called with the temporary file's path as soon as it exists,
+// before anything is written to it or done to its mode.
+void setCreatedHook(std::function<void(const QString &temporaryPath)> hook);
+} // namespace filewrite

@@ -25,7 +25,7 @@ void Preferences::open()
     m_opened = true;
     if (m_path.isEmpty()) m_path = appPath().sharedPreferencesPath();
     QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath())) return;
+    if (makePrivateFolders(info.absolutePath()) != 0) return;
     if (!info.exists()) {
         m_ok = true;
         return;
@@ -144,6 +144,20 @@ bool Preferences::remove(const QString &key)
     QJsonObject next = m_values;
     next.remove(key);
     return write(next);
+}
+
+bool Preferences::migrate(const QString &oldKey, const QString &key, const QString &value)
+{
+    if (!isInit()) {
+        m_error = QStringLiteral("the preference store did not open");
+        return false;
+    }
+    QJsonObject next = m_values;
+    next.remove(oldKey);
+    next.insert(key, value);
+    const bool written = write(next);
+    m_values = next;
+    return written;
 }
 
 bool Preferences::clearPreferences()

@@ -19,6 +19,10 @@ public:
     bool setString(const QString &key, const QString &value);
     bool setBool(const QString &key, bool value);
     bool remove(const QString &key);
+    // Sets key and removes oldKey in one write. The store keeps the change
+    // even when the write fails: the next write that succeeds carries it,
+    // so the old value never comes back beside a newer one.
+    bool migrate(const QString &oldKey, const QString &key, const QString &value);
     bool clearPreferences();
 
     QString filePath() const { return m_path; }

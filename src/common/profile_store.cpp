@@ -23,7 +23,7 @@ bool ProfileStore::check(const Profile &profile) const
 QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes)
 {
     auto future = QtConcurrent::run([path, bytes]() -> QString {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("cannot create the folder of ") + path;
+        if (makePrivateFolders(QFileInfo(path).absolutePath()) != 0) return QStringLiteral("cannot create the folder of ") + path;
         // A profile holds the proxies' passwords.
         return writeFileAtomically(path, bytes, FileAccess::ownerOnly);
     });

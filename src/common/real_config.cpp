@@ -257,7 +257,7 @@ QString writeRealConfig(const QString &path, const yaml::Map &config)
     yaml::encodeTo(config, [&scrambler](QByteArrayView piece) { scrambler.add(piece); });
     const QByteArray bytes = scrambler.finish();
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("cannot create the folder ") + info.absolutePath();
+    if (makePrivateFolders(info.absolutePath()) != 0) return QStringLiteral("cannot create the folder ") + info.absolutePath();
     // The proxies' passwords are in it.
     return writeFileAtomically(path, bytes, FileAccess::ownerOnly);
 }

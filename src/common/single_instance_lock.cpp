@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "common/app_path.h"
+#include "common/file_write.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,23 +21,6 @@ namespace {
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Makes dir and its missing parents; 0, or the errno of the step that failed
-// (QDir::mkpath says only that something did).
-int makeFolders(const QString &dir)
-{
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(dir).absoluteFilePath()));
-    for (qsizetype end = 1; end <= native.size(); ++end) {
-        if (end < native.size() && native.at(end) != '/') continue;
-        const QByteArray part = native.left(end);
-        if (::mkdir(part.constData(), 0777) == 0) continue;
-        const int code = errno;
-        struct stat st {};
-        if (code == EEXIST && ::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        return code == EEXIST ? ENOTDIR : code;
-    }
-    return 0;
 }
 
 } // namespace
@@ -55,7 +39,7 @@ bool SingleInstanceLock::acquireAt(const QString &path)
         return false;
     }
     const QString dir = QFileInfo(path).absolutePath();
-    if (const int code = makeFolders(dir)) {
+    if (const int code = makePrivateFolders(dir)) {
         m_error = QStringLiteral("Cannot create the folder ") + dir + QStringLiteral(": ") + systemError(code);
         return false;
     }

@@ -50,7 +50,7 @@ QCoro::Task<bool> CoreController::isInit()
 bool CoreController::initGeo()
 {
     const QString home = coreEnvironment().homeDirPath();
-    if (!QDir().mkpath(home)) {
+    if (makePrivateFolders(home) != 0) {
         fatal(QStringLiteral("Cannot create the directory ") + home);
         return false;
     }
@@ -88,7 +88,7 @@ QCoro::Task<QString> CoreController::validateConfigFormBytes(QByteArray bytes)
     // Futures are awaited from named locals: GCC 12 mishandles temporaries
     // that live across a co_await.
     QFuture<QString> write = QtConcurrent::run([path, bytes]() -> QString {
-        if (!QDir().mkpath(QFileInfo(path).path())) return QStringLiteral("Cannot create ") + QFileInfo(path).path();
+        if (makePrivateFolders(QFileInfo(path).path()) != 0) return QStringLiteral("Cannot create ") + QFileInfo(path).path();
         // A profile, passwords and all, for the time of the check.
         return writeFileAtomically(path, bytes, FileAccess::ownerOnly);
     });

@@ -316,6 +316,8 @@ QCoro::Task<> PlansFragment::fetchAndShowPlanDetail(qint64 planId)
                                      + QString(reply.message).remove(QStringLiteral("Exception: ")));
         co_return;
     }
+    // The user went elsewhere while it came: the page opens nowhere.
+    if (!pagenav::isInView(this)) co_return;
     BaseNavigator::push(this, new PlanDetailScaffold(PlanDetail::fromJson(*reply.data), false));
 }
 

@@ -471,6 +471,7 @@ void HomePageView::place()
     for (int i = 0; i < count(); ++i) {
         PageStack *stack = m_slots[i]->stack;
         if (!stack) continue;
+        stack->setProperty(pagenav::kOutOfViewProperty, i != m_index);
         if (i == m_index) {
             stack->setGeometry(rect().translated(sliding ? int(dir * width() * (1 - t)) : 0, 0));
             stack->show();

@@ -84,7 +84,9 @@ struct TimeLimitPassed {};
 
 class ResultConversion {
 public:
-    explicit ResultConversion(const Watchdog &watchdog) : m_watchdog(watchdog) {}
+    // lengthOf: a script function that gives a text's length, made before
+    // the script ran.
+    ResultConversion(const Watchdog &watchdog, QJSValue lengthOf) : m_watchdog(watchdog), m_lengthOf(std::move(lengthOf)) {}
 
     yaml::Node convert(const QJSValue &value, int depth = 0)
     {
@@ -98,9 +100,12 @@ public:
             return d;
         }
         if (value.isString()) {
-            QString text = value.toString();
-            take(0, text.size());
-            return text;
+            // Counted by its length before it is copied out: a text built
+            // by concatenation is held in pieces until it is read whole.
+            const QJSValue length = m_lengthOf.call({value});
+            if (m_watchdog.fired()) throw TimeLimitPassed{};
+            take(0, length.isNumber() ? qint64(length.toNumber()) : kMaxResultCharacters + 1);
+            return value.toString();
         }
         if (value.isArray()) {
             const quint32 n = value.property(QStringLiteral("length")).toUInt();
@@ -117,7 +122,10 @@ public:
             while (it.hasNext()) {
                 if (m_watchdog.fired()) throw TimeLimitPassed{};
                 it.next();
-                out.set(it.name(), convert(it.value(), depth + 1));
+                // Keys are text of the result too (held whole by the engine).
+                const QString key = it.name();
+                take(0, key.size());
+                out.set(key, convert(it.value(), depth + 1));
             }
             return out;
         }
@@ -142,6 +150,7 @@ private:
     }
 
     const Watchdog &m_watchdog;
+    QJSValue m_lengthOf;
     qint64 m_values = 0;
     qint64 m_characters = 0;
 };
@@ -160,6 +169,7 @@ Result<yaml::Map> evaluate(const QString &script, yaml::Map config, int timeLimi
         return Result<yaml::Map>::error(error.toString());
     };
 
+    const QJSValue lengthOf = engine.evaluate(QStringLiteral("(function (s) { return s.length; })"));
     const QJSValue defined = engine.evaluate(script, QStringLiteral("override.js"));
     if (defined.isError()) return failure(defined);
     const QJSValue main = engine.globalObject().property(QStringLiteral("main"));
@@ -176,7 +186,7 @@ Result<yaml::Map> evaluate(const QString &script, yaml::Map config, int timeLimi
                                                                   : result.isUndefined() ? QStringLiteral("undefined")
                                                                                          : result.toString()));
     try {
-        ResultConversion conversion(watchdog);
+        ResultConversion conversion(watchdog, lengthOf);
         yaml::Map converted = conversion.convert(result).toMap();
         watchdog.stop();
         // A getter stopped half-way read as nothing: the result is not whole.

@@ -283,6 +283,20 @@ bool pagenav::close(const QWidget *w, RouteValue value)
     return stack->pop(std::move(value));
 }
 
+bool pagenav::isInView(const QWidget *w)
+{
+    for (const QWidget *it = w; it && !it->isWindow(); it = it->parentWidget()) {
+        if (it->property(kOutOfViewProperty).toBool()) return false;
+        // A stack hides its pages while they move: its top page is the one.
+        if (auto *stack = qobject_cast<const PageStack *>(it->parentWidget())) {
+            if (stack->topPage() != it) return false;
+        } else if (it->isHidden()) {
+            return false;
+        }
+    }
+    return w != nullptr;
+}
+
 void pagenav::back(QWidget *w)
 {
     if (OverlayRoute *route = OverlayRoute::of(w)) {

@@ -148,4 +148,12 @@ bool close(const QWidget *w, RouteValue value = std::nullopt);
 // A back action aimed at w's route or pushed page: the innermost pop guard
 // shown there decides, else the page closes.
 void back(QWidget *w);
+// Set (true) on a part of a navigation other than the one it shows now
+// (the home page's other pages, one still sliding out).
+inline constexpr char kOutOfViewProperty[] = "pagenavOutOfView";
+// Whether w is where the user is: on the top page of every stack above it
+// (while that page moves in too), in no part hidden or out of view. An
+// answer that comes after the user left opens nothing there. The window
+// hidden (to the tray) does not count: the user comes back to the page.
+bool isInView(const QWidget *w);
 } // namespace pagenav

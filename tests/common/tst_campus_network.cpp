@@ -3,6 +3,7 @@
 // resolver a path of its own), the groups of five and the pin bookkeeping.
 #include "support/test_support.h"
 #include "panel/standin_process.h"
+#include "support/watched_clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -240,6 +241,53 @@ private Q_SLOTS:
     void systemLookupOfLocalhost()
     {
         QCOMPARE(QCoro::waitFor(campus::systemLookup(QStringLiteral("localhost"))), std::optional<QString>("127.0.0.1"));
+    }
+
+    // A resolver whose answer never ends is read within bounds: streamed
+    // fast, up to the size an answer can have; trickled in slowly enough to
+    // keep the receive limit from ever running, up to the deadline of the
+    // whole query. Then the system lookup decides. The clock is the test's:
+    // it moves only a second at a time, and only once every receive limit
+    // has restarted since it last moved, so a limit that restarts with each
+    // chunk alone never ends the read.
+    void endlessAnswerIsCut_data()
+    {
+        QTest::addColumn<int>("sliceBytes");
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<bool>("byDeadline");
+        QTest::newRow("streamed: the size cap") << 4096 << 1 << false;
+        QTest::newRow("trickled: the deadline") << 16 << 4 << true;
+    }
+    void endlessAnswerIsCut()
+    {
+        QFETCH(int, sliceBytes);
+        QFETCH(int, trickleMs);
+        QFETCH(bool, byDeadline);
+        m_standin.script(QJsonArray{
+            QJsonObject{{"path", "/tencent/dns-query"}, {"endless", true}, {"fillHex", "7b22416e73776572223a5b"},
+                        {"sliceBytes", sliceBytes}, {"trickleMs", trickleMs}},
+            QJsonObject{{"path", "/ali/resolve"}, {"status", 500}, {"body", "down"}},
+            QJsonObject{{"path", "/cloudflare/dns-query"}, {"status", 500}, {"body", "down"}}});
+        testsupport::WatchedTimeScope time;
+        QStringList asked;
+        campus::Lookup system = [&asked](QString d) -> QCoro::Task<std::optional<QString>> {
+            asked.append(d);
+            co_return QStringLiteral("10.9.9.9");
+        };
+        const auto pending = startTask(campus::queryDomainIP(QStringLiteral("x.test"), system));
+        int seconds = 0;
+        while (byDeadline && !pending->done()) {
+            QTRY_VERIFY(pending->done() || time.source.isArmedAfresh(campus::kQueryTimeoutMs));
+            if (pending->done()) break;
+            QVERIFY2(seconds < campus::kQueryDeadlineMs / 1000, "still reading past the deadline");
+            time.source.advance(1000);
+            ++seconds;
+        }
+        QTRY_VERIFY(pending->done());
+        QCOMPARE(*pending->value, std::optional<QString>("10.9.9.9"));
+        QCOMPARE(asked, QStringList{"x.test"});
+        // Cut by its own bound, not by anything before it.
+        QCOMPARE(seconds, byDeadline ? campus::kQueryDeadlineMs / 1000 : 0);
     }
 
     // Eleven names: five at a time, the next group only once the last ended.

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace {
 yaml::Map loadProfile()
 {
@@ -28,6 +30,30 @@ RealConfigInputs baseInputs()
     in.patch.hosts.insert(QStringLiteral("odd.example"), QStringLiteral(" ;, "));
     return in;
 }
+
+// For its scope the process may map only `bytes` more, as on a machine
+// short of memory: an allocation past that fails.
+class ScriptMemoryHeadroom {
+public:
+    explicit ScriptMemoryHeadroom(qint64 bytes)
+    {
+        getrlimit(RLIMIT_DATA, &m_saved);
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) qFatal("no /proc/self/status");
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("VmData:")) continue;
+            const qint64 mapped = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+            rlimit limited = m_saved;
+            if (m_saved.rlim_cur == RLIM_INFINITY || rlim_t(mapped + bytes) < m_saved.rlim_cur)
+                limited.rlim_cur = rlim_t(mapped + bytes);
+            setrlimit(RLIMIT_DATA, &limited);
+        }
+    }
+    ~ScriptMemoryHeadroom() { setrlimit(RLIMIT_DATA, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
 
 QStringList texts(const yaml::Node &node)
 {
@@ -212,9 +238,12 @@ private Q_SLOTS:
     }
 
     // A result is read within a size far above any configuration's: a list
-    // that only claims a huge length, or one text held many times over, is
-    // refused rather than filling the memory. The time limit here only
-    // says when the test has certainly failed.
+    // that only claims a huge length, one text held many times over, a
+    // text the engine holds in two pieces (measured before it is joined),
+    // or one long key in many objects is refused rather than filling the
+    // memory, which is short here: the script's own texts fit, a copy of
+    // the joined text would not. The time limit only says when the test
+    // has certainly failed.
     void scriptResultWithinBounds_data()
     {
         QTest::addColumn<QString>("script");
@@ -224,6 +253,13 @@ private Q_SLOTS:
         QTest::newRow("one text held many times")
             << "function main(c) { var s = 'x'.repeat(1 << 24); c.rules = [s, s, s, s, s]; return c; }"
             << "characters of text";
+        QTest::newRow("a text built by concatenation")
+            << "function main(c) { var s = 'x'.repeat((1 << 25) + 8); c.rules = [s + s.substring(1)]; return c; }"
+            << "characters of text";
+        QTest::newRow("one long key in many objects")
+            << "function main(c) { var k = 'k'.repeat(1 << 24); var l = [];"
+               " for (var i = 0; i < 5; i++) { var o = {}; o[k] = i; l.push(o); } c.rules = l; return c; }"
+            << "characters of text";
         QTest::newRow("a long list that fits")
             << "function main(c) { var a = []; for (var i = 0; i < 100000; i++) a.push('MATCH,DIRECT'); c.rules = a; return c; }"
             << "";
@@ -232,8 +268,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         QFETCH(QString, error);
-        const Result<yaml::Map> result =
-            QCoro::waitFor(handleEvaluate(script, yaml::Map(), int(testsupport::kWaitLimitMs)));
+        // The engine loaded before the memory is short.
+        QVERIFY(evaluateScript(QStringLiteral("function main(c) { return c; }"), yaml::Map(), 300).isSuccess());
+        Result<yaml::Map> result = Result<yaml::Map>::error(QString());
+        {
+            ScriptMemoryHeadroom headroom(200 * 1024 * 1024);
+            result = evaluateScript(script, yaml::Map(), int(testsupport::kWaitLimitMs));
+        }
         if (error.isEmpty()) {
             QVERIFY2(result.isSuccess(), qPrintable(result.message));
             QCOMPARE(result.data->value(QStringLiteral("rules")).toList().size(), 100000);

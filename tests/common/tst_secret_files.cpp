@@ -2,11 +2,16 @@
 // subscription address and token, the core's configuration and the profiles
 // with the proxies' passwords) are readable by their owner alone, whichever
 // writer wrote them, whatever the umask, and also where an older version
-// left them readable by others.
+// left them readable by others; from the moment they exist, so another user
+// who can enter the folder never opens one. The folders made for them are
+// the owner's alone too.
+#include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/file_write.h"
 #include "common/preferences.h"
 #include "common/profile_store.h"
 #include "common/real_config.h"
+#include "common/single_instance_lock.h"
 #include "support/test_support.h"
 
 #include <QJsonDocument>
@@ -28,6 +33,7 @@ int modeOf(const QString &path)
 
 void writeReadableByAll(const QString &path, const QByteArray &bytes)
 {
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -47,7 +53,11 @@ class TestSecretFiles : public QObject {
 private Q_SLOTS:
     // The usual umask, under which a file is made readable by all.
     void init() { m_umask = ::umask(022); }
-    void cleanup() { ::umask(m_umask); }
+    void cleanup()
+    {
+        ::umask(m_umask);
+        filewrite::setCreatedHook({});
+    }
 
     void writtenForTheOwnerAlone_data()
     {
@@ -64,7 +74,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, writer);
         QFETCH(bool, existedReadable);
-        QTemporaryDir dir;
+        QTemporaryDir base;
+        // The writer makes the folder it writes in, unless it was there.
+        const QString folder = base.filePath(QStringLiteral("data"));
+        QDir dir(folder);
+        // The mode of every temporary file the moment it was made.
+        QStringList modesAtCreation;
+        filewrite::setCreatedHook([&](const QString &temporary) { modesAtCreation << QString::number(modeOf(temporary), 8); });
         QString written;
         if (writer == "preference store") {
             written = dir.filePath("shared_preferences.json");
@@ -95,10 +111,7 @@ private Q_SLOTS:
             QCOMPARE(writeRealConfig(written, config), QString());
         } else if (writer == "profile") {
             written = dir.filePath("profiles/data.yaml");
-            if (existedReadable) {
-                QVERIFY(QDir().mkpath(dir.filePath("profiles")));
-                writeReadableByAll(written, "old");
-            }
+            if (existedReadable) writeReadableByAll(written, "old");
             ProfileStore store(ProfileStore::Hooks{
                 {},
                 [](QByteArray) -> QCoro::Task<QString> { co_return QString(); },
@@ -112,6 +125,38 @@ private Q_SLOTS:
             QVERIFY2(saved.isSuccess(), qPrintable(saved.message));
         }
         QCOMPARE(QString::number(modeOf(written), 8), QStringLiteral("600"));
+        QVERIFY(!modesAtCreation.isEmpty());
+        for (const QString &mode : modesAtCreation) QCOMPARE(mode, QStringLiteral("600"));
+        if (!existedReadable) QCOMPARE(QString::number(modeOf(QFileInfo(written).absolutePath()), 8), QStringLiteral("700"));
+    }
+
+    // The folders the application makes for its data, parents included,
+    // are the owner's alone; a folder that was there keeps its mode.
+    void dataFoldersForTheOwnerAlone_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::newRow("application home") << "application home";
+        QTest::newRow("single-instance lock") << "single-instance lock";
+    }
+    void dataFoldersForTheOwnerAlone()
+    {
+        QFETCH(QString, maker);
+        QTemporaryDir base;
+        QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+        const QString parent = base.filePath(QStringLiteral("share"));
+        const QString folder = parent + QStringLiteral("/DovrinVPN");
+        if (maker == "application home") {
+            appPath().setHomeDirOverride(folder);
+            const QString home = appPath().homeDirPath();
+            appPath().setHomeDirOverride(QString());
+            QCOMPARE(home, folder);
+        } else {
+            platform::SingleInstanceLock lock;
+            QVERIFY2(lock.acquireAt(folder + QStringLiteral("/Dovrin.lock")), qPrintable(lock.error()));
+        }
+        QCOMPARE(QString::number(modeOf(folder), 8), QStringLiteral("700"));
+        QCOMPARE(QString::number(modeOf(parent), 8), QStringLiteral("700"));
+        QCOMPARE(QString::number(modeOf(base.path()), 8), QStringLiteral("755"));
     }
 };
 

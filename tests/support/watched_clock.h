@@ -18,9 +18,9 @@ public:
     qint64 nowMs() const override { return m_clock.nowMs(); }
     std::shared_ptr<TimerHandle> singleShot(qint64 ms, QObject *context, std::function<void()> fn) override
     {
-        std::erase_if(m_armed, [](const auto &a) { return !isActive(a.second); });
+        std::erase_if(m_armed, [](const Armed &a) { return !isActive(a.handle); });
         auto handle = m_clock.singleShot(ms, context, std::move(fn));
-        m_armed.emplace_back(ms, handle);
+        m_armed.push_back(Armed{ms, m_clock.nowMs(), handle});
         return handle;
     }
     void advance(qint64 ms) { m_clock.advance(ms); }
@@ -28,18 +28,35 @@ public:
     // Whether a timer of this length waits.
     bool isArmed(qint64 ms) const
     {
-        return std::any_of(m_armed.begin(), m_armed.end(),
-                           [ms](const auto &a) { return a.first == ms && isActive(a.second); });
+        return std::any_of(m_armed.begin(), m_armed.end(), [ms](const Armed &a) { return a.ms == ms && isActive(a.handle); });
+    }
+    // Whether timers of this length wait and every one was armed at the
+    // clock's present time: each one's code has moved on (a limit that
+    // restarts with progress restarted) since the clock last moved.
+    bool isArmedAfresh(qint64 ms) const
+    {
+        bool any = false;
+        for (const Armed &a : m_armed) {
+            if (a.ms != ms || !isActive(a.handle)) continue;
+            if (a.at != m_clock.nowMs()) return false;
+            any = true;
+        }
+        return any;
     }
 
 private:
+    struct Armed {
+        qint64 ms;
+        qint64 at;
+        std::weak_ptr<TimerHandle> handle;
+    };
     static bool isActive(const std::weak_ptr<TimerHandle> &handle)
     {
         const auto h = handle.lock();
         return h && h->isActive();
     }
     ManualTimerSource m_clock;
-    std::vector<std::pair<qint64, std::weak_ptr<TimerHandle>>> m_armed;
+    std::vector<Armed> m_armed;
 };
 
 // Installs a WatchedClock for the scope.

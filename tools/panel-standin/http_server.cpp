@@ -137,6 +137,33 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
     // event loop has not got to those connections yet.
     if (req->path.startsWith(QLatin1String("/__standin/"))) takeInEarlierRequests(socket);
     const StandinReply reply = m_handler(*req);
+    if (!reply.releases.isEmpty()) release(reply.releases);
+    if (reply.dropHeld) {
+        for (const auto &held : std::exchange(m_held, {}))
+            if (held.first) held.first->abort();
+    }
+    if (!reply.hold.isEmpty()) {
+        m_held.append({QPointer<QTcpSocket>(socket), reply});
+        return;
+    }
+    answer(socket, reply);
+}
+
+void HttpServer::release(const QStringList &names)
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto &[socket, reply] : held) {
+        if (!names.contains(reply.hold)) {
+            m_held.append({socket, reply});
+            continue;
+        }
+        // A client that gave up waiting has gone.
+        if (socket) answer(socket, reply);
+    }
+}
+
+void HttpServer::answer(QTcpSocket *socket, const StandinReply &reply)
+{
     if (reply.hang) return;
     if (reply.drop) {
         socket->abort();
@@ -173,22 +200,36 @@ void HttpServer::respond(QTcpSocket *socket, const StandinReply &reply)
         head += name + ": " + value + "\r\n";
         if (name.compare("content-length", Qt::CaseInsensitive) == 0) hasLength = true;
     }
-    if (!hasLength) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!hasLength && !reply.endless) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (reply.endless) {
+        // Until the reader hangs up; never more than a little ahead of it.
+        const QByteArray fill = reply.body.isEmpty() ? QByteArray("a") : reply.body;
+        const QByteArray slice = fill.repeated((qMax(reply.sliceBytes, 1) + fill.size() - 1) / fill.size()).left(qMax(reply.sliceBytes, 1));
+        QPointer<QTcpSocket> guard(socket);
+        auto timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [guard, slice] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState && guard->bytesToWrite() < 1024 * 1024)
+                guard->write(slice);
+        });
+        timer->start(qMax(reply.trickleMs, 1));
+        return;
+    }
     if (reply.trickleMs <= 0) {
         socket->write(reply.body);
         socket->disconnectFromHost();
         return;
     }
-    // Slices of 16 bytes, to keep a reader waiting between them.
+    // Small slices, to keep a reader waiting between them.
     QPointer<QTcpSocket> guard(socket);
     auto offset = std::make_shared<qsizetype>(0);
     auto timer = new QTimer(socket);
-    connect(timer, &QTimer::timeout, socket, [guard, reply, offset, timer] {
+    const qsizetype sliceBytes = qMax(reply.sliceBytes, 1);
+    connect(timer, &QTimer::timeout, socket, [guard, reply, offset, timer, sliceBytes] {
         if (!guard) return;
-        guard->write(reply.body.mid(*offset, 16));
-        *offset += 16;
+        guard->write(reply.body.mid(*offset, sliceBytes));
+        *offset += sliceBytes;
         if (*offset >= reply.body.size()) {
             timer->stop();
             guard->disconnectFromHost();

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -39,6 +41,11 @@ struct StandinReply {
     bool hang = false;    // never answer
     bool drop = false;    // close without answering
     int trickleMs = 0;    // send the body in slices this far apart
+    int sliceBytes = 16;  // the size of those slices
+    bool endless = false; // the body repeated in slices for ever, no length
+    QString hold;         // answered once the test releases this name
+    QStringList releases; // a control answer: the held names to answer now
+    bool dropHeld = false; // a control answer: close every held request
 
     static StandinReply json(const QJsonValue &value, int status = 200);
     static StandinReply text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
@@ -67,8 +74,12 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void takeInEarlierRequests(QTcpSocket *current);
     void respond(QTcpSocket *socket, const StandinReply &reply);
+    void answer(QTcpSocket *socket, const StandinReply &reply);
+    void release(const QStringList &names);
 
     QTcpServer m_server;
     Handler m_handler;
+    // Answers held until their name is released.
+    QList<QPair<QPointer<QTcpSocket>, StandinReply>> m_held;
     QHash<QTcpSocket *, Connection> m_connections;
 };

@@ -116,6 +116,11 @@ StandinReply Standin::handle(const StandinRequest &request)
     if (request.path.startsWith(QLatin1String("/__standin/"))) return control(request);
     logRequest(request);
     if (auto reply = scripted(request)) return *reply;
+    return routed(request);
+}
+
+StandinReply Standin::routed(const StandinRequest &request)
+{
     StandinRequest routed = request;
     if (routed.path.startsWith(QLatin1String("/vh/"))) {
         const qsizetype slash = routed.path.indexOf(QLatin1Char('/'), 4);
@@ -132,13 +137,25 @@ std::optional<StandinReply> Standin::scripted(const StandinRequest &request)
         if (s.answer.value("path").toString() != request.path) continue;
         const QString method = s.answer.value("method").toString();
         if (!method.isEmpty() && method.toUtf8() != request.method) continue;
+        if (s.answer.contains("query") && s.answer.value("query").toString() != request.rawQuery) continue;
         if (s.remaining > 0) --s.remaining;
 
         const QJsonObject &answer = s.answer;
+        // A script that only holds: the usual answer, once released.
+        static const QStringList answering{"status", "body", "size", "endless", "hang", "drop", "delayMs", "location"};
+        if (answer.contains("hold") && std::none_of(answering.begin(), answering.end(), [&](const QString &k) { return answer.contains(k); })) {
+            StandinReply r = routed(request);
+            r.hold = answer.value("hold").toString();
+            return r;
+        }
         StandinReply r;
         r.status = answer.value("status").toInt(200);
         const QJsonValue body = answer.value("body");
-        if (answer.contains("size")) {
+        if (answer.value("endless").toBool()) {
+            // "fillHex": the bytes repeated for ever, 'a' when none.
+            r.body = QByteArray::fromHex(answer.value("fillHex").toString().toLatin1());
+            r.headers.emplaceBack("Content-Type", answer.value("contentType").toString("text/plain").toUtf8());
+        } else if (answer.contains("size")) {
             // "fillHex": the bytes repeated to make the size, 'a' when none.
             QByteArray fill = QByteArray::fromHex(answer.value("fillHex").toString().toLatin1());
             if (fill.isEmpty()) fill = "a";
@@ -157,6 +174,9 @@ std::optional<StandinReply> Standin::scripted(const StandinRequest &request)
         if (answer.contains("location")) r.headers.emplaceBack("Location", answer.value("location").toString().toUtf8());
         r.delayMs = answer.value("delayMs").toInt();
         r.trickleMs = answer.value("trickleMs").toInt();
+        r.sliceBytes = answer.value("sliceBytes").toInt(16);
+        r.endless = answer.value("endless").toBool();
+        r.hold = answer.value("hold").toString();
         r.hang = answer.value("hang").toBool();
         r.drop = answer.value("drop").toBool();
         return r;
@@ -168,11 +188,18 @@ StandinReply Standin::control(const StandinRequest &request)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (request.path == QLatin1String("/__standin/log")) return StandinReply::json(m_log);
+    if (request.path == QLatin1String("/__standin/release")) {
+        StandinReply r = StandinReply::json(QJsonObject{{"ok", true}});
+        r.releases = QStringList{doc.object().value("hold").toString()};
+        return r;
+    }
     if (request.path == QLatin1String("/__standin/reset")) {
         m_scripts.clear();
         m_log = QJsonArray();
         data = defaultData();
-        return StandinReply::json(QJsonObject{{"ok", true}});
+        StandinReply r = StandinReply::json(QJsonObject{{"ok", true}});
+        r.dropHeld = true;
+        return r;
     }
     if (request.path == QLatin1String("/__standin/script")) {
         const QJsonArray list = doc.isArray() ? doc.array() : QJsonArray{doc.object()};

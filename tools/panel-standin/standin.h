@@ -6,8 +6,17 @@
 //   POST /__standin/script  one script object or a list of them
 //   POST /__standin/data    merges the given keys into the data set
 //   POST /__standin/panel   merges the given keys into the panel's part
-//   POST /__standin/reset   default data, no scripts, empty log
+//   POST /__standin/reset   default data, no scripts, empty log, held
+//                           requests closed
+//   POST /__standin/release answers the requests held under {"hold": name}
 //   GET  /__standin/log     the request log
+//
+// A script matches "path" (and "method", and the raw "query" when given).
+// It answers with "status" and "body" (or "size" bytes of "fillHex", or
+// "endless" slices of it), after "delayMs", in "sliceBytes" slices
+// "trickleMs" apart, or not at all ("hang", "drop"). With "hold" alone it
+// holds the usual answer until that name is released; with an answer of
+// its own, that one.
 //
 // A path that starts with "/vh/<name>" is routed without that prefix, so one
 // server can stand for several panel hosts that tests tell apart.
@@ -15,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <algorithm>
 
 #include "http_server.h"
 
@@ -61,6 +71,8 @@ private:
         QJsonObject answer;
         int remaining = -1; // -1: always
     };
+    // The router's answer, past the scripts.
+    StandinReply routed(const StandinRequest &request);
     std::optional<StandinReply> scripted(const StandinRequest &request);
     StandinReply control(const StandinRequest &request);
     void logRequest(const StandinRequest &request);

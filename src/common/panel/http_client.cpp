@@ -483,6 +483,23 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     HttpRequest hop = request;
     int redirects = 0;
     HttpResult result;
+    // The deadline cancels a token of its own, which the caller's token
+    // cancels too.
+    std::shared_ptr<CancelToken> overall;
+    std::shared_ptr<TimerHandle> deadline;
+    auto pastDeadline = std::make_shared<bool>(false);
+    if (m_deadlineMs > 0) {
+        overall = CancelToken::create();
+        CancelToken *limit = overall.get();
+        if (request.cancelToken)
+            connect(request.cancelToken.get(), &CancelToken::cancelled, limit, [limit](const QString &why) { limit->cancel(why); });
+        deadline = TimerSource::current().singleShot(m_deadlineMs, limit, [limit, pastDeadline] {
+            *pastDeadline = true;
+            limit->cancel(QString());
+        });
+        hop.cancelToken = overall;
+    }
+    const qint64 deadlineMs = m_deadlineMs;
     for (;;) {
         const QUrl target = url;
         const HttpRequest current = hop;
@@ -509,6 +526,14 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
             });
         }
         url = next;
+    }
+    if (deadline) deadline->cancel();
+    if (*pastDeadline) {
+        HttpError e;
+        e.kind = HttpErrorKind::receiveTimeout;
+        e.message = QStringLiteral("The request did not complete within %1 s").arg(double(deadlineMs) / 1000.0);
+        e.requestSent = true;
+        co_return HttpResult::failure(std::move(e));
     }
     if (result.ok() && !request.acceptAllStatuses && (result.response->status < 200 || result.response->status > 299)) {
         HttpError e;

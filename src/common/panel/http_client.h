@@ -118,6 +118,9 @@ public:
     // 0 turns a limit off. The receive limit is the longest silence between
     // two chunks of the reply.
     void setTimeouts(qint64 connectMs, qint64 sendMs, qint64 receiveMs);
+    // The longest a request may take as a whole, redirects included, however
+    // steadily its reply trickles in; 0: no such limit.
+    void setDeadline(qint64 ms) { m_deadlineMs = ms; }
     void setMaxRedirects(int count) { m_maxRedirects = count; }
     void setSizeCap(qint64 limit, SizeMeasure measure, QString message);
     // The message read when the cap is passed, in the language then in force.
@@ -151,6 +154,7 @@ private:
     qint64 m_connectMs = 0;
     qint64 m_sendMs = 0;
     qint64 m_receiveMs = 0;
+    qint64 m_deadlineMs = 0;
     int m_maxRedirects = 5;
     qint64 m_sizeCap = 0;
     SizeMeasure m_measure = SizeMeasure::bytes;

@@ -26,6 +26,7 @@
 #include "widgets/cards.h"
 #include "widgets/icons.h"
 #include "widgets/overlay.h"
+#include "widgets/page_stack.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 #include "widgets/themed_label.h"
@@ -576,6 +577,8 @@ QCoro::Task<> UserSubscriptionCard::navigateToPlanDetail(qint64 planId)
                                     + m_hooks.planDetailFailureText(detail.message));
         co_return;
     }
+    // The user went elsewhere while it came: the page opens nowhere.
+    if (!pagenav::isInView(this)) co_return;
     const bool reset = subcard::isResetWanted(m_subscribe, TimerSource::current().nowMs());
     m_hooks.openPlanDetail(this, *detail.data, reset);
 }

@@ -63,6 +63,8 @@ public:
     void reset() { control("/__standin/reset", QJsonObject()); }
     void script(const QJsonObject &spec) { control("/__standin/script", spec); }
     void script(const QJsonArray &specs) { control("/__standin/script", specs); }
+    // Answers the requests a script held under this name ("hold").
+    void release(const QString &hold) { control("/__standin/release", QJsonObject{{"hold", hold}}); }
     void setData(const QJsonObject &patch) { control("/__standin/data", patch); }
     QJsonObject data() { return control("/__standin/data", QJsonValue()).object(); }
     void setPanel(const QJsonObject &patch) { control("/__standin/panel", patch); }
