@@ -477,23 +477,56 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable)
     bool wanted = enable;
     if (wanted && !realTunEnableProvider.read()) {
         platform::AuthorizeOutcome outcome(AuthorizeCode::error);
-        if (m_services.authorizeCore) {
-            outcome = co_await m_services.authorizeCore();
+        bool asked = false;
+        if (m_tunQuestion) {
+            // Open already (an apply and an update both need it): one
+            // question, its answer for both.
+            const Completer<platform::AuthorizeOutcome> open = *m_tunQuestion;
+            const std::optional<platform::AuthorizeOutcome> answer = co_await open.wait();
+            if (answer) outcome = *answer;
+        } else if (m_tunMayAsk) {
+            asked = true;
+            Completer<platform::AuthorizeOutcome> question;
+            m_tunQuestion = question;
+            if (m_services.authorizeCore) {
+                outcome = co_await m_services.authorizeCore();
+            }
+            if (self) {
+                m_tunQuestion.reset();
+                // Rights present asked nothing; anything else was the question.
+                if (outcome.code != AuthorizeCode::none) m_tunMayAsk = false;
+            }
+            question.complete(outcome);
+        } else {
+            // Asked already: only rights granted meanwhile (the restart after
+            // a granted question) put TUN in effect; nothing is asked again.
+            bool authorised = false;
+            if (m_services.coreIsAuthorised) {
+                authorised = co_await m_services.coreIsAuthorised();
+            }
+            outcome = platform::AuthorizeOutcome(authorised ? AuthorizeCode::none : AuthorizeCode::error);
         }
         if (!self) co_return Result<bool>::error(QString());
         const AuthorizeCode code = outcome.code;
         if (code == AuthorizeCode::success) {
-            // The restart applies the configuration again; only its failure is new.
+            // The restart applies the configuration again, for every caller
+            // that shared the question; only its failure is new.
+            if (!asked) co_return Result<bool>::error(QString());
             const Result<Unit> restarted = co_await restartCore();
             co_return Result<bool>::error(restarted.isError() ? restarted.message : QString());
         }
         if (code == AuthorizeCode::error) {
             wanted = false;
-            // The switch stays on as stored; the user must know the core runs without it.
-            const QString reason = outcome.dismissed || outcome.reason.isEmpty()
-                                       ? tr(QStringLiteral("adminPasswordNotEntered"))
-                                       : outcome.reason;
-            notify(tr(QStringLiteral("tunNotInEffect"), {reason}));
+            if (asked) {
+                // Refused or failed: the wish goes too, so neither this run
+                // nor the next start asks again until the user turns it on.
+                patchClashConfigProvider.notifier().updateState(
+                    [](const ClashConfig &c) { return c.withTun(&Tun::enable, false); });
+                const QString reason = outcome.dismissed || outcome.reason.isEmpty()
+                                           ? tr(QStringLiteral("adminPasswordNotEntered"))
+                                           : outcome.reason;
+                notify(tr(QStringLiteral("tunNotInEffect"), {reason}));
+            }
         }
     }
     realTunEnableProvider.set(wanted);
@@ -897,8 +930,20 @@ void AppController::updateSystemProxy()
 
 void AppController::updateTun()
 {
+    requestTun(!patchClashConfigProvider.read().tun.enable);
+}
+
+void AppController::requestTun(bool on)
+{
+    if (on) m_tunMayAsk = true;
+    if (on && patchClashConfigProvider.read().tun.enable) {
+        // Wanted but not in effect (the core was not up, or the rights went):
+        // the wish is unchanged, so nothing else would ask.
+        if (!realTunEnableProvider.read()) updateClashConfigDebounce();
+        return;
+    }
     patchClashConfigProvider.notifier().updateState(
-        [](const ClashConfig &c) { return c.withTun(&Tun::enable, !c.tun.enable); });
+        [on](const ClashConfig &c) { return c.withTun(&Tun::enable, on); });
 }
 
 QCoro::Task<> AppController::savePreferences()
@@ -1124,6 +1169,7 @@ AppController::Services AppController::defaultServices()
     s.checkForUpdate = [] { return request().checkForUpdate(); };
     s.download = [](QString url) { return request().getFileResponseForUrl(std::move(url)); };
     s.authorizeCore = [] { return platform::system().authorizeCoreWithReason(); };
+    s.coreIsAuthorised = [] { return platform::system().checkIsAdmin(); };
     s.showWindow = [] { return platform::window().show(); };
     s.systemBack = [] { return platform::system().back(); };
     s.exitProcess = [](int code) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "common/completer.h"
 #include "common/panel/http_client.h"
 #include "common/panel/request.h"
 #include "common/picker.h"
@@ -45,7 +46,11 @@ public:
         std::function<QCoro::Task<std::optional<UpdateRelease>>()> checkForUpdate;
         std::function<QCoro::Task<HttpResult>(QString url)> download;
         // Desktop.
+        // Asks for the administrator password unless the core has the
+        // rights already.
         std::function<QCoro::Task<platform::AuthorizeOutcome>()> authorizeCore;
+        // Whether the core has the rights, asking nothing.
+        std::function<QCoro::Task<bool>()> coreIsAuthorised;
         std::function<QCoro::Task<>()> showWindow;
         // Hides the window to the tray, or minimises it where the desktop
         // has no tray.
@@ -156,6 +161,9 @@ public:
     void updateAutoLaunch();
     void updateSystemProxy();
     void updateTun();
+    // The user turns TUN on or off. Turning it on may ask for the password
+    // once more, also when it is wanted already but not in effect.
+    void requestTun(bool on);
     QCoro::Task<> savePreferences();
     void savePreferencesDebounce();
     QCoro::Task<> handleClear();
@@ -233,5 +241,11 @@ private:
     bool m_exiting = false;
     // Grows with every stop: an answer fetched for an earlier run is dropped.
     quint64 m_run = 0;
+    // The password is asked once per start of the application and once each
+    // time the user turns TUN on; a refusal or failure ends it until then.
+    bool m_tunMayAsk = true;
+    // The password question while it is open: callers that need it then
+    // share its answer rather than ask again.
+    std::optional<Completer<platform::AuthorizeOutcome>> m_tunQuestion;
 };
 

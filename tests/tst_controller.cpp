@@ -42,9 +42,14 @@ struct Recorder {
     QStringList messages;
     QStringList downloads;
     QList<int> exits;
-    int authorizations = 0;
+    // The password questions shown, and the answers to them in turn (a
+    // refusal when none is left); a granted one gives the core its rights.
+    int passwordQuestions = 0;
     QList<AuthorizeCode> authorizeAnswers;
     bool authorizeDismissed = false; // the password question was dismissed
+    bool coreAuthorised = false;
+    // While set, a question stays open until it is completed.
+    std::optional<Completer<bool>> questionOpen;
     bool proxyStopHangs = false;
     int proxyStops = 0;
 };
@@ -75,16 +80,23 @@ class TestController : public QObject {
             co_return HttpResult::failure(error);
         };
         s.authorizeCore = [this]() -> QCoro::Task<platform::AuthorizeOutcome> {
-            ++m_rec.authorizations;
+            if (m_rec.coreAuthorised) co_return platform::AuthorizeOutcome(AuthorizeCode::none);
+            ++m_rec.passwordQuestions;
+            if (m_rec.questionOpen) {
+                const Completer<bool> open = *m_rec.questionOpen;
+                co_await open.wait();
+            }
             const AuthorizeCode code =
-                m_rec.authorizeAnswers.isEmpty() ? AuthorizeCode::none : m_rec.authorizeAnswers.takeFirst();
+                m_rec.authorizeAnswers.isEmpty() ? AuthorizeCode::error : m_rec.authorizeAnswers.takeFirst();
+            if (code == AuthorizeCode::success) m_rec.coreAuthorised = true;
             platform::AuthorizeOutcome outcome(code);
             if (code == AuthorizeCode::error) {
                 outcome.dismissed = m_rec.authorizeDismissed;
-                outcome.reason = QStringLiteral("sudo: 1 incorrect password attempt");
+                if (!outcome.dismissed) outcome.reason = QStringLiteral("sudo: 1 incorrect password attempt");
             }
             co_return outcome;
         };
+        s.coreIsAuthorised = [this]() -> QCoro::Task<bool> { co_return m_rec.coreAuthorised; };
         s.exitProcess = [this](int code) { m_rec.exits.append(code); };
         s.stopSystemProxy = [this]() -> QCoro::Task<bool> {
             ++m_rec.proxyStops;
@@ -638,22 +650,24 @@ private Q_SLOTS:
     void tunNeedsAuthorisation_data()
     {
         QTest::addColumn<QList<AuthorizeCode>>("answers");
+        QTest::addColumn<bool>("authorised"); // the core has the rights already
         QTest::addColumn<bool>("tunInFile");
         QTest::addColumn<bool>("dismissed");
         QTest::addColumn<QString>("notice"); // "" none
         QTest::newRow("granted: restart, then written with TUN")
-            << QList<AuthorizeCode>{AuthorizeCode::success, AuthorizeCode::none} << true << false << "";
+            << QList<AuthorizeCode>{AuthorizeCode::success} << false << true << false << "";
         QTest::newRow("refused: written without TUN, and said why")
-            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false
+            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false << false
             << "TUN is not in effect: sudo: 1 incorrect password attempt";
         QTest::newRow("question dismissed: without TUN, and said why")
-            << QList<AuthorizeCode>{AuthorizeCode::error} << false << true
+            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false << true
             << "TUN is not in effect: no administrator password was entered";
-        QTest::newRow("already authorised") << QList<AuthorizeCode>{AuthorizeCode::none} << true << false << "";
+        QTest::newRow("already authorised: nothing asked") << QList<AuthorizeCode>{} << true << true << false << "";
     }
     void tunNeedsAuthorisation()
     {
         QFETCH(QList<AuthorizeCode>, answers);
+        QFETCH(bool, authorised);
         QFETCH(bool, tunInFile);
         QFETCH(bool, dismissed);
         QFETCH(QString, notice);
@@ -662,16 +676,93 @@ private Q_SLOTS:
         start(c);
         m_rec.authorizeAnswers = answers;
         m_rec.authorizeDismissed = dismissed;
+        m_rec.coreAuthorised = authorised;
         run(m_controller->init());
         QTRY_COMPARE(realTunEnableProvider.read(), tunInFile);
         const QString text = writtenText();
         const qsizetype tun = text.indexOf(QStringLiteral("\ntun:\n"));
         QVERIFY(tun >= 0);
         QCOMPARE(text.mid(tun, 40).contains(QStringLiteral("enable: true")), tunInFile);
-        QCOMPARE(m_rec.authorizations, int(answers.size()));
-        // The stored switch stays on whatever came of it.
-        QVERIFY(patchClashConfigProvider.read().tun.enable);
+        QCOMPARE(m_rec.passwordQuestions, int(answers.size()));
+        // A refused or dismissed question takes the wish with it: the next
+        // start does not ask again unasked.
+        QCOMPARE(patchClashConfigProvider.read().tun.enable, tunInFile);
         QCOMPARE(m_rec.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+    }
+
+    // TUN wanted at launch and the core without the rights: the question
+    // comes once at launch, and after a refusal or a dismissal the applies
+    // and updates that follow (a sign-in, a start) ask nothing; only the
+    // user turning TUN on again asks once more.
+    void tunPasswordIsAskedOnceUntilTheUserAsks_data()
+    {
+        QTest::addColumn<bool>("dismissed");
+        QTest::newRow("refused") << false;
+        QTest::newRow("dismissed") << true;
+    }
+    void tunPasswordIsAskedOnceUntilTheUserAsks()
+    {
+        QFETCH(bool, dismissed);
+        Config c = withProfile(false);
+        c.patchClashConfig = c.patchClashConfig.withTun(&Tun::enable, true);
+        start(c);
+        m_rec.authorizeDismissed = dismissed;
+        run(m_controller->init());
+        QCOMPARE(m_rec.passwordQuestions, 1);
+        run(m_controller->applyProfile());
+        run(m_controller->updateClashConfig());
+        run(m_controller->updateStatus(true));
+        run(m_controller->applyProfile(true));
+        QCOMPARE(m_rec.passwordQuestions, 1);
+        QVERIFY(!realTunEnableProvider.read());
+        QCOMPARE(m_rec.notices.size(), 1);
+
+        // Turned on by the user: asked again, once.
+        m_controller->requestTun(true);
+        QVERIFY(patchClashConfigProvider.read().tun.enable);
+        run(m_controller->updateClashConfig());
+        run(m_controller->applyProfile());
+        QCOMPARE(m_rec.passwordQuestions, 2);
+        QVERIFY(!patchClashConfigProvider.read().tun.enable);
+
+        // Wanted again by a write that is no turn of the user's (settings
+        // restored): nothing asks. The user turning it on then asks, though
+        // the wish does not change.
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &config) { return config.withTun(&Tun::enable, true); });
+        run(m_controller->updateClashConfig());
+        QCOMPARE(m_rec.passwordQuestions, 2);
+        m_controller->requestTun(true);
+        QTRY_COMPARE(m_rec.passwordQuestions, 3);
+        QTRY_VERIFY(!patchClashConfigProvider.read().tun.enable);
+        run(m_controller->updateStatus(false));
+    }
+
+    // An apply and an update that both need the password while its
+    // question is open share it: one question, and the grant's one restart.
+    void openPasswordQuestionIsShared()
+    {
+        Config c = withProfile(false);
+        start(c);
+        run(m_controller->init());
+        Completer<bool> answer;
+        m_rec.questionOpen = answer;
+        m_rec.authorizeAnswers = {AuthorizeCode::success};
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &config) { return config.withTun(&Tun::enable, true); });
+        const qint64 corePid = m_service->corePid();
+        const std::shared_ptr<bool> applied = begin(m_controller->setupClashConfig());
+        QTRY_COMPARE(m_rec.passwordQuestions, 1);
+        // The update reaches the question in this turn.
+        const std::shared_ptr<bool> updated = begin(m_controller->updateClashConfig());
+        QCOMPARE(m_rec.passwordQuestions, 1);
+        QVERIFY(!*applied && !*updated);
+        answer.complete(true);
+        QTRY_VERIFY(*applied && *updated);
+        QCOMPARE(m_rec.passwordQuestions, 1);
+        QVERIFY(realTunEnableProvider.read());
+        QVERIFY(m_service->corePid() != corePid);
+        QVERIFY(m_rec.notices.isEmpty());
     }
 
     // A configuration the core refuses: the quiet apply gives the failure

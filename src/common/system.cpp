@@ -57,14 +57,17 @@ QCoro::Task<AuthorizeOutcome> System::authorizeCoreWithReason()
     if (admin) co_return AuthorizeOutcome(AuthorizeCode::none);
     std::optional<QString> password;
     if (m_hooks.askAdminPassword) password = co_await m_hooks.askAdminPassword();
-    // Dismissed: the commands still run, with nothing written to them.
-    const bool dismissed = !password.has_value();
-    QByteArray input;
-    if (password) {
-        input = password->toUtf8() + '\n';
-        password->fill(QChar(0));
-        password.reset();
+    // Dismissed: nothing runs. A sudo that asks no password (a rule without
+    // one, credentials a terminal cached a minute ago) would grant root to
+    // a user who said no.
+    if (!password) {
+        AuthorizeOutcome refused(AuthorizeCode::error);
+        refused.dismissed = true;
+        co_return refused;
     }
+    QByteArray input = password->toUtf8() + '\n';
+    password->fill(QChar(0));
+    password.reset();
 
     const QString corePath = m_hooks.corePath();
     const QList<QStringList> steps = {
@@ -72,7 +75,6 @@ QCoro::Task<AuthorizeOutcome> System::authorizeCoreWithReason()
         {QStringLiteral("-S"), QStringLiteral("chmod"), QStringLiteral("+sx"), corePath},
     };
     AuthorizeOutcome result(AuthorizeCode::success);
-    result.dismissed = dismissed;
     for (const auto &arguments : steps) {
         const auto outcome = co_await runProcess(QStringLiteral("sudo"), arguments, input);
         if (!outcome.succeeded()) {

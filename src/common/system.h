@@ -48,8 +48,8 @@ public:
     QCoro::Task<int> version() { co_return 0; }
     QCoro::Task<bool> checkIsAdmin();
     // none: already authorised; success: chown and chmod both succeeded;
-    // error: a command failed. A dismissed question runs the commands with
-    // nothing on their input, so only a sudo that asks no password succeeds.
+    // error: a command failed, or the question was dismissed (then nothing
+    // ran).
     QCoro::Task<AuthorizeCode> authorizeCore();
     QCoro::Task<AuthorizeOutcome> authorizeCoreWithReason();
     // Hides the window to the tray; where the desktop has no tray to bring

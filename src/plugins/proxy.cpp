@@ -118,20 +118,39 @@ QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypassDomain)
 {
     const auto env = m_environment();
     if (!env.contains(QStringLiteral("HOME"))) co_return false;
-    co_return co_await run(startProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")), port, bypassDomain));
+    co_return co_await runInTurn(
+        startProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")), port, bypassDomain));
 }
 
 QCoro::Task<bool> Proxy::stopProxy()
 {
     const auto env = m_environment();
     if (!env.contains(QStringLiteral("HOME"))) co_return false;
-    co_return co_await run(stopProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME"))));
+    co_return co_await runInTurn(stopProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME"))));
+}
+
+QCoro::Task<bool> Proxy::runInTurn(QList<ToolCommand> commands)
+{
+    ++m_running;
+    const auto done = qScopeGuard([this] { --m_running; });
+    const quint64 ticket = ++m_latest;
+    while (m_busy) {
+        const Completer<bool> ended = m_turnEnded;
+        co_await ended.wait();
+        // A later call came meanwhile: what it wants is what must land.
+        if (ticket != m_latest) co_return false;
+    }
+    m_busy = true;
+    Completer<bool> ended;
+    m_turnEnded = ended;
+    const bool succeeded = co_await run(std::move(commands));
+    m_busy = false;
+    ended.complete(true);
+    co_return succeeded;
 }
 
 QCoro::Task<bool> Proxy::run(QList<ToolCommand> commands)
 {
-    ++m_running;
-    const auto done = qScopeGuard([this] { --m_running; });
     for (const auto &command : commands) {
         const auto outcome = co_await runProcess(command.program, command.arguments);
         if (!outcome.succeeded()) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "common/completer.h"
+
 namespace plugins {
 
 // The proxy kinds configured on the desktop, in this order.
@@ -42,16 +44,25 @@ public:
 
     // True when every command ran and ended with status 0; the first failure
     // stops the list and gives false.
+    // One list runs at a time, and a call made while one runs waits for it:
+    // a start and a stop in quick succession never interleave, so the
+    // desktop ends as the last call wanted. A waiting call that a later one
+    // overtakes is not run and gives false.
     QCoro::Task<bool> startProxy(int port, QStringList bypassDomain);
     QCoro::Task<bool> stopProxy();
-    // Command lists still running: a window torn down before they end
+    // Calls still running or waiting: a window torn down before they end
     // leaves them behind.
     int running() const { return m_running; }
 
 private:
+    QCoro::Task<bool> runInTurn(QList<ToolCommand> commands);
     QCoro::Task<bool> run(QList<ToolCommand> commands);
     EnvironmentSource m_environment;
     int m_running = 0;
+    bool m_busy = false;
+    // Counts the calls; the waiting call holding the latest is the one to run.
+    quint64 m_latest = 0;
+    Completer<bool> m_turnEnded;
 };
 
 Proxy &proxy();

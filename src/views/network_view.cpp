@@ -1,7 +1,10 @@
 #include "views/network_view.h"
 
+#include "controller.h"
 #include "l10n/app_localizations.h"
+#include "providers/app.h"
 #include "providers/config.h"
+#include "state.h"
 #include "widgets/input_pages.h"
 
 namespace {
@@ -42,10 +45,42 @@ WatchedRow *buildBypassDomainItem()
                     "BypassDomainItem");
 }
 
+bool tunSwitchValue()
+{
+    return patchClashConfigProvider.read().tun.enable && realTunEnableProvider.read();
+}
+
+void watchTunSwitch(QObject *context, std::function<void()> changed)
+{
+    auto shown = std::make_shared<bool>(tunSwitchValue());
+    const auto recheck = [shown, changed] {
+        const bool now = tunSwitchValue();
+        if (now == *shown) return;
+        *shown = now;
+        changed();
+    };
+    patchClashConfigProvider.select(context, [](const ClashConfig &c) { return c.tun.enable; },
+                                    [recheck](bool) { recheck(); });
+    realTunEnableProvider.listen(context, [recheck](bool) { recheck(); });
+}
+
+void turnTun(bool on)
+{
+    if (AppController *c = appControllerOrNull()) {
+        c->requestTun(on);
+        return;
+    }
+    writeField(patchClashConfigProvider, tunField(&Tun::enable), on);
+}
+
 WatchedRow *buildTunItem()
 {
-    return switchRow(patchClashConfigProvider, "TUNItem", [] { return appLocalizations().tun(); },
-                     std::optional<TextFn>([] { return appLocalizations().tunDesc(); }), tunField(&Tun::enable));
+    auto *row = new WatchedRow([] {
+        return new ListItem(switchOptions(appLocalizations().tun(), appLocalizations().tunDesc(), tunSwitchValue(),
+                                          [](bool on) { turnTun(on); }));
+    });
+    watchTunSwitch(row, [row] { row->rebuild(); });
+    return namedRow(row, "TUNItem");
 }
 
 WatchedRow *buildTunStackItem()

@@ -11,5 +11,14 @@ WatchedRow *buildTunStackItem();
 WatchedRow *buildVpnItem();
 WatchedRow *buildVpnSystemProxyItem();
 
+// What every TUN switch shows: on only while TUN is wanted and in effect,
+// so a refused, failed or pending authorisation never reads as on.
+bool tunSwitchValue();
+// `changed` runs when that value changes, until `context` goes.
+void watchTunSwitch(QObject *context, std::function<void()> changed);
+// A TUN switch moved: through the controller, which asks for the password
+// when TUN is turned on and the core lacks the rights.
+void turnTun(bool on);
+
 // The network settings page body: "System" then "Options".
 SettingsListView *buildNetworkListView();

@@ -5,29 +5,12 @@
 
 #include "common/common_print.h"
 #include "common/system.h"
+#include "support/fake_sudo.h"
 #include "support/test_support.h"
 
 using namespace platform;
 
 namespace {
-
-// A stand-in for sudo, first on PATH: each run leaves its arguments (one per
-// line), its standard input and its environment in the log folder. It fails
-// when a file "fail-<command>" exists there.
-const char kFakeSudo[] = R"SH(#!/bin/sh
-log="$FAKE_SUDO_LOG"
-n=$(ls "$log" | grep -c '^argv\.')
-n=$((n + 1))
-for a in "$@"; do printf '%s\n' "$a"; done > "$log/argv.$n"
-cat > "$log/stdin.$n"
-env > "$log/env.$n"
-if [ -e "$log/fail-$2" ]; then
-    printf '[sudo] password for tester: ' >&2
-    echo 'sudo: 1 incorrect password attempt' >&2
-    exit 1
-fi
-exit 0
-)SH";
 
 const QString kPassword = QStringLiteral("s3cret-Pa55");
 
@@ -45,22 +28,14 @@ private Q_SLOTS:
     void init()
     {
         m_dir.reset(new QTemporaryDir);
-        QDir(m_dir->path()).mkpath("bin");
-        QDir(m_dir->path()).mkpath("log");
-        QFile sudo(m_dir->filePath("bin/sudo"));
-        QVERIFY(sudo.open(QIODevice::WriteOnly));
-        sudo.write(kFakeSudo);
-        sudo.close();
-        sudo.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_savedPath = qgetenv("PATH");
-        qputenv("PATH", m_dir->filePath("bin").toLocal8Bit() + ':' + m_savedPath);
-        qputenv("FAKE_SUDO_LOG", m_dir->filePath("log").toLocal8Bit());
+        m_sudo.reset(new testsupport::FakeSudo);
+        QVERIFY(m_sudo->isValid());
         m_log.clear();
         commonPrint().setPrinter([this](const QString &line) { m_log << line; });
     }
     void cleanup()
     {
-        qputenv("PATH", m_savedPath);
+        m_sudo.reset();
         commonPrint().setPrinter({});
     }
 
@@ -106,7 +81,7 @@ private Q_SLOTS:
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::none);
         QCOMPARE(asked, 0);
-        QCOMPARE(runs(), 0);
+        QCOMPARE(m_sudo->runs(), 0);
     }
 
     void authorisesWithPasswordOnStandardInputOnly()
@@ -116,13 +91,13 @@ private Q_SLOTS:
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::success);
         QCOMPARE(asked, 1);
-        QCOMPARE(runs(), 2);
-        QCOMPARE(argv(1), (QStringList{"-S", "chown", "root:root", core}));
-        QCOMPARE(argv(2), (QStringList{"-S", "chmod", "+sx", core}));
+        QCOMPARE(m_sudo->runs(), 2);
+        QCOMPARE(m_sudo->argv(1), (QStringList{"-S", "chown", "root:root", core}));
+        QCOMPARE(m_sudo->argv(2), (QStringList{"-S", "chmod", "+sx", core}));
         for (int run = 1; run <= 2; ++run) {
-            QCOMPARE(read(QStringLiteral("stdin.%1").arg(run)), QString(kPassword + '\n'));
-            QVERIFY(!argv(run).join(' ').contains(kPassword));
-            QVERIFY(!read(QStringLiteral("env.%1").arg(run)).contains(kPassword));
+            QCOMPARE(m_sudo->standardInput(run), QString(kPassword + '\n'));
+            QVERIFY(!m_sudo->argv(run).join(' ').contains(kPassword));
+            QVERIFY(!m_sudo->environment(run).contains(kPassword));
         }
         QVERIFY(!m_log.join('\n').contains(kPassword));
     }
@@ -130,7 +105,7 @@ private Q_SLOTS:
     void failedChownSkipsChmod()
     {
         const QString core = makeCore();
-        touch("log/fail-chown");
+        m_sudo->failOn("chown");
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         const AuthorizeOutcome outcome = QCoro::waitFor(system.authorizeCoreWithReason());
@@ -138,52 +113,46 @@ private Q_SLOTS:
         // sudo's own words, without its password prompt.
         QCOMPARE(outcome.reason, QStringLiteral("sudo: 1 incorrect password attempt"));
         QVERIFY(!outcome.dismissed);
-        QCOMPARE(runs(), 1);
-        QCOMPARE(argv(1).at(1), QStringLiteral("chown"));
+        QCOMPARE(m_sudo->runs(), 1);
+        QCOMPARE(m_sudo->argv(1).at(1), QStringLiteral("chown"));
         QVERIFY(!m_log.join('\n').contains(kPassword));
     }
 
     void failedChmodIsAnError()
     {
         const QString core = makeCore();
-        touch("log/fail-chmod");
+        m_sudo->failOn("chmod");
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::error);
-        QCOMPARE(runs(), 2);
+        QCOMPARE(m_sudo->runs(), 2);
     }
 
-    // Dismissed: the commands run with nothing written to them, so only a
-    // sudo that asks no password can grant the rights.
-    void dismissedQuestionWritesNothing_data()
+    // Dismissed: no sudo runs at all, not even one that would ask no
+    // password and grant root to a user who said no.
+    void dismissedQuestionRunsNothing_data()
     {
         QTest::addColumn<bool>("sudoAsks");
-        QTest::addColumn<AuthorizeCode>("code");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("sudo asks a password: refused") << true << AuthorizeCode::error << 1;
-        QTest::newRow("sudo asks nothing: granted") << false << AuthorizeCode::success << 2;
+        QTest::newRow("sudo asks a password") << true;
+        QTest::newRow("sudo asks nothing") << false;
     }
-    void dismissedQuestionWritesNothing()
+    void dismissedQuestionRunsNothing()
     {
         QFETCH(bool, sudoAsks);
-        QFETCH(AuthorizeCode, code);
-        QFETCH(int, runs);
         const QString core = makeCore();
-        if (sudoAsks) touch("log/fail-chown");
+        if (sudoAsks) m_sudo->failOn("chown");
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(std::nullopt, &asked); }, {}, {}});
         const AuthorizeOutcome outcome = QCoro::waitFor(system.authorizeCoreWithReason());
-        QCOMPARE(outcome.code, code);
+        QCOMPARE(outcome.code, AuthorizeCode::error);
         QVERIFY(outcome.dismissed);
         QCOMPARE(asked, 1);
-        QCOMPARE(this->runs(), runs);
-        for (int run = 1; run <= runs; ++run) QCOMPARE(read(QStringLiteral("stdin.%1").arg(run)), QString());
+        QCOMPARE(m_sudo->runs(), 0);
     }
 
     void missingSudoIsAnError()
     {
-        QFile::remove(m_dir->filePath("bin/sudo"));
-        qputenv("PATH", m_dir->filePath("bin").toLocal8Bit());
+        m_sudo->remove();
         const QString core = makeCore();
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
@@ -231,26 +200,8 @@ private:
         QFile::setPermissions(core, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return core;
     }
-    void touch(const QString &name)
-    {
-        QFile file(m_dir->filePath(name));
-        file.open(QIODevice::WriteOnly);
-    }
-    QString read(const QString &name) const
-    {
-        QFile file(m_dir->filePath("log/" + name));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    QStringList argv(int run) const
-    {
-        QString text = read(QStringLiteral("argv.%1").arg(run));
-        text.chop(1);
-        return text.split('\n');
-    }
-    int runs() const { return QDir(m_dir->filePath("log")).entryList({"argv.*"}, QDir::Files).size(); }
-
     std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_savedPath;
+    std::unique_ptr<testsupport::FakeSudo> m_sudo;
     QStringList m_log;
 };
 

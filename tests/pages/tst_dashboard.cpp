@@ -1279,7 +1279,8 @@ private Q_SLOTS:
     }
 
     // The TUN switch replaces only Tun.enable, on the value of the moment:
-    // a stack chosen meanwhile elsewhere is kept, and the sheet's row follows.
+    // a stack chosen meanwhile elsewhere is kept. It shows on, and the
+    // sheet's row with it, once TUN is in effect.
     void tunSwitchKeepsTheRest()
     {
         std::unique_ptr<FeatureSwitchCard> card(buildTunButton());
@@ -1293,8 +1294,40 @@ private Q_SLOTS:
         QVERIFY(tun.enable);
         QCOMPARE(tun.stack, TunStack::gvisor);
         QCOMPARE(tun.routeAddress, QStringList{"10.0.0.0/8"});
+        QVERIFY(!card->switchWidget()->value());
+        realTunEnableProvider.set(true);
         QVERIFY(card->switchWidget()->value());
         QVERIFY(switchValue(row.get()));
+    }
+
+    // The TUN switches (the card's and its sheet's row) show what is in
+    // effect: a wish the authorisation refused, or one still waiting for
+    // it, reads off; so does TUN on its way off.
+    void tunSwitchShowsWhatIsInEffect_data()
+    {
+        QTest::addColumn<bool>("wanted");
+        QTest::addColumn<bool>("inEffect");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("off") << false << false << false;
+        QTest::newRow("wanted, refused or not yet granted") << true << false << false;
+        QTest::newRow("being turned off") << false << true << false;
+        QTest::newRow("on") << true << true << true;
+    }
+    void tunSwitchShowsWhatIsInEffect()
+    {
+        QFETCH(bool, wanted);
+        QFETCH(bool, inEffect);
+        QFETCH(bool, shown);
+        std::unique_ptr<FeatureSwitchCard> card(buildTunButton());
+        std::unique_ptr<WatchedRow> row(buildTunItem());
+        patchClashConfigProvider.notifier().updateState(
+            [wanted](const ClashConfig &c) { return c.withTun(&Tun::enable, wanted); });
+        realTunEnableProvider.set(inEffect);
+        QCOMPARE(card->switchWidget()->value(), shown);
+        QCOMPARE(switchValue(row.get()), shown);
+        // Built now, they show the same.
+        std::unique_ptr<FeatureSwitchCard> fresh(buildTunButton());
+        QCOMPARE(fresh->switchWidget()->value(), shown);
     }
 
     // A switch card's sheet lists its settings rows with a hairline in the

@@ -204,7 +204,64 @@ private Q_SLOTS:
         QVERIFY(recorded().isEmpty());
     }
 
+    // Wishes in quick succession, each started without waiting as the proxy
+    // manager does (a start that completes as the core goes down, Stop
+    // pressed at once): the tool runs never overlap, a wish overtaken before
+    // its run began is not run, and the last wish is what the desktop keeps.
+    void quickWishesLandInOrder_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QStringList>("wishes");  // "start PORT" or "stop"
+        QTest::addColumn<QList<bool>>("ran");
+        QTest::newRow("GNOME: start, stop") << "GNOME" << QStringList{"start 7892", "stop"} << QList<bool>{true, true};
+        QTest::newRow("KDE: start, stop") << "KDE" << QStringList{"start 7892", "stop"} << QList<bool>{true, true};
+        QTest::newRow("start, stop, start, stop: the middle two overtaken")
+            << "GNOME" << QStringList{"start 7892", "stop", "start 7892", "stop"} << QList<bool>{true, false, false, true};
+        QTest::newRow("stop, start on a new port")
+            << "GNOME" << QStringList{"stop", "start 7893"} << QList<bool>{true, true};
+        QTest::newRow("start, stop, start: the stop overtaken")
+            << "KDE" << QStringList{"start 7892", "stop", "start 7893"} << QList<bool>{true, false, true};
+    }
+    void quickWishesLandInOrder()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, wishes);
+        QFETCH(QList<bool>, ran);
+        const DesktopKind kind = detectDesktop(environment(m_home, desktop));
+        QList<QStringList> expected;
+        for (qsizetype i = 0; i < wishes.size(); ++i) {
+            if (!ran[i]) continue;
+            const QStringList words = wishes[i].split(' ');
+            const auto commands = words[0] == "stop" ? stopProxyCommands(kind, m_home)
+                                                     : startProxyCommands(kind, m_home, words[1].toInt(), {"localhost"});
+            for (const auto &command : commands) expected << QStringList{command.program} + command.arguments;
+        }
+        // The order must hold every time, not by luck of the scheduler.
+        for (int round = 0; round < 10; ++round) {
+            clearRecords();
+            Proxy proxy([&] { return environment(m_home, desktop); });
+            std::vector<QCoro::Task<bool>> runs;
+            for (const QString &wish : wishes) {
+                const QStringList words = wish.split(' ');
+                if (words[0] == "stop")
+                    runs.push_back(proxy.stopProxy());
+                else
+                    runs.push_back(proxy.startProxy(words[1].toInt(), {"localhost"}));
+            }
+            QList<bool> results;
+            for (auto &run : runs) results << QCoro::waitFor(std::move(run));
+            QCOMPARE(proxy.running(), 0);
+            QCOMPARE(results, ran);
+            QCOMPARE(recorded(), expected);
+        }
+    }
+
 private:
+    void clearRecords()
+    {
+        QDir log(m_dir->filePath("log"));
+        for (const QString &name : log.entryList({"run.*"}, QDir::Files)) log.remove(name);
+    }
     static QStringList kioReparse()
     {
         return {"dbus-send", "--type=signal", "/KIO/Scheduler", "org.kde.KIO.Scheduler.reparseSlaveConfiguration",

@@ -67,6 +67,41 @@ private Q_SLOTS:
         QCOMPARE(kread(file, "httpProxy"), QStringLiteral("http://127.0.0.1:7892"));
     }
 
+    // A start and at once a stop, the stop not waiting for the start (Stop
+    // pressed as the proxy came up): the desktop ends switched off, every
+    // time.
+    void startThenStopEndsSwitchedOff_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("GNOME") << "GNOME" << "gsettings";
+        QTest::newRow("KDE") << "KDE" << "kwriteconfig5";
+    }
+    void startThenStopEndsSwitchedOff()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, tool);
+        if (QStandardPaths::findExecutable(tool).isEmpty()) QSKIP(qPrintable(tool + " is not installed"));
+        const QString home = qEnvironmentVariable("HOME") + "/start then stop";
+        QDir().mkpath(home + "/.config");
+        Proxy proxy([home, desktop] {
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert("XDG_CURRENT_DESKTOP", desktop);
+            env.insert("HOME", home);
+            return env;
+        });
+        for (int round = 0; round < 10; ++round) {
+            QCoro::Task<bool> start = proxy.startProxy(7892, {"localhost"});
+            QCoro::Task<bool> stop = proxy.stopProxy();
+            QCoro::waitFor(std::move(start));
+            QVERIFY(QCoro::waitFor(std::move(stop)));
+            if (desktop == "KDE")
+                QCOMPARE(kread(home + "/.config/kioslaverc", "ProxyType"), QStringLiteral("0"));
+            else
+                QCOMPARE(gsettings("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
+        }
+    }
+
 private:
     static QString output(const QString &program, const QStringList &arguments)
     {

@@ -43,13 +43,6 @@ TextStyle addressStyle(const QWidget *w)
     return body.withSize(body.size + 1).withColor(Theme::colors(w).onSurface).toLight();
 }
 
-// The TUN switch replaces only Tun.enable; the rest of the section stays.
-void writeTunEnable(bool on)
-{
-    patchClashConfigProvider.notifier().updateState(
-        [on](const ClashConfig &c) { return c.with(&ClashConfig::tun, c.tun.with(&Tun::enable, on)); });
-}
-
 } // namespace
 
 FeatureSwitchCard::FeatureSwitchCard(Spec spec, QWidget *parent) : QWidget(parent), m_spec(std::move(spec))
@@ -119,12 +112,11 @@ FeatureSwitchCard *buildTunButton()
     FeatureSwitchCard::Spec s;
     s.title = [] { return appLocalizations().tun(); };
     s.icon = IconGlyph::stackedLineChart;
-    s.read = [] { return patchClashConfigProvider.read().tun.enable; };
-    s.write = writeTunEnable;
-    s.watch = [](QObject *context, std::function<void()> changed) {
-        patchClashConfigProvider.select(context, [](const ClashConfig &c) { return c.tun.enable; },
-                                        [changed](bool) { changed(); });
-    };
+    // What is in effect, as the sheet's row shows it; a refused password
+    // leaves it off.
+    s.read = tunSwitchValue;
+    s.write = turnTun;
+    s.watch = watchTunSwitch;
     s.rows = [] { return QList<QWidget *>{buildTunItem(), buildTunStackItem()}; };
     return new FeatureSwitchCard(s);
 }

@@ -1,0 +1,59 @@
+// The proxy manager with the application's own hooks against the real
+// gsettings on a private dconf store (scripts/with-dbus.sh): the proxy
+// started and at once stopped leaves the desktop switched off.
+#include "../providers/state_fixture.h"
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "manager/shell_managers.h"
+#include "plugins/proxy.h"
+
+class TestProxyManagerDbus : public QObject {
+    Q_OBJECT
+
+    static QString gsettings(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start("gsettings", arguments);
+        if (!process.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<timeout>");
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    static QString proxyMode() { return gsettings({"get", "org.gnome.system.proxy", "mode"}); }
+    // As a proxy left on by an earlier run would have it.
+    static void leaveSwitchedOn() { gsettings({"set", "org.gnome.system.proxy", "mode", "manual"}); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) QSKIP("needs scripts/with-dbus.sh");
+        if (QStandardPaths::findExecutable("gsettings").isEmpty()) QSKIP("gsettings is not installed");
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    }
+
+    // A start that completes as the core goes down, or Stop pressed as the
+    // proxy came up: the manager hears a start and a stop in one turn.
+    void startThenStopEndsSwitchedOff()
+    {
+        resetState();
+        leaveSwitchedOn();
+        testsupport::PaintCounter window;
+        window.resize(200, 100);
+        new ProxyManager(new QWidget, &window);
+        window.show();
+        // Switched off once the first frame is shown.
+        QTRY_COMPARE(proxyMode(), QStringLiteral("'none'"));
+        QTRY_COMPARE(plugins::proxy().running(), 0);
+        for (int round = 0; round < 10; ++round) {
+            leaveSwitchedOn();
+            runTimeProvider.set(1000 + round);
+            runTimeProvider.set(std::nullopt);
+            QTRY_COMPARE(plugins::proxy().running(), 0);
+            QCOMPARE(proxyMode(), QStringLiteral("'none'"));
+        }
+    }
+};
+
+DOVRIN_TEST_MAIN(TestProxyManagerDbus)
+#include "tst_proxy_manager_dbus.moc"
