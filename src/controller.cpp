@@ -1110,8 +1110,10 @@ QCoro::Task<Result<yaml::Map>> AppController::makeRealConfig(const ClashConfig &
     Result<QJsonObject> parsed = co_await m_core.getConfig(*setup.profileId);
     if (!self) co_return Result<yaml::Map>::error(QString());
     // The core's words alone name no profile and no way out.
-    if (parsed.isError() && parsed.message != kCoreNoAnswer)
+    if (parsed.isError() && parsed.message != kCoreNoAnswer) {
+        Q_EMIT profileUnreadable(*setup.profileId);
         co_return Result<yaml::Map>::error(m_profiles.unreadableText(profilesProvider.read(), *setup.profileId, parsed.message));
+    }
     if (parsed.isError()) co_return Result<yaml::Map>::error(parsed.message);
     yaml::Map profile = yaml::Node::fromJson(parsed.data.value_or(QJsonObject())).toMap();
     normalizeProfileRules(profile);

@@ -199,6 +199,9 @@ public:
 Q_SIGNALS:
     // A new configuration file was written for the core.
     void configWritten();
+    // The core could not read the stored profile of this id: an apply
+    // failed for the profile itself, not for a missing or silent core.
+    void profileUnreadable(const QString &id);
 
 private:
     // "" when the core came up, else why not; told as the core's status

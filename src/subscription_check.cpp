@@ -1,7 +1,9 @@
 #include "subscription_check.h"
 
 #include <QSet>
+#include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "common/common_print.h"
 #include "common/panel/api_service.h"
@@ -10,6 +12,7 @@
 #include "common/utils.h"
 #include "controller.h"
 #include "core/core_controller.h"
+#include "core/core_service.h"
 #include "l10n/app_localizations.h"
 #include "proxy_actions.h"
 #include "providers/account.h"
@@ -115,21 +118,60 @@ bool SubscriptionCheck::handleSubscriptionInfo(const SubscribeInfo &info)
     return false;
 }
 
-QCoro::Task<Result<Unit>> SubscriptionCheck::applySilently()
+QCoro::Task<SubscriptionCheck::Applied> SubscriptionCheck::applySilently()
 {
-    if (!m_hooks.applyProfileSilently) co_return Result<Unit>::success(Unit{});
-    Result<Unit> applied = co_await m_hooks.applyProfileSilently();
+    if (!m_hooks.applyProfileSilently) {
+        Applied none;
+        none.result = Result<Unit>::success(Unit{});
+        co_return none;
+    }
+    Applied applied = co_await m_hooks.applyProfileSilently();
     co_return applied;
+}
+
+QString readableReason(const QString &reason)
+{
+    if (reason == kCoreNoAnswer)
+        return localized(&AppLocalizations::coreDidNotAnswer, "The proxy core is not running or did not answer");
+    // A full disk is the one failure of a write the user can mend; the
+    // system says it in its own locale, not the user's.
+    if (reason == qt_error_string(ENOSPC) || reason == qt_error_string(EDQUOT))
+        return localized(&AppLocalizations::noSpaceOnDisk, "No space is left on the disk");
+    // The subscription address in a download's error carries its token.
+    return CommonPrint::mask(reason);
+}
+
+void SubscriptionCheck::tell(SubscriptionFailure::Step step, const QString &reason)
+{
+    // Signed out or gone: nobody is waiting for these servers any more.
+    if (!isValid() || !m_hooks.hasToken()) return;
+    SubscriptionFailure failure;
+    failure.step = step;
+    failure.reason = readableReason(reason);
+    subscriptionFailureProvider.set(failure);
+    const QString text = failure.text();
+    if (m_told.contains(text)) return;
+    m_told.append(text);
+    if (m_hooks.report) m_hooks.report(text);
 }
 
 QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
 {
     QPointer<SubscriptionCheck> self(this);
+    if (forceUpdate && m_awaitingAnswer > 0) {
+        // A sign-in while a run still waits for the panel's answer: that run
+        // takes the forced road, so one sign-in downloads, applies and tests
+        // once.
+        m_forceJoined = true;
+        co_return;
+    }
     if (!forceUpdate) {
         if (m_runOnce || !isValid()) co_return;
         m_runOnce = true;
     }
     setLoading(true);
+    m_told.clear();
+    if (isValid()) subscriptionFailureProvider.set(std::nullopt);
 
     if (!m_hooks.hasToken()) {
         if (isValid()) subscriptionStatusProvider.set(SubscriptionStatus::invalid(QStringLiteral("请先登录")));
@@ -137,8 +179,12 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
         co_return;
     }
 
+    ++m_awaitingAnswer;
     const Result<SubscribeInfo> answer = co_await m_hooks.fetchSubscribeInfo();
-    if (!self || !isValid()) co_return;
+    if (!self) co_return;
+    --m_awaitingAnswer;
+    const bool forced = forceUpdate || std::exchange(m_forceJoined, false);
+    if (!isValid()) co_return;
     if (answer.isError()) {
         log(QStringLiteral("检查订阅状态失败: ") + answer.message);
         subscriptionStatusProvider.set(SubscriptionStatus::invalid(QStringLiteral("检查订阅状态失败")));
@@ -167,10 +213,11 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
     const QString url = info.subscribeUrl.value_or(QString());
     if (url.isEmpty()) {
         if (hasLocal) {
-            const Result<Unit> applied = co_await applySilently();
+            const Applied applied = co_await applySilently();
             if (!self) co_return;
-            if (applied.isError()) {
-                checkFailed(applied.message);
+            if (applied.result.isError()) {
+                tell(SubscriptionFailure::Step::apply, applied.result.message);
+                checkFailed(applied.result.message);
                 co_return;
             }
         }
@@ -183,37 +230,51 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
         const qint64 sinceMs = stored->lastUpdateDate
                                    ? stored->lastUpdateDate->msecsTo(TimerSource::current().now())
                                    : 0;
-        bool appliedFailed = false;
-        if (!forceUpdate && stored->lastUpdateDate && sinceMs / kDayMs <= 0) {
-            const Result<Unit> applied = co_await applySilently();
+        // The profile in use could not be applied: told only when the
+        // update that follows cannot replace it.
+        std::optional<QString> inUseFailed;
+        if (!forced && stored->lastUpdateDate && sinceMs / kDayMs <= 0) {
+            const Applied applied = co_await applySilently();
             if (!self) co_return;
-            if (applied.isSuccess()) {
+            if (applied.result.isSuccess() || !applied.profileUnreadable) {
+                if (applied.result.isError()) {
+                    // No core, a silent one, a configuration it refused: a
+                    // new download of the same servers would not help.
+                    log(QStringLiteral("The profile in use cannot be applied: ") + applied.result.message);
+                    tell(SubscriptionFailure::Step::apply, applied.result.message);
+                }
                 autoTestDelay();
                 setLoading(false);
                 co_return;
             }
-            // A profile the core cannot take is downloaded again, however fresh.
-            log(QStringLiteral("The profile in use cannot be applied, downloading it again: ") + applied.message);
-            appliedFailed = true;
+            // A profile the core cannot read is downloaded again, however fresh.
+            log(QStringLiteral("The profile in use cannot be applied, downloading it again: ") + applied.result.message);
+            inUseFailed = applied.result.message;
         }
-        log(forceUpdate ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
-        if (!appliedFailed) {
+        log(forced ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
+        if (!inUseFailed) {
             // The profile in hand keeps working while the new one downloads;
             // one the core cannot take is what the download replaces.
-            const Result<Unit> applied = co_await applySilently();
+            const Applied applied = co_await applySilently();
             if (!self) co_return;
-            if (applied.isError())
-                log(QStringLiteral("The profile in use cannot be applied, downloading it again: ") + applied.message);
+            if (applied.result.isError()) {
+                log(QStringLiteral("The profile in use cannot be applied, downloading it again: ") +
+                    applied.result.message);
+                inUseFailed = applied.result.message;
+            }
         }
         const Profile existing = *stored;
-        const Result<Unit> updated = co_await updateSubscriptionProfile(existing, url);
+        const Stored updated = co_await updateSubscriptionProfile(existing, url);
         if (!self) co_return;
-        if (updated.isSuccess()) {
+        if (updated.result.isSuccess()) {
             log(QStringLiteral("订阅配置更新成功"));
             co_await sleepFor(300);
             if (!self) co_return;
         } else {
-            log(QStringLiteral("更新订阅配置失败: ") + updated.message + QStringLiteral("，使用现有配置"));
+            log(QStringLiteral("更新订阅配置失败: ") + updated.result.message + QStringLiteral("，使用现有配置"));
+            tell(updated.inApply ? SubscriptionFailure::Step::apply : SubscriptionFailure::Step::update,
+                 updated.result.message);
+            if (inUseFailed && !updated.inApply) tell(SubscriptionFailure::Step::apply, *inUseFailed);
         }
         autoTestDelay();
         setLoading(false);
@@ -221,58 +282,85 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
     }
 
     log(QStringLiteral("开始加载订阅配置"));
-    const Result<Unit> loaded = co_await loadSubscriptionProfile(url);
+    const Stored loaded = co_await loadSubscriptionProfile(url);
     if (!self) co_return;
-    if (loaded.isSuccess()) {
+    if (loaded.result.isSuccess()) {
         log(QStringLiteral("订阅配置加载成功"));
         co_await sleepFor(300);
         if (!self) co_return;
         autoTestDelay();
     } else {
-        log(QStringLiteral("订阅配置加载失败: ") + loaded.message);
+        log(QStringLiteral("订阅配置加载失败: ") + loaded.result.message);
+        tell(loaded.inApply ? SubscriptionFailure::Step::apply : SubscriptionFailure::Step::load,
+             loaded.result.message);
         if (hasLocal) {
-            const Result<Unit> applied = co_await applySilently();
+            const Applied applied = co_await applySilently();
             if (!self) co_return;
-            if (applied.isError()) log(QStringLiteral("应用默认配置失败: ") + applied.message);
+            if (applied.result.isError()) {
+                log(QStringLiteral("应用默认配置失败: ") + applied.result.message);
+                tell(SubscriptionFailure::Step::apply, applied.result.message);
+            }
         }
     }
     setLoading(false);
 }
 
-QCoro::Task<Result<Unit>> SubscriptionCheck::loadSubscriptionProfile(QString url)
+QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::applyStored()
 {
     QPointer<SubscriptionCheck> self(this);
+    Stored outcome;
+    outcome.inApply = true;
+    co_await sleepFor(100);
+    if (!self) {
+        outcome.result = Result<Unit>::error(QString());
+        co_return outcome;
+    }
+    const Applied applied = co_await applySilently();
+    outcome.result = applied.result;
+    co_return outcome;
+}
+
+QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::loadSubscriptionProfile(QString url)
+{
+    QPointer<SubscriptionCheck> self(this);
+    Stored failed;
+    failed.result = Result<Unit>::error(QString());
     const QString first = url;
     log(QStringLiteral("尝试使用原始订阅URL加载配置: ") + first);
     const Profile fresh = newSubscriptionProfile(first);
     Result<Profile> done = co_await m_hooks.downloadProfile(fresh);
-    if (!self) co_return Result<Unit>::error(QString());
+    if (!self) co_return failed;
     if (done.isSuccess()) {
         log(QStringLiteral("使用原始订阅URL加载成功"));
     } else {
         log(QStringLiteral("原始订阅URL加载失败: ") + done.message + QStringLiteral("，尝试使用替换后的URL"));
+        failed.result = Result<Unit>::error(done.message);
         const QString replaced = m_hooks.replaceUrl(first);
-        if (replaced.isEmpty() || replaced == first) co_return Result<Unit>::error(done.message);
+        if (replaced.isEmpty() || replaced == first) co_return failed;
         log(QStringLiteral("尝试使用替换后的订阅URL加载配置: ") + replaced);
         const Profile moved = newSubscriptionProfile(replaced);
         done = co_await m_hooks.downloadProfile(moved);
-        if (!self) co_return Result<Unit>::error(QString());
-        if (done.isError()) co_return Result<Unit>::error(done.message);
+        if (!self) co_return failed;
+        failed.result = Result<Unit>::error(done.message);
+        if (done.isError()) co_return failed;
         log(QStringLiteral("使用替换后的订阅URL加载成功"));
     }
     // Signed out while it downloaded: the profile must not come back.
-    if (!m_hooks.hasToken()) co_return Result<Unit>::error(QStringLiteral("signed out"));
+    if (!m_hooks.hasToken()) {
+        failed.result = Result<Unit>::error(QStringLiteral("signed out"));
+        co_return failed;
+    }
     m_hooks.addProfile(*done.data);
     currentProfileIdProvider.set(kProfileId);
-    co_await sleepFor(100);
-    if (!self) co_return Result<Unit>::error(QString());
-    Result<Unit> applied = co_await applySilently();
+    Stored applied = co_await applyStored();
     co_return applied;
 }
 
-QCoro::Task<Result<Unit>> SubscriptionCheck::updateSubscriptionProfile(Profile existing, QString url)
+QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::updateSubscriptionProfile(Profile existing, QString url)
 {
     QPointer<SubscriptionCheck> self(this);
+    Stored failed;
+    failed.result = Result<Unit>::error(QString());
     const Profile original = existing;
     const QString first = url;
     const QString replaced = m_hooks.replaceUrl(first);
@@ -282,37 +370,41 @@ QCoro::Task<Result<Unit>> SubscriptionCheck::updateSubscriptionProfile(Profile e
     log(QStringLiteral("尝试使用原始订阅URL更新配置: ") + first);
     const Profile withFirst = original.with(&Profile::url, first);
     const Result<Profile> a = co_await m_hooks.downloadProfile(withFirst);
-    if (!self) co_return Result<Unit>::error(QString());
+    if (!self) co_return failed;
     if (a.isSuccess()) {
         log(QStringLiteral("使用原始订阅URL更新成功"));
         result = hasReplacement ? a.data->with(&Profile::url, replaced) : *a.data;
     } else {
         log(QStringLiteral("原始订阅URL更新失败: ") + a.message + QStringLiteral("，尝试使用替换后的URL"));
-        if (!hasReplacement) co_return Result<Unit>::error(a.message);
+        failed.result = Result<Unit>::error(a.message);
+        if (!hasReplacement) co_return failed;
         log(QStringLiteral("尝试使用替换后的订阅URL更新配置: ") + replaced);
         const Profile withReplaced = original.with(&Profile::url, replaced);
         const Result<Profile> r = co_await m_hooks.downloadProfile(withReplaced);
-        if (!self) co_return Result<Unit>::error(QString());
+        if (!self) co_return failed;
         if (r.isSuccess()) {
             log(QStringLiteral("使用替换后的订阅URL更新成功"));
             result = *r.data;
         } else {
+            failed.result = Result<Unit>::error(r.message);
             const QString saved = original.url;
-            if (saved.isEmpty() || saved == first || saved == replaced) co_return Result<Unit>::error(r.message);
+            if (saved.isEmpty() || saved == first || saved == replaced) co_return failed;
             log(QStringLiteral("替换后的URL也失败: ") + r.message + QStringLiteral("，尝试使用当前保存的URL: ") + saved);
             const Result<Profile> s = co_await m_hooks.downloadProfile(original);
-            if (!self) co_return Result<Unit>::error(QString());
-            if (s.isError()) co_return Result<Unit>::error(s.message);
+            if (!self) co_return failed;
+            failed.result = Result<Unit>::error(s.message);
+            if (s.isError()) co_return failed;
             log(QStringLiteral("使用当前保存的URL更新成功"));
             result = *s.data;
         }
     }
-    if (!m_hooks.hasToken()) co_return Result<Unit>::error(QStringLiteral("signed out"));
+    if (!m_hooks.hasToken()) {
+        failed.result = Result<Unit>::error(QStringLiteral("signed out"));
+        co_return failed;
+    }
     m_hooks.setProfile(*result);
     currentProfileIdProvider.set(kProfileId);
-    co_await sleepFor(100);
-    if (!self) co_return Result<Unit>::error(QString());
-    Result<Unit> applied = co_await applySilently();
+    Stored applied = co_await applyStored();
     co_return applied;
 }
 
@@ -382,9 +474,21 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         Result<Profile> r = co_await c->downloadProfile(p);
         co_return r;
     };
-    h.applyProfileSilently = [c]() -> QCoro::Task<Result<Unit>> {
-        if (!c) co_return Result<Unit>::error(QStringLiteral("the application is closing"));
-        Result<Unit> applied = co_await c->applyProfile(true);
+    h.applyProfileSilently = [c]() -> QCoro::Task<Applied> {
+        Applied applied;
+        if (!c) {
+            applied.result = Result<Unit>::error(QStringLiteral("the application is closing"));
+            co_return applied;
+        }
+        // Said while the apply runs, for the profile it applies.
+        auto unreadable = std::make_shared<bool>(false);
+        const QMetaObject::Connection watch =
+            QObject::connect(c.data(), &AppController::profileUnreadable, c.data(), [unreadable](const QString &id) {
+                if (currentProfileIdProvider.read() == id) *unreadable = true;
+            });
+        applied.result = co_await c->applyProfile(true);
+        QObject::disconnect(watch);
+        applied.profileUnreadable = applied.result.isError() && *unreadable;
         co_return applied;
     };
     h.addProfile = [c](Profile p) {
@@ -421,19 +525,29 @@ namespace renew {
 
 namespace {
 
-QCoro::Task<std::optional<Profile>> tryUrl(SubscriptionCheck::Hooks hooks, Profile profile, QString url)
+// Why it failed goes to reasons, once per distinct reason.
+QCoro::Task<std::optional<Profile>> tryUrl(SubscriptionCheck::Hooks hooks, Profile profile, QString url,
+                                           QStringList *reasons)
 {
     log(QStringLiteral("尝试使用订阅URL更新配置: ") + url);
     const Profile withUrl = profile.with(&Profile::url, url);
     const Result<Profile> done = co_await hooks.downloadProfile(withUrl);
     if (done.isError()) {
         log(QStringLiteral("使用订阅URL更新失败: ") + done.message);
+        const QString reason = readableReason(done.message);
+        if (!reason.isEmpty() && !reasons->contains(reason)) reasons->append(reason);
         co_return std::nullopt;
     }
     log(QStringLiteral("使用订阅URL更新成功"));
     const QString moved = hooks.replaceUrl(url);
     if (!moved.isEmpty() && moved != url) co_return done.data->with(&Profile::url, moved);
     co_return *done.data;
+}
+
+// After a fixed text that says every address failed: why they did.
+QString withReasons(const QString &text, const QStringList &reasons)
+{
+    return reasons.isEmpty() ? text : text + QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
 }
 
 // The failure of the apply comes back for the caller's own message.
@@ -443,7 +557,8 @@ QCoro::Task<Result<Unit>> applyAndReport(SubscriptionCheck::Hooks hooks, Profile
     hooks.setProfile(profile);
     currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
     co_await sleepFor(100);
-    const Result<Unit> applied = co_await hooks.applyProfileSilently();
+    const SubscriptionCheck::Applied outcome = co_await hooks.applyProfileSilently();
+    const Result<Unit> applied = outcome.result;
     if (applied.isError()) co_return applied;
     co_await sleepFor(200);
     if (mounted())
@@ -484,12 +599,12 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
         log(QStringLiteral("获取订阅信息失败，尝试使用本地配置更新: ") + saved);
         const Result<Profile> refreshed = co_await hooks.downloadProfile(stored);
         if (refreshed.isError()) {
-            fail(first + QStringLiteral("，本地配置更新也失败: ") + refreshed.message);
+            fail(first + QStringLiteral("，本地配置更新也失败: ") + readableReason(refreshed.message));
             co_return true;
         }
         const std::optional<QString> text = QStringLiteral("使用本地配置更新成功（网络请求失败）");
         const Result<Unit> applied = co_await applyAndReport(hooks, *refreshed.data, message, mounted, text);
-        if (applied.isError()) fail(first + QStringLiteral("，本地配置更新也失败: ") + applied.message);
+        if (applied.isError()) fail(first + QStringLiteral("，本地配置更新也失败: ") + readableReason(applied.message));
         co_return true;
     }
 
@@ -500,35 +615,37 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
     }
 
     std::optional<Profile> result;
+    QStringList reasons;
     if (!saved.isEmpty()) {
-        result = co_await tryUrl(hooks, stored, url);
+        result = co_await tryUrl(hooks, stored, url, &reasons);
         const QString movedUrl = hooks.replaceUrl(url);
-        if (!result && !movedUrl.isEmpty() && movedUrl != url) result = co_await tryUrl(hooks, stored, movedUrl);
+        if (!result && !movedUrl.isEmpty() && movedUrl != url)
+            result = co_await tryUrl(hooks, stored, movedUrl, &reasons);
         const QString movedSaved = hooks.replaceUrl(saved);
         if (!result && saved != url && movedSaved != url && movedSaved != movedUrl)
-            result = co_await tryUrl(hooks, stored, saved);
+            result = co_await tryUrl(hooks, stored, saved, &reasons);
         if (!result) {
-            fail(QStringLiteral("更新配置失败: 无法使用任何URL更新配置"));
+            fail(withReasons(QStringLiteral("更新配置失败: 无法使用任何URL更新配置"), reasons));
             co_return true;
         }
         const Result<Unit> applied = co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
-        if (applied.isError()) fail(QStringLiteral("更新配置失败: ") + applied.message);
+        if (applied.isError()) fail(QStringLiteral("更新配置失败: ") + readableReason(applied.message));
         co_return true;
     }
 
     const Profile fresh = newSubscriptionProfile(url);
-    result = co_await tryUrl(hooks, fresh, url);
+    result = co_await tryUrl(hooks, fresh, url, &reasons);
     if (!result) {
         const QString movedUrl = hooks.replaceUrl(url);
-        result = co_await tryUrl(hooks, fresh, movedUrl);
+        result = co_await tryUrl(hooks, fresh, movedUrl, &reasons);
     }
     if (!result) {
-        fail(QStringLiteral("导入配置失败: 无法使用任何URL加载配置"));
+        fail(withReasons(QStringLiteral("导入配置失败: 无法使用任何URL加载配置"), reasons));
         co_return true;
     }
     if (hooks.addProfile) hooks.addProfile(*result);
     const Result<Unit> applied = co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
-    if (applied.isError()) fail(QStringLiteral("导入配置失败: ") + applied.message);
+    if (applied.isError()) fail(QStringLiteral("导入配置失败: ") + readableReason(applied.message));
     co_return true;
 }
 

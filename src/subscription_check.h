@@ -20,6 +20,7 @@
 #include "models/result.h"
 #include "models/app_state.h"
 #include "models/runtime.h"
+#include "providers/subscription_status.h"
 
 class AppController;
 
@@ -27,6 +28,14 @@ class SubscriptionCheck : public QObject {
     Q_OBJECT
 public:
     static inline const QString kProfileId = QStringLiteral("data");
+
+    // What a quiet apply came to. Only a profile the core could not read
+    // is worth downloading again: without a core, or with one that did not
+    // answer, a new download would not help.
+    struct Applied {
+        Result<Unit> result;
+        bool profileUnreadable = false;
+    };
 
     // What the check needs of the panel client and the controller. Tests
     // record them; fromController() wires the real ones.
@@ -38,7 +47,7 @@ public:
         // Downloads, validates and stores the profile's document.
         std::function<QCoro::Task<Result<Profile>>(Profile)> downloadProfile;
         // Applies the current profile without the guard; the failure comes back.
-        std::function<QCoro::Task<Result<Unit>>()> applyProfileSilently;
+        std::function<QCoro::Task<Applied>()> applyProfileSilently;
         std::function<void(Profile)> addProfile;
         std::function<void(Profile)> setProfile;
         std::function<QCoro::Task<Result<Unit>>(QString id)> deleteProfile;
@@ -72,17 +81,34 @@ public:
     bool handleSubscriptionInfo(const SubscribeInfo &info);
 
 private:
-    QCoro::Task<Result<Unit>> loadSubscriptionProfile(QString url);
-    QCoro::Task<Result<Unit>> updateSubscriptionProfile(Profile existing, QString url);
+    // How a load or an update ended: failed in its download (with the
+    // store) or in the apply after it.
+    struct Stored {
+        Result<Unit> result;
+        bool inApply = false;
+    };
+    QCoro::Task<Stored> loadSubscriptionProfile(QString url);
+    QCoro::Task<Stored> updateSubscriptionProfile(Profile existing, QString url);
+    QCoro::Task<Stored> applyStored();
     QCoro::Task<> cleanupProfiles();
     QCoro::Task<> autoTestDelay();
-    QCoro::Task<Result<Unit>> applySilently();
+    QCoro::Task<Applied> applySilently();
     void setLoading(bool loading);
     bool hasValidLocalConfig() const;
+    // Tells the user on screen, once per text and run, while signed in.
+    void tell(SubscriptionFailure::Step step, const QString &reason);
 
     Hooks m_hooks;
     bool m_runOnce = false;
+    // Runs still waiting for the panel's answer, and a sign-in that joined them.
+    int m_awaitingAnswer = 0;
+    bool m_forceJoined = false;
+    QStringList m_told;
 };
+
+// A failure's reason as the user reads it: the core's silence and a full
+// disk in the user's language, anything else as it came.
+QString readableReason(const QString &reason);
 
 // The first of each proxy name over the groups in order, and the test
 // address of the first group that has proxies and one.

@@ -2,7 +2,10 @@
 // side recorded: which profiles it adds, replaces, deletes and applies, and
 // which proxies it tests. Downloads are real requests to the stand-in.
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include "common/common_print.h"
 #include "common/panel/api_service.h"
@@ -12,6 +15,8 @@
 #include "common/timer_source.h"
 #include "common/utils.h"
 #include "common/panel/standin_process.h"
+#include "core/core_service.h"
+#include "l10n/app_localizations.h"
 #include "providers/account.h"
 #include "providers/config.h"
 #include "providers/state_fixture.h"
@@ -35,10 +40,16 @@ struct CheckRecord {
     QStringList reports;
     QList<bool> loading;
     int deleteFailures = 0; // how many deletions fail before one works
-    QStringList applyAnswers; // each apply takes the first: "" works, else the core's refusal
+    // Each apply takes the first: "" works, else the core's refusal; one
+    // that starts with kUnreadable is the core unable to read the profile.
+    QStringList applyAnswers;
     QString delayFailure;     // the latency test fails with it when set
+    QString downloadFailure;  // every download fails with it when set (the store's own failure)
+    int delayTests = 0;
     bool controllerGone = false;
 };
+
+const QString kUnreadable = QStringLiteral("unreadable: ");
 
 Profile storedSubscription(const QString &url, const QDateTime &updated)
 {
@@ -91,14 +102,20 @@ class TestSubscriptionCheck : public QObject {
         };
         h.downloadProfile = [this](Profile p) -> QCoro::Task<Result<Profile>> {
             m_rec.downloads.append(p.url);
+            if (!m_rec.downloadFailure.isEmpty()) co_return Result<Profile>::error(m_rec.downloadFailure);
             Result<Profile> r = co_await m_store->update(p);
             co_return r;
         };
-        h.applyProfileSilently = [this]() -> QCoro::Task<Result<Unit>> {
+        h.applyProfileSilently = [this]() -> QCoro::Task<SubscriptionCheck::Applied> {
             ++m_rec.applies;
             const QString refusal = m_rec.applyAnswers.isEmpty() ? QString() : m_rec.applyAnswers.takeFirst();
-            if (!refusal.isEmpty()) co_return Result<Unit>::error(refusal);
-            co_return Result<Unit>::success(Unit{});
+            SubscriptionCheck::Applied applied;
+            applied.result = Result<Unit>::success(Unit{});
+            if (!refusal.isEmpty()) {
+                applied.profileUnreadable = refusal.startsWith(kUnreadable);
+                applied.result = Result<Unit>::error(applied.profileUnreadable ? refusal.mid(kUnreadable.size()) : refusal);
+            }
+            co_return applied;
         };
         h.addProfile = [this](Profile p) {
             m_rec.added.append(p.id + u' ' + p.url);
@@ -123,6 +140,7 @@ class TestSubscriptionCheck : public QObject {
                 GroupList{checkGroup("Proxy", {"a", "b"}, "http://t.test/204"), checkGroup("Auto", {"b", "c"})});
         };
         h.delayTest = [this](QList<Proxy> proxies, std::optional<QString> url) -> QCoro::Task<Result<Unit>> {
+            ++m_rec.delayTests;
             if (!m_rec.delayFailure.isEmpty()) co_return Result<Unit>::error(m_rec.delayFailure);
             for (const Proxy &p : proxies) m_rec.tested.append(p.name);
             m_rec.tested.append(url.value_or(QStringLiteral("-")));
@@ -182,6 +200,19 @@ class TestSubscriptionCheck : public QObject {
 
     int panelRequests() { return int(m_standin.log("/api/v1/user/getSubscribe").size()); }
 
+    // The node sheet's renewal to its end; every message it showed.
+    bool renewInto(QList<QPair<QString, int>> *messages)
+    {
+        auto done = std::make_shared<bool>(false);
+        [](SubscriptionCheck::Hooks h, QList<QPair<QString, int>> *out, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await renew::renewSubscription(
+                h, [out](QString t, int k) { out->append({t, k}); }, [] { return true; });
+            *flag = true;
+        }(hooks(), messages, done);
+        pumpUntil([done] { return *done; });
+        return *done;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -220,6 +251,7 @@ private Q_SLOTS:
         pumpFor(2000); // sleeps still pending end before their clock goes
         m_api.reset();
         m_time.reset();
+        request().setMaxDownloadBytes(Request::maxDownloadBytes);
     }
 
     // Each row: the stored profile, the panel's answer and what the check does.
@@ -366,15 +398,16 @@ private Q_SLOTS:
         const QString no = QStringLiteral("core: no proxies");
         // A stored profile the core cannot read is what an update replaces:
         // the check downloads it again, fresh or not, and applies the new one.
-        QTest::newRow("fresh profile refused: downloaded again and applied")
-            << 23 << false << QStringList{no} << "" << false << true
+        const QString unreadable = kUnreadable + no;
+        QTest::newRow("fresh profile unreadable: downloaded again and applied")
+            << 23 << false << QStringList{unreadable} << "" << false << true
             << QStringList{"cannot be applied, downloading it again: core: no proxies", "订阅配置更新成功", "节点延迟测试完成"}
             << QStringList{"检查订阅状态失败"} << true;
         QTest::newRow("refused before the update: downloaded all the same")
             << 25 << false << QStringList{no} << "" << false << true
             << QStringList{"尝试使用原始订阅URL更新配置", "订阅配置更新成功"} << QStringList{"检查订阅状态失败"} << true;
-        QTest::newRow("fresh profile refused, the new one too: the subscription stays valid")
-            << 23 << false << QStringList{no, no} << "" << false << true
+        QTest::newRow("fresh profile unreadable, the new one refused: the subscription stays valid")
+            << 23 << false << QStringList{unreadable, no} << "" << false << true
             << QStringList{"更新订阅配置失败: core: no proxies，使用现有配置"}
             << QStringList{"订阅配置更新成功", "检查订阅状态失败"} << true;
         QTest::newRow("updated profile refused: the old one stays")
@@ -460,6 +493,192 @@ private Q_SLOTS:
         QVERIFY(m_log.join('\n').contains("登录成功，开始强制更新订阅配置"));
     }
 
+    // A sign-in while the home page's own first check still waits for the
+    // panel joins that check: one answer, one download, one latency test.
+    // A sign-in after it ended runs again, forced.
+    void oneRunPerSignIn_data()
+    {
+        QTest::addColumn<int>("storedAgeHours"); // -1: no stored subscription profile
+        QTest::addColumn<bool>("whileWaiting");
+        QTest::addColumn<int>("panelCalls");
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<int>("applies");
+        QTest::addColumn<int>("delayTests");
+        // A new profile is applied once; a stored one first as it is, then the new one.
+        QTest::newRow("new user, while the first check waits") << -1 << true << 1 << 1 << 1 << 1;
+        QTest::newRow("fresh profile, while the first check waits: downloaded, forced") << 23 << true << 1 << 1 << 2 << 1;
+        QTest::newRow("after the first check ended: checked again, forced") << 23 << false << 2 << 1 << 3 << 2;
+    }
+    void oneRunPerSignIn()
+    {
+        QFETCH(int, storedAgeHours);
+        QFETCH(bool, whileWaiting);
+        QFETCH(int, panelCalls);
+        QFETCH(int, downloads);
+        QFETCH(int, applies);
+        QFETCH(int, delayTests);
+        setSubscription({});
+        if (storedAgeHours >= 0) {
+            const QDateTime updated = TimerSource::current().now().addSecs(-qint64(storedAgeHours) * 3600);
+            profilesProvider.notifier().setProfile(storedSubscription(m_standin.url("/sub/sub-token"), updated));
+            currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+        }
+        SubscriptionCheck check(hooks());
+        check.listenToSignIn();
+        if (whileWaiting) {
+            // As the home page does: its first check, then the sign-in's
+            // notice on the next turn, before the panel has answered.
+            auto done = std::make_shared<bool>(false);
+            [](SubscriptionCheck &c, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+                co_await c.run(false);
+                *flag = true;
+            }(check, done);
+            loginSuccessNotifierProvider.notifier().notifyLoginSuccess();
+            pumpUntil([done] { return *done; });
+            QVERIFY(*done);
+        } else {
+            runCheck(check, false);
+            loginSuccessNotifierProvider.notifier().notifyLoginSuccess();
+        }
+        // Every run the check began has ended with its latency test.
+        pumpUntil([this, delayTests] { return m_rec.delayTests >= delayTests && m_rec.loading.size() >= 2 * delayTests; });
+        pumpFor(1000);
+        QCOMPARE(panelRequests(), panelCalls);
+        QCOMPARE(m_rec.downloads.size(), qsizetype(downloads));
+        QCOMPARE(m_rec.applies, applies);
+        QCOMPARE(m_rec.delayTests, delayTests);
+        QCOMPARE(m_rec.loading.last(), false);
+    }
+
+    // Only a profile the core cannot read is downloaded again: without a
+    // core, or with one that refused for another reason, a new download
+    // would fail the same way. Those are told instead.
+    void onlyAnUnreadableProfileIsDownloadedAgain_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("unreadable: downloaded again") << kUnreadable + "yaml: line 3: did not find expected key" << 1
+                                                     << QStringList{};
+        QTest::newRow("no core or no answer: told") << kCoreNoAnswer << 0
+            << QStringList{"The servers of your subscription could not be handed to the proxy core: The proxy core is not "
+                           "running or did not answer"};
+        QTest::newRow("refused for another reason: told") << "start listener: address already in use" << 0
+            << QStringList{"The servers of your subscription could not be handed to the proxy core: start listener: "
+                           "address already in use"};
+    }
+    void onlyAnUnreadableProfileIsDownloadedAgain()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(int, downloads);
+        QFETCH(QStringList, reports);
+        setSubscription({});
+        const QDateTime updated = TimerSource::current().now().addSecs(-3600);
+        profilesProvider.notifier().setProfile(storedSubscription(m_standin.url("/sub/sub-token"), updated));
+        currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+        m_rec.applyAnswers = QStringList{refusal};
+        SubscriptionCheck check(hooks());
+        runCheck(check, false);
+        QCOMPARE(m_rec.downloads.size(), qsizetype(downloads));
+        QCOMPARE(m_rec.reports, reports);
+        QCOMPARE(subscriptionStatusProvider.read().isValid, true);
+        // The latency test runs all the same.
+        QCOMPARE(m_rec.delayTests, 1);
+    }
+
+    // A download, a store or an apply that fails after sign-in is told on
+    // screen in the user's language, with its reason: too large, a full
+    // disk, the core's or the server's own words. A failed first load is
+    // also what the dashboard says where the start button would be.
+    void failuresAreTold_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("storedAgeHours"); // -1: none stored
+        QTest::addColumn<QString>("cause");      // "large", "disk", "server", "apply"
+        QTest::addColumn<QString>("told");       // "%1": the download's own words
+        QTest::addColumn<int>("step");           // SubscriptionFailure::Step
+        const int load = int(SubscriptionFailure::Step::load);
+        const int update = int(SubscriptionFailure::Step::update);
+        const int apply = int(SubscriptionFailure::Step::apply);
+        QTest::newRow("first load too large") << "en" << -1 << "large"
+                                              << "The servers of your subscription could not be loaded: %1" << load;
+        QTest::newRow("first load, full disk, Chinese") << "zh_CN" << -1 << "disk" << "订阅配置加载失败: 磁盘空间不足" << load;
+        QTest::newRow("first load, full disk, Russian")
+            << "ru" << -1 << "disk" << "Не удалось загрузить серверы вашей подписки: На диске не осталось места" << load;
+        QTest::newRow("first load, the server's words, Japanese")
+            << "ja" << -1 << "server" << "サブスクリプションのサーバーを読み込めませんでした: %1" << load;
+        QTest::newRow("update too large, the old one kept")
+            << "en" << 25 << "large"
+            << "The servers of your subscription could not be updated, those loaded before stay in use: %1" << update;
+        QTest::newRow("update, full disk, Chinese") << "zh_CN" << 25 << "disk" << "更新订阅配置失败: 磁盘空间不足，使用现有配置"
+                                                    << update;
+        QTest::newRow("first load refused by the core")
+            << "en" << -1 << "apply" << "The servers of your subscription could not be handed to the proxy core: core: no proxies"
+            << apply;
+    }
+    void failuresAreTold()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, storedAgeHours);
+        QFETCH(QString, cause);
+        QFETCH(QString, told);
+        QFETCH(int, step);
+        const testsupport::ScopedLanguage language(locale);
+        setSubscription({});
+        const QString a = m_standin.url("/sub/sub-token");
+        if (storedAgeHours >= 0) {
+            const QDateTime updated = TimerSource::current().now().addSecs(-qint64(storedAgeHours) * 3600);
+            profilesProvider.notifier().setProfile(storedSubscription(a, updated));
+            currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+        }
+        QString words;
+        if (cause == "large") {
+            constexpr qint64 cap = 4096;
+            request().setMaxDownloadBytes(cap);
+            m_standin.script(QJsonObject{{"path", "/sub/sub-token"}, {"size", cap * 4}});
+            words = Request::downloadTooLargeText(cap);
+        } else if (cause == "disk") {
+            // What the store says when the profile's file cannot be written.
+            m_rec.downloadFailure = qt_error_string(ENOSPC);
+        } else if (cause == "server") {
+            m_standin.script(QJsonObject{{"path", "/sub/sub-token"}, {"status", 502}, {"body", "bad gateway"}});
+        } else {
+            m_rec.applyAnswers = QStringList{QStringLiteral("core: no proxies")};
+        }
+        SubscriptionCheck check(hooks());
+        runCheck(check, false);
+
+        QCOMPARE(m_rec.reports.size(), qsizetype(1));
+        const QString text = m_rec.reports.first();
+        if (cause == "server") {
+            // The server's words as they came, its address masked.
+            const QString prefix = told.arg(QString());
+            QVERIFY2(text.startsWith(prefix) && text.size() > prefix.size(), qPrintable(text));
+            QVERIFY2(!text.contains("sub-token"), qPrintable(text));
+        } else {
+            QCOMPARE(text, told.contains("%1") ? told.arg(words) : told);
+        }
+        const std::optional<SubscriptionFailure> failure = subscriptionFailureProvider.read();
+        QVERIFY(failure.has_value());
+        QCOMPARE(int(failure->step), step);
+        QCOMPARE(failure->text(), text);
+        // The check's own log keeps its words.
+        QVERIFY(m_log.join('\n').contains(storedAgeHours >= 0 ? "更新订阅配置失败: " : "订阅配置加载失败: "));
+
+        // The next run starts clean and does not tell it again.
+        m_rec.reports.clear();
+        m_rec.downloadFailure.clear();
+        m_rec.applyAnswers.clear();
+        request().setMaxDownloadBytes(Request::maxDownloadBytes);
+        m_standin.reset();
+        setSubscription({});
+        check.onPaymentSuccess();
+        pumpUntil([this] { return m_rec.loading.size() >= 4; });
+        QTRY_COMPARE(m_rec.loading.size(), qsizetype(4));
+        QVERIFY(m_rec.reports.isEmpty());
+        QVERIFY(!subscriptionFailureProvider.read().has_value());
+    }
+
     // The node sheet's renewal: which addresses it tries, what it stores
     // and the one message it ends with.
     void renewTable_data()
@@ -521,14 +740,7 @@ private Q_SLOTS:
         if (stored == "S") profilesProvider.notifier().setProfile(storedSubscription(old, {}));
 
         QList<QPair<QString, int>> messages;
-        auto done = std::make_shared<bool>(false);
-        [](SubscriptionCheck::Hooks h, QList<QPair<QString, int>> *out, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-            co_await renew::renewSubscription(
-                h, [out](QString t, int k) { out->append({t, k}); }, [] { return true; });
-            *flag = true;
-        }(hooks(), &messages, done);
-        pumpUntil([done] { return *done; });
-        QVERIFY(*done);
+        QVERIFY(renewInto(&messages));
 
         QStringList seen;
         for (const QString &u : m_rec.downloads) seen << (u == a ? "A" : u == r ? "R" : u == old ? "S" : u);
@@ -545,6 +757,46 @@ private Q_SLOTS:
             // No success is told before the failure.
             for (const auto &m : messages) QVERIFY(m.second != 1);
         }
+    }
+
+    // Every address failed: the fixed text says so, and why follows it in
+    // the user's words (each reason once).
+    void renewTellsWhyEveryAddressFailed_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("downloads");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("update") << true << QStringList{"A", "R", "S"} << "更新配置失败: 无法使用任何URL更新配置: %1";
+        QTest::newRow("import") << false << QStringList{"A", "R"} << "导入配置失败: 无法使用任何URL加载配置: %1";
+    }
+    void renewTellsWhyEveryAddressFailed()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QStringList, downloads);
+        QFETCH(QString, text);
+        const testsupport::ScopedLanguage language(QStringLiteral("ru"));
+        constexpr qint64 cap = 4096;
+        request().setMaxDownloadBytes(cap);
+        m_replaceTo = QStringLiteral("http://localhost:%1").arg(m_standin.port());
+        setSubscription({});
+        for (const char *path : {"/sub/sub-token", "/sub/old-token"})
+            m_standin.script(QJsonObject{{"path", path}, {"size", cap * 4}});
+        const QString a = m_standin.url("/sub/sub-token");
+        const QString r = QStringLiteral("http://localhost:%1/sub/sub-token").arg(m_standin.port());
+        const QString old = m_standin.url("/sub/old-token");
+        if (stored) profilesProvider.notifier().setProfile(storedSubscription(old, {}));
+
+        QList<QPair<QString, int>> messages;
+        QVERIFY(renewInto(&messages));
+        QStringList seen;
+        for (const QString &u : m_rec.downloads) seen << (u == a ? "A" : u == r ? "R" : u == old ? "S" : u);
+        QCOMPARE(seen, downloads);
+        QCOMPARE(messages.last().first, text.arg(Request::downloadTooLargeText(cap)));
+        QVERIFY(messages.last().first.contains(QStringLiteral("Загрузка остановлена")));
+        QCOMPARE(messages.last().second, int(renew::error));
+        // Nothing was stored in its place.
+        const std::optional<Profile> data = getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
+        QCOMPARE(data ? data->url : QString(), stored ? old : QString());
     }
 
     // Nobody to do the work (no controller): the sheet says the renewal failed.

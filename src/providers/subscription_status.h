@@ -27,5 +27,30 @@ public:
 inline const store::ContainerProvider<SubscriptionStatusNotifier> subscriptionStatusProvider(
     "subscriptionStatusProvider");
 
-// Back to the initial status (tests, sign-out).
+// A failure of the subscription check that the user was told about: the
+// download (with its store), the apply, or the update of the servers, and
+// the reason as it came. The dashboard says it where the start button
+// would be while nothing can start.
+struct SubscriptionFailure {
+    enum class Step { load, update, apply };
+    Step step = Step::load;
+    QString reason;
+
+    // In the current language; the reason stays as it came.
+    QString text() const;
+    bool operator==(const SubscriptionFailure &) const = default;
+};
+
+// The last failure the check told in its current run; none from the start
+// of each run.
+class SubscriptionFailureNotifier : public store::Container<std::optional<SubscriptionFailure>> {
+public:
+    std::optional<SubscriptionFailure> build() override;
+    void onUpdate(const std::optional<SubscriptionFailure> &value) override;
+};
+
+inline const store::ContainerProvider<SubscriptionFailureNotifier> subscriptionFailureProvider(
+    "subscriptionFailureProvider");
+
+// Back to the initial status and no failure (tests, sign-out).
 void resetSubscriptionStatus();

@@ -321,6 +321,124 @@ private Q_SLOTS:
         QVERIFY(!control.reasonLabel()->isVisibleTo(&control));
     }
 
+    // The subscription check could not bring the servers in (a full disk,
+    // a download too large): where the start button would be, the
+    // dashboard says why, in the current language, until a profile comes.
+    void failedCheckSaysWhy_data()
+    {
+        QTest::addColumn<int>("status"); // CoreStatus
+        QTest::addColumn<bool>("hasProfile");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<QString>("reason"); // "" none
+        const QString loadFailed = QStringLiteral("The servers of your subscription could not be loaded: File too large");
+        const QString noCore = QStringLiteral(
+            "Nothing to start yet: the proxy core is not running, and the servers of your subscription load only "
+            "once it runs.");
+        QTest::newRow("the servers could not be loaded") << int(CoreStatus::connected) << false << false << loadFailed;
+        QTest::newRow("a profile: the start button shows") << int(CoreStatus::connected) << true << true << QString();
+        QTest::newRow("no core: that reason first") << int(CoreStatus::disconnected) << false << false << noCore;
+    }
+    void failedCheckSaysWhy()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, hasProfile);
+        QFETCH(bool, button);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString core = dir.filePath(QStringLiteral("DovrinCore"));
+        QFile f(core);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const CoreEnvironment saved = coreEnvironment();
+        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
+        coreEnvironment().corePath = [core] { return core; };
+
+        ConnectionControl control(actions());
+        control.resize(420, 600);
+        initProvider.set(true);
+        if (hasProfile) profilesProvider.set(Profiles{dashProfile()});
+        coreStatusProvider.set(CoreStatus(status));
+        QVERIFY(!control.reasonLabel()->isVisibleTo(&control) || !reason.isEmpty());
+        SubscriptionFailure failure;
+        failure.step = SubscriptionFailure::Step::load;
+        failure.reason = QStringLiteral("File too large");
+        subscriptionFailureProvider.set(failure);
+        QCOMPARE(control.startButton()->isVisibleTo(&control), button);
+        QCOMPARE(control.reasonLabel()->isVisibleTo(&control), !reason.isEmpty());
+        if (reason.isEmpty()) return;
+        QCOMPARE(control.reasonLabel()->text(), reason);
+        QVERIFY(control.sizeHint().height() >= control.reasonLabel()->heightForWidth(control.reasonLabel()->width()));
+        if (status == int(CoreStatus::connected)) {
+            {
+                const testsupport::ScopedLanguage russian(QStringLiteral("ru"));
+                QCOMPARE(control.reasonLabel()->text(),
+                         QStringLiteral("Не удалось загрузить серверы вашей подписки: File too large"));
+            }
+            // The servers came after all: the start button, no reason.
+            profilesProvider.set(Profiles{dashProfile()});
+            QVERIFY(control.startButton()->isVisibleTo(&control));
+            QVERIFY(!control.reasonLabel()->isVisibleTo(&control));
+        }
+    }
+
+    // The same reason on the whole page, in a long-word and a CJK language,
+    // wide and narrow (and 600 high), light and dark: whole, wrapped inside
+    // the window, and readable. With DOVRIN_SHOT_DIR set the pages are also
+    // written there to be looked at.
+    void failureReasonOnThePage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const char *language : {"ru", "ja"})
+            for (const QSize size : {QSize(1200, 800), QSize(380, 600)})
+                for (bool dark : {false, true})
+                    QTest::addRow("%s-%d-%s", language, size.width(), dark ? "dark" : "light")
+                        << QString::fromLatin1(language) << size << dark;
+    }
+    void failureReasonOnThePage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const testsupport::ScopedLanguage scoped(language);
+        testsupport::setLiveTheme(dark);
+        const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
+        initProvider.set(true);
+        coreStatusProvider.set(CoreStatus::connected);
+        subscriptionStatusProvider.set(SubscriptionStatus::valid());
+        m_card.subscribe.plan.id = 1;
+        m_card.subscribe.plan.name = QStringLiteral("Gold");
+        m_card.subscribe.expiredAt = QDateTime::currentSecsSinceEpoch() + 40 * 86400;
+        m_card.subscribe.transferEnable = qint64(100) * 1073741824;
+        SubscriptionFailure failure;
+        failure.step = SubscriptionFailure::Step::load;
+        failure.reason = appLocalizations().noSpaceOnDisk();
+        subscriptionFailureProvider.set(failure);
+
+        DashboardView view(actions());
+        view.resize(size);
+        view.show();
+        QTRY_COMPARE(view.subscriptionCard()->view(), UserSubscriptionCard::View::data);
+        QLabel *reason = view.connection()->reasonLabel();
+        QTRY_VERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), appLocalizations().subscriptionLoadFailed(appLocalizations().noSpaceOnDisk()));
+        QVERIFY(!view.connection()->startButton()->isVisible());
+        // Wrapped inside the window, as tall as its lines need.
+        const QRect inView(reason->mapTo(&view, QPoint(0, 0)), reason->size());
+        QVERIFY2(inView.left() >= 0 && inView.right() < view.width(), qPrintable(QString::number(inView.right())));
+        QVERIFY(reason->height() >= reason->heightForWidth(reason->width()));
+        DOVRIN_VERIFY_UNCUT(&view);
+        DOVRIN_VERIFY_READABLE(&view);
+        const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QVERIFY(view.grab().save(dir + QStringLiteral("/dashboard-reason-%1-%2-%3.png")
+                                              .arg(language)
+                                              .arg(size.width())
+                                              .arg(dark ? "dark" : "light")));
+        }
+    }
+
     // Under the start button's disc: 15 to the run time while running, 12
     // to "Quick connect" while stopped. The gaps of the page are spacing
     // units of 8 grown with the text scale: 2.5 above the connection

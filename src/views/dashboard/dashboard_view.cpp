@@ -25,6 +25,7 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
+#include "providers/subscription_status.h"
 #include "views/dashboard/dashboard_glyphs.h"
 #include "views/dashboard/feature_widgets.h"
 #include "widgets/animated_boxes.h"
@@ -537,6 +538,7 @@ ConnectionControl::ConnectionControl(DashboardActions actions, QWidget *parent)
     startButtonSelectorStateProvider.listen(this, [this](const StartButtonSelectorState &) { refresh(); });
     runTimeProvider.listen(this, [this](const std::optional<qint64> &) { refresh(); });
     coreStatusProvider.listen(this, [this](CoreStatus) { refresh(); });
+    subscriptionFailureProvider.listen(this, [this](const std::optional<SubscriptionFailure> &) { refresh(); });
     l10n::onLanguageChange(this, [this] { refresh(); });
     setWide(false);
     refresh();
@@ -566,6 +568,14 @@ bool nothingToStartWithoutCore(const StartButtonSelectorState &state)
     return state.isInit && !state.hasProfile && coreStatusProvider.read() == CoreStatus::disconnected;
 }
 
+// Nothing can start: the core does not run, or the subscription check
+// failed to bring the servers in and said why.
+bool showsReason(const StartButtonSelectorState &state)
+{
+    if (state.isInit && state.hasProfile) return false;
+    return nothingToStartWithoutCore(state) || subscriptionFailureProvider.read().has_value();
+}
+
 constexpr int kReasonMaxWidth = 440;
 
 } // namespace
@@ -573,7 +583,7 @@ constexpr int kReasonMaxWidth = 440;
 int ConnectionControl::place(bool apply)
 {
     const StartButtonSelectorState state = startButtonSelectorStateProvider.read();
-    if (nothingToStartWithoutCore(state)) {
+    if (showsReason(state)) {
         const int w = std::min(width() > 0 ? width() : kReasonMaxWidth, kReasonMaxWidth);
         const int h = m_reason->heightForWidth(w);
         if (apply) m_reason->setGeometry((width() - w) / 2, 0, w, h);
@@ -630,14 +640,16 @@ void ConnectionControl::refresh()
     if (running) m_time->setText(utils::getTimeText(*runTime));
     m_quick->setText(appLocalizations().openConnect());
     m_button->setAccessibleName(running ? AppLocalizations::lookup(QStringLiteral("stop")) : appLocalizations().openConnect());
-    const bool reason = nothingToStartWithoutCore(state);
-    if (reason) {
+    const bool reason = showsReason(state);
+    if (reason && nothingToStartWithoutCore(state)) {
         QString text = appLocalizations().noStartWithoutCore();
         // Not there at all: where it belongs, as the start's own message says.
         const QString corePath = coreEnvironment().corePath();
         if (!QFileInfo::exists(corePath))
             text += QStringLiteral("\n\n") + AppLocalizations::lookup(QStringLiteral("coreMissing"), {corePath});
         m_reason->setText(text);
+    } else if (reason) {
+        m_reason->setText(subscriptionFailureProvider.read()->text());
     }
     m_reason->setVisible(reason);
     updateGeometry();
