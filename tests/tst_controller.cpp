@@ -251,6 +251,8 @@ class TestController : public QObject {
     // Sends a scripting command to the stand-in core and waits for its "ok".
     bool scriptCore(const QJsonObject &command)
     {
+        // A line to a core that is gone would wait for the next one.
+        if (!m_core->isCompleted()) return false;
         const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
         const auto r = QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs));
         return r && r->data.toString() == QLatin1String("ok");
