@@ -543,6 +543,26 @@ private Q_SLOTS:
                  qPrintable(m_rec.messages.first()));
     }
 
+    // The controller's own restart (after the TUN authorisation) that
+    // cannot bring a core back stops the running proxy: the desktop proxy
+    // does not stay pointed at a port nothing listens on. Told once.
+    void restartThatFailsStopsTheRunningProxy()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
+        coreEnvironment().corePath = [missing] { return missing; };
+        const Result<Unit> restarted = run(m_controller->restartCore());
+        QVERIFY(restarted.isError());
+        QVERIFY(!isStartProvider.read());
+        QVERIFY(!globalState().startTime);
+        QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QCOMPARE(m_rec.statuses.size(), 1);
+        QVERIFY(m_rec.notices.isEmpty() && m_rec.messages.isEmpty());
+    }
+
     // A start that cannot bring up a working core ends stopped: the proxy
     // never runs, so the desktop proxy, which follows it, never points at a
     // dead port; no run time ticks; the reason is told once.
