@@ -119,10 +119,15 @@ QCoro::Task<> AppController::init()
     // A core that did not come up has been told about once; initialising it
     // or starting the proxy would only fail again, each with its own words.
     if (failure.isEmpty()) {
-        co_await initCore();
+        const Result<Unit> ready = co_await initCore();
         if (!self) co_return;
-        co_await initStatus();
-        if (!self) co_return;
+        // Nor is a profile that could not be applied (the guard said why):
+        // a start at launch would apply it again, with its download and
+        // password question, to the same end.
+        if (ready.isSuccess()) {
+            co_await initStatus();
+            if (!self) co_return;
+        }
     }
     initProvider.set(true);
 }
@@ -226,11 +231,23 @@ QCoro::Task<> AppController::updateStatus(bool start)
                                        const bool done = co_await self->updateTraffic();
                                        co_return done;
                                    }};
-        co_await globalState().handleStart(tasks);
+        const quint64 run = m_run;
+        const bool listening = co_await globalState().handleStart(tasks);
         if (!self) co_return;
+        // Stopped while the listener started: the stop has done the rest.
+        if (run != m_run) co_return;
         // The core went while its listener started (it stopped answering):
         // that was told, and nothing runs.
-        if (!m_core.isCompleted() && !m_recovering) dropRun();
+        if (!m_core.isCompleted()) {
+            if (!m_recovering) dropRun();
+            co_return;
+        }
+        // Nothing listens (the port or the TUN device is taken): a proxy
+        // shown running would point the desktop at nothing.
+        if (!listening) {
+            dropRun();
+            notify(tr(QStringLiteral("coreNotListening")));
+        }
         co_return;
     }
     dropRun();
@@ -258,6 +275,8 @@ QCoro::Task<Result<Unit>> AppController::tryStartCore()
 struct AppController::CallWatch {
     std::shared_ptr<TimerHandle> timer;
     quint64 mark = 0;
+    // When the core was last heard (monotonic), for the user's words.
+    qint64 heardAt = 0;
     ~CallWatch()
     {
         if (timer) timer->cancel();
@@ -274,8 +293,14 @@ std::shared_ptr<AppController::CallWatch> AppController::watchCall()
 void AppController::armWatch(const std::shared_ptr<CallWatch> &watch)
 {
     watch->mark = m_core.outputMark();
+    watch->heardAt = TimerSource::current().monotonicMs();
+    waitOnWatch(watch, kCoreSilenceMs);
+}
+
+void AppController::waitOnWatch(const std::shared_ptr<CallWatch> &watch, qint64 ms)
+{
     const std::weak_ptr<CallWatch> weak = watch;
-    watch->timer = TimerSource::current().singleShot(kCoreSilenceMs, this, [this, weak] {
+    watch->timer = TimerSource::current().singleShot(ms, this, [this, weak] {
         const std::shared_ptr<CallWatch> w = weak.lock();
         if (!w) return;
         // Anything at all from the core (a log line, a late answer, bytes
@@ -284,8 +309,16 @@ void AppController::armWatch(const std::shared_ptr<CallWatch> &watch)
             armWatch(w);
             return;
         }
+        // A call under way whose work is long (a listener, a TUN device, a
+        // large configuration) may keep the core silent up to its own limit.
+        if (const qint64 busy = m_core.quietAllowedMs(); busy > 0) {
+            waitOnWatch(w, busy);
+            return;
+        }
+        const qint64 silent = TimerSource::current().monotonicMs() - w->heardAt;
         // Not from inside the timer: stopping the core ends the watched call.
-        QMetaObject::invokeMethod(this, &AppController::coreStoppedAnswering, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, silent] { coreStoppedAnswering(silent); }, Qt::QueuedConnection);
     });
 }
 
@@ -303,17 +336,23 @@ QCoro::Task<bool> AppController::switchListener(bool on)
 
 // A core that stopped answering is taken for one that crashed: stopped
 // (killed if it does not end), and brought back under a running proxy.
-void AppController::coreStoppedAnswering()
+void AppController::coreStoppedAnswering(qint64 silentMs)
 {
     if (m_exiting || !m_core.isCompleted() || coreStatusProvider.read() != CoreStatus::connected) return;
-    const qint64 seconds = kCoreSilenceMs / 1000;
-    commonPrint().log(QStringLiteral("the core has not answered for ") + QString::number(seconds) +
-                          QStringLiteral(" s; stopping it"),
+    const QString waited = QString::number((silentMs + 500) / 1000);
+    commonPrint().log(QStringLiteral("the core has not answered for ") + waited + QStringLiteral(" s; stopping it"),
                       LogLevel::warning);
+    // Read before the shutdown: it ends the calls that were waiting, and
+    // what waited on them (a recovery, a start) goes on at once.
+    const bool recovering = m_recovering;
+    const bool running = isStartProvider.read();
+    // The core being brought back: the recovery fails, and tells it once.
+    if (recovering && !m_lostWhileRecovering)
+        m_lostWhileRecovering = tr(QStringLiteral("coreNotAnsweringAfterRestart"));
     coreStatusProvider.set(CoreStatus::disconnected);
     m_core.shutdown();
-    const QString waited = QString::number(seconds);
-    if (isStartProvider.read() || m_recovering) {
+    if (recovering) return;
+    if (running) {
         recoverCore(QStringLiteral("no answer for ") + waited + QStringLiteral(" s"), true,
                     tr(QStringLiteral("coreNotAnsweringRestarting"), {waited}));
         return;
@@ -325,8 +364,14 @@ void AppController::coreStoppedAnswering()
 // shows the failure once.
 QCoro::Task<Result<Unit>> AppController::restartCore()
 {
+    QPointer<AppController> self(this);
     m_core.shutdown();
     Result<Unit> restarted = co_await reconnectCore(true);
+    if (!self) co_return restarted;
+    // The proxy runs only while a working core does (its caller tells why).
+    if (restarted.isError() && isStartProvider.read()) {
+        co_await updateStatus(false);
+    }
     co_return restarted;
 }
 
@@ -351,8 +396,12 @@ QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool te
     Result<Unit> initialised = co_await initCore(silentApply);
     if (!self) co_return ok();
     initProvider.set(true);
-    if (isStartProvider.read()) {
-        co_await globalState().handleStart();
+    // Without its configuration the core has nothing to listen with.
+    if (initialised.isSuccess() && isStartProvider.read()) {
+        const bool listening = co_await globalState().handleStart();
+        if (!self) co_return ok();
+        // A core that went meanwhile was told about on its own road.
+        if (!listening) co_return fail(m_core.isCompleted() ? tr(QStringLiteral("coreNotListening")) : QString());
     }
     co_return initialised;
 }
@@ -364,7 +413,7 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell, QString not
     const QString told = notice.isEmpty() ? tr(QStringLiteral("coreRestarting"), {crash}) : notice;
     // The core being brought back died: the recovery under way fails.
     if (m_recovering) {
-        m_diedWhileRecovering = true;
+        if (!m_lostWhileRecovering) m_lostWhileRecovering = tr(QStringLiteral("coreStoppedAgain"));
         co_return;
     }
     if (m_exiting || !isStartProvider.read()) co_return;
@@ -381,14 +430,24 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell, QString not
                       LogLevel::warning);
     if (tell) notify(told);
     m_recovering = true;
-    m_diedWhileRecovering = false;
+    m_lostWhileRecovering.reset();
+    const quint64 run = m_run;
     const Result<Unit> back = co_await reconnectCore(true, false);
     if (!self) co_return;
     m_recovering = false;
+    const std::optional<QString> lost = std::exchange(m_lostWhileRecovering, std::nullopt);
     // Stopped by the user meanwhile: nothing is left to resume.
-    if (!isStartProvider.read()) co_return;
-    if (back.isSuccess() && !m_diedWhileRecovering) co_return;
-    const QString reason = m_diedWhileRecovering || back.message.isEmpty() ? diedAgain : back.message;
+    if (run != m_run) co_return;
+    if (back.isSuccess() && !lost) co_return;
+    QString reason = lost.value_or(back.message);
+    // The new core let a call run out its time limit unanswered: it is
+    // stopped, not asked to stop its listener, so the silence is told once.
+    if (reason == kCoreNoAnswer) {
+        reason = tr(QStringLiteral("coreNotAnsweringAfterRestart"));
+        coreStatusProvider.set(CoreStatus::disconnected);
+        m_core.shutdown();
+    }
+    if (reason.isEmpty()) reason = diedAgain;
     co_await stopAfterCrash(reason);
 }
 

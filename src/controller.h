@@ -80,9 +80,10 @@ public:
 
     // Core life cycle and start/stop.
     QCoro::Task<> init();
-    // A start that cannot bring the core up, or whose configuration the
-    // core refuses, ends stopped: the reason told once (the core's status
-    // message or the guard's notice), the desktop proxy never switched on.
+    // A start that cannot bring the core up, whose configuration the core
+    // refuses, or whose listener does not start, ends stopped: the reason
+    // told once (the core's status message, the guard's notice or
+    // coreNotListening), the desktop proxy never switched on.
     // A stop takes the proxy down at once (the desktop proxy follows) and
     // only then tells the core, however long that takes.
     QCoro::Task<> updateStatus(bool start);
@@ -102,10 +103,13 @@ public:
     // A regular call of the running proxy (traffic, the listener) left
     // unanswered this long, while the core sent nothing else either, means
     // the core stopped answering (a hung or stopped process): it is stopped
-    // and treated as a crash.
+    // and treated as a crash. A call whose work is long (the listener's
+    // start or stop, a settings update, a configuration) extends the
+    // silence allowed up to its own limit (CoreService::quietAllowedMs).
     static constexpr qint64 kCoreSilenceMs = 5'000;
     // The failure comes back to the caller; an empty message means it was
-    // already shown (the core's own status message).
+    // already shown (the core's own status message). A proxy running when
+    // the restart fails is stopped.
     QCoro::Task<Result<Unit>> restartCore();
     // Silent: no loading overlay, nothing shown, the failure comes back.
     // Otherwise guarded: shown as a notice, and still given back.
@@ -223,7 +227,8 @@ private:
     struct CallWatch;
     std::shared_ptr<CallWatch> watchCall();
     void armWatch(const std::shared_ptr<CallWatch> &watch);
-    void coreStoppedAnswering();
+    void waitOnWatch(const std::shared_ptr<CallWatch> &watch, qint64 ms);
+    void coreStoppedAnswering(qint64 silentMs);
     // Runs a step under safeRun with the loading overlay; the step's result.
     QCoro::Task<Result<Unit>> runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)());
     QCoro::Task<Result<Unit>> doApplyProfile();
@@ -240,7 +245,9 @@ private:
     // the user last started the proxy.
     std::optional<qint64> m_lastCrashRestartMs;
     bool m_recovering = false;
-    bool m_diedWhileRecovering = false;
+    // Why the core being brought back was lost meanwhile (it died, or
+    // stopped answering); the recovery fails with it.
+    std::optional<QString> m_lostWhileRecovering;
     bool m_exiting = false;
     // Grows with every stop: an answer fetched for an earlier run is dropped.
     quint64 m_run = 0;

@@ -68,14 +68,22 @@ void GlobalState::setListenerControl(ListenerControl control)
     m_listener = std::move(control);
 }
 
-QCoro::Task<> GlobalState::handleStart(std::optional<QList<UpdateTask>> tasks)
+QCoro::Task<bool> GlobalState::handleStart(std::optional<QList<UpdateTask>> tasks)
 {
     if (!startTime) startTime = TimerSource::current().nowMs();
+    bool listening = false;
     if (m_listener.start)
-        co_await m_listener.start();
+        listening = co_await m_listener.start();
     else
-        co_await coreService().startListener();
-    startUpdateTasks(std::move(tasks));
+        listening = co_await coreService().startListener();
+    // Nothing listens: the proxy does not run, whatever the window showed.
+    if (!listening) {
+        startTime.reset();
+        co_return false;
+    }
+    // A stop that came while the listener started has the last word.
+    if (startTime) startUpdateTasks(std::move(tasks));
+    co_return true;
 }
 
 QCoro::Task<> GlobalState::handleStop()

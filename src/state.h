@@ -60,7 +60,10 @@ public:
     };
     void setListenerControl(ListenerControl control);
 
-    QCoro::Task<> handleStart(std::optional<QList<UpdateTask>> tasks = std::nullopt);
+    // Sets the start time, starts the core's listener and then the update
+    // cycle. False when the listener did not start: the start time is
+    // cleared and no cycle runs.
+    QCoro::Task<bool> handleStart(std::optional<QList<UpdateTask>> tasks = std::nullopt);
     QCoro::Task<> handleStop();
 
     // The update cycle: one pass of every task in order, then a 1 s pause,

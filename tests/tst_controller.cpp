@@ -41,6 +41,8 @@ struct Recorder {
     QStringList statuses;
     QStringList messages;
     QStringList downloads;
+    // What a download brings; none: it fails ("offline").
+    std::optional<QByteArray> downloadBody;
     QList<int> exits;
     // The password questions shown, and the answers to them in turn (a
     // refusal when none is left); a granted one gives the core its rights.
@@ -75,6 +77,12 @@ class TestController : public QObject {
         AppController::Services s;
         s.download = [this](QString url) -> QCoro::Task<HttpResult> {
             m_rec.downloads.append(url);
+            if (m_rec.downloadBody) {
+                HttpResponse response;
+                response.status = 200;
+                response.body = *m_rec.downloadBody;
+                co_return HttpResult::success(response);
+            }
             HttpError error;
             error.message = QStringLiteral("offline");
             co_return HttpResult::failure(error);
@@ -252,6 +260,43 @@ class TestController : public QObject {
             testsupport::kWaitLimitMs);
     }
 
+    // Sends a scripting command to the stand-in core and waits for its "ok".
+    bool scriptCore(const QJsonObject &command)
+    {
+        // A line to a core that is gone would wait for the next one.
+        if (!m_core->isCompleted()) return false;
+        const QString text = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
+        const auto r = QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs));
+        return r && r->data.toString() == QLatin1String("ok");
+    }
+
+    // The stand-in core went silent at a request of this method (its word
+    // on standard error reached the log): the request has arrived.
+    bool coreBusyWith(const QString &method)
+    {
+        const QString line = QStringLiteral("stand-in core: busy with ") + method;
+        return QTest::qWaitFor([&] { return !m_box->logs.filter(line).isEmpty(); }, testsupport::kWaitLimitMs);
+    }
+
+    // Every core process launched from now on, and whether each core
+    // launched before it had been reaped by then.
+    struct Launches {
+        QList<qint64> pids;
+        QList<bool> earlierGone;
+    };
+    std::shared_ptr<Launches> recordLaunches(QObject *context)
+    {
+        auto launches = std::make_shared<Launches>();
+        launches->pids.append(m_service->corePid());
+        connect(m_service.get(), &CoreService::processStarted, context, [launches](qint64 pid) {
+            bool gone = true;
+            for (const qint64 earlier : std::as_const(launches->pids)) gone = gone && ::kill(pid_t(earlier), 0) != 0;
+            launches->earlierGone.append(gone);
+            launches->pids.append(pid);
+        });
+        return launches;
+    }
+
     QString writtenText()
     {
         QFile f(appPath().configFilePath());
@@ -391,6 +436,7 @@ private Q_SLOTS:
         for (const qint64 pid : std::as_const(m_stopped)) ::kill(pid_t(pid), SIGKILL);
         m_stopped.clear();
         qunsetenv("DOVRIN_CORE_STANDIN_EXIT");
+        qunsetenv("DOVRIN_CORE_STANDIN_BUSY");
         m_controller.reset();
         if (m_core) m_core->destroy();
         m_core.reset();
@@ -509,6 +555,26 @@ private Q_SLOTS:
                  qPrintable(m_rec.messages.first()));
     }
 
+    // The controller's own restart (after the TUN authorisation) that
+    // cannot bring a core back stops the running proxy: the desktop proxy
+    // does not stay pointed at a port nothing listens on. Told once.
+    void restartThatFailsStopsTheRunningProxy()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
+        coreEnvironment().corePath = [missing] { return missing; };
+        const Result<Unit> restarted = run(m_controller->restartCore());
+        QVERIFY(restarted.isError());
+        QVERIFY(!isStartProvider.read());
+        QVERIFY(!globalState().startTime);
+        QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QCOMPARE(m_rec.statuses.size(), 1);
+        QVERIFY(m_rec.notices.isEmpty() && m_rec.messages.isEmpty());
+    }
+
     // A start that cannot bring up a working core ends stopped: the proxy
     // never runs, so the desktop proxy, which follows it, never points at a
     // dead port; no run time ticks; the reason is told once.
@@ -563,6 +629,62 @@ private Q_SLOTS:
         QVERIFY(!loadingProvider.read());
     }
 
+    // With "start at launch" on, a start whose profile cannot be applied
+    // in the start-up is told once, and nothing of it is done again: no
+    // second download, configuration or password question.
+    void failedStartAtLaunchIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told"); // the start of the one failure shown
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<int>("authorizations");
+        QTest::newRow("a downloaded profile the core refuses") << "download" << "configuration has no proxies" << 1 << 0;
+        QTest::newRow("a stored profile the core cannot read")
+            << "unreadable" << "The profile \"data\" cannot be read: yaml" << 0 << 0;
+        QTest::newRow("TUN refused, a stored profile the core cannot read")
+            << "tun" << "The profile \"data\" cannot be read: yaml" << 0 << 1;
+    }
+    void failedStartAtLaunchIsToldOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        QFETCH(int, downloads);
+        QFETCH(int, authorizations);
+        Config c = withProfile(true);
+        // Downloaded for the start alone: not due for the auto-update.
+        if (fault == QLatin1String("download"))
+            c.profiles = {profile(QStringLiteral("data"), QStringLiteral("http://sub.example/data"))
+                              .with(&Profile::autoUpdate, false)};
+        if (fault == QLatin1String("tun")) c.patchClashConfig = c.patchClashConfig.withTun(&Tun::enable, true);
+        start(c);
+        if (fault == QLatin1String("download")) {
+            QVERIFY(QFile::remove(appPath().getProfilePath(QStringLiteral("data"))));
+            m_rec.downloadBody = QByteArray("mode: rule\n");
+        } else {
+            m_box->writeFile(QStringLiteral("home/profiles/data.yaml"), "proxies: [\n  - {name: a\n");
+        }
+        m_rec.authorizeAnswers = {AuthorizeCode::error, AuthorizeCode::error};
+        bool everStarted = false;
+        QObject watching;
+        proxyStateProvider.listen(&watching, [&everStarted](const ProxyState &state) { everStarted |= state.isStart; });
+
+        run(m_controller->init());
+        // Whatever the start-up queued has run.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!debouncer().isPending(FunctionTag::applyProfile));
+        QVERIFY(initProvider.read());
+        QVERIFY(!everStarted);
+        QVERIFY(!globalState().startTime);
+        QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        const QStringList failures = m_rec.notices.filter(told);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(told), qPrintable(failures.first()));
+        if (fault != QLatin1String("tun")) QCOMPARE(m_rec.notices.size(), 1);
+        QVERIFY(m_rec.messages.isEmpty() && m_rec.statuses.isEmpty());
+        QCOMPARE(m_rec.downloads.size(), downloads);
+        QCOMPARE(m_rec.authorizations, authorizations);
+    }
+
     // A core that stops answering (SIGSTOP) under the running proxy is taken
     // for one that crashed once its traffic call has waited the watch: the
     // user reads it, a new core comes up and the proxy goes on. The next
@@ -597,6 +719,193 @@ private Q_SLOTS:
         QCOMPARE(m_rec.messages,
                  QStringList{QStringLiteral("The proxy core stopped and could not be restarted, so the connection and "
                                             "the system proxy are off. It stopped again within a minute of its restart.")});
+    }
+
+    // A core that stops answering under the running proxy is ended and
+    // reaped before its replacement starts, also when only a kill ends it
+    // (it ignores SIGTERM and outlives its connection): never two cores at
+    // once, which would hold the mixed port and the TUN device twice.
+    void noTwoCoresAliveThroughARecovery_data()
+    {
+        QTest::addColumn<bool>("ignoresTerm");
+        QTest::newRow("stopped (SIGSTOP)") << false;
+        QTest::newRow("stopped, and only a kill ends it") << true;
+    }
+    void noTwoCoresAliveThroughARecovery()
+    {
+        QFETCH(bool, ignoresTerm);
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        if (ignoresTerm) QVERIFY(scriptCore({{"cmd", "ignoreTerm"}}));
+        testsupport::WatchedTimeScope time;
+        QObject watching;
+        const auto launches = recordLaunches(&watching);
+
+        const qint64 hung = hangCore(time);
+        QVERIFY(hung > 0);
+        // Asked to end, it is given its grace; nothing new starts meanwhile.
+        QVERIFY(QTest::qWaitFor([&] { return time.source.isArmed(CoreService::kEndGraceMs); },
+                                testsupport::kWaitLimitMs));
+        QCOMPARE(m_service->corePid(), qint64(0));
+        if (ignoresTerm) {
+            QVERIFY(::kill(pid_t(hung), 0) == 0);
+            QVERIFY(launches->earlierGone.isEmpty());
+            time.source.advance(CoreService::kEndGraceMs);
+        }
+        QVERIFY(settledAfterHang(time, hung));
+        QCOMPARE(launches->earlierGone, QList<bool>{true});
+        QCOMPARE(launches->pids.size(), 2);
+        QCOMPARE(m_service->corePid(), launches->pids.last());
+        QVERIFY(isStartProvider.read());
+        QCOMPARE(m_rec.notices,
+                 QStringList{QStringLiteral("The proxy core did not answer for 5 s and is being started again.")});
+        run(m_controller->updateStatus(false));
+    }
+
+    // A listener's start (a TUN device set up on a loaded machine) may keep
+    // the core silent past the 5 s watch, up to its own limit: within it
+    // the core is not taken for hung; past it, it is, and the start ends
+    // stopped with that told once.
+    void slowListenerStartHasItsOwnLimit_data()
+    {
+        QTest::addColumn<qint64>("silentFor");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("past the watch, within its own limit") << CoreService::kBusyWorkMs - 1 << true;
+        QTest::newRow("past its own limit") << CoreService::kBusyWorkMs << false;
+    }
+    void slowListenerStartHasItsOwnLimit()
+    {
+        QFETCH(qint64, silentFor);
+        QFETCH(bool, runs);
+        start(withProfile(false));
+        run(m_controller->init());
+        const qint64 pid = m_service->corePid();
+        testsupport::WatchedTimeScope time;
+        QVERIFY(scriptCore({{"cmd", "busy"}, {"method", "startListener"}}));
+        const auto started = begin(m_controller->updateStatus(true));
+        QVERIFY(coreBusyWith(QStringLiteral("startListener")));
+        QVERIFY(time.source.isArmed(AppController::kCoreSilenceMs));
+        time.source.advance(silentFor);
+        if (runs) {
+            QVERIFY(scriptCore({{"cmd", "release"}}));
+            QTRY_VERIFY(*started);
+            QCOMPARE(m_service->corePid(), pid);
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+            QVERIFY(globalState().startTime.has_value());
+            QVERIFY(coreListens());
+            QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+            run(m_controller->updateStatus(false));
+        } else {
+            QTRY_VERIFY(*started);
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+            QVERIFY(!globalState().startTime);
+            QVERIFY(!runTimeProvider.read());
+            QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+            QCOMPARE(m_rec.notices, QStringList{QStringLiteral("The proxy core did not answer for 30 s, so it was "
+                                                               "stopped. Starting the connection brings up a new one.")});
+        }
+        QVERIFY(m_rec.messages.isEmpty());
+    }
+
+    // A large configuration may keep the core silent for its own time
+    // limit: the running proxy's traffic calls wait it out instead of
+    // taking the busy core for a hung one.
+    void busyWithAConfigurationIsNoHang()
+    {
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        const qint64 pid = m_service->corePid();
+        testsupport::WatchedTimeScope time;
+        QVERIFY(cycleOnClock(time));
+        QVERIFY(scriptCore({{"cmd", "busy"}, {"method", "setupConfig"}}));
+        Result<Unit> applied = Result<Unit>::error(QStringLiteral("not yet"));
+        const auto done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
+            *out = co_await c->applyProfile(true);
+        }(m_controller.get(), &applied));
+        QVERIFY(coreBusyWith(QStringLiteral("setupConfig")));
+        // Passes of the update cycle go out to the busy core meanwhile.
+        time.source.advance(60'000);
+        QVERIFY(scriptCore({{"cmd", "release"}}));
+        QTRY_VERIFY(*done);
+        QVERIFY2(applied.isSuccess(), qPrintable(applied.message));
+        QCOMPARE(m_service->corePid(), pid);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QVERIFY(isStartProvider.read());
+        QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+        run(m_controller->updateStatus(false));
+    }
+
+    // The core brought back after a crash stops answering: the recovery
+    // fails with that reason, in the user's words, told once with the
+    // stop; the silent core is not asked anything more.
+    void hangDuringARecoveryIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("at its listener's start") << "startListener" << CoreService::kBusyWorkMs;
+        QTest::newRow("at its configuration")
+            << "setupConfig" << CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs;
+    }
+    void hangDuringARecoveryIsToldOnce()
+    {
+        QFETCH(QString, method);
+        QFETCH(qint64, limit);
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        testsupport::WatchedTimeScope time;
+        QVERIFY(cycleOnClock(time));
+        qputenv("DOVRIN_CORE_STANDIN_BUSY", method.toUtf8());
+        const qint64 crashed = m_service->corePid();
+        ::kill(pid_t(crashed), SIGKILL);
+        m_core->shutdown();
+        coreStatusProvider.set(CoreStatus::disconnected);
+        const auto recovered = begin(m_controller->recoverCore(QStringLiteral("socket done"), true));
+        QVERIFY(QTest::qWaitFor([&] { return time.source.isArmed(300); }, testsupport::kWaitLimitMs));
+        time.source.advance(300);
+        QVERIFY(coreBusyWith(method));
+        const qint64 silent = m_service->corePid();
+        QVERIFY(silent > 0 && silent != crashed);
+        time.source.advance(limit);
+        QTRY_VERIFY(*recovered);
+        QVERIFY(!isStartProvider.read());
+        QVERIFY(!globalState().startTime);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QVERIFY2(m_rec.notices.size() == 1, qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+        QCOMPARE(m_rec.notices, QStringList{QStringLiteral(
+                                    "The proxy core stopped unexpectedly (socket done) and is being started again.")});
+        QCOMPARE(m_rec.messages,
+                 QStringList{QStringLiteral("The proxy core stopped and could not be restarted, so the connection and "
+                                            "the system proxy are off. It did not answer after its restart.")});
+        QTRY_VERIFY(::kill(pid_t(silent), 0) != 0);
+        // Nothing more is told afterwards: the silent core was not asked to stop listening.
+        time.source.advance(CoreService::kBusyWorkMs);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_rec.notices.size(), 1);
+        QCOMPARE(m_rec.messages.size(), 1);
+    }
+
+    // A listener that does not start (its port or TUN device taken) is a
+    // failed start: stopped, told once, the desktop proxy never on.
+    void listenerThatDoesNotStartEndsTheStart()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        QVERIFY(scriptCore({{"cmd", "wrong"}, {"method", "startListener"}, {"data", false}}));
+        bool everStarted = false;
+        QObject watching;
+        proxyStateProvider.listen(&watching, [&everStarted](const ProxyState &state) { everStarted |= state.isStart; });
+        run(m_controller->updateStatus(true));
+        QVERIFY(!everStarted);
+        QVERIFY(!globalState().startTime);
+        QVERIFY(!runTimeProvider.read());
+        QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QCOMPARE(m_rec.notices, QStringList{QStringLiteral("The proxy core could not open its port or the TUN device; "
+                                                           "another program may be using them.")});
+        QVERIFY(m_rec.messages.isEmpty());
     }
 
     // Stop pressed while the core does not answer: the proxy is down at

@@ -223,6 +223,11 @@ bool CoreController::heardSince(quint64 mark) const
     return m_service.heardSince(mark);
 }
 
+qint64 CoreController::quietAllowedMs() const
+{
+    return m_service.quietAllowedMs();
+}
+
 CoreController &coreController()
 {
     static CoreController controller(coreService());

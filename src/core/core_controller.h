@@ -61,6 +61,9 @@ public:
     // Whether the core sent anything since the mark (CoreService::heardSince).
     quint64 outputMark() const;
     bool heardSince(quint64 mark) const;
+    // How much longer a call under way may keep the core silent by its own
+    // work (CoreService::quietAllowedMs).
+    qint64 quietAllowedMs() const;
 
 private:
     CoreService &m_service;

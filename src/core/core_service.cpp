@@ -12,6 +12,7 @@
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <cerrno>
+#include <csignal>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -49,6 +50,19 @@ AnswerShape expectedShape(ActionMethod method)
     case ActionMethod::getProxies:
     case ActionMethod::getConfig: return AnswerShape::object;
     default: return AnswerShape::any;
+    }
+}
+
+// A real core reads a configuration and binds its ports (a TUN device
+// too) before it answers, and may send nothing else meanwhile.
+qint64 quietAllowance(ActionMethod method, qint64 limit)
+{
+    switch (method) {
+    case ActionMethod::setupConfig: return limit;
+    case ActionMethod::startListener:
+    case ActionMethod::stopListener:
+    case ActionMethod::updateConfig: return std::min(limit, CoreService::kBusyWorkMs);
+    default: return 0;
     }
 }
 
@@ -414,7 +428,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     const QString id = makeRequestId(method);
     const qint64 limit = timeLimitMs.value_or(kDefaultTimeLimitMs);
     const qint64 now = steadyNowMs();
-    Pending pending{method, {}, now + limit, now + limit + kCleanUpDelayMs};
+    Pending pending{method, {}, now + limit, now + limit + kCleanUpDelayMs, now + quietAllowance(method, limit)};
     const Completer<std::optional<ActionResult>> slot = pending.slot;
     m_pending.insert(id, pending);
     sendMessage(Action{method, data, id}.toJsonText());
@@ -480,6 +494,15 @@ void CoreService::passDeadlines()
     armDeadlineTimer();
 }
 
+qint64 CoreService::quietAllowedMs() const
+{
+    const qint64 now = steadyNowMs();
+    qint64 until = now;
+    for (const Pending &p : m_pending)
+        if (!p.slot.isCompleted() && now < p.timesOutAt) until = std::max(until, p.quietUntil);
+    return until - now;
+}
+
 QCoro::Task<std::optional<ActionResult>> CoreService::callCore(ActionMethod method, QJsonValue data,
                                                                std::optional<qint64> timeLimitMs)
 {
@@ -536,6 +559,22 @@ QCoro::Task<QString> CoreService::start()
 
     m_processError.clear();
     m_coreGone = false;
+    const quint64 seq = ++m_startSeq;
+    // The earlier core holds the mixed port and the TUN device until it is
+    // gone: the new one starts only once it has been reaped.
+    if (!m_ending.isEmpty()) {
+        const Completer<bool> ended = m_ended;
+        const std::optional<bool> gone = co_await ended.wait(kEndGraceMs + kKillWaitMs);
+        if (life.expired()) co_return QStringLiteral("The core service was destroyed");
+        if (seq != m_startSeq) co_return QStringLiteral("The core was replaced while starting");
+        if (!gone) {
+            const QString why = QStringLiteral("The previous core did not end, even when killed");
+            log(why, LogLevel::error);
+            m_coreGone = true;
+            if (!m_connection.isCompleted()) m_connection.failWaiters();
+            co_return why;
+        }
+    }
     const QString corePath = coreEnvironment().corePath();
     if (!QFileInfo::exists(corePath)) {
         const QString why = QStringLiteral("The core DovrinCore is missing: nothing at ") + corePath;
@@ -569,6 +608,7 @@ QCoro::Task<QString> CoreService::start()
                    : QStringLiteral("The core exited with status ") + QString::number(code) +
                          QStringLiteral(" before it connected"));
     });
+    connect(process, &QProcess::started, this, [this, process] { Q_EMIT processStarted(process->processId()); });
     m_process = process;
     process->start();
 
@@ -590,19 +630,33 @@ void CoreService::stopProcess()
     QProcess *process = m_process;
     m_process = nullptr;
     process->disconnect(this);
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         return;
     }
+    if (m_ending.isEmpty()) m_ended = Completer<bool>();
+    m_ending.append(process);
+    connect(process, &QProcess::finished, this, [this, process] { processEnded(process); });
     process->terminate();
+    // A stopped core (SIGSTOP) takes the request only once it goes on.
+    if (const qint64 pid = process->processId(); pid > 0) ::kill(pid_t(pid), SIGCONT);
     // A core that ignores the request to end is killed.
-    TimerSource::current().singleShot(3000, process, [process] { process->kill(); });
+    TimerSource::current().singleShot(kEndGraceMs, process, [process] { process->kill(); });
+}
+
+// Reaped: QProcess has collected the exit status, so the process is gone.
+void CoreService::processEnded(QProcess *process)
+{
+    m_ending.removeAll(process);
+    process->deleteLater();
+    if (m_ending.isEmpty()) m_ended.complete(true);
 }
 
 bool CoreService::shutdown()
 {
     m_coreGone = true;
+    // A start still waiting for an earlier core to end launches nothing.
+    ++m_startSeq;
     destroySocket();
     // Copies: completing resumes callers, which may start new calls.
     QList<Completer<std::optional<ActionResult>>> slots;

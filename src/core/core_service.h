@@ -77,6 +77,16 @@ public:
     static constexpr qint64 kConnectWaitMs = 10'000;
     static constexpr qint64 kStartWaitMs = 15'000;
     static constexpr qint64 kCleanUpDelayMs = 300;
+    // A core asked to end (SIGTERM) is killed when it has not ended after
+    // this; a start waits until every earlier core has ended and been
+    // reaped, at most this long after the kill.
+    static constexpr qint64 kEndGraceMs = 3'000;
+    static constexpr qint64 kKillWaitMs = 2'000;
+    // How long a call whose work is legitimately long may keep the core
+    // from sending anything at all: the listener's start or stop and a
+    // settings update (ports bound, a TUN device set up or removed). A
+    // whole configuration may take the call's own time limit.
+    static constexpr qint64 kBusyWorkMs = 30'000;
 
     QCoro::Task<std::optional<ActionResult>> callCore(ActionMethod method, QJsonValue data = {},
                                                       std::optional<qint64> timeLimitMs = std::nullopt) override;
@@ -88,12 +98,13 @@ public:
     // Routes one answer to its waiting call, or one event to eventReceived.
     void handleResult(const ActionResult &result);
 
-    // Starts the core and waits until it connects: "" when it did, else why
-    // not (it exited, could not be started, or did not connect within 15 s).
+    // Starts the core once every earlier one has ended and waits until it
+    // connects: "" when it did, else why not (an earlier core did not end,
+    // it exited, could not be started, or did not connect within 15 s).
     QCoro::Task<QString> start();
     QCoro::Task<QString> preload() { return start(); }
     // Drops the connection, completes every waiting call with none and
-    // stops the core process.
+    // asks the core process to end (it is killed if it does not).
     bool shutdown();
     // Also closes the server and removes the socket file.
     bool destroy();
@@ -104,6 +115,10 @@ public:
     // as after a long turn of the event loop) or a new connection came.
     quint64 outputMark() const { return m_heard; }
     bool heardSince(quint64 mark) const;
+    // How much longer a call under way may keep the core silent by its
+    // work alone (kBusyWorkMs, or a configuration's time limit); 0 when
+    // none may.
+    qint64 quietAllowedMs() const;
     QString socketPath() const { return m_socketPath; }
     // Why the server could not be bound, "" when it was.
     QString serverError() const { return m_serverError; }
@@ -121,6 +136,8 @@ Q_SIGNALS:
     void lineDropped(const QString &reason);
     // A connection that was not the started core's and was closed.
     void peerRefused(qint64 pid);
+    // A core process was launched.
+    void processStarted(qint64 pid);
 
 private:
     struct Pending {
@@ -130,12 +147,15 @@ private:
         // entry goes at the second (a late answer still finds it before).
         qint64 timesOutAt = 0;
         qint64 dropsAt = 0;
+        // Until then the call's own work may keep the core silent.
+        qint64 quietUntil = 0;
     };
 
     void initServer();
     void acceptConnections();
     void destroySocket();
     void stopProcess();
+    void processEnded(QProcess *process);
     void log(const QString &text, LogLevel level) const;
     void watchDeadline(qint64 at, const QString &id);
     void armDeadlineTimer();
@@ -161,6 +181,13 @@ private:
     const TimerSource *m_deadlineSource = nullptr;
     QPointer<QProcess> m_process;
     QString m_processError;
+    // Cores asked to end and not yet reaped; m_ended is completed when the
+    // last of them is gone.
+    QList<QProcess *> m_ending;
+    Completer<bool> m_ended;
+    // Counts starts and shutdowns: a start waiting for earlier cores to end
+    // gives way to whatever came after it.
+    quint64 m_startSeq = 0;
     // No core is running or starting: set by a shutdown and by a start
     // that failed, cleared when a start begins. Until the first start a
     // call still waits, since start-up brings the core up right after.

@@ -8,6 +8,7 @@
 #include "core/core_service.h"
 #include "core/core_test_helpers.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ class TestCoreService : public QObject {
     Q_OBJECT
 
     std::unique_ptr<BridgeSandbox> m_box;
-    std::unique_ptr<ManualTimeScope> m_time;
+    std::unique_ptr<testsupport::WatchedTimeScope> m_time;
+    // Cores a case stopped with SIGSTOP or told to ignore SIGTERM: killed at its end.
+    QList<qint64> m_stubborn;
     std::unique_ptr<CoreService> m_service;
 
     // The service (a new one unless the case made it) with a connected stand-in.
@@ -61,15 +64,18 @@ private Q_SLOTS:
     void init()
     {
         m_box = std::make_unique<BridgeSandbox>();
-        m_time = std::make_unique<ManualTimeScope>();
+        m_time = std::make_unique<testsupport::WatchedTimeScope>();
     }
     void cleanup()
     {
+        for (const qint64 pid : std::as_const(m_stubborn)) ::kill(pid_t(pid), SIGKILL);
+        m_stubborn.clear();
         m_service.reset();
         m_time.reset();
         m_box.reset();
         for (const char *name : {"DOVRIN_CORE_STANDIN_EXIT", "DOVRIN_CORE_STANDIN_NO_CONNECT",
-                                 "DOVRIN_CORE_STANDIN_CONNECT_TWICE", "DOVRIN_CORE_STANDIN_STDERR"})
+                                 "DOVRIN_CORE_STANDIN_CONNECT_TWICE", "DOVRIN_CORE_STANDIN_STDERR",
+                                 "DOVRIN_CORE_STANDIN_BUSY"})
             qunsetenv(name);
     }
 
@@ -240,6 +246,98 @@ private Q_SLOTS:
         QCOMPARE(**listener, false);
         QVERIFY(!service.isConnected());
         QTRY_VERIFY(processGone(pid));
+    }
+
+    // A restart ends the old core and waits until it is reaped before the
+    // new one starts: a real core holds the mixed port and the TUN device
+    // until it is gone. One that ignores SIGTERM is killed after the grace.
+    void restartEndsTheOldCoreFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("ends when asked") << "plain" << false;
+        QTest::newRow("stopped (SIGSTOP)") << "stopped" << false;
+        QTest::newRow("ignores SIGTERM") << "ignoreTerm" << true;
+        QTest::newRow("stopped and ignores SIGTERM") << "both" << true;
+    }
+    void restartEndsTheOldCoreFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, killed);
+        CoreService &service = started();
+        const qint64 old = service.corePid();
+        m_stubborn.append(old);
+        if (how == QLatin1String("ignoreTerm") || how == QLatin1String("both"))
+            QVERIFY(script(service, {{"cmd", "ignoreTerm"}}));
+        if (how == QLatin1String("stopped") || how == QLatin1String("both")) QCOMPARE(::kill(pid_t(old), SIGSTOP), 0);
+        QList<bool> oldGoneAtLaunch;
+        QObject watching;
+        connect(&service, &CoreService::processStarted, &watching,
+                [&oldGoneAtLaunch, old](qint64) { oldGoneAtLaunch.append(processGone(old)); });
+
+        auto restarted = track(service.start());
+        // Nothing is launched while the old core may still be there.
+        QCOMPARE(service.corePid(), qint64(0));
+        QVERIFY(m_time->source.isArmed(CoreService::kEndGraceMs));
+        if (killed) {
+            QVERIFY(!processGone(old));
+            m_time->source.advance(CoreService::kEndGraceMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(restarted->has_value(), 60000);
+        QCOMPARE(**restarted, QString());
+        QCOMPARE(oldGoneAtLaunch, QList<bool>{true});
+        QVERIFY(service.corePid() != old);
+        auto answer = track(service.isInit());
+        QTRY_VERIFY(answer->has_value());
+    }
+
+    // A call whose work is long may keep the core silent up to its own
+    // limit: the listener and a settings update (a TUN device set up or
+    // removed) 30 s, a whole configuration its time limit; other calls not
+    // at all. The allowance ends with the answer.
+    void longWorkMayKeepTheCoreSilent_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<qint64>("allowed");
+        QTest::newRow("startListener") << int(ActionMethod::startListener) << CoreService::kBusyWorkMs;
+        QTest::newRow("stopListener") << int(ActionMethod::stopListener) << CoreService::kBusyWorkMs;
+        QTest::newRow("updateConfig") << int(ActionMethod::updateConfig) << CoreService::kBusyWorkMs;
+        QTest::newRow("setupConfig") << int(ActionMethod::setupConfig) << CoreHandlerInterface::kDefaultTimeLimitMs;
+        QTest::newRow("getTraffic") << int(ActionMethod::getTraffic) << qint64(0);
+    }
+    void longWorkMayKeepTheCoreSilent()
+    {
+        QFETCH(int, method);
+        QFETCH(qint64, allowed);
+        CoreService &service = started();
+        const auto m = ActionMethod(method);
+        QVERIFY(script(service, {{"cmd", "busy"}, {"method", enums::name(m)}}));
+        QCOMPARE(service.quietAllowedMs(), qint64(0));
+        std::function<bool()> done;
+        if (m == ActionMethod::startListener) {
+            auto r = track(service.startListener());
+            done = [r] { return r->has_value(); };
+        } else if (m == ActionMethod::stopListener) {
+            auto r = track(service.stopListener());
+            done = [r] { return r->has_value(); };
+        } else if (m == ActionMethod::updateConfig) {
+            auto r = track(service.updateConfig(UpdateParams{}));
+            done = [r] { return r->has_value(); };
+        } else if (m == ActionMethod::setupConfig) {
+            auto r = track(service.setupConfig(SetupParams{}));
+            done = [r] { return r->has_value(); };
+        } else {
+            auto r = track(service.getTraffic(true));
+            done = [r] { return r->has_value(); };
+        }
+        const QString busy = QStringLiteral("warning stand-in core: busy with ") + enums::name(m);
+        QTRY_VERIFY(!m_box->logs.filter(busy).isEmpty());
+        QCOMPARE(service.quietAllowedMs(), allowed);
+        m_time->source.advance(1000);
+        QCOMPARE(service.quietAllowedMs(), std::max<qint64>(0, allowed - 1000));
+        QVERIFY(script(service, {{"cmd", "release"}}));
+        QTRY_VERIFY(done());
+        QCOMPARE(service.quietAllowedMs(), qint64(0));
     }
 
     void connectionFromAnotherProcessIsRefused()

@@ -159,6 +159,49 @@ private Q_SLOTS:
         gs().setListenerControl({});
     }
 
+    // The cycle runs only once the core listens, and only for a start that
+    // still stands: a listener that did not start, or a stop that came
+    // while it started, leaves no cycle and no start time.
+    void startRunsOnlyWhatListens_data()
+    {
+        QTest::addColumn<bool>("listens");
+        QTest::addColumn<bool>("stoppedMeanwhile");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("listens") << true << false << true;
+        QTest::newRow("does not listen") << false << false << false;
+        QTest::newRow("stopped while the listener started") << true << true << false;
+    }
+    void startRunsOnlyWhatListens()
+    {
+        QFETCH(bool, listens);
+        QFETCH(bool, stoppedMeanwhile);
+        QFETCH(bool, runs);
+        ManualTimeScope time;
+        auto startAnswer = std::make_shared<Completer<bool>>();
+        gs().setListenerControl({[startAnswer]() -> QCoro::Task<bool> {
+                                     const Completer<bool> answer = *startAnswer;
+                                     const auto done = co_await answer.wait();
+                                     co_return done.value_or(false);
+                                 },
+                                 []() -> QCoro::Task<bool> { co_return true; }});
+        auto result = std::make_shared<std::optional<bool>>();
+        [](std::shared_ptr<std::optional<bool>> out, std::optional<QList<UpdateTask>> list) -> QCoro::Task<> {
+            *out = co_await gs().handleStart(std::move(list));
+        }(result, tasks());
+        QVERIFY(gs().startTime.has_value());
+        if (stoppedMeanwhile) gs().handleStop();
+        startAnswer->complete(listens);
+        QCOMPARE(*result, std::optional<bool>(listens));
+        QCOMPARE(gs().startTime.has_value(), runs);
+        QCOMPARE(gs().cycle(), runs ? GlobalState::Cycle::busy : GlobalState::Cycle::stopped);
+        time.source.advance(10'000);
+        QCOMPARE(m_runs.isEmpty(), !runs);
+        gs().stopUpdateTasks();
+        time.source.advance(10'000);
+        gs().startTime.reset();
+        gs().setListenerControl({});
+    }
+
     // A start that comes while a slow core still answers the stop keeps
     // its cycle when that answer arrives.
     void startWhileTheStopWaitsKeepsItsCycle()

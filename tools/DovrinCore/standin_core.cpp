@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
@@ -111,6 +113,7 @@ StandinCore::StandinCore(QString socketPath, QObject *parent) : QObject(parent),
     bool ok = false;
     const int flood = qEnvironmentVariableIntValue("DOVRIN_CORE_STANDIN_LOG_FLOOD", &ok);
     if (ok) setFlood(flood);
+    m_busyOn = qEnvironmentVariable("DOVRIN_CORE_STANDIN_BUSY");
 }
 
 void StandinCore::setFlood(int linesPerSecond)
@@ -203,7 +206,7 @@ void StandinCore::attach(QLocalSocket *socket)
     m_buffer.clear();
     connect(socket, &QLocalSocket::readyRead, this, &StandinCore::readLines);
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-        if (socket == m_socket) QCoreApplication::exit(0);
+        if (socket == m_socket && !m_stubborn) QCoreApplication::exit(0);
     });
     if (socket->bytesAvailable() > 0) readLines();
 }
@@ -229,6 +232,10 @@ void StandinCore::sendLine(const QJsonObject &line)
 
 void StandinCore::writeRaw(const QByteArray &bytes)
 {
+    if (m_busy) {
+        m_heldOutput += bytes;
+        return;
+    }
     if (m_socket && m_socket->state() == QLocalSocket::ConnectedState) {
         m_socket->write(bytes);
         m_socket->flush();
@@ -302,6 +309,13 @@ void StandinCore::handleRequest(const QJsonObject &request)
         handleControl(id, QJsonDocument::fromJson(request.value("data").toString().toUtf8()).object());
         return;
     }
+    if (!m_busyOn.isEmpty() && name == m_busyOn) {
+        m_busyOn.clear();
+        m_busy = true;
+        // Tests read it in the application's log: the request has arrived.
+        std::fprintf(stderr, "stand-in core: busy with %s\n", qPrintable(name));
+        std::fflush(stderr);
+    }
     log(QStringLiteral("[standin] ") + name);
     if (m_silenced.contains(name)) return;
     if (m_failures.contains(name)) {
@@ -337,6 +351,14 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
         m_failures.clear();
         m_wrong.clear();
         m_late.clear();
+    } else if (cmd == QLatin1String("busy")) {
+        m_busyOn = method;
+    } else if (cmd == QLatin1String("release")) {
+        m_busy = false;
+        writeRaw(std::exchange(m_heldOutput, {}));
+    } else if (cmd == QLatin1String("ignoreTerm")) {
+        std::signal(SIGTERM, SIG_IGN);
+        m_stubborn = true;
     } else if (cmd == QLatin1String("late")) {
         m_late.insert(method, command.value("ms").toInt());
     } else if (cmd == QLatin1String("emit")) {

@@ -77,6 +77,13 @@ private:
     QHash<QString, int> m_late;
     int m_holdCount = 0;
     QList<QJsonObject> m_held;
+    // Busy: from the next request of m_busyOn on, nothing is sent (answers,
+    // events) until "release"; what would have gone waits in m_heldOutput.
+    QString m_busyOn;
+    bool m_busy = false;
+    QByteArray m_heldOutput;
+    // Ends only when killed: ignores SIGTERM and outlives its connection.
+    bool m_stubborn = false;
 
     // Log flood: lines a second while logging is on.
     int m_floodRate = 0;
