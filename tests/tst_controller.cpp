@@ -682,7 +682,7 @@ private Q_SLOTS:
         if (fault != QLatin1String("tun")) QCOMPARE(m_rec.notices.size(), 1);
         QVERIFY(m_rec.messages.isEmpty() && m_rec.statuses.isEmpty());
         QCOMPARE(m_rec.downloads.size(), downloads);
-        QCOMPARE(m_rec.authorizations, authorizations);
+        QCOMPARE(m_rec.passwordQuestions, authorizations);
     }
 
     // A core that stops answering (SIGSTOP) under the running proxy is taken
