@@ -56,6 +56,9 @@ public:
     static constexpr qint64 connectTimeoutMs = 30'000;
     static constexpr qint64 sendTimeoutMs = 30'000;
     static constexpr qint64 receiveTimeoutMs = 35'000;
+    // Each attempt to read the update manifest ends within the time the
+    // three limits allow together, however steadily the reply trickles in.
+    static constexpr qint64 manifestDeadlineMs = connectTimeoutMs + sendTimeoutMs + receiveTimeoutMs;
     static constexpr int maxRedirects = 3;
     static constexpr qint64 maxReplyCharacters = 10'485'760;
     static constexpr int maxRetries = 3;

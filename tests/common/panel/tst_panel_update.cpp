@@ -106,6 +106,56 @@ private Q_SLOTS:
         }
     }
 
+    // A manifest that trickles in without end, slowly enough that the
+    // receive limit never runs, is given up at the deadline of each attempt;
+    // the retries follow as after any time-out, and the check finds no
+    // update. The clock moves a second at a time, only once every receive
+    // limit has restarted since it last moved, or during a retry's pause.
+    void tricklingManifestIsCut_data()
+    {
+        QTest::addColumn<QString>("source"); // path on the stand-in, or a DNS name
+        QTest::addColumn<QStringList>("endless");
+        QTest::newRow("at an address") << "/update/trickle" << QStringList{"/update/trickle"};
+        QTest::newRow("in DNS TXT records")
+            << "update.standin.test" << QStringList{"/ali/resolve", "/cloudflare/dns-query"};
+    }
+    void tricklingManifestIsCut()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, endless);
+        QJsonObject config = m_standin.configDocument({m_standin.origin()});
+        config.insert("UpdateUrl", source.startsWith('/') ? m_standin.url(source) : source);
+        m_standin.setData(QJsonObject{{"config", config}});
+        QJsonArray scripts;
+        for (const QString &path : endless)
+            scripts.append(QJsonObject{{"path", path}, {"endless", true}, {"sliceBytes", 16}, {"trickleMs", 4}});
+        m_standin.script(scripts);
+
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        ConfigService configs(&api);
+        api.setConfigService(&configs);
+        // Fetched on the real clock: only the manifest's read runs on the test's.
+        QVERIFY(QCoro::waitFor(configs.fetchConfig()).isSuccess());
+        Request request;
+        request.setApiService(&api);
+        request.setInstalledVersionProvider([] { return QStringLiteral("1.0.0"); });
+
+        testsupport::WatchedTimeScope time;
+        const auto pending = startTask(request.checkForUpdate());
+        const int attempts = ApiService::maxRetries + 1;
+        const int pauses = ApiService::maxRetries * (ApiService::maxRetries + 1) / 2;
+        const int limit = attempts * int(ApiService::manifestDeadlineMs / 1000) + pauses;
+        const int seconds = testsupport::moveWhileTrickling(
+            time.source, [&] { return pending->done(); }, ApiService::receiveTimeoutMs, limit,
+            {ApiService::connectTimeoutMs, ApiService::sendTimeoutMs, ApiService::receiveTimeoutMs});
+        QVERIFY2(seconds <= limit, "still reading past the deadline");
+        QTRY_VERIFY(pending->done());
+        QVERIFY(!*pending->value);
+        // Cut by its own bound, not by anything before it.
+        QCOMPARE(seconds, limit);
+        for (const QString &path : endless) QCOMPARE(m_standin.log(path).size(), attempts);
+    }
+
     void moreLinks_data()
     {
         QTest::addColumn<QString>("source");
