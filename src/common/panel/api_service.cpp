@@ -280,7 +280,9 @@ namespace {
 std::unique_ptr<HttpClient> moreLinksClient()
 {
     auto client = std::make_unique<HttpClient>();
-    client->setTimeouts(8'000, 8'000, 10'000);
+    client->setTimeouts(ApiService::moreLinksConnectTimeoutMs, ApiService::moreLinksSendTimeoutMs,
+                        ApiService::moreLinksReceiveTimeoutMs);
+    client->setDeadline(ApiService::moreLinksDeadlineMs);
     client->setSizeCap(ApiService::maxMoreLinksBytes, HttpClient::SizeMeasure::bytes,
                        std::function<QString()>([] { return Request::downloadTooLargeText(ApiService::maxMoreLinksBytes); }));
     return client;

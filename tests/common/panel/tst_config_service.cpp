@@ -247,7 +247,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         panelSettings().configSources = expand(sources);
         for (const QString &path : endless)
-            scripts.append(QJsonObject{{"path", path}, {"endless", true}, {"sliceBytes", 16}, {"trickleMs", 4}});
+            scripts.append(StandinProcess::tricklingForever(path));
         m_standin.script(scripts);
 
         testsupport::WatchedTimeScope time;

@@ -128,7 +128,7 @@ private Q_SLOTS:
         m_standin.setData(QJsonObject{{"config", config}});
         QJsonArray scripts;
         for (const QString &path : endless)
-            scripts.append(QJsonObject{{"path", path}, {"endless", true}, {"sliceBytes", 16}, {"trickleMs", 4}});
+            scripts.append(StandinProcess::tricklingForever(path));
         m_standin.script(scripts);
 
         ApiService api(std::make_shared<MemoryCredentialStore>());
@@ -201,6 +201,47 @@ private Q_SLOTS:
         if (found) QCOMPARE(config->groups.first().list.first().text, QStringLiteral("Uptime board"));
         if (source.isEmpty()) QCOMPARE(quiet.log().size(), 0);
         if (!logged.isEmpty()) QVERIFY2(lines.join('\n').contains(logged), qPrintable(lines.join('\n')));
+    }
+
+    // A more-links document that trickles in without end, slowly enough
+    // that the receive limit never runs, is given up at the deadline and the
+    // page gets none. The clock moves a second at a time, only once every
+    // receive limit has restarted since it last moved.
+    void tricklingMoreLinksAreCut_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("endless"); // paths on the stand-in
+        QTest::newRow("at an address") << "{o}/more/trickle" << QStringList{"/more/trickle"};
+        QTest::newRow("in DNS TXT records")
+            << "more.standin.test" << QStringList{"/ali/resolve", "/cloudflare/dns-query"};
+    }
+    void tricklingMoreLinksAreCut()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, endless);
+        source.replace("{o}", m_standin.origin());
+        QJsonArray scripts;
+        for (const QString &path : endless)
+            scripts.append(StandinProcess::tricklingForever(path));
+        m_standin.script(scripts);
+
+        testsupport::WatchedTimeScope time;
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        QStringList lines;
+        commonPrint().setPrinter([&](const QString &line) { lines << line; });
+        const auto pending = startTask(api.fetchMoreLinkConfig(source));
+        // Every endless read has begun, and nothing else is left to wait for.
+        for (const QString &path : endless) QTRY_COMPARE(m_standin.log(path).size(), 1);
+        const int limit = int(ApiService::moreLinksDeadlineMs / 1000);
+        const int seconds = testsupport::moveWhileTrickling(time.source, [&] { return pending->done(); },
+                                                            ApiService::moreLinksReceiveTimeoutMs, limit);
+        commonPrint().setPrinter(nullptr);
+        QVERIFY2(seconds <= limit, "still reading past the deadline");
+        QTRY_VERIFY(pending->done());
+        QVERIFY(!*pending->value);
+        QCOMPARE(lines.filter(QStringLiteral("获取更多链接配置失败: ")).size(), 1);
+        // Cut by its own bound, not by anything before it.
+        QCOMPARE(seconds, limit);
     }
 
     void defaultsOfTheManifest()
