@@ -275,14 +275,11 @@ private Q_SLOTS:
             co_return QStringLiteral("10.9.9.9");
         };
         const auto pending = startTask(campus::queryDomainIP(QStringLiteral("x.test"), system));
-        int seconds = 0;
-        while (byDeadline && !pending->done()) {
-            QTRY_VERIFY(pending->done() || time.source.isArmedAfresh(campus::kQueryTimeoutMs));
-            if (pending->done()) break;
-            QVERIFY2(seconds < campus::kQueryDeadlineMs / 1000, "still reading past the deadline");
-            time.source.advance(1000);
-            ++seconds;
-        }
+        const int seconds = byDeadline ? testsupport::moveWhileTrickling(time.source, [&] { return pending->done(); },
+                                                                         campus::kQueryTimeoutMs,
+                                                                         campus::kQueryDeadlineMs / 1000)
+                                       : 0;
+        QVERIFY2(seconds <= campus::kQueryDeadlineMs / 1000, "still reading past the deadline");
         QTRY_VERIFY(pending->done());
         QCOMPARE(*pending->value, std::optional<QString>("10.9.9.9"));
         QCOMPARE(asked, QStringList{"x.test"});

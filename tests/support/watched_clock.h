@@ -4,12 +4,15 @@
 // answer's time limit armed, or only a retry delay left), so it never runs
 // out a limit while an answer is still on its way from a real process.
 
+#include <QTest>
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "common/timer_source.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 
@@ -58,6 +61,33 @@ private:
     ManualTimerSource m_clock;
     std::vector<Armed> m_armed;
 };
+
+// Moves the clock a second at a time under replies that trickle in without
+// end, until done() or maxSeconds have passed; gives the seconds moved
+// (maxSeconds + 1: still not done then; -1: the code stopped waiting on the
+// clock). It moves only when every limit of receiveMs was armed since it
+// last moved, so a limit that restarts with each chunk never runs out by
+// the move, or, given the request limits, when none of them waits and
+// something else does (a retry's pause).
+template <class Done>
+int moveWhileTrickling(WatchedClock &clock, Done done, qint64 receiveMs, int maxSeconds,
+                       std::initializer_list<qint64> requestLimits = {})
+{
+    const std::vector<qint64> limits(requestLimits);
+    const auto pausing = [&] {
+        if (limits.empty() || clock.pendingCount() == 0) return false;
+        return std::none_of(limits.begin(), limits.end(), [&](qint64 ms) { return clock.isArmed(ms); });
+    };
+    int seconds = 0;
+    for (;;) {
+        if (!QTest::qWaitFor([&] { return done() || clock.isArmedAfresh(receiveMs) || pausing(); }, kWaitLimitMs))
+            return -1;
+        if (done()) return seconds;
+        if (seconds == maxSeconds) return maxSeconds + 1;
+        clock.advance(1000);
+        ++seconds;
+    }
+}
 
 // Installs a WatchedClock for the scope.
 class WatchedTimeScope {

@@ -259,12 +259,16 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::checkAppUpdate()
     if (source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://"))) {
         HttpRequest request;
         request.path = source;
+        request.deadlineMs = manifestDeadlineMs;
         const HttpResult result = co_await send(std::move(request));
         if (!result.ok() || result.response->body.isEmpty()) co_return std::nullopt;
         manifest = txtdoc::decodeDocument(result.response->text());
     } else {
         // Named: GCC 12 destroys a converted temporary argument of co_await twice.
-        const txtdoc::Sender sender = [this](HttpRequest r) { return send(std::move(r)); };
+        const txtdoc::Sender sender = [this](HttpRequest r) {
+            r.deadlineMs = manifestDeadlineMs;
+            return send(std::move(r));
+        };
         manifest = co_await txtdoc::lookupDocument(source, sender, true);
     }
     if (!manifest) co_return std::nullopt;
@@ -276,7 +280,9 @@ namespace {
 std::unique_ptr<HttpClient> moreLinksClient()
 {
     auto client = std::make_unique<HttpClient>();
-    client->setTimeouts(8'000, 8'000, 10'000);
+    client->setTimeouts(ApiService::moreLinksConnectTimeoutMs, ApiService::moreLinksSendTimeoutMs,
+                        ApiService::moreLinksReceiveTimeoutMs);
+    client->setDeadline(ApiService::moreLinksDeadlineMs);
     client->setSizeCap(ApiService::maxMoreLinksBytes, HttpClient::SizeMeasure::bytes,
                        std::function<QString()>([] { return Request::downloadTooLargeText(ApiService::maxMoreLinksBytes); }));
     return client;

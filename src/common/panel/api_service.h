@@ -56,10 +56,22 @@ public:
     static constexpr qint64 connectTimeoutMs = 30'000;
     static constexpr qint64 sendTimeoutMs = 30'000;
     static constexpr qint64 receiveTimeoutMs = 35'000;
+    // Each attempt to read the update manifest ends within the time the
+    // three limits allow together, however steadily the reply trickles in.
+    static constexpr qint64 manifestDeadlineMs = connectTimeoutMs + sendTimeoutMs + receiveTimeoutMs;
     static constexpr int maxRedirects = 3;
     static constexpr qint64 maxReplyCharacters = 10'485'760;
     static constexpr int maxRetries = 3;
     static constexpr int maxConcurrentRequests = 10;
+    // The more-links document's own clients, one a request.
+    static constexpr qint64 moreLinksConnectTimeoutMs = 8'000;
+    static constexpr qint64 moreLinksSendTimeoutMs = 8'000;
+    static constexpr qint64 moreLinksReceiveTimeoutMs = 10'000;
+    // The receive limit restarts with every chunk; a read as a whole ends
+    // within the time its three limits allow together, however steadily it
+    // trickles in.
+    static constexpr qint64 moreLinksDeadlineMs =
+        moreLinksConnectTimeoutMs + moreLinksSendTimeoutMs + moreLinksReceiveTimeoutMs;
     // A more-links document, or a resolver's answer for one, is a few
     // kilobytes; the cap only stops a server that never ends.
     static constexpr qint64 maxMoreLinksBytes = 5 * 1024 * 1024;

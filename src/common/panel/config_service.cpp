@@ -37,6 +37,7 @@ ConfigService::ConfigService(ApiService *api, QObject *parent)
     : QObject(parent), m_sharedToken(CancelToken::create()), m_client(new HttpClient(this)), m_api(api)
 {
     m_client->setTimeouts(connectTimeoutMs, sendTimeoutMs, receiveTimeoutMs);
+    m_client->setDeadline(deadlineMs);
     m_client->setDefaultHeaders(
         {{"content-type", "application/json"}, {"accept", "application/json"}, {"User-Agent", ApiService::userAgent()}});
     m_client->setSizeCap(maxBodyBytes, HttpClient::SizeMeasure::bytes, configtext::tooLarge);

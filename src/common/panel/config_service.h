@@ -34,6 +34,10 @@ public:
     static constexpr qint64 connectTimeoutMs = 10'000;
     static constexpr qint64 sendTimeoutMs = 10'000;
     static constexpr qint64 receiveTimeoutMs = 15'000;
+    // The receive limit restarts with every chunk; a read as a whole ends
+    // within the time its three limits allow together, however steadily
+    // it trickles in.
+    static constexpr qint64 deadlineMs = connectTimeoutMs + sendTimeoutMs + receiveTimeoutMs;
     static constexpr qint64 maxBodyBytes = 5'242'880;
 
     enum class DnsProvider { aliDns, cloudflare, googleDns };

@@ -485,21 +485,21 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     HttpResult result;
     // The deadline cancels a token of its own, which the caller's token
     // cancels too.
+    const qint64 deadlineMs = request.deadlineMs > 0 ? request.deadlineMs : m_deadlineMs;
     std::shared_ptr<CancelToken> overall;
     std::shared_ptr<TimerHandle> deadline;
     auto pastDeadline = std::make_shared<bool>(false);
-    if (m_deadlineMs > 0) {
+    if (deadlineMs > 0) {
         overall = CancelToken::create();
         CancelToken *limit = overall.get();
         if (request.cancelToken)
             connect(request.cancelToken.get(), &CancelToken::cancelled, limit, [limit](const QString &why) { limit->cancel(why); });
-        deadline = TimerSource::current().singleShot(m_deadlineMs, limit, [limit, pastDeadline] {
+        deadline = TimerSource::current().singleShot(deadlineMs, limit, [limit, pastDeadline] {
             *pastDeadline = true;
             limit->cancel(QString());
         });
         hop.cancelToken = overall;
     }
-    const qint64 deadlineMs = m_deadlineMs;
     for (;;) {
         const QUrl target = url;
         const HttpRequest current = hop;

@@ -73,6 +73,9 @@ struct HttpRequest {
     // Every status counts as a reply; otherwise only 2xx do.
     bool acceptAllStatuses = false;
     std::shared_ptr<CancelToken> cancelToken;
+    // The longest this request may take as a whole, redirects included,
+    // however steadily its reply trickles in; 0: the client's deadline.
+    qint64 deadlineMs = 0;
     // Travels with the request through retries.
     QVariantMap extra;
 

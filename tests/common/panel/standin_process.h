@@ -88,6 +88,13 @@ public:
         };
     }
 
+    // A script whose reply at this path trickles in without end, in slices
+    // close enough together that a receive limit never runs out.
+    static QJsonObject tricklingForever(const QString &path)
+    {
+        return QJsonObject{{"path", path}, {"endless", true}, {"sliceBytes", 16}, {"trickleMs", 4}};
+    }
+
     static QString header(const QJsonValue &entry, const QString &name)
     {
         for (const QJsonValue &h : entry[QLatin1String("headers")].toArray()) {

@@ -7,6 +7,7 @@
 #include "common/panel/txt_document.h"
 #include "standin_process.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 class TestConfigService : public QObject {
     Q_OBJECT
@@ -217,6 +218,52 @@ private Q_SLOTS:
         const HttpResult result = QCoro::waitFor(service.client()->send(request));
         QCOMPARE(result.ok(), passes);
         if (!passes) QCOMPARE(result.error->message, configtext::tooLarge);
+    }
+
+    // A read that trickles in without end, slowly enough that the receive
+    // limit never runs, ends at the deadline of the whole request, whichever
+    // read it is. The clock moves a second at a time, and only once every
+    // receive limit has restarted since it last moved.
+    void tricklingReadIsCut_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QJsonArray>("scripts");
+        QTest::addColumn<QStringList>("endless"); // paths on the stand-in
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("configuration file")
+            << QStringList{"{o}/trickle.json"} << QJsonArray{} << QStringList{"/trickle.json"} << configtext::allFailed;
+        QTest::newRow("every resolver of a DNS source")
+            << QStringList{"config.standin.test"} << QJsonArray{}
+            << QStringList{"/ali/resolve", "/cloudflare/dns-query", "/google/resolve"} << configtext::allFailed;
+        QTest::newRow("the probe of the only host")
+            << QStringList{"{o}/slow.json"} << QJsonArray{configFile("/slow.json", "slow", {"{o}/vh/slow/api/v1"})}
+            << QStringList{"/vh/slow/api/v1/guest/comm/config"} << configtext::noHosts;
+    }
+    void tricklingReadIsCut()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(QJsonArray, scripts);
+        QFETCH(QStringList, endless);
+        QFETCH(QString, failure);
+        panelSettings().configSources = expand(sources);
+        for (const QString &path : endless)
+            scripts.append(StandinProcess::tricklingForever(path));
+        m_standin.script(scripts);
+
+        testsupport::WatchedTimeScope time;
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        ConfigService service(&api);
+        const auto pending = startTask(service.fetchConfig());
+        // Every endless read has begun, and nothing else is left to wait for.
+        for (const QString &path : endless) QTRY_COMPARE(m_standin.log(path).size(), 1);
+        const int limit = int(ConfigService::deadlineMs / 1000);
+        const int seconds = testsupport::moveWhileTrickling(time.source, [&] { return pending->done(); },
+                                                            ConfigService::receiveTimeoutMs, limit);
+        QVERIFY2(seconds <= limit, "still reading past the deadline");
+        QTRY_VERIFY(pending->done());
+        QCOMPARE(pending->value->message, failure);
+        // Cut by its own bound, not by anything before it.
+        QCOMPARE(seconds, limit);
     }
 
     void disposeStopsEverything()

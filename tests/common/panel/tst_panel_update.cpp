@@ -106,6 +106,56 @@ private Q_SLOTS:
         }
     }
 
+    // A manifest that trickles in without end, slowly enough that the
+    // receive limit never runs, is given up at the deadline of each attempt;
+    // the retries follow as after any time-out, and the check finds no
+    // update. The clock moves a second at a time, only once every receive
+    // limit has restarted since it last moved, or during a retry's pause.
+    void tricklingManifestIsCut_data()
+    {
+        QTest::addColumn<QString>("source"); // path on the stand-in, or a DNS name
+        QTest::addColumn<QStringList>("endless");
+        QTest::newRow("at an address") << "/update/trickle" << QStringList{"/update/trickle"};
+        QTest::newRow("in DNS TXT records")
+            << "update.standin.test" << QStringList{"/ali/resolve", "/cloudflare/dns-query"};
+    }
+    void tricklingManifestIsCut()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, endless);
+        QJsonObject config = m_standin.configDocument({m_standin.origin()});
+        config.insert("UpdateUrl", source.startsWith('/') ? m_standin.url(source) : source);
+        m_standin.setData(QJsonObject{{"config", config}});
+        QJsonArray scripts;
+        for (const QString &path : endless)
+            scripts.append(StandinProcess::tricklingForever(path));
+        m_standin.script(scripts);
+
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        ConfigService configs(&api);
+        api.setConfigService(&configs);
+        // Fetched on the real clock: only the manifest's read runs on the test's.
+        QVERIFY(QCoro::waitFor(configs.fetchConfig()).isSuccess());
+        Request request;
+        request.setApiService(&api);
+        request.setInstalledVersionProvider([] { return QStringLiteral("1.0.0"); });
+
+        testsupport::WatchedTimeScope time;
+        const auto pending = startTask(request.checkForUpdate());
+        const int attempts = ApiService::maxRetries + 1;
+        const int pauses = ApiService::maxRetries * (ApiService::maxRetries + 1) / 2;
+        const int limit = attempts * int(ApiService::manifestDeadlineMs / 1000) + pauses;
+        const int seconds = testsupport::moveWhileTrickling(
+            time.source, [&] { return pending->done(); }, ApiService::receiveTimeoutMs, limit,
+            {ApiService::connectTimeoutMs, ApiService::sendTimeoutMs, ApiService::receiveTimeoutMs});
+        QVERIFY2(seconds <= limit, "still reading past the deadline");
+        QTRY_VERIFY(pending->done());
+        QVERIFY(!*pending->value);
+        // Cut by its own bound, not by anything before it.
+        QCOMPARE(seconds, limit);
+        for (const QString &path : endless) QCOMPARE(m_standin.log(path).size(), attempts);
+    }
+
     void moreLinks_data()
     {
         QTest::addColumn<QString>("source");
@@ -151,6 +201,47 @@ private Q_SLOTS:
         if (found) QCOMPARE(config->groups.first().list.first().text, QStringLiteral("Uptime board"));
         if (source.isEmpty()) QCOMPARE(quiet.log().size(), 0);
         if (!logged.isEmpty()) QVERIFY2(lines.join('\n').contains(logged), qPrintable(lines.join('\n')));
+    }
+
+    // A more-links document that trickles in without end, slowly enough
+    // that the receive limit never runs, is given up at the deadline and the
+    // page gets none. The clock moves a second at a time, only once every
+    // receive limit has restarted since it last moved.
+    void tricklingMoreLinksAreCut_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("endless"); // paths on the stand-in
+        QTest::newRow("at an address") << "{o}/more/trickle" << QStringList{"/more/trickle"};
+        QTest::newRow("in DNS TXT records")
+            << "more.standin.test" << QStringList{"/ali/resolve", "/cloudflare/dns-query"};
+    }
+    void tricklingMoreLinksAreCut()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, endless);
+        source.replace("{o}", m_standin.origin());
+        QJsonArray scripts;
+        for (const QString &path : endless)
+            scripts.append(StandinProcess::tricklingForever(path));
+        m_standin.script(scripts);
+
+        testsupport::WatchedTimeScope time;
+        ApiService api(std::make_shared<MemoryCredentialStore>());
+        QStringList lines;
+        commonPrint().setPrinter([&](const QString &line) { lines << line; });
+        const auto pending = startTask(api.fetchMoreLinkConfig(source));
+        // Every endless read has begun, and nothing else is left to wait for.
+        for (const QString &path : endless) QTRY_COMPARE(m_standin.log(path).size(), 1);
+        const int limit = int(ApiService::moreLinksDeadlineMs / 1000);
+        const int seconds = testsupport::moveWhileTrickling(time.source, [&] { return pending->done(); },
+                                                            ApiService::moreLinksReceiveTimeoutMs, limit);
+        commonPrint().setPrinter(nullptr);
+        QVERIFY2(seconds <= limit, "still reading past the deadline");
+        QTRY_VERIFY(pending->done());
+        QVERIFY(!*pending->value);
+        QCOMPARE(lines.filter(QStringLiteral("获取更多链接配置失败: ")).size(), 1);
+        // Cut by its own bound, not by anything before it.
+        QCOMPARE(seconds, limit);
     }
 
     void defaultsOfTheManifest()
