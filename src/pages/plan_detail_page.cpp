@@ -447,6 +447,7 @@ QCoro::Task<> PlanDetailPage::checkCoupon()
     const QString code = m_couponField->text().trimmed();
     if (code.isEmpty()) {
         m_couponField->setError(appLocalizations().couponCodeInput());
+        scrollIntoViewWhenLaidOut(m_couponField);
         co_return;
     }
     if (m_checking) co_return;
@@ -465,6 +466,8 @@ QCoro::Task<> PlanDetailPage::checkCoupon()
     else
         m_couponField->setError(appLocalizations().checkCouponFailed());
     rebuild();
+    // The answer shows where the user looks, not under the buy bar.
+    scrollIntoViewWhenLaidOut(coupon ? m_couponBox : static_cast<QWidget *>(m_couponField));
 }
 
 QCoro::Task<> PlanDetailPage::buyNow()

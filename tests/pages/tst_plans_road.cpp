@@ -989,6 +989,48 @@ private Q_SLOTS:
         shoot(w, QStringLiteral("plan-detail-coupon-%1-%2").arg(width).arg(language));
     }
 
+    // What Check answers (the coupon's box, or the error under the field)
+    // is brought into view above the buy bar, in a window 600 high, in
+    // languages whose rows wrap, from the top of the page.
+    void couponAnswerInView_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        for (const char *language : {"ru", "ja"})
+            for (const char *code : {"", "NOPE", "TEN"})
+                QTest::addRow("%s, '%s'", language, code) << QString::fromLatin1(language) << QString::fromLatin1(code);
+    }
+    void couponAnswerInView()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        AppLocalizations::loadForSetting(language);
+        const auto english = qScopeGuard([] { AppLocalizations::loadForSetting(QStringLiteral("en")); });
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        CommerceWindow w(new PlanDetailScaffold(PlanDetail::fromJson(*plan.data)), 400, 600);
+        auto *page = w.top<PlanDetailPage>();
+        QTRY_VERIFY(page->selectedType().has_value());
+        QTRY_VERIFY(subscribeInfoProvider.read().has_value());
+        auto *scroll = page->findChild<QScrollArea *>();
+        scroll->verticalScrollBar()->setValue(0);
+        page->couponField()->setText(code);
+        page->checkButton()->click();
+        QTRY_VERIFY(!page->isCheckingCoupon());
+        QWidget *answer = page->couponField();
+        if (code == QLatin1String("TEN")) {
+            QVERIFY(page->coupon().has_value());
+            answer = page->couponBox();
+        } else {
+            QVERIFY(!page->couponField()->error().isEmpty());
+        }
+        QWidget *viewport = scroll->viewport();
+        const auto box = [&] { return QRect(answer->mapTo(viewport, QPoint()), answer->size()); };
+        QTRY_VERIFY2(answer->isVisible() && viewport->rect().contains(box()),
+                     qPrintable(QStringLiteral("%1..%2 in a view 0..%3").arg(box().top()).arg(box().bottom()).arg(viewport->height())));
+        shoot(w, QStringLiteral("plan-detail-coupon-answer-%1-%2").arg(language, code.isEmpty() ? QStringLiteral("empty") : code));
+    }
+
     // A page closed before its answers arrive is never touched.
     void closedBeforeAnswer()
     {
