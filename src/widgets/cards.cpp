@@ -133,10 +133,20 @@ void TooltipText::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setFont(m_style.font());
     p.setPen(m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+}
+
+void TooltipText::setElideMode(Qt::TextElideMode mode)
+{
+    m_elide = mode;
+    update();
+}
+
+QString TooltipText::shownText() const
+{
     // Cut only when the measured text does not fit, so the cut and the
     // tooltip always agree.
-    const QString shown = showsTooltip() ? QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, width()) : m_text;
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return showsTooltip() ? QFontMetrics(m_style.font()).elidedText(m_text, m_elide, width()) : m_text;
 }
 
 void TooltipText::mousePressEvent(QMouseEvent *e)

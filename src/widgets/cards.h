@@ -76,6 +76,11 @@ public:
     int textWidth() const;
     // Whether the text is cut now.
     bool showsTooltip() const { return needsTooltip(textWidth(), width()); }
+    // Where a cut text loses its letters: at its end unless told otherwise
+    // (an address keeps its start and its end).
+    void setElideMode(Qt::TextElideMode mode);
+    // The text as drawn now.
+    QString shownText() const;
     // width > available; a value that is not a number never needs one.
     static bool needsTooltip(double textWidth, double available);
 
@@ -90,6 +95,7 @@ protected:
 private:
     QString m_text;
     TextStyle m_style;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
     std::shared_ptr<TimerHandle> m_timer;
 };
 
