@@ -31,6 +31,19 @@ QStringList hubNames(const QList<ListItem *> &items)
     return out;
 }
 
+// The theme page's three mode cards and the sideways row they stand in.
+struct HubModeCards {
+    QList<CommonCard *> cards;
+    QScrollArea *row = nullptr;
+};
+HubModeCards hubModeCards(QWidget *themePage)
+{
+    auto *mode = themePage->findChild<ThemeModeItem *>();
+    if (!mode || mode->cards().size() != 3) return {};
+    const QList<CommonCard *> cards = mode->cards();
+    return {cards, qobject_cast<QScrollArea *>(cards.last()->parentWidget()->parentWidget()->parentWidget())};
+}
+
 QStringList hubTitles(const QList<ListItem *> &items)
 {
     QStringList out;
@@ -387,11 +400,9 @@ private Q_SLOTS:
         auto *page = w.show(buildThemeView());
         QApplication::setActiveWindow(&w.window);
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
-        auto *mode = page->findChild<ThemeModeItem *>();
-        QVERIFY(mode);
-        const QList<CommonCard *> cards = mode->cards();
-        QCOMPARE(cards.size(), 3);
-        auto *row = qobject_cast<QScrollArea *>(cards.last()->parentWidget()->parentWidget()->parentWidget());
+        const HubModeCards mode = hubModeCards(page);
+        const QList<CommonCard *> cards = mode.cards;
+        QScrollArea *row = mode.row;
         QVERIFY(row);
         QVERIFY2(row->horizontalScrollBar()->maximum() > 0, "the cards fit: the case shows nothing");
         const auto tabStop = [](QWidget *from, bool forward) {
@@ -428,11 +439,9 @@ private Q_SLOTS:
         SettingsWindow w(400);
         w.window.resize(400, 600);
         auto *page = w.show(buildThemeView());
-        auto *mode = page->findChild<ThemeModeItem *>();
-        QVERIFY(mode);
-        const QList<CommonCard *> cards = mode->cards();
-        QCOMPARE(cards.size(), 3);
-        auto *row = qobject_cast<QScrollArea *>(cards.last()->parentWidget()->parentWidget()->parentWidget());
+        const HubModeCards mode = hubModeCards(page);
+        const QList<CommonCard *> cards = mode.cards;
+        QScrollArea *row = mode.row;
         QVERIFY(row);
         QScrollArea *pageArea = nullptr;
         for (QWidget *p = row->parentWidget(); p && !pageArea; p = p->parentWidget()) pageArea = qobject_cast<QScrollArea *>(p);
