@@ -313,7 +313,8 @@ QCoro::Task<> PlansFragment::fetchAndShowPlanDetail(qint64 planId)
     if (reply.isError() || !reply.data) {
         // The label, a colon and the panel's words, as they came.
         commerceui::notify(this, appLocalizations().gettingPlanInfoFailed() + QLatin1Char(':')
-                                     + QString(reply.message).remove(QStringLiteral("Exception: ")));
+                                     + QString(reply.message).remove(QStringLiteral("Exception: ")),
+                           NoticeKind::error);
         co_return;
     }
     // The user went elsewhere while it came: the page opens nowhere.

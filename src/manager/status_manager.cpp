@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/color/contrast.h"
 #include "common/constants.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -26,6 +27,7 @@
 #include "widgets/buttons.h"
 #include "widgets/curves.h"
 #include "widgets/theme.h"
+#include "widgets/theme_follow.h"
 
 using namespace statussize;
 
@@ -124,6 +126,24 @@ void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int eleva
     p.restore();
 }
 
+NoticeColors noticeColors(NoticeKind kind, const color::ColorScheme &scheme)
+{
+    const auto onFixed = [](QColor fill) {
+        const QColor white(Qt::white);
+        return NoticeColors{fill, color::contrastRatio(white, fill) >= 4.5 ? white : QColor(Qt::black)};
+    };
+    switch (kind) {
+    case NoticeKind::ordinary: break;
+    case NoticeKind::error: return {scheme.error, color::readableOn(scheme.onError, scheme.error)};
+    // The Material red and green, and their 800 shades.
+    case NoticeKind::red: return onFixed(QColor(0xFFF44336));
+    case NoticeKind::green: return onFixed(QColor(0xFF4CAF50));
+    case NoticeKind::darkRed: return onFixed(QColor(0xFFC62828));
+    case NoticeKind::darkGreen: return onFixed(QColor(0xFF2E7D32));
+    }
+    return {scheme.surfaceContainerHigh, scheme.onSurface};
+}
+
 // StatusCard ---------------------------------------------------------------------------
 
 StatusCard::StatusCard(const CommonMessage &message, QWidget *parent)
@@ -143,8 +163,15 @@ StatusCard::StatusCard(const CommonMessage &message, QWidget *parent)
             copy->setAccessibleName(appLocalizations().copy());
         });
         connect(copy, &QAbstractButton::clicked, this, [address] { QGuiApplication::clipboard()->setText(address); });
+        // On a signal colour in the text's colour, which reads there.
+        if (message.kind != NoticeKind::ordinary) followTheme(copy, [this, copy] { copy->setColor(colors().text); });
         m_copy = m_buttonBox = copy;
     }
+}
+
+NoticeColors StatusCard::colors() const
+{
+    return noticeColors(m_message.kind, Theme::colors(this));
 }
 
 QMargins StatusCard::margins()
@@ -210,11 +237,11 @@ void StatusCard::resizeEvent(QResizeEvent *)
 void StatusCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const auto &colors = Theme::colors(this);
-    paintElevatedCard(p, QRectF(cardRect()), kRadius, kCardElevation, colors.surfaceContainerHigh);
+    const NoticeColors look = colors();
+    paintElevatedCard(p, QRectF(cardRect()), kRadius, kCardElevation, look.fill);
     const QFont font = noticeFont(this);
     p.setFont(font);
-    p.setPen(colors.onSurface);
+    p.setPen(look.text);
     const QStringList lines = shownLines();
     const QFontMetrics fm(font);
     const QRect r = textRect();
@@ -358,14 +385,15 @@ StatusManager *StatusManager::of(const QWidget *context)
     return context->window()->findChild<StatusManager *>();
 }
 
-void StatusManager::showNotifier(const QWidget *context, const QString &text, qint64 durationMs)
+void StatusManager::showNotifier(const QWidget *context, const QString &text, qint64 durationMs, NoticeKind kind)
 {
-    if (auto *m = of(context)) m->message(text, std::nullopt, durationMs);
+    if (auto *m = of(context)) m->message(text, std::nullopt, durationMs, kind);
 }
 
-void StatusManager::message(const QString &text, std::optional<MessageAction> action, qint64 durationMs)
+void StatusManager::message(const QString &text, std::optional<MessageAction> action, qint64 durationMs,
+                            NoticeKind kind)
 {
-    m_queue->message(text, std::move(action), durationMs);
+    m_queue->message(text, std::move(action), durationMs, kind);
 }
 
 int StatusManager::cardWidth() const

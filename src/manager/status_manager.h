@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "common/color/scheme.h"
 #include "manager/status_queue.h"
 #include "widgets/accessible.h"
 
@@ -46,6 +47,15 @@ QMargins shadowMargins(int elevation);
 // Fills a rounded card with a soft shadow for its elevation.
 void paintElevatedCard(QPainter &p, const QRectF &rect, double radius, int elevation, const QColor &fill);
 
+// The card's fill and its text for a kind of notice in a scheme. The fixed
+// signal colours stay as they are; the text is white where that reads
+// 4.5:1 on them, else black.
+struct NoticeColors {
+    QColor fill;
+    QColor text;
+};
+NoticeColors noticeColors(NoticeKind kind, const color::ColorScheme &scheme);
+
 // One notice on its card: its whole plain text, wrapped, and the optional
 // button. Swiping it sideways dismisses it. A screen reader hears it as a
 // notification when it shows.
@@ -63,6 +73,7 @@ public:
     QWidget *copyButton() const { return m_copy; }
     // The card itself, inside the room its shadow takes.
     QRect cardRect() const;
+    NoticeColors colors() const;
     static QMargins margins();
 
     QSize sizeHint() const override;
@@ -130,10 +141,10 @@ public:
     static StatusManager *of(const QWidget *context);
     // Posts a notice. Posting through a context without a manager does nothing.
     static void showNotifier(const QWidget *context, const QString &text,
-                             qint64 durationMs = CommonMessage::kDurationMs);
+                             qint64 durationMs = CommonMessage::kDurationMs, NoticeKind kind = NoticeKind::ordinary);
 
     void message(const QString &text, std::optional<MessageAction> action = std::nullopt,
-                 qint64 durationMs = CommonMessage::kDurationMs);
+                 qint64 durationMs = CommonMessage::kDurationMs, NoticeKind kind = NoticeKind::ordinary);
     StatusQueue *queue() const { return m_queue; }
     QWidget *child() const { return m_child; }
     // The card of the notice on screen, if any.

@@ -15,9 +15,10 @@ StatusQueue::~StatusQueue()
     m_queue.clear();
 }
 
-CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAction> action, qint64 durationMs)
+CommonMessage StatusQueue::message(const QString &text, std::optional<MessageAction> action, qint64 durationMs,
+                                   NoticeKind kind)
 {
-    CommonMessage m = CommonMessage::create(text, std::move(action), durationMs);
+    CommonMessage m = CommonMessage::create(text, std::move(action), durationMs, kind);
     m_queue.push_back(m);
     commonPrint().log(QStringLiteral("message: ") + text);
     Q_EMIT posted(m);

@@ -25,7 +25,7 @@ public:
 
     // Queues a new notice; it shows when its turn comes.
     CommonMessage message(const QString &text, std::optional<MessageAction> action = std::nullopt,
-                          qint64 durationMs = CommonMessage::kDurationMs);
+                          qint64 durationMs = CommonMessage::kDurationMs, NoticeKind kind = NoticeKind::ordinary);
     // Drops the notice, whether waiting or on screen (a swipe, or its button).
     void cancelMessage(const QString &id);
 

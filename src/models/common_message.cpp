@@ -2,9 +2,10 @@
 
 #include "common/utils.h"
 
-CommonMessage CommonMessage::create(const QString &text, std::optional<MessageAction> action, qint64 durationMs)
+CommonMessage CommonMessage::create(const QString &text, std::optional<MessageAction> action, qint64 durationMs,
+                                    NoticeKind kind)
 {
-    return CommonMessage{utils::uuidV4(), text, durationMs, std::move(action)};
+    return CommonMessage{utils::uuidV4(), text, durationMs, std::move(action), kind};
 }
 
 QString CommonMessage::toString() const

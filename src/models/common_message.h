@@ -25,6 +25,11 @@ struct MessageAction {
     bool operator==(const MessageAction &) const = default;
 };
 
+// What stands behind a notice's text: the window's ordinary card, or the
+// colour a page gives its outcome (a failure on the theme's error colour,
+// a success on green).
+enum class NoticeKind { ordinary, error, red, green, darkRed, darkGreen };
+
 struct CommonMessage {
     static constexpr qint64 kDurationMs = 3000;
 
@@ -32,10 +37,11 @@ struct CommonMessage {
     QString text;
     qint64 durationMs = kDurationMs;
     std::optional<MessageAction> actionState;
+    NoticeKind kind = NoticeKind::ordinary;
 
     // With a fresh random id.
     static CommonMessage create(const QString &text, std::optional<MessageAction> action = std::nullopt,
-                                qint64 durationMs = kDurationMs);
+                                qint64 durationMs = kDurationMs, NoticeKind kind = NoticeKind::ordinary);
 
     // The duration takes no part.
     bool operator==(const CommonMessage &o) const

@@ -579,7 +579,7 @@ void PaymentPage::onPaymentSuccess()
     commerceui::popToFirstRoute(this);
     QPointer<QWidget> root(window);
     TimerSource::current().singleShot(kSuccessMessageDelayMs, window, [root] {
-        if (root) commerceui::notify(root, appLocalizations().buySuccess());
+        if (root) commerceui::notify(root, appLocalizations().buySuccess(), NoticeKind::green);
     });
 }
 
@@ -595,7 +595,7 @@ void PaymentPage::handleDirectPaymentSuccess()
         commerceui::popToFirstRoute(self);
         QPointer<QWidget> root(window);
         TimerSource::current().singleShot(kSuccessMessageDelayMs, window, [root] {
-            if (root) commerceui::notify(root, appLocalizations().buySuccess());
+            if (root) commerceui::notify(root, appLocalizations().buySuccess(), NoticeKind::green);
         });
     });
 }
@@ -646,7 +646,7 @@ QCoro::Task<> PaymentPage::refreshData()
     // Said only when both loads came back: a failed load shows its own view.
     if (m_error) co_return;
     m_lastRefreshMs = TimerSource::current().monotonicMs();
-    commerceui::notify(this, appLocalizations().refreshSuccess(), commerceui::kRefreshNoticeMs);
+    commerceui::notify(this, appLocalizations().refreshSuccess(), NoticeKind::darkGreen, commerceui::kRefreshNoticeMs);
 }
 
 #include "payment_page.moc"

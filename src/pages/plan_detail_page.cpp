@@ -447,6 +447,7 @@ QCoro::Task<> PlanDetailPage::checkCoupon()
     const QString code = m_couponField->text().trimmed();
     if (code.isEmpty()) {
         m_couponField->setError(appLocalizations().couponCodeInput());
+        scrollIntoViewWhenLaidOut(m_couponField);
         co_return;
     }
     if (m_checking) co_return;
@@ -465,6 +466,8 @@ QCoro::Task<> PlanDetailPage::checkCoupon()
     else
         m_couponField->setError(appLocalizations().checkCouponFailed());
     rebuild();
+    // The answer shows where the user looks, not under the buy bar.
+    scrollIntoViewWhenLaidOut(coupon ? m_couponBox : static_cast<QWidget *>(m_couponField));
 }
 
 QCoro::Task<> PlanDetailPage::buyNow()
@@ -485,7 +488,7 @@ QCoro::Task<> PlanDetailPage::buyNow()
     m_buying = false;
     rebuild();
     if (reply.isError() || !reply.data) {
-        commerceui::notify(this, reply.message);
+        commerceui::notify(this, reply.message, NoticeKind::red);
         co_return;
     }
     BaseNavigator::push(this, new PaymentPage(*reply.data, code, option->price, finalPrice));
@@ -511,11 +514,11 @@ QCoro::Task<> PlanDetailPage::refreshData()
     m_refreshing = false;
     if (reply.isError()) {
         commerceui::notify(this, appLocalizations().refreshFailed(QString(reply.message).remove(QStringLiteral("Exception: "))),
-                           commerceui::kRefreshFailedMs);
+                           NoticeKind::red, commerceui::kRefreshFailedMs);
         co_return;
     }
     m_lastRefreshMs = TimerSource::current().monotonicMs();
-    commerceui::notify(this, appLocalizations().refreshSuccess(), commerceui::kRefreshNoticeMs);
+    commerceui::notify(this, appLocalizations().refreshSuccess(), NoticeKind::green, commerceui::kRefreshNoticeMs);
 }
 
 void PlanDetailPage::resizeEvent(QResizeEvent *event)

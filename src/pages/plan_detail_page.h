@@ -47,6 +47,8 @@ public:
 
     FormField *couponField() const { return m_couponField; }
     BusyButton *checkButton() const { return m_checkButton; }
+    // The applied coupon's box.
+    QWidget *couponBox() const { return m_couponBox; }
     BusyButton *buyButton() const { return m_buyButton; }
     // The option cards in order, their "type" as property "optionType".
     QList<QAbstractButton *> optionCards() const;

@@ -202,6 +202,15 @@ void ScaleSlider::leaveEvent(QEvent *event)
     QSlider::leaveEvent(event);
 }
 
+namespace {
+// A mode card: at least 96 wide with the icon beside its label, 16 inside
+// each side; above it, at least 72 wide and 12 inside.
+constexpr int kModeCardLeast = 96;
+constexpr int kModeCardPadding = 16;
+constexpr int kStackedLeast = 72;
+constexpr int kStackedPadding = 12;
+} // namespace
+
 ThemeModeItem::ThemeModeItem(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -223,6 +232,7 @@ void ThemeModeItem::build()
         delete item;
     }
     m_cards.clear();
+    m_parts.clear();
     layout->addWidget(new InfoHeader(Info{appLocalizations().themeMode(), IconGlyph::brightness}));
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
@@ -238,21 +248,24 @@ void ThemeModeItem::build()
                                 {ThemeMode::light, IconGlyph::lightMode, appLocalizations().light()},
                                 {ThemeMode::dark, IconGlyph::darkMode, appLocalizations().dark()}};
     for (const auto &[mode, icon, label] : cards) {
-        // The icon, then the label.
-        // At least 96 × 48, and never narrower than the icon and the whole
-        // label (a fixed minimum would squeeze a long label: "Тёмная"); the
-        // row scrolls sideways when the three do not fit.
+        // The icon, then the label: beside it, or above it where the three
+        // would not fit so (fitCards). Never narrower than the icon and the
+        // whole label (a fixed minimum would squeeze a long label:
+        // "Тёмная"); the row scrolls sideways when even then they do not fit.
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addStrut(96);
+        column->setSpacing(0);
+        auto *least = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        column->addSpacerItem(least);
         auto *contentLayout = new QHBoxLayout;
-        contentLayout->setContentsMargins(16, 0, 16, 0);
-        contentLayout->setSpacing(8);
         contentLayout->addStrut(48);
-        contentLayout->addWidget(new GlyphLabel(icon, 24, SchemeColor{}));
-        contentLayout->addWidget(new ThemedLabel(label, ThemeStyle([](const ThemeData &t) { return t.text.bodyMedium; })));
+        auto *glyph = new GlyphLabel(icon, 24, SchemeColor{});
+        auto *text = new ThemedLabel(label, ThemeStyle([](const ThemeData &t) { return t.text.bodyMedium; }));
+        contentLayout->addWidget(glyph);
+        contentLayout->addWidget(text);
         column->addLayout(contentLayout);
+        m_parts.append({contentLayout, least, glyph, text});
         CommonCardOptions o;
         o.selected = mode == current;
         const ThemeMode m = mode;
@@ -272,9 +285,50 @@ void ThemeModeItem::build()
     scroll->setWidgetResizable(true);
     scroll->setWidget(row);
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFixedHeight(row->sizeHint().height() + 4);
+    m_row = row;
+    m_scroll = scroll;
     // Dragged sideways by any pointer, with no bar, as every horizontal list.
     layout->addWidget(BaseScrollBehavior().apply(scroll, Qt::Horizontal));
+    setCardsLook(false);
+    fitCards();
+}
+
+void ThemeModeItem::fitCards()
+{
+    if (!m_row) return;
+    // The width the three need with the icon beside the label.
+    const auto *row = static_cast<QBoxLayout *>(m_row->layout());
+    const QMargins rowMargins = row->contentsMargins();
+    int needed = rowMargins.left() + rowMargins.right() + row->spacing() * int(m_parts.size() - 1);
+    for (const CardParts &part : std::as_const(m_parts))
+        needed += std::max(kModeCardLeast, 2 * kModeCardPadding + 24 + 8 + part.label->sizeHint().width());
+    const bool stacked = width() > 0 && needed > width();
+    if (stacked != m_stacked) setCardsLook(stacked);
+}
+
+void ThemeModeItem::setCardsLook(bool stacked)
+{
+    m_stacked = stacked;
+    for (const CardParts &part : std::as_const(m_parts)) {
+        part.content->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        part.content->setContentsMargins(stacked ? QMargins(kStackedPadding, 10, kStackedPadding, 10)
+                                                 : QMargins(kModeCardPadding, 0, kModeCardPadding, 0));
+        part.content->setSpacing(stacked ? 4 : 8);
+        part.content->setAlignment(part.icon, stacked ? Qt::AlignHCenter : Qt::Alignment());
+        part.content->setAlignment(part.label, stacked ? Qt::AlignHCenter : Qt::Alignment());
+        part.label->setAlignment(stacked ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        part.least->changeSize(stacked ? kStackedLeast : kModeCardLeast, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        part.content->invalidate();
+        // Each box up to the row measures the card again.
+        for (QWidget *w = part.label->parentWidget(); w && w != m_row; w = w->parentWidget()) w->updateGeometry();
+    }
+    m_scroll->setFixedHeight(m_row->sizeHint().height() + 4);
+}
+
+void ThemeModeItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitCards();
 }
 
 void ThemeModeItem::changeEvent(QEvent *event)

@@ -8,7 +8,10 @@
 
 class CommonCard;
 class ListItem;
+class QBoxLayout;
 class QLabel;
+class QScrollArea;
+class QSpacerItem;
 class WatchedRow;
 
 // Three cards (Auto, Light, Dark) under a "Theme mode" header.
@@ -17,13 +20,29 @@ class ThemeModeItem : public QWidget {
 public:
     explicit ThemeModeItem(QWidget *parent = nullptr);
     QList<CommonCard *> cards() const { return m_cards; }
+    // The cards show the icon above the label: the row is too narrow for
+    // the three with the icon beside it.
+    bool isStacked() const { return m_stacked; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
+    void fitCards();
+    void setCardsLook(bool stacked);
+    struct CardParts {
+        QBoxLayout *content;
+        QSpacerItem *least;
+        QWidget *icon;
+        QLabel *label;
+    };
     QList<CommonCard *> m_cards;
+    QList<CardParts> m_parts;
+    QWidget *m_row = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    bool m_stacked = false;
 };
 
 // The text-scale slider in the newer Material 3 look: a 16 px track with a

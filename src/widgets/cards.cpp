@@ -4,6 +4,7 @@
 #include "common/timer_source.h"
 #include "widgets/animated_boxes.h"
 #include "widgets/buttons.h"
+#include "widgets/overlay.h"
 #include "widgets/theme_follow.h"
 #include "widgets/scroll_behavior.h"
 #include "widgets/wrap_row.h"
@@ -132,10 +133,20 @@ void TooltipText::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setFont(m_style.font());
     p.setPen(m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+}
+
+void TooltipText::setElideMode(Qt::TextElideMode mode)
+{
+    m_elide = mode;
+    update();
+}
+
+QString TooltipText::shownText() const
+{
     // Cut only when the measured text does not fit, so the cut and the
     // tooltip always agree.
-    const QString shown = showsTooltip() ? QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, width()) : m_text;
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return showsTooltip() ? QFontMetrics(m_style.font()).elidedText(m_text, m_elide, width()) : m_text;
 }
 
 void TooltipText::mousePressEvent(QMouseEvent *e)
@@ -520,6 +531,7 @@ CommonDialog::CommonDialog(const QString &title, QWidget *content, QList<QWidget
     l->setSpacing(0);
 
     auto *titleLabel = new QLabel(title, this);
+    m_title = titleLabel;
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true);
     titleLabel->setFont(theme.text.headlineSmall.font());
@@ -590,22 +602,43 @@ void CommonDialog::relayoutBox()
 {
     const BoxLimits limits = contentBoxLimits(m_view);
     m_scroll->setFixedWidth(limits.width);
-    const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(limits.width)
-                                                      : m_content->sizeHint().height();
-    m_scroll->setFixedHeight(std::min(std::max(wanted, 0), limits.maxHeight));
     // As wide as the box and its insets: a long title wraps inside that
     // instead of widening the dialog past its surface. Only a button whose
     // own label is wider than that widens it, as far as the view allows.
+    int width = limits.width + m_contentInsets.left() + m_contentInsets.right();
     if (limits.width > 0) {
-        int width = limits.width + m_contentInsets.left() + m_contentInsets.right();
         if (m_actions) {
             const int widest = m_actions->widestItem() + 2 * kDialogPadding;
             width = std::max(width, std::min(widest, std::max(width, m_view.width() - kDialogMargin)));
         }
         setFixedWidth(width);
     }
+    const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(limits.width)
+                                                      : m_content->sizeHint().height();
+    // The title and the action row take their share of the height the
+    // window leaves the dialog, so the body scrolls within what is left
+    // and never runs under the buttons.
+    const int room = roomHeight() - kDialogMargin - chromeHeight(width);
+    m_scroll->setFixedHeight(std::clamp(wanted, 0, std::max(0, std::min(limits.maxHeight, room))));
     updateGeometry();
     adjustSize();
+}
+
+int CommonDialog::roomHeight() const
+{
+    // Overlays lie below the strip the window keeps for itself.
+    const int inset = m_watched ? m_watched->property(overlay::kTopInsetProperty).toInt() : 0;
+    return m_view.height() - inset;
+}
+
+int CommonDialog::chromeHeight(int width) const
+{
+    const auto heightOf = [width](const QWidget *w) {
+        return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    };
+    int h = kDialogPadding + heightOf(m_title) + m_contentInsets.top() + m_contentInsets.bottom();
+    if (m_actionRow) h += heightOf(m_actionRow);
+    return h;
 }
 
 void CommonDialog::showEvent(QShowEvent *)

@@ -17,6 +17,7 @@
 
 class QPainter;
 class QScrollArea;
+class QLabel;
 class QTextLayout;
 class QTextLine;
 class QVBoxLayout;
@@ -75,6 +76,11 @@ public:
     int textWidth() const;
     // Whether the text is cut now.
     bool showsTooltip() const { return needsTooltip(textWidth(), width()); }
+    // Where a cut text loses its letters: at its end unless told otherwise
+    // (an address keeps its start and its end).
+    void setElideMode(Qt::TextElideMode mode);
+    // The text as drawn now.
+    QString shownText() const;
     // width > available; a value that is not a number never needs one.
     static bool needsTooltip(double textWidth, double available);
 
@@ -89,6 +95,7 @@ protected:
 private:
     QString m_text;
     TextStyle m_style;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
     std::shared_ptr<TimerHandle> m_timer;
 };
 
@@ -216,7 +223,9 @@ private:
 // The frame of most dialogs: title, a scrolling body whose box is the view
 // width − 40 clamped to 0 … 300 wide and at most min(view height − 40, 500)
 // high, and an optional action row, whose buttons go one under another
-// where they would not fit side by side.
+// where they would not fit side by side. The whole dialog keeps 20 px
+// clear above and below in what its window leaves overlays: where the
+// title and the buttons need more of that, the body is lower.
 class CommonDialog : public QWidget {
     Q_OBJECT
 public:
@@ -244,6 +253,11 @@ protected:
 
 private:
     void relayoutBox();
+    // The window's height less the strip it keeps out of overlays.
+    int roomHeight() const;
+    // The dialog's height less its body's, at `width`.
+    int chromeHeight(int width) const;
+    QLabel *m_title;
     QScrollArea *m_scroll;
     QWidget *m_content;
     QWidget *m_actionRow = nullptr;

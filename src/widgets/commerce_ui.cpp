@@ -22,9 +22,9 @@
 namespace commerceui {
 
 namespace {
-std::function<void(const QString &)> &commerceRecorder()
+std::function<void(const QString &, NoticeKind)> &commerceRecorder()
 {
-    static std::function<void(const QString &)> r;
+    static std::function<void(const QString &, NoticeKind)> r;
     return r;
 }
 } // namespace
@@ -41,14 +41,28 @@ void notify(const QWidget *context, const QString &message)
 
 void notify(const QWidget *context, const QString &message, qint64 durationMs)
 {
+    notify(context, message, NoticeKind::ordinary, durationMs);
+}
+
+void notify(const QWidget *context, const QString &message, NoticeKind kind, qint64 durationMs)
+{
     if (commerceRecorder()) {
-        commerceRecorder()(message);
+        commerceRecorder()(message, kind);
         return;
     }
-    StatusManager::showNotifier(context, message, durationMs);
+    StatusManager::showNotifier(context, message, durationMs, kind);
 }
 
 void setNotifier(std::function<void(const QString &)> r)
+{
+    if (!r) {
+        commerceRecorder() = {};
+        return;
+    }
+    commerceRecorder() = [r = std::move(r)](const QString &text, NoticeKind) { r(text); };
+}
+
+void setKindNotifier(std::function<void(const QString &, NoticeKind)> r)
 {
     commerceRecorder() = std::move(r);
 }

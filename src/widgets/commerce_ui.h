@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/common_message.h"
 #include "widgets/accessible.h"
 #include "widgets/buttons.h"
 #include "widgets/overlay.h"
@@ -30,7 +31,12 @@ QString text(const char *key);
 void notify(const QWidget *context, const QString &message);
 // The same shown for durationMs.
 void notify(const QWidget *context, const QString &message, qint64 durationMs);
+// On the colour of its kind (a success on green, a failure on red).
+void notify(const QWidget *context, const QString &message, NoticeKind kind,
+            qint64 durationMs = CommonMessage::kDurationMs);
 void setNotifier(std::function<void(const QString &)> recorder);
+// A recorder that hears the kind too.
+void setKindNotifier(std::function<void(const QString &, NoticeKind)> recorder);
 
 // Closes every overlay of the window and pops each of its page stacks
 // down to its first page.

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace scaffoldsize;
 
@@ -125,7 +126,8 @@ void AppBar::relayout()
     }
     if (m_title) {
         const int available = std::max(0, right - left - (m_leading ? kTitleSpacing : 0));
-        const int th = std::min(h, std::max(m_title->sizeHint().height(), 24));
+        // A title that wraps where it does not fit (a frame's) takes its lines.
+        const int th = std::min(h, std::max({m_title->sizeHint().height(), m_title->heightForWidth(available), 24}));
         if (m_centred) {
             const int tw = std::min(available, m_title->sizeHint().width());
             m_title->setGeometry((width() - tw) / 2, (h - th) / 2, tw, th);
@@ -448,8 +450,10 @@ void CommonScaffold::rebuildBar()
     } else if (!m_titleLabel) {
         auto *title = new ThemedLabel(QString(), [](const ThemeData &t) { return t.text.titleLarge; });
         title->setTextFormat(Qt::PlainText);
-        // A long title ends in "…" before the bar's actions.
+        // A long title takes two lines in a smaller size before the bar's
+        // actions, and only a longer one ends in "…".
         title->setElided(true);
+        title->setSmallerWhenCut([](const ThemeData &t) { return t.text.titleMedium; });
         m_titleLabel = title;
     }
     if (m_titleLabel) {

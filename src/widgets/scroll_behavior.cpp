@@ -248,25 +248,45 @@ private:
                 if (!target || !target->hasFocus()) return;
                 // Every area around it, a sideways strip too: Shift+Tab
                 // from below enters the theme cards' row at its far end.
-                for (QWidget *w = target->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-                    auto *area = qobject_cast<QScrollArea *>(w);
-                    if (!area || !area->widget() || !area->widget()->isAncestorOf(target)) continue;
-                    // The whole control (ensureWidgetVisible settles for a
-                    // text box's cursor line, which leaves the box cut); of
-                    // one larger than the view, its top and leading part.
-                    const QSize view = area->viewport()->size();
-                    const QRect box(target->mapTo(area->widget(), QPoint(0, 0)),
-                                    QSize(std::clamp(target->width(), 1, std::max(1, view.width() - 2 * kFocusRoom)),
-                                          std::clamp(target->height(), 1, std::max(1, view.height() - 2 * kFocusRoom))));
-                    area->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + kFocusRoom,
-                                        box.height() / 2 + kFocusRoom);
-                }
+                scrollIntoView(target);
             },
             Qt::QueuedConnection);
     }
 };
 
 } // namespace
+
+void scrollIntoView(QWidget *target)
+{
+    for (QWidget *w = target->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(target)) continue;
+        // The whole control (ensureWidgetVisible settles for a text box's
+        // cursor line, which leaves the box cut); of one larger than the
+        // view, its top and leading part.
+        const QSize view = area->viewport()->size();
+        const QRect box(target->mapTo(area->widget(), QPoint(0, 0)),
+                        QSize(std::clamp(target->width(), 1, std::max(1, view.width() - 2 * kFocusRoom)),
+                              std::clamp(target->height(), 1, std::max(1, view.height() - 2 * kFocusRoom))));
+        area->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + kFocusRoom,
+                            box.height() / 2 + kFocusRoom);
+    }
+}
+
+void scrollIntoViewWhenLaidOut(QWidget *target)
+{
+    QPointer<QWidget> t(target);
+    QMetaObject::invokeMethod(
+        target,
+        [t] {
+            if (!t) return;
+            // A change is taken in by one layout request after another, the
+            // innermost first; each may post the next.
+            for (int depth = 0; depth < 4; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (t && t->isVisible()) scrollIntoView(t);
+        },
+        Qt::QueuedConnection);
+}
 
 void scrollsWithKeyboard(QScrollArea *area)
 {

@@ -38,6 +38,11 @@ void showsFocusRing(QAbstractScrollArea *area);
 // Such an area that now passes the focus on to what it shows: it is never
 // where the focus stays, so it needs no name of its own.
 bool passesFocusOn(const QScrollArea *area);
+// Scrolls every scroll area around `target` until the whole of it shows
+// (of one larger than the view, its top and leading part).
+void scrollIntoView(QWidget *target);
+// The same once the layouts have placed what just changed (a line shown).
+void scrollIntoViewWhenLaidOut(QWidget *target);
 
 // The side bar's: no scrollbar at all.
 class HiddenBarScrollBehavior final : public BaseScrollBehavior {

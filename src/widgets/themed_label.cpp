@@ -133,8 +133,29 @@ QStringList wrappedLines(const QString &text, const QFont &font, int width, int 
 }
 } // namespace
 
+void ThemedLabel::setSmallerWhenCut(ThemeStyle smaller)
+{
+    m_smaller = std::move(smaller);
+    updateGeometry();
+    update();
+}
+
+std::optional<QFont> ThemedLabel::smallerFont(int width) const
+{
+    if (!m_smaller || !m_elided || fontMetrics().horizontalAdvance(text()) <= width) return std::nullopt;
+    return m_smaller(Theme::of(this)).font();
+}
+
+bool ThemedLabel::isSmaller() const
+{
+    return smallerFont(contentsRect().width()).has_value();
+}
+
 QString ThemedLabel::shownText() const
 {
+    if (const std::optional<QFont> small = smallerFont(contentsRect().width()))
+        return wrappedLines(text(), *small, contentsRect().width(), 2).join(QLatin1Char('\n'));
+    if (m_elided && !wordWrap()) return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
     if (m_maxLines == 0) return text();
     return wrappedLines(text(), font(), contentsRect().width(), m_maxLines).join(QLatin1Char('\n'));
 }
@@ -146,6 +167,11 @@ int ThemedLabel::heightForWidth(int width) const
         QTextLayout layout;
         const qreal height = layOutAnywhere(layout, text(), font(), width - m.left() - m.right());
         return int(std::ceil(std::max<qreal>(height, fontMetrics().height()))) + m.top() + m.bottom();
+    }
+    const QMargins margins = contentsMargins();
+    if (const std::optional<QFont> small = smallerFont(width - margins.left() - margins.right())) {
+        const auto lines = wrappedLines(text(), *small, width - margins.left() - margins.right(), 2).size();
+        return QFontMetrics(*small).lineSpacing() * int(lines) + margins.top() + margins.bottom();
     }
     const int full = QLabel::heightForWidth(width);
     if (m_maxLines == 0) return full;
@@ -210,6 +236,19 @@ void ThemedLabel::paintEvent(QPaintEvent *event)
     }
     QPainter p(this);
     const QRect r = contentsRect();
+    if (const std::optional<QFont> small = smallerFont(r.width())) {
+        p.setFont(*small);
+        const int step = QFontMetrics(*small).lineSpacing();
+        const QStringList lines = wrappedLines(text(), *small, r.width(), 2);
+        int top = r.top() + (r.height() - step * int(lines.size())) / 2;
+        const int horizontal = int(alignment() & Qt::AlignHorizontal_Mask);
+        for (const QString &line : lines) {
+            style()->drawItemText(&p, QRect(r.left(), top, r.width(), step), horizontal | Qt::AlignVCenter | Qt::TextSingleLine,
+                                  palette(), isEnabled(), line, foregroundRole());
+            top += step;
+        }
+        return;
+    }
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
     style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shown, foregroundRole());
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTextLayout>
 #include <functional>
+#include <optional>
 
 #include "widgets/accessible.h"
 #include "widgets/icons.h"
@@ -34,6 +35,10 @@ public:
     // accessible name keep the whole text.
     void setElided(bool elided);
     bool isElided() const { return m_elided; }
+    // Elided only after this: a text too wide for its line in the label's
+    // own style is drawn in `smaller`, wrapped on up to two lines (a frame's
+    // title beside the bar's actions).
+    void setSmallerWhenCut(ThemeStyle smaller);
     // Wrapped, and broken inside a word that does not fit a line (an
     // address, a token), so that nothing runs past the edge.
     void setBreaksAnywhere(bool anywhere);
@@ -42,6 +47,8 @@ public:
     void setMaxLines(int lines);
     // The lines as drawn at the label's width, joined by "\n".
     QString shownText() const;
+    // Whether the text is drawn in the smaller style now.
+    bool isSmaller() const;
 
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -53,7 +60,11 @@ protected:
 
 private:
     void restyle();
+    // The smaller font and the lines it takes at `width`, when the text
+    // does not fit one line in the label's own font.
+    std::optional<QFont> smallerFont(int width) const;
     ThemeStyle m_baseStyle;
+    ThemeStyle m_smaller;
     // Its colour included.
     ThemeStyle m_style;
     bool m_struck = false;

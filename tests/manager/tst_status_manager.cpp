@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 
+#include "common/color/contrast.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 #include "manager/status_manager.h"
@@ -294,6 +295,75 @@ private Q_SLOTS:
         QVERIFY2(bar->height() - 2 * snackbar::kPaddingV >= linesNeeded * fm.height(),
                  qPrintable(QStringLiteral("%1 for %2 lines").arg(bar->height()).arg(linesNeeded)));
         QVERIFY(bar->geometry().bottom() == window.height() - 1);
+    }
+
+    // Each kind of notice on its colour, in light and dark: the card's fill
+    // as drawn, and its text reading at least 4.5:1 there. The bar of a
+    // failure at the window's bottom lies on the error colour.
+    void noticeKindsOnTheirColours_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("fill");
+        const QList<QPair<QString, QString>> kinds{{"ordinary", "surfaceContainerHigh"}, {"error", "error"},
+                                                   {"red", "#f44336"},  {"green", "#4caf50"},
+                                                   {"dark red", "#c62828"}, {"dark green", "#2e7d32"},
+                                                   {"snack bar", "error"}};
+        for (const auto &[what, fill] : kinds)
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", qPrintable(what), dark ? "dark" : "light") << what << dark << fill;
+    }
+    void noticeKindsOnTheirColours()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, dark);
+        QFETCH(QString, fill);
+        ManualTimeScope t;
+        const auto light = qScopeGuard(
+            [] { Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, false)); });
+        Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
+        const color::ColorScheme &scheme = Theme::application().colors;
+        const QColor expected = fill == QLatin1String("error")                  ? scheme.error
+                                : fill == QLatin1String("surfaceContainerHigh") ? scheme.surfaceContainerHigh
+                                                                                : QColor(fill);
+        const QString text = QStringLiteral("Refresh failed: the panel did not answer");
+        auto *page = new QWidget; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(380, 600);
+        manager.show();
+        QImage drawn;
+        QRect ink; // where the text is drawn
+        QPoint inFill;
+        if (what == QLatin1String("snack bar")) {
+            SnackBar *bar = SnackBar::showError(page, text);
+            QVERIFY(bar);
+            drawn = bar->grab().toImage();
+            ink = bar->rect().adjusted(snackbar::kPaddingH, snackbar::kPaddingV, -snackbar::kPaddingH, -snackbar::kPaddingV);
+            inFill = QPoint(snackbar::kPaddingH / 2, bar->height() / 2);
+        } else {
+            static const QHash<QString, NoticeKind> byName{
+                {"ordinary", NoticeKind::ordinary}, {"error", NoticeKind::error},        {"red", NoticeKind::red},
+                {"green", NoticeKind::green},       {"dark red", NoticeKind::darkRed}, {"dark green", NoticeKind::darkGreen}};
+            StatusManager::showNotifier(page, text, CommonMessage::kDurationMs, byName.value(what));
+            // Past the card's fade.
+            t.source.advance(400);
+            StatusCard *card = manager.currentCard();
+            QVERIFY(card);
+            QVERIFY(card->message().kind == byName.value(what));
+            QCOMPARE(card->colors().fill.rgb(), expected.rgb());
+            drawn = card->grab().toImage();
+            const QRect box = card->cardRect();
+            ink = box.adjusted(statussize::kPaddingH, statussize::kPaddingV, -statussize::kPaddingH, -statussize::kPaddingV);
+            inFill = QPoint(box.left() + statussize::kPaddingH / 2, box.center().y());
+        }
+        QCOMPARE(drawn.pixelColor(inFill).rgb(), expected.rgb());
+        // The text's strongest ink against the fill.
+        double best = 1;
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                best = std::max(best, color::contrastRatio(drawn.pixelColor(x, y), expected));
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
+        testsupport::keepShot(manager, QStringLiteral("notice-%1-%2").arg(what, dark ? "dark" : "light").replace(u' ', u'-'));
     }
 
     void noticesStayAboveDialogs()

@@ -25,15 +25,31 @@
 
 struct CommerceRecord {
     QStringList notices;
+    // The kind of each notice, in the same order.
+    QList<NoticeKind> kinds;
     QList<QUrl> opened;
     bool openFails = false;
     bool hasNotice(const QString &text) const { return notices.contains(text); }
+    std::optional<NoticeKind> kindOf(const QString &text) const
+    {
+        const qsizetype i = notices.lastIndexOf(text);
+        return i < 0 ? std::nullopt : std::optional<NoticeKind>(kinds.value(i));
+    }
 };
 
 inline CommerceRecord &commerceRecord()
 {
     static CommerceRecord r;
     return r;
+}
+
+// The pages' notices go to the record, not to a window.
+inline void recordNotices()
+{
+    commerceui::setKindNotifier([](const QString &text, NoticeKind kind) {
+        commerceRecord().notices << text;
+        commerceRecord().kinds << kind;
+    });
 }
 
 // The user's token with the stand-in's panel, as a sign-in leaves it.
@@ -46,7 +62,7 @@ inline void signInAtStandin(StandinProcess &standin)
     apiService().setCredentialStore(std::make_shared<MemoryCredentialStore>());
     apiService().updateBaseUrl();
     QCoro::waitFor(apiService().saveToken(QStringLiteral("standin-auth-token")));
-    commerceui::setNotifier([](const QString &text) { commerceRecord().notices << text; });
+    recordNotices();
     setOutsideUrlOpener([](const QUrl &url) {
         commerceRecord().opened << url;
         return !commerceRecord().openFails;

@@ -1173,6 +1173,43 @@ private Q_SLOTS:
         QVERIFY(!eye->state().checked);
     }
 
+    // An address too long for the card is cut in its middle: its name's
+    // start and its domain's end stay to be recognised.
+    void emailCutInItsMiddle_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("width");
+        QTest::newRow("short, wide") << "user@example.com" << 800;
+        QTest::newRow("short, 400 px") << "user.name@example.com" << 360;
+        QTest::newRow("long, 400 px") << "alexander.konstantinopolsky@mail.example.org" << 360;
+    }
+    void emailCutInItsMiddle()
+    {
+        QFETCH(QString, email);
+        QFETCH(int, width);
+        UserInfo u;
+        u.email = email;
+        userInfoProvider.set(u);
+        SubscribeInfo s;
+        s.plan.id = 1;
+        s.plan.name = QStringLiteral("Gold");
+        s.expiredAt = QDateTime::currentSecsSinceEpoch() + 30 * 86400;
+        subscribeInfoProvider.set(s);
+        UserSubscriptionCard card(cardHooks());
+        card.resize(width, card.sizeHint().height());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(card.view(), UserSubscriptionCard::View::data);
+        const QString shown = card.shownEmail();
+        testsupport::keepShot(card, QStringLiteral("card-email-%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'-'));
+        if (width == 800) {
+            QCOMPARE(shown, email);
+            return;
+        }
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.startsWith(email.left(3)) && shown.endsWith(email.right(4)),
+                 qPrintable(shown));
+    }
+
     // A load shares the records and sets the status after the next frame.
     void cardLoadSetsStatus()
     {

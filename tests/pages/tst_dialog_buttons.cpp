@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QScrollArea>
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "common/async.h"
@@ -28,6 +30,7 @@
 #include "views/primary_color_item.h"
 #include "views/resources_view.h"
 #include "widgets/commerce_ui.h"
+#include "widgets/cards.h"
 #include "widgets/input_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/notice_dialog.h"
@@ -165,6 +168,22 @@ QStringList cutParts(QWidget *window, QWidget *dialog)
     return out;
 }
 
+// The Tab stop lowest in the dialog's scrolling body, if it has one.
+QWidget *lowestInBody(QScrollArea *body)
+{
+    QWidget *lowest = nullptr;
+    int bottom = -1;
+    for (QWidget *w : body->widget()->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(body->widget()) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled()) continue;
+        const int b = w->mapTo(body->widget(), QPoint(0, w->height())).y();
+        if (b > bottom) {
+            bottom = b;
+            lowest = w;
+        }
+    }
+    return lowest;
+}
+
 } // namespace tst_dialog_buttons
 
 using namespace tst_dialog_buttons;
@@ -210,6 +229,75 @@ private Q_SLOTS:
         QWidget *content = route->content();
         // Laid out once its own layout has taken everything in.
         QTRY_VERIFY2(cutParts(&window, content).isEmpty(), qPrintable(cutParts(&window, content).join(QStringLiteral(" | "))));
+        route->close();
+        testsupport::turnLoop();
+    }
+
+    // In a window 600 high, below the title bar's strip, in languages whose
+    // rows wrap: every dialog lies inside what the window leaves it, and
+    // the lowest control of a scrolling body, once focused, shows whole
+    // in the body's view, above the buttons (the ports opened out).
+    void bodyEndsAboveTheButtons_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("locale");
+        for (const QString &dialog : dialogNames())
+            for (const char *locale : {"ru", "ja"})
+                QTest::addRow("%s %s", qPrintable(dialog), locale) << dialog << QString::fromLatin1(locale);
+    }
+    void bodyEndsAboveTheButtons()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, locale);
+        AppLocalizations::loadForSetting(locale);
+        ManualTimeScope time;
+        QWidget window;
+        constexpr int kStrip = 40;
+        window.setProperty(overlay::kTopInsetProperty, kStrip);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(400, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        openDialog(dialog, &window);
+        OverlayRoute *route = nullptr;
+        QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
+        time.source.advance(1000);
+        QCoreApplication::processEvents();
+        QWidget *content = route->content();
+        if (auto *ports = qobject_cast<PortDialog *>(content)) {
+            ports->toggleExpanded();
+            time.source.advance(1000);
+            QCoreApplication::processEvents();
+            QVERIFY(ports->isExpanded());
+        }
+        const QRect area(0, kStrip, 400, 600 - kStrip);
+        QTRY_VERIFY2(area.contains(QRect(content->mapTo(&window, QPoint()), content->size())),
+                     qPrintable(QStringLiteral("%1 high at %2").arg(content->height()).arg(content->mapTo(&window, QPoint()).y())));
+        auto *frame = qobject_cast<CommonDialog *>(content);
+        if (!frame) frame = content->findChild<CommonDialog *>();
+        if (frame) {
+            auto *body = frame->findChild<QScrollArea *>();
+            QVERIFY(body);
+            // The buttons outside the body stand below it.
+            const int bodyBottom = body->mapTo(frame, QPoint(0, body->height())).y();
+            for (QAbstractButton *b : frame->findChildren<QAbstractButton *>()) {
+                if (!b->isVisible() || body->isAncestorOf(b)) continue;
+                QVERIFY2(b->mapTo(frame, QPoint()).y() >= bodyBottom,
+                         qPrintable(QStringLiteral("\"%1\" over the body").arg(b->accessibleName())));
+            }
+            if (QWidget *lowest = lowestInBody(body)) {
+                lowest->setFocus(Qt::TabFocusReason);
+                QVERIFY(lowest->hasFocus());
+                QWidget *viewport = body->viewport();
+                const auto box = [&] { return QRect(lowest->mapTo(viewport, QPoint()), lowest->size()); };
+                QTRY_VERIFY2(viewport->rect().contains(box()),
+                             qPrintable(QStringLiteral("%1..%2 in a view 0..%3")
+                                            .arg(box().top()).arg(box().bottom()).arg(viewport->height())));
+            }
+        }
+        testsupport::keepShot(window, QStringLiteral("dialog-%1-%2-400x600").arg(dialog, locale).replace(u' ', u'-'));
         route->close();
         testsupport::turnLoop();
     }

@@ -124,8 +124,7 @@ private Q_SLOTS:
     {
         ManualTimeScope time;
         commerceui::setNotifier({});
-        const auto recordAgain = qScopeGuard(
-            [] { commerceui::setNotifier([](const QString &text) { commerceRecord().notices << text; }); });
+        const auto recordAgain = qScopeGuard([] { recordNotices(); });
         m_standin.setPanel({{"orders", QJsonArray{listOrder("T3", 3, 1500)}}});
         auto *stack = new PageStack;
         stack->setRoot(OrdersFragment::buildPage());

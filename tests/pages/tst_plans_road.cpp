@@ -167,6 +167,8 @@ private Q_SLOTS:
         BusyButton *buy = plans->buyButton(1);
         buy->click();
         QTRY_COMPARE(commerceRecord().notices, QStringList{QStringLiteral("Failed to get plan info:") + failed.message});
+        // On the theme's error colour.
+        QVERIFY(commerceRecord().kinds == QList<NoticeKind>{NoticeKind::error});
         QVERIFY(!buy->isBusy());
         QVERIFY(!w.top<PlanDetailPage>());
     }
@@ -284,6 +286,7 @@ private Q_SLOTS:
         QTRY_VERIFY(subscribeInfoProvider.read() && subscribeInfoProvider.read()->expiredAt
                                      && *subscribeInfoProvider.read()->expiredAt > expiryBefore);
         QTRY_VERIFY(commerceRecord().hasNotice(appLocalizations().buySuccess()));
+        QVERIFY(commerceRecord().kindOf(appLocalizations().buySuccess()) == NoticeKind::green);
     }
 
     // The same road paid by scanning the code: it decodes to the payment address.
@@ -814,6 +817,29 @@ private Q_SLOTS:
                  QStringList{"period=month_price&plan_id=1&coupon_code="});
     }
 
+    // An order the panel refuses to create: its words on red; the page
+    // stays as it was, the coupon kept.
+    void refusedOrderOnRed()
+    {
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        CommerceWindow w(new PlanDetailScaffold(PlanDetail::fromJson(*plan.data)));
+        auto *page = w.top<PlanDetailPage>();
+        QTRY_VERIFY(page->selectedType().has_value());
+        page->couponField()->setText("TEN");
+        page->checkButton()->click();
+        QTRY_VERIFY(page->coupon().has_value());
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/order/save"}, {"status", 500},
+                                     {"body", QJsonObject{{"message", "库存不足"}}}, {"times", 1}});
+        page->buyButton()->click();
+        QTRY_COMPARE(commerceRecord().notices.size(), 1);
+        QVERIFY2(commerceRecord().notices.first().contains("库存不足"), qPrintable(commerceRecord().notices.first()));
+        QVERIFY(commerceRecord().kinds == QList<NoticeKind>{NoticeKind::red});
+        QVERIFY(!page->isBuying());
+        QVERIFY(page->coupon().has_value());
+        QCOMPARE(w.stack->depth(), 1);
+    }
+
     // A failed subscription load is a failed refresh, not a successful one.
     void planDetailRefreshFailure()
     {
@@ -826,24 +852,29 @@ private Q_SLOTS:
         detachTask(scaffold->page()->refreshData());
         QTRY_VERIFY(!scaffold->page()->isRefreshing());
         QCOMPARE(commerceRecord().notices, QStringList{"Refresh failed: 维护中"});
+        QVERIFY(commerceRecord().kinds == QList<NoticeKind>{NoticeKind::red});
         // Without a record the reset waits in its loading form and cannot be bought.
         QVERIFY(!subscribeInfoProvider.read());
         QCOMPARE(scaffold->page()->options().last().isLoading, true);
     }
 
     // The refresh notices last their own time: "please wait" and success a
-    // second, a failure two.
+    // second, a failure two; a success on green (dark green on the payment
+    // page), a failure on red.
     void refreshNoticesLastTheirTime_data()
     {
         QTest::addColumn<bool>("payment");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("durationMs");
-        QTest::newRow("plan detail, success") << false << "success" << "Refresh successful" << 1000;
-        QTest::newRow("plan detail, failure") << false << "failure" << "Refresh failed: 维护中" << 2000;
-        QTest::newRow("plan detail, too soon") << false << "too soon" << "Please wait 0 seconds before refreshing" << 1000;
-        QTest::newRow("payment, success") << true << "success" << "Refresh successful" << 1000;
-        QTest::newRow("payment, too soon") << true << "too soon" << "Please wait 0 seconds before refreshing" << 1000;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("plan detail, success") << false << "success" << "Refresh successful" << 1000 << int(NoticeKind::green);
+        QTest::newRow("plan detail, failure") << false << "failure" << "Refresh failed: 维护中" << 2000 << int(NoticeKind::red);
+        QTest::newRow("plan detail, too soon") << false << "too soon" << "Please wait 0 seconds before refreshing" << 1000
+                                               << int(NoticeKind::ordinary);
+        QTest::newRow("payment, success") << true << "success" << "Refresh successful" << 1000 << int(NoticeKind::darkGreen);
+        QTest::newRow("payment, too soon") << true << "too soon" << "Please wait 0 seconds before refreshing" << 1000
+                                           << int(NoticeKind::ordinary);
     }
     void refreshNoticesLastTheirTime()
     {
@@ -851,10 +882,10 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         QFETCH(QString, notice);
         QFETCH(int, durationMs);
+        QFETCH(int, kind);
         ManualTimeScope time;
         commerceui::setNotifier({});
-        const auto recordAgain = qScopeGuard(
-            [] { commerceui::setNotifier([](const QString &text) { commerceRecord().notices << text; }); });
+        const auto recordAgain = qScopeGuard([] { recordNotices(); });
         const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
         QVERIFY(plan.isSuccess());
         auto *stack = new PageStack;
@@ -890,6 +921,7 @@ private Q_SLOTS:
             refresh();
         }
         QTRY_COMPARE(shown(), QStringList{notice});
+        QCOMPARE(int(manager.queue()->messages().first().kind), kind);
         time.source.advance(durationMs - 1);
         QCOMPARE(shown(), QStringList{notice});
         time.source.advance(1);
@@ -987,6 +1019,48 @@ private Q_SLOTS:
                     field->height() == field->heightForWidth(field->width()));
         DOVRIN_VERIFY_UNCUT(field);
         shoot(w, QStringLiteral("plan-detail-coupon-%1-%2").arg(width).arg(language));
+    }
+
+    // What Check answers (the coupon's box, or the error under the field)
+    // is brought into view above the buy bar, in a window 600 high, in
+    // languages whose rows wrap, from the top of the page.
+    void couponAnswerInView_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        for (const char *language : {"ru", "ja"})
+            for (const char *code : {"", "NOPE", "TEN"})
+                QTest::addRow("%s, '%s'", language, code) << QString::fromLatin1(language) << QString::fromLatin1(code);
+    }
+    void couponAnswerInView()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        AppLocalizations::loadForSetting(language);
+        const auto english = qScopeGuard([] { AppLocalizations::loadForSetting(QStringLiteral("en")); });
+        const Result<QJsonObject> plan = QCoro::waitFor(apiService().fetchPlanDetail(1));
+        QVERIFY(plan.isSuccess());
+        CommerceWindow w(new PlanDetailScaffold(PlanDetail::fromJson(*plan.data)), 400, 600);
+        auto *page = w.top<PlanDetailPage>();
+        QTRY_VERIFY(page->selectedType().has_value());
+        QTRY_VERIFY(subscribeInfoProvider.read().has_value());
+        auto *scroll = page->findChild<QScrollArea *>();
+        scroll->verticalScrollBar()->setValue(0);
+        page->couponField()->setText(code);
+        page->checkButton()->click();
+        QTRY_VERIFY(!page->isCheckingCoupon());
+        QWidget *answer = page->couponField();
+        if (code == QLatin1String("TEN")) {
+            QVERIFY(page->coupon().has_value());
+            answer = page->couponBox();
+        } else {
+            QVERIFY(!page->couponField()->error().isEmpty());
+        }
+        QWidget *viewport = scroll->viewport();
+        const auto box = [&] { return QRect(answer->mapTo(viewport, QPoint()), answer->size()); };
+        QTRY_VERIFY2(answer->isVisible() && viewport->rect().contains(box()),
+                     qPrintable(QStringLiteral("%1..%2 in a view 0..%3").arg(box().top()).arg(box().bottom()).arg(viewport->height())));
+        shoot(w, QStringLiteral("plan-detail-coupon-answer-%1-%2").arg(language, code.isEmpty() ? QStringLiteral("empty") : code));
     }
 
     // A page closed before its answers arrive is never touched.

@@ -23,6 +23,7 @@
 #include "pages/support/support_routes.h"
 #include "widgets/buttons.h"
 #include "widgets/overlay.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
 class TestProfilePage : public QObject {
@@ -489,6 +490,22 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(m_notices.size(), noticesBefore);
         QVERIFY(!OverlayHost::of(&window)->topRoute());
+    }
+
+    // The account page tells a plan it could not fetch as the dashboard
+    // does: on the bar along the window's bottom, on the error colour.
+    void planInfoFailureOnTheErrorBar()
+    {
+        ManualTimeScope time;
+        QWidget window;
+        window.resize(500, 400);
+        auto *spot = new QWidget(&window);
+        window.show();
+        const QString text = QStringLiteral("Failed to get plan info: offline");
+        ProfileHooks::fromServices().card.showError(spot, text);
+        SnackBar *bar = SnackBar::of(spot);
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), text);
     }
 
     // Logout asks first: Cancel changes nothing; Yes runs the one sign-out

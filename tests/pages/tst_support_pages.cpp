@@ -564,6 +564,22 @@ private Q_SLOTS:
         QCOMPARE(w.notices, QStringList{QStringLiteral("Unable to open link")});
     }
 
+    // A slide whose link the desktop refuses says so on the error colour.
+    void refusedSlideLinkOnTheErrorColour()
+    {
+        setOutsideUrlOpener([](const QUrl &) { return false; });
+        holdConfig(QJsonObject{
+            {"Carousel", QJsonArray{QJsonObject{{"Carouselimages", m_standin.url(QStringLiteral("/img/slide.png"))},
+                                                {"Carouseladdress", "https://example.com"}}}}});
+        auto *page = new MorePage;
+        PageWindow w(page);
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QVERIFY(page->banner());
+        page->banner()->openCurrent();
+        QCOMPARE(w.notices, QStringList{QStringLiteral("Unable to open link")});
+        QVERIFY(w.posted.first().kind == NoticeKind::error);
+    }
+
     // A tile's label takes two lines at most; one cut there ends in "…".
     void moreLinkLabelsEndInEllipsis_data()
     {

@@ -141,6 +141,8 @@ private Q_SLOTS:
         time.source.advance(2000);
         static_cast<QAbstractButton *>(detail->closeAction())->click();
         QTRY_VERIFY(w.notices.contains(QStringLiteral("Ticket closed")));
+        // On green.
+        QVERIFY(w.posted.at(w.notices.lastIndexOf(QStringLiteral("Ticket closed"))).kind == NoticeKind::green);
         // One: the press within the two seconds sent nothing.
         QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/close")).size(), closesBefore + 1);
         // The detail's view closes and the list fetches again.
@@ -230,20 +232,25 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), input);
     }
 
-    // The panel answering false is a failure the user hears about.
+    // The panel answering false is a failure the user hears about: on red
+    // from the ticket's own page, as the list's ordinary notice from the list.
     void panelRefusals_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("close from the detail") << "detailClose" << QStringLiteral("Failed to close ticket");
-        QTest::newRow("close from the list") << "listClose" << QStringLiteral("Failed to close ticket");
-        QTest::newRow("create") << "create" << QStringLiteral("创建工单失败");
-        QTest::newRow("reply keeps the text") << "reply" << QStringLiteral("Failed to reply");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("close from the detail") << "detailClose" << QStringLiteral("Failed to close ticket") << int(NoticeKind::red);
+        QTest::newRow("close from the list") << "listClose" << QStringLiteral("Failed to close ticket")
+                                             << int(NoticeKind::ordinary);
+        QTest::newRow("create") << "create" << QStringLiteral("创建工单失败") << int(NoticeKind::ordinary);
+        QTest::newRow("reply keeps the text") << "reply" << QStringLiteral("Failed to reply") << int(NoticeKind::red);
     }
     void panelRefusals()
     {
         QFETCH(QString, action);
         QFETCH(QString, notice);
+        QFETCH(int, kind);
+        const auto kindOf = [](const PageWindow &w, const QString &text) { return int(w.posted.at(w.notices.indexOf(text)).kind); };
         const QJsonObject no{{"data", false}};
         m_standin.script(QJsonArray{ticketAnswer("/user/ticket/close", no), ticketAnswer("/user/ticket/save", no),
                                     ticketAnswer("/user/ticket/reply", no)});
@@ -278,12 +285,14 @@ private Q_SLOTS:
                 static_cast<QAbstractButton *>(detail->closeAction())->click();
             }
             QTRY_VERIFY(w.notices.contains(notice));
+            QCOMPARE(kindOf(w, notice), kind);
             // Nothing lost: the view stays, the typed text too.
             QVERIFY(w.find<TicketDetailPage>() == detail);
             if (action == QLatin1String("reply")) QCOMPARE(detail->replyInput()->toPlainText(), QStringLiteral("keep me"));
             return;
         }
         QTRY_VERIFY(w.notices.contains(notice));
+        QCOMPARE(kindOf(w, notice), kind);
         QTRY_VERIFY(!page->isClosing() && !page->isCreating());
         // A refusal fetches nothing again.
         QCOMPARE(m_standin.log(QStringLiteral("/api/v1/user/ticket/fetch")).size(), fetches);

@@ -31,6 +31,19 @@ QStringList hubNames(const QList<ListItem *> &items)
     return out;
 }
 
+// The theme page's three mode cards and the sideways row they stand in.
+struct HubModeCards {
+    QList<CommonCard *> cards;
+    QScrollArea *row = nullptr;
+};
+HubModeCards hubModeCards(QWidget *themePage)
+{
+    auto *mode = themePage->findChild<ThemeModeItem *>();
+    if (!mode || mode->cards().size() != 3) return {};
+    const QList<CommonCard *> cards = mode->cards();
+    return {cards, qobject_cast<QScrollArea *>(cards.last()->parentWidget()->parentWidget()->parentWidget())};
+}
+
 QStringList hubTitles(const QList<ListItem *> &items)
 {
     QStringList out;
@@ -382,15 +395,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, back);
         testsupport::ScopedLanguage vietnamese(QStringLiteral("vi"));
-        SettingsWindow w(300);
+        // Too narrow even with the icons above the labels.
+        SettingsWindow w(240);
         auto *page = w.show(buildThemeView());
         QApplication::setActiveWindow(&w.window);
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
-        auto *mode = page->findChild<ThemeModeItem *>();
-        QVERIFY(mode);
-        const QList<CommonCard *> cards = mode->cards();
-        QCOMPARE(cards.size(), 3);
-        auto *row = qobject_cast<QScrollArea *>(cards.last()->parentWidget()->parentWidget()->parentWidget());
+        const HubModeCards mode = hubModeCards(page);
+        const QList<CommonCard *> cards = mode.cards;
+        QScrollArea *row = mode.row;
         QVERIFY(row);
         QVERIFY2(row->horizontalScrollBar()->maximum() > 0, "the cards fit: the case shows nothing");
         const auto tabStop = [](QWidget *from, bool forward) {
@@ -409,6 +421,42 @@ private Q_SLOTS:
         const auto box = [&] { return QRect(cards.last()->mapTo(view, QPoint(0, 0)), cards.last()->size()); };
         QTRY_VERIFY2(view->rect().contains(box()),
                      qPrintable(QStringLiteral("card %1..%2, view 0..%3").arg(box().left()).arg(box().right()).arg(view->width())));
+    }
+
+    // In a window 400 wide and 600 high, where the page scrolls and shows
+    // its bar, the three theme cards stand whole side by side in every
+    // language: none is cut by the row's end or the page's bar.
+    void themeCardsWholeAtFourHundred_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "id", "ja", "ko", "ru", "vi", "zh_CN", "zh_TW"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void themeCardsWholeAtFourHundred()
+    {
+        QFETCH(QString, language);
+        testsupport::ScopedLanguage scoped(language);
+        SettingsWindow w(400);
+        w.window.resize(400, 600);
+        auto *page = w.show(buildThemeView());
+        const HubModeCards mode = hubModeCards(page);
+        const QList<CommonCard *> cards = mode.cards;
+        QScrollArea *row = mode.row;
+        QVERIFY(row);
+        QScrollArea *pageArea = nullptr;
+        for (QWidget *p = row->parentWidget(); p && !pageArea; p = p->parentWidget()) pageArea = qobject_cast<QScrollArea *>(p);
+        QVERIFY(pageArea);
+        QTRY_VERIFY2(pageArea->verticalScrollBar()->isVisible(), "the page does not scroll: the case shows nothing");
+        const QScrollBar *bar = pageArea->verticalScrollBar();
+        const QRect barBox(bar->mapTo(&w.window, QPoint()), bar->size());
+        for (CommonCard *card : cards) {
+            const QRect inRow(card->mapTo(row->viewport(), QPoint()), card->size());
+            QVERIFY2(row->viewport()->rect().contains(inRow),
+                     qPrintable(QStringLiteral("%1: %2..%3 in a row 0..%4").arg(card->accessibleName())
+                                    .arg(inRow.left()).arg(inRow.right()).arg(row->viewport()->width())));
+            const QRect inWindow(card->mapTo(&w.window, QPoint()), card->size());
+            QVERIFY2(!inWindow.intersects(barBox), qPrintable(card->accessibleName() + QStringLiteral(" under the bar")));
+        }
     }
 
     void themePageOrder()

@@ -23,6 +23,8 @@
 #include "widgets/buttons.h"
 #include "widgets/cards.h"
 #include "widgets/input_dialogs.h"
+#include "widgets/scaffold.h"
+#include "widgets/themed_label.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -123,6 +125,12 @@ private Q_SLOTS:
         w.show(settingsPages()[page].build());
         w.settle();
         DOVRIN_VERIFY_UNCUT(&w.window);
+        // The frame's title too, which may take two lines beside the actions.
+        for (AppBar *bar : w.window.findChildren<AppBar *>()) {
+            auto *title = qobject_cast<ThemedLabel *>(bar->titleWidget());
+            if (!title || !title->isVisibleTo(&w.window)) continue;
+            QCOMPARE(title->shownText().replace(QLatin1Char('\n'), QLatin1Char(' ')), title->text());
+        }
     }
 
     // A screen reader meets each row once: a switch or option row speaks

@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -161,7 +163,8 @@ private Q_SLOTS:
         QCOMPARE(limits.width, width);
         QCOMPARE(limits.maxHeight, maxHeight);
 
-        // The frame follows its window: a tall body is cut to the limit.
+        // The frame follows its window: a tall body is cut to the limit, or
+        // lower where the window leaves less beside the title.
         QWidget window;
         window.resize(view);
         auto *tall = new QLabel(QStringLiteral("tall"));
@@ -170,9 +173,62 @@ private Q_SLOTS:
         window.show();
         dialog->show();
         QCoreApplication::processEvents();
-        QCOMPARE(dialog->contentBoxSize(), QSize(width, maxHeight));
+        const int title = dialog->height() - dialog->contentBoxSize().height();
+        QCOMPARE(dialog->contentBoxSize(), QSize(width, std::min(maxHeight, std::max(0, view.height() - 40 - title))));
         QVERIFY(!dialog->hasActionRow());
         QCOMPARE(dialog->contentInsets(), CommonDialog::defaultContentInsets());
+    }
+
+    // The title and the buttons take their share of the height the window
+    // leaves overlays (below its top strip): the whole dialog keeps 20 px
+    // clear above and below, and its body scrolls in what is left, ending
+    // above the buttons; with room enough the body keeps its 500 px.
+    void dialogFitsWhatTheWindowLeaves_data()
+    {
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<int>("strip");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("body");
+        const QString longTitle = QStringLiteral("Порт, который слушает ядро, и ещё четыре порта по выбору");
+        const QStringList longButtons{QStringLiteral("Сбросить все порты"), QStringLiteral("Сохранить все изменения")};
+        QTest::newRow("400 x 600 below a strip, stacked buttons") << QSize(400, 600) << 40 << longTitle << longButtons << -1;
+        QTest::newRow("380 x 400, one button") << QSize(380, 400) << 0 << QStringLiteral("Port") << QStringList{"OK"} << -1;
+        QTest::newRow("1280 x 800 below a strip") << QSize(1280, 800) << 40 << QStringLiteral("Port")
+                                                  << QStringList{"Reset", "Submit"} << 500;
+    }
+    void dialogFitsWhatTheWindowLeaves()
+    {
+        QFETCH(QSize, view);
+        QFETCH(int, strip);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, body);
+        QWidget window;
+        window.setProperty("overlayTopInset", strip);
+        window.resize(view);
+        auto *tall = new QLabel(QStringLiteral("tall"));
+        tall->setMinimumHeight(2000);
+        QList<QWidget *> actions;
+        for (const QString &b : buttons) actions << new QPushButton(b);
+        auto *dialog = new CommonDialog(title, tall, actions, std::nullopt, &window);
+        window.show();
+        dialog->show();
+        QCoreApplication::processEvents();
+        // Placed as a route places it: as high as its wrapped title needs.
+        dialog->resize(dialog->width(), dialog->heightForWidth(dialog->width()));
+        QCoreApplication::processEvents();
+        const int room = view.height() - strip - 40;
+        QVERIFY2(dialog->height() <= room, qPrintable(QStringLiteral("%1 > %2").arg(dialog->height()).arg(room)));
+        const int chrome = dialog->height() - dialog->contentBoxSize().height();
+        QCOMPARE(dialog->contentBoxSize().height(), body >= 0 ? body : room - chrome);
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        const int bodyBottom = scroll->mapTo(dialog, QPoint(0, scroll->height())).y();
+        for (QWidget *b : actions) {
+            QVERIFY(b->isVisible());
+            QVERIFY2(b->mapTo(dialog, QPoint(0, 0)).y() >= bodyBottom, qPrintable(static_cast<QPushButton *>(b)->text()));
+            QVERIFY(b->mapTo(dialog, QPoint(0, b->height())).y() <= dialog->height());
+        }
     }
 
     void dialogShortBodyKeepsItsHeight()

@@ -225,7 +225,8 @@ ProfileHooks ProfileHooks::fromServices()
             co_await globalState().appController()->signOut(AppController::SignOutReason::logout);
     };
     h.notify = [](QWidget *context, QString text) { StatusManager::showNotifier(context, text); };
-    h.card.showError = h.notify;
+    // The card's failures keep its own bar on the error colour at the
+    // window's bottom edge, as on the dashboard (h.card.showError).
     return h;
 }
 

@@ -226,7 +226,8 @@ void MorePage::render()
     int at = 0;
     if (!m_slides.isEmpty()) {
         auto *banner = new CarouselBanner(m_slides);
-        connect(banner, &CarouselBanner::linkRefused, this, [this](const QString &text) { supportui::notify(this, text); });
+        connect(banner, &CarouselBanner::linkRefused, this,
+                [this](const QString &text) { supportui::notify(this, text, NoticeKind::error); });
         m_contentLayout->insertWidget(at++, banner);
     }
     if (hasGroups) {

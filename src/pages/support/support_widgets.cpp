@@ -213,9 +213,9 @@ AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, std::function<QS
     return new AdaptiveSheetScaffold(type, body, std::move(title), std::move(actions));
 }
 
-void notify(const QWidget *context, const QString &text)
+void notify(const QWidget *context, const QString &text, NoticeKind kind)
 {
-    StatusManager::showNotifier(context, text);
+    StatusManager::showNotifier(context, text, CommonMessage::kDurationMs, kind);
 }
 
 void addRefreshShortcut(QWidget *page, std::function<void()> refresh)

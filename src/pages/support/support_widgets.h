@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "enum/enums.h"
+#include "models/common_message.h"
 #include "widgets/accessible.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
@@ -122,7 +123,7 @@ private:
 AdaptiveSheetScaffold *pageFrame(SheetType type, QWidget *body, std::function<QString()> title, QList<QWidget *> actions);
 
 // A notice at the top of the window (the status manager's card).
-void notify(const QWidget *context, const QString &text);
+void notify(const QWidget *context, const QString &text, NoticeKind kind = NoticeKind::ordinary);
 
 // Runs `refresh` on F5 / Ctrl+R inside `page` (what pulling a list down
 // does on a touch screen).

@@ -695,8 +695,10 @@ QCoro::Task<> TicketDetailPage::submitReply()
     } else {
         // A refusal keeps the typed text too, so it can be sent again.
         const QString why = sent.isSuccess() ? QString() : support::withoutException(sent.message);
-        supportui::notify(this, why.isEmpty() ? appLocalizations().replyFailed()
-                                              : appLocalizations().replyFailed() + QLatin1Char(':') + why);
+        supportui::notify(this,
+                          why.isEmpty() ? appLocalizations().replyFailed()
+                                        : appLocalizations().replyFailed() + QLatin1Char(':') + why,
+                          NoticeKind::red);
     }
     m_sending = false;
     render();
@@ -709,11 +711,13 @@ QCoro::Task<> TicketDetailPage::closeTicket()
     const Result<bool> closed = co_await apiService().closeTicket(m_ticketId);
     if (!self) co_return;
     if (closed.isSuccess() && closed.data.value_or(false)) {
-        supportui::notify(this, appLocalizations().ticketClosed());
+        supportui::notify(this, appLocalizations().ticketClosed(), NoticeKind::green);
         OverlayRoute::closeFrom(this, QVariant(true));
         co_return;
     }
     const QString why = closed.isSuccess() ? QString() : support::withoutException(closed.message);
-    supportui::notify(this, why.isEmpty() ? appLocalizations().failedToCloseTicket()
-                                          : appLocalizations().failedToCloseTicket() + QLatin1Char(':') + why);
+    supportui::notify(this,
+                      why.isEmpty() ? appLocalizations().failedToCloseTicket()
+                                    : appLocalizations().failedToCloseTicket() + QLatin1Char(':') + why,
+                      NoticeKind::red);
 }

@@ -279,8 +279,10 @@ UserSubscriptionCard::UserSubscriptionCard(SubscriptionCardHooks hooks, QWidget 
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     auto *emailRow = new QHBoxLayout;
-    // One line, cut with an ellipsis; the whole address as a tooltip then.
+    // One line, cut with an ellipsis in the middle, so both the name and
+    // the domain stay to be recognised; the whole address as a tooltip then.
     m_email = new TooltipText(QString(), Theme::text(this).titleMedium, data);
+    m_email->setElideMode(Qt::ElideMiddle);
     m_email->setMinimumWidth(40);
     m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_eye = new EyeToggle(data);
@@ -445,6 +447,11 @@ void UserSubscriptionCard::updateSubscriptionStatus()
                                                                                : appLocalizations().noPlan()));
         },
         Qt::QueuedConnection);
+}
+
+QString UserSubscriptionCard::shownEmail() const
+{
+    return m_email->shownText();
 }
 
 QString UserSubscriptionCard::emailText() const

@@ -98,6 +98,8 @@ public:
     View view() const { return m_view; }
     bool showsEmail() const { return m_showEmail; }
     QString emailText() const;
+    // The address as drawn, cut where the card is too narrow for it.
+    QString shownEmail() const;
     QString planText() const;
     QString expiryText() const;
     QString trafficText() const;
