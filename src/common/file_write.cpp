@@ -84,6 +84,7 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAc
     const QString target = writeTarget(path);
     struct stat old {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode)) return errorText(EISDIR);
     if (existed && !S_ISREG(old.st_mode)) return target + QStringLiteral(" is not a regular file");
     // A private file is made private, never narrowed later; a usual one is
     // made as the umask says, or narrow until it takes the old file's mode.
