@@ -679,6 +679,63 @@ private Q_SLOTS:
         QVERIFY(!subscriptionFailureProvider.read().has_value());
     }
 
+    // A subscription address that serves far more than the cap: refused at
+    // its head when it announces its length, cut soon past the cap when it
+    // does not; the profile in use stays as it was, and the reason told is
+    // the cap's.
+    void oversizedProfileLeavesTheOldOne_data()
+    {
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("chunked"); // else announced, and its body never sent
+        QTest::addColumn<qint64>("mostSent");
+        constexpr qint64 mib = 1024 * 1024;
+        QTest::newRow("200 MiB announced") << Request::maxDownloadBytes << 200 * mib << false << qint64(0);
+        // Past the cap, what the network stack reads ahead and the socket
+        // buffers of loopback at most.
+        QTest::newRow("64 MiB chunked") << 4 * mib << 64 * mib << true << 4 * mib + 16 * mib;
+    }
+    void oversizedProfileLeavesTheOldOne()
+    {
+        QFETCH(qint64, cap);
+        QFETCH(qint64, size);
+        QFETCH(bool, chunked);
+        QFETCH(qint64, mostSent);
+        const testsupport::ScopedLanguage language(QStringLiteral("en"));
+        setSubscription({});
+        const QString a = m_standin.url("/sub/sub-token");
+        const QDateTime updated = TimerSource::current().now().addSecs(-25 * 3600);
+        profilesProvider.notifier().setProfile(storedSubscription(a, updated));
+        currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+        const QString file = m_dir->filePath(SubscriptionCheck::kProfileId + QStringLiteral(".yaml"));
+        const QByteArray old = "proxies: [old]\n";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        request().setMaxDownloadBytes(cap);
+        m_standin.script(QJsonObject{{"path", "/sub/sub-token"}, {"size", size}, {"chunked", chunked}, {"holdBody", !chunked}});
+
+        SubscriptionCheck check(hooks());
+        runCheck(check, false);
+
+        QCOMPARE(m_rec.reports,
+                 QStringList{QStringLiteral("The servers of your subscription could not be updated, those loaded before "
+                                            "stay in use: ") + Request::downloadTooLargeText(cap)});
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        const std::optional<Profile> record = getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
+        QVERIFY(record.has_value());
+        QCOMPARE(record->lastUpdateDate, std::optional<QDateTime>(updated));
+        QCOMPARE(record->url, a);
+        // The stand-in tells once the client has closed the connection.
+        QJsonValue entry;
+        QTRY_VERIFY((entry = m_standin.log("/sub/sub-token").first()).toObject().contains("bodyBytesSent"));
+        QVERIFY(!entry["bodyWhole"].toBool());
+        QVERIFY2(entry["bodyBytesSent"].toInteger() <= mostSent, qPrintable(QString::number(entry["bodyBytesSent"].toInteger())));
+    }
+
     // The node sheet's renewal: which addresses it tries, what it stores
     // and the one message it ends with.
     void renewTable_data()

@@ -200,9 +200,53 @@ void HttpServer::respond(QTcpSocket *socket, const StandinReply &reply)
         head += name + ": " + value + "\r\n";
         if (name.compare("content-length", Qt::CaseInsensitive) == 0) hasLength = true;
     }
-    if (!hasLength && !reply.endless) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.chunked) head += "Transfer-Encoding: chunked\r\n";
+    else if (!hasLength && !reply.endless) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    // What reached the client's side of the connection, told when it closes.
+    struct Delivery {
+        qint64 written = 0;
+        qint64 head = 0;
+        bool whole = false;
+        bool told = false;
+    };
+    auto delivery = std::make_shared<Delivery>();
+    delivery->head = head.size();
+    if (reply.serial > 0 && onDelivered) {
+        connect(socket, &QTcpSocket::bytesWritten, socket, [delivery](qint64 n) { delivery->written += n; });
+        connect(socket, &QTcpSocket::disconnected, this, [this, delivery, serial = reply.serial] {
+            if (delivery->told || !onDelivered) return;
+            delivery->told = true;
+            onDelivered(serial, std::max<qint64>(0, delivery->written - delivery->head), delivery->whole);
+        });
+    }
     socket->write(head);
+    if (reply.holdBody) return;
+    if (reply.chunked || (reply.trickleMs <= 0 && !reply.endless)) {
+        // In slices as the reader takes them, so that how much of the body
+        // went out says how much the reader wanted.
+        constexpr qsizetype slice = 256 * 1024;
+        constexpr qint64 ahead = 1024 * 1024;
+        auto offset = std::make_shared<qsizetype>(0);
+        QPointer<QTcpSocket> guard(socket);
+        const bool chunked = reply.chunked;
+        const QByteArray body = reply.body;
+        auto more = [guard, body, offset, chunked, delivery] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState || delivery->whole) return;
+            while (*offset < body.size() && guard->bytesToWrite() < ahead) {
+                const QByteArray part = body.mid(*offset, slice);
+                *offset += part.size();
+                guard->write(chunked ? QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n" : part);
+            }
+            if (*offset < body.size()) return;
+            if (chunked) guard->write("0\r\n\r\n");
+            delivery->whole = true;
+            guard->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        return;
+    }
     if (reply.endless) {
         // Until the reader hangs up; never more than a little ahead of it.
         const QByteArray fill = reply.body.isEmpty() ? QByteArray("a") : reply.body;
@@ -216,21 +260,17 @@ void HttpServer::respond(QTcpSocket *socket, const StandinReply &reply)
         timer->start(qMax(reply.trickleMs, 1));
         return;
     }
-    if (reply.trickleMs <= 0) {
-        socket->write(reply.body);
-        socket->disconnectFromHost();
-        return;
-    }
     // Small slices, to keep a reader waiting between them.
     QPointer<QTcpSocket> guard(socket);
     auto offset = std::make_shared<qsizetype>(0);
     auto timer = new QTimer(socket);
     const qsizetype sliceBytes = qMax(reply.sliceBytes, 1);
-    connect(timer, &QTimer::timeout, socket, [guard, reply, offset, timer, sliceBytes] {
+    connect(timer, &QTimer::timeout, socket, [guard, reply, offset, timer, sliceBytes, delivery] {
         if (!guard) return;
         guard->write(reply.body.mid(*offset, sliceBytes));
         *offset += sliceBytes;
         if (*offset >= reply.body.size()) {
+            delivery->whole = true;
             timer->stop();
             guard->disconnectFromHost();
         }

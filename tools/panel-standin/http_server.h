@@ -43,6 +43,9 @@ struct StandinReply {
     int trickleMs = 0;    // send the body in slices this far apart
     int sliceBytes = 16;  // the size of those slices
     bool endless = false; // the body repeated in slices for ever, no length
+    bool chunked = false; // the body in chunked transfer coding, no length
+    bool holdBody = false; // the head only; the body never follows
+    qint64 serial = 0;    // of the logged request it answers; 0: none
     QString hold;         // answered once the test releases this name
     QStringList releases; // a control answer: the held names to answer now
     bool dropHeld = false; // a control answer: close every held request
@@ -62,6 +65,9 @@ class HttpServer : public QObject {
 public:
     using Handler = std::function<StandinReply(const StandinRequest &)>;
     explicit HttpServer(Handler handler, QObject *parent = nullptr);
+    // Once the connection of an answer to a logged request has closed:
+    // how many bytes of its body went out, and whether all of them did.
+    std::function<void(qint64 serial, qint64 bodyBytesSent, bool whole)> onDelivered;
     bool listen(quint16 port);
     quint16 port() const { return m_server.serverPort(); }
 

@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
 
     Standin standin;
     HttpServer server([&standin](const StandinRequest &req) { return standin.handle(req); });
+    server.onDelivered = [&standin](qint64 serial, qint64 sent, bool whole) { standin.delivered(serial, sent, whole); };
     if (!server.listen(port)) {
         QTextStream(stderr) << "panel-standin: cannot listen on port " << port << '\n';
         return 1;

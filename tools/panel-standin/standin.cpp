@@ -114,9 +114,23 @@ StandinReply Standin::panelMessage(const QString &message, int status)
 StandinReply Standin::handle(const StandinRequest &request)
 {
     if (request.path.startsWith(QLatin1String("/__standin/"))) return control(request);
-    logRequest(request);
-    if (auto reply = scripted(request)) return *reply;
-    return routed(request);
+    const qint64 serial = logRequest(request);
+    const std::optional<StandinReply> script = scripted(request);
+    StandinReply reply = script ? *script : routed(request);
+    reply.serial = serial;
+    return reply;
+}
+
+void Standin::delivered(qint64 serial, qint64 bodyBytesSent, bool whole)
+{
+    for (qsizetype i = m_log.size() - 1; i >= 0; --i) {
+        QJsonObject entry = m_log[i].toObject();
+        if (entry.value("serial").toInteger() != serial) continue;
+        entry.insert("bodyBytesSent", bodyBytesSent);
+        entry.insert("bodyWhole", whole);
+        m_log[i] = entry;
+        return;
+    }
 }
 
 StandinReply Standin::routed(const StandinRequest &request)
@@ -160,7 +174,9 @@ std::optional<StandinReply> Standin::scripted(const StandinRequest &request)
             QByteArray fill = QByteArray::fromHex(answer.value("fillHex").toString().toLatin1());
             if (fill.isEmpty()) fill = "a";
             const qint64 size = answer.value("size").toInteger();
-            r.body = fill.repeated((size + fill.size() - 1) / fill.size()).left(size);
+            // A body that is never sent is only announced.
+            if (answer.value("holdBody").toBool()) r.headers.emplaceBack("Content-Length", QByteArray::number(size));
+            else r.body = fill.repeated((size + fill.size() - 1) / fill.size()).left(size);
             r.headers.emplaceBack("Content-Type", answer.value("contentType").toString("text/plain").toUtf8());
         } else if (body.isObject() || body.isArray()) {
             r = StandinReply::json(body, r.status);
@@ -176,6 +192,8 @@ std::optional<StandinReply> Standin::scripted(const StandinRequest &request)
         r.trickleMs = answer.value("trickleMs").toInt();
         r.sliceBytes = answer.value("sliceBytes").toInt(16);
         r.endless = answer.value("endless").toBool();
+        r.chunked = answer.value("chunked").toBool();
+        r.holdBody = answer.value("holdBody").toBool();
         r.hold = answer.value("hold").toString();
         r.hang = answer.value("hang").toBool();
         r.drop = answer.value("drop").toBool();
@@ -226,8 +244,9 @@ StandinReply Standin::control(const StandinRequest &request)
     return panelMessage(QStringLiteral("Unknown control"), 404);
 }
 
-void Standin::logRequest(const StandinRequest &request)
+qint64 Standin::logRequest(const StandinRequest &request)
 {
+    const qint64 serial = ++m_serial;
     QJsonArray headers;
     for (const auto &[name, value] : request.headers)
         headers.append(QJsonArray{QString::fromUtf8(name), QString::fromUtf8(value)});
@@ -241,5 +260,7 @@ void Standin::logRequest(const StandinRequest &request)
         {"form", form},
         {"body", QString::fromUtf8(request.body)},
         {"proxiedHost", request.proxiedHost},
+        {"serial", serial},
     });
+    return serial;
 }

@@ -9,12 +9,15 @@
 //   POST /__standin/reset   default data, no scripts, empty log, held
 //                           requests closed
 //   POST /__standin/release answers the requests held under {"hold": name}
-//   GET  /__standin/log     the request log
+//   GET  /__standin/log     the request log; once an answer's connection
+//                           has closed, its entry tells "bodyBytesSent"
+//                           and whether that was the whole body ("bodyWhole")
 //
 // A script matches "path" (and "method", and the raw "query" when given).
 // It answers with "status" and "body" (or "size" bytes of "fillHex", or
 // "endless" slices of it), after "delayMs", in "sliceBytes" slices
-// "trickleMs" apart, or not at all ("hang", "drop"). With "hold" alone it
+// "trickleMs" apart, in "chunked" transfer coding, or not at all ("hang",
+// "drop"); "holdBody" sends the head and never the body. With "hold" alone it
 // holds the usual answer until that name is released; with an answer of
 // its own, that one.
 //
@@ -53,6 +56,8 @@ class Standin {
 public:
     Standin();
     StandinReply handle(const StandinRequest &request);
+    // The server's word on how much of an answer's body went out.
+    void delivered(qint64 serial, qint64 bodyBytesSent, bool whole);
 
     // The data set every route reads; see defaultData().
     QJsonObject data;
@@ -75,11 +80,13 @@ private:
     StandinReply routed(const StandinRequest &request);
     std::optional<StandinReply> scripted(const StandinRequest &request);
     StandinReply control(const StandinRequest &request);
-    void logRequest(const StandinRequest &request);
+    // Its serial, which the answer carries.
+    qint64 logRequest(const StandinRequest &request);
 
     Router m_router;
     QList<Script> m_scripts;
     QJsonArray m_log;
+    qint64 m_serial = 0;
 };
 
 // Route families, one function per file; each adds its endpoints.

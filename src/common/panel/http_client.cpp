@@ -119,18 +119,25 @@ class HttpExchange : public QObject {
 public:
     enum class Abort { none, connectTimeout, sendTimeout, receiveTimeout, tooLarge, cancelled, closed };
 
-    HttpExchange(HttpClient *client, QNetworkReply *reply, const std::shared_ptr<CancelToken> &token,
-                 std::shared_ptr<ExchangeOutcome> outcome)
-        : QObject(client), m_client(client), m_reply(reply), m_token(token), m_outcome(std::move(outcome))
+    // Unread reply bytes the network stack may hold for an exchange: past
+    // them it stops reading the socket until the exchange takes its share,
+    // so a large reply never piles up in memory faster than it is counted.
+    static constexpr qint64 readAheadBytes = 1024 * 1024;
+
+    HttpExchange(HttpClient *client, QNetworkReply *reply, const QByteArray &method,
+                 const std::shared_ptr<CancelToken> &token, std::shared_ptr<ExchangeOutcome> outcome)
+        : QObject(client), m_client(client), m_reply(reply), m_token(token), m_outcome(std::move(outcome)),
+          m_head(method == "HEAD")
     {
         reply->setParent(this);
+        reply->setReadBufferSize(readAheadBytes);
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             if (sent > 0) onConnected();
         });
         connect(reply, &QNetworkReply::requestSent, this, &HttpExchange::onRequestSent);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             onRequestSent();
-            armReceive();
+            if (onHeaders()) armReceive();
         });
         connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
         connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
@@ -194,11 +201,51 @@ private:
         });
     }
 
-    void onReadyRead()
+    bool capsBytes() const
     {
-        onRequestSent();
-        const QByteArray chunk = m_reply->readAll();
-        m_body.append(chunk);
+        return m_client->m_sizeCap > 0 && m_client->m_measure == HttpClient::SizeMeasure::bytes;
+    }
+
+    // A reply that announces more than the cap is refused before its body
+    // is read; one that announces what it brings gets room for it at once.
+    // False when refused.
+    bool onHeaders()
+    {
+        if (m_head || m_abort != Abort::none) return true;
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status == 204 || status == 304) return true;
+        bool known = false;
+        const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (!known || length < 0) return true;
+        // A compressed length says little of the text it unpacks to, but it
+        // is never more than what a cap in bytes may count.
+        const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+        const bool plain = encoding.isEmpty() || encoding == "identity";
+        if (capsBytes() && length > m_client->m_sizeCap && plain) {
+            refuseTooLarge();
+            return false;
+        }
+        // The room is only what the cap allows (a text of n characters
+        // takes at most three bytes each), and some without one: a server
+        // may announce more than it sends.
+        const qint64 cap = m_client->m_sizeCap;
+        const qint64 room = cap <= 0 ? qint64(16 * 1024 * 1024) : capsBytes() ? cap : 3 * cap;
+        if (plain && length > m_body.capacity() && length <= room) m_body.reserve(qsizetype(length));
+        return true;
+    }
+
+    void refuseTooLarge()
+    {
+        // What came so far is of no use: it goes now, not with the exchange.
+        m_body = QByteArray();
+        abortWith(Abort::tooLarge, m_client->m_sizeMessage ? m_client->m_sizeMessage() : QString());
+    }
+
+    // Counts a chunk against the cap before it is kept; false when it
+    // passes the cap (and the reply is then aborted).
+    bool take(const QByteArray &chunk)
+    {
+        if (chunk.isEmpty()) return true;
         if (m_client->m_sizeCap > 0) {
             if (m_client->m_measure == HttpClient::SizeMeasure::bytes) {
                 m_measured += chunk.size();
@@ -208,22 +255,39 @@ private:
                 m_measured += m_text.measure(chunk);
             }
             if (m_measured > m_client->m_sizeCap) {
-                abortWith(Abort::tooLarge, m_client->m_sizeMessage ? m_client->m_sizeMessage() : QString());
-                return;
+                refuseTooLarge();
+                return false;
             }
         }
+        const qsizetype needed = m_body.size() + chunk.size();
+        if (needed > m_body.capacity() && !m_body.isEmpty()) {
+            // Grown by half at a time rather than doubled, and never past a
+            // cap in bytes: a reply of just under the cap takes no room
+            // for twice that.
+            qsizetype room = std::max<qsizetype>(needed, m_body.capacity() + m_body.capacity() / 2);
+            if (capsBytes()) room = std::min<qsizetype>(room, std::max<qsizetype>(needed, m_client->m_sizeCap));
+            m_body.reserve(room);
+        }
+        m_body.append(chunk);
+        return true;
+    }
+
+    void onReadyRead()
+    {
+        onRequestSent();
+        if (m_abort != Abort::none) return;
+        if (!take(m_reply->readAll())) return;
         armReceive();
     }
 
     void onFinished()
     {
         if (m_done) return;
-        if (m_abort == Abort::none) {
-            const QByteArray rest = m_reply->readAll();
-            if (!rest.isEmpty()) {
-                m_body.append(rest);
-            }
-        }
+        if (m_abort == Abort::none) take(m_reply->readAll());
+        if (m_abort != Abort::none) m_body = QByteArray();
+        // Room left over from growing is given back before the body is
+        // handed on and kept for a while.
+        if (m_body.capacity() - m_body.size() > std::max<qsizetype>(64 * 1024, m_body.size() / 16)) m_body.squeeze();
         m_done = true;
         stopTimers();
         m_outcome->finish(build());
@@ -311,6 +375,7 @@ private:
     bool m_connected = false;
     bool m_sent = false;
     bool m_done = false;
+    const bool m_head;
     Abort m_abort = Abort::none;
     QString m_abortMessage;
     QByteArray m_body;
@@ -570,7 +635,7 @@ QCoro::Task<HttpResult> HttpClient::exchange(QUrl url, HttpRequest request)
         body->setParent(reply);
     }
     auto outcome = std::make_shared<ExchangeOutcome>();
-    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.cancelToken, outcome);
+    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.method, request.cancelToken, outcome);
     m_exchanges.removeIf([](const QPointer<HttpExchange> &p) { return p.isNull(); });
     m_exchanges.append(exchange);
 

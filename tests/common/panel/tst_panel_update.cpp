@@ -281,32 +281,57 @@ private Q_SLOTS:
     }
 
     // A download stops at its cap and says so in words; the default cap
-    // still takes a profile of tens of megabytes.
+    // still takes a profile of tens of megabytes. One that announces more
+    // than the cap is refused at its head, before any of its body comes;
+    // one without a length is cut soon after it passes the cap.
     void downloadStopsAtItsCap_data()
     {
         QTest::addColumn<qint64>("cap"); // 0: the default
         QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("transfer"); // "length", "chunked", "held": a length, and the body never sent
         QTest::addColumn<bool>("loads");
-        QTest::newRow("a profile of 20 MiB loads") << qint64(0) << qint64(20 * 1024 * 1024) << true;
-        QTest::newRow("at the cap") << qint64(1000) << qint64(1000) << true;
-        QTest::newRow("one byte past the cap") << qint64(1000) << qint64(1001) << false;
+        QTest::addColumn<qint64>("mostSent"); // of the body; -1: no bound
+        constexpr qint64 mib = 1024 * 1024;
+        QTest::newRow("a profile of 20 MiB loads") << qint64(0) << 20 * mib << "length" << true << qint64(-1);
+        QTest::newRow("at the cap") << qint64(1000) << qint64(1000) << "length" << true << qint64(-1);
+        QTest::newRow("one byte past the cap") << qint64(1000) << qint64(1001) << "length" << false << qint64(-1);
+        QTest::newRow("a chunked profile of 3 MiB loads") << qint64(0) << 3 * mib << "chunked" << true << qint64(-1);
+        QTest::newRow("chunked, at the cap") << qint64(1000) << qint64(1000) << "chunked" << true << qint64(-1);
+        QTest::newRow("200 MiB announced: refused at its head")
+            << qint64(0) << 200 * mib << "held" << false << qint64(0);
+        // Past the cap, what the network stack reads ahead and the socket
+        // buffers of loopback at most.
+        QTest::newRow("chunked past the cap: cut near it")
+            << 4 * mib << 64 * mib << "chunked" << false << 4 * mib + 16 * mib;
     }
     void downloadStopsAtItsCap()
     {
         QFETCH(qint64, cap);
         QFETCH(qint64, size);
+        QFETCH(QString, transfer);
         QFETCH(bool, loads);
-        m_standin.script(QJsonObject{{"path", "/sub/large"}, {"size", size}});
+        QFETCH(qint64, mostSent);
+        // Bytes that show a body put together in the wrong order.
+        const QByteArray fill = QByteArrayLiteral("0123456789abcdefghijklmnopqrstuvwxyz\n");
+        m_standin.script(QJsonObject{{"path", "/sub/large"}, {"size", size}, {"fillHex", QString::fromLatin1(fill.toHex())},
+                                     {"chunked", transfer == "chunked"}, {"holdBody", transfer == "held"}});
         Request request;
         if (cap > 0) request.setMaxDownloadBytes(cap);
         const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl(m_standin.url("/sub/large")));
         QCOMPARE(result.ok(), loads);
         if (loads) {
             QCOMPARE(result.response->body.size(), size);
+            QVERIFY(result.response->body == fill.repeated(size / fill.size() + 1).left(size));
             return;
         }
         QCOMPARE(result.error->kind, HttpErrorKind::other);
-        QCOMPARE(result.error->message, Request::downloadTooLargeText(cap));
+        QCOMPARE(result.error->message, Request::downloadTooLargeText(cap > 0 ? cap : Request::maxDownloadBytes));
+        // The stand-in tells once the client has closed the connection.
+        QJsonValue entry;
+        QTRY_VERIFY((entry = m_standin.log("/sub/large").first()).toObject().contains("bodyBytesSent"));
+        QVERIFY(!entry["bodyWhole"].toBool());
+        if (mostSent >= 0)
+            QVERIFY2(entry["bodyBytesSent"].toInteger() <= mostSent, qPrintable(QString::number(entry["bodyBytesSent"].toInteger())));
     }
 
     // While the core runs, downloads go through its mixed port; loopback
