@@ -217,8 +217,8 @@ private:
         bool known = false;
         const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (!known || length < 0) return true;
-        // A compressed length says little of the text it unpacks to, but it
-        // is never more than what a cap in bytes may count.
+        // A compressed length is not that of what it unpacks to: such a
+        // reply is counted as it unpacks.
         const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
         const bool plain = encoding.isEmpty() || encoding == "identity";
         if (capsBytes() && length > m_client->m_sizeCap && plain) {
