@@ -417,7 +417,9 @@ void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radiu
     p.restore();
 }
 
-QString colorName(const QColor &color)
+namespace {
+
+QString colorWords(const QColor &color)
 {
     const QColor hsl = color.toHsl();
     const double l = hsl.lightnessF();
@@ -444,6 +446,16 @@ QString colorName(const QColor &color)
     const QString name = AppLocalizations::lookup(base);
     if (l >= 0.7) return AppLocalizations::lookup(QStringLiteral("colorLight"), {name});
     if (l <= 0.3) return AppLocalizations::lookup(QStringLiteral("colorDark"), {name});
+    return name;
+}
+
+} // namespace
+
+QString colorName(const QColor &color)
+{
+    // The words are parts in the tables; the name starts with a capital.
+    QString name = colorWords(color);
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
     return name;
 }
 

@@ -34,15 +34,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QRgb>("rgb");
         QTest::addColumn<QString>("name");
-        QTest::newRow("en blue") << "en" << QRgb(0xFF1976D2) << "blue";
-        QTest::newRow("ru blue") << "ru" << QRgb(0xFF1976D2) << u"синий"_qs;
-        QTest::newRow("ru dark blue") << "ru" << QRgb(0xFF0A2A5A) << u"тёмно-синий"_qs;
+        QTest::newRow("en blue") << "en" << QRgb(0xFF1976D2) << "Blue";
+        QTest::newRow("ru blue") << "ru" << QRgb(0xFF1976D2) << u"Синий"_qs;
+        QTest::newRow("ru dark blue") << "ru" << QRgb(0xFF0A2A5A) << u"Тёмно-синий"_qs;
         QTest::newRow("ja light green") << "ja" << QRgb(0xFFA5D6A7) << u"明るい緑"_qs;
         QTest::newRow("zh_CN grey") << "zh_CN" << QRgb(0xFF808080) << u"灰色"_qs;
         QTest::newRow("zh_TW light green") << "zh_TW" << QRgb(0xFFA5D6A7) << u"淺綠色"_qs;
         QTest::newRow("ko pale red is pink") << "ko" << QRgb(0xFFFFB3B3) << u"분홍색"_qs;
-        QTest::newRow("vi dark blue") << "vi" << QRgb(0xFF0A2A5A) << u"xanh dương đậm"_qs;
-        QTest::newRow("id white") << "id" << QRgb(0xFFFFFFFF) << "putih";
+        QTest::newRow("vi dark blue") << "vi" << QRgb(0xFF0A2A5A) << u"Xanh dương đậm"_qs;
+        QTest::newRow("id white") << "id" << QRgb(0xFFFFFFFF) << "Putih";
     }
     void colourNamedInTheLanguage()
     {
