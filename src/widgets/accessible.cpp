@@ -273,7 +273,8 @@ QAccessibleInterface *paintedControlFactory(const QString &, QObject *object)
     auto *w = static_cast<QWidget *>(object);
     if (dynamic_cast<AccessibleControl *>(w)) return new ControlInterface(w);
     if (w->property(kOutcome).toBool()) return new OutcomeInterface(w);
-    // Qt's own answers for QComboBox itself, before this.
+    // The library's drop-downs; a plain QComboBox keeps Qt's own, which
+    // answers for that class name first.
     if (auto *box = qobject_cast<QComboBox *>(w); box && !box->isEditable()) return new ChoiceBoxInterface(box);
     if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->property(kChoiceRole).isValid())
         return new ChoiceInterface(b);
