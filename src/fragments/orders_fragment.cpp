@@ -124,7 +124,9 @@ public:
     {
         setText(tradeNo);
         setObjectName(QStringLiteral("tradeNo"));
-        setAccessibleName(appLocalizations().tradeNo() + QStringLiteral(": ") + tradeNo);
+        // Said as what a press does, as the invite codes' copy buttons are.
+        setAccessibleName(appLocalizations().copy() + QLatin1Char(' ') + appLocalizations().tradeNo() + QStringLiteral(": ")
+                          + tradeNo);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(28);

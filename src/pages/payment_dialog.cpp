@@ -134,6 +134,8 @@ PaymentDialog::PaymentDialog(QString tradeNo, bool qrMode, std::optional<QString
     mrow->setContentsMargins(10, 8, 10, 8);
     mrow->addWidget(new GlyphLabel(IconGlyph::info, 18, [](const color::ColorScheme &c) { return commerceui::warningColor(c.dark); }));
     m_message = new ThemedLabel(QString(), [](const TextTheme &t) { return t.bodySmall; });
+    // The panel's answer to "I have paid": heard, not only seen.
+    m_message->setAnnounced();
     mrow->addWidget(m_message, 1);
     body->addWidget(m_messageBox);
 
@@ -167,8 +169,9 @@ void PaymentDialog::refreshStatusLine()
     m_checkingRow->setVisible(m_checking);
     m_scanRow->setVisible(!m_checking && m_qrMode);
     const bool message = !m_checking && !m_qrMode && m_statusMessage.has_value();
+    // The text first: the box is heard as it shows.
+    m_message->setMessage(m_statusMessage.value_or(QString()));
     m_messageBox->setVisible(message);
-    m_message->setText(m_statusMessage.value_or(QString()));
     commerceui::fitDialog(this, kDialogWidth);
     if (OverlayRoute *route = OverlayRoute::of(this)) route->relayout();
 }

@@ -218,6 +218,8 @@ PlanDetailPage::PlanDetailPage(const PlanDetail &plan, bool preselectReset, QWid
     ccol->addWidget(m_couponSale);
     crow->addLayout(ccol, 1);
     m_couponBox = couponBox;
+    // The answer to Check: heard as it shows, with the new price.
+    accessible::setOutcome(m_couponBox);
     m_couponBox->hide();
     col->addWidget(m_couponBox);
 
@@ -323,6 +325,9 @@ void PlanDetailPage::rebuild()
     if (m_coupon) {
         m_couponName->setText(m_coupon->name);
         m_couponSale->setText(appLocalizations().sale() + QStringLiteral(": ") + m_coupon->discountDescription());
+        QStringList heard{m_couponName->text(), m_couponSale->text()};
+        if (buyable) heard << appLocalizations().amountToPay() + QStringLiteral(": ") + money::format(discounted(buyable->price));
+        m_couponBox->setAccessibleName(heard.join(QStringLiteral(", ")));
     }
     m_couponBox->setVisible(m_coupon.has_value());
     // A choice no longer offered counts as none: the first offered one is

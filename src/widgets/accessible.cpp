@@ -1,11 +1,19 @@
 #include "widgets/accessible.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "widgets/theme.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPainter>
 #include <QWidget>
 
@@ -13,6 +21,7 @@ namespace {
 
 const char *const kChoiceRole = "dovrinAccessibleChoice";
 const char *const kTitle = "dovrinAccessibleTitle";
+const char *const kOutcome = "dovrinAccessibleOutcome";
 
 // What holds controls (a tab list, a group, a dialog), or only shows
 // something (a text, a busy indicator), is not pressed itself.
@@ -180,6 +189,78 @@ private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
+// An outcome of the user's action: a notification named by what it says.
+class OutcomeInterface : public QAccessibleWidget {
+public:
+    explicit OutcomeInterface(QWidget *w) : QAccessibleWidget(w, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString out = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && out.isEmpty()) {
+            if (auto *label = qobject_cast<QLabel *>(widget())) out = label->text();
+        }
+        return out;
+    }
+};
+
+// A drop-down list is named by what it chooses ("Priority"), its choice is
+// its value. Qt's own, on this desktop, takes the choice for the name, so
+// a screen reader said "Low" and never what it was for.
+class ChoiceBoxInterface : public QAccessibleWidget {
+public:
+    explicit ChoiceBoxInterface(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) return box()->currentText();
+        QString out = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && out.isEmpty()) out = box()->currentText();
+        return out;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+
+    // The list it opens, as Qt's own gives it.
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (box()->isEnabled()) names << QAccessibleActionInterface::showMenuAction() << QAccessibleActionInterface::pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == QAccessibleActionInterface::showMenuAction() || name == QAccessibleActionInterface::pressAction()) {
+            if (!box()->isEnabled()) return;
+            if (box()->view()->isVisible()) box()->hidePopup();
+            else box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
 // Asked about every object that gets an interface, those of other
 // libraries too, whose type information the sanitizer's vptr check may not
 // see: the check would report a sound call.
@@ -191,6 +272,10 @@ QAccessibleInterface *paintedControlFactory(const QString &, QObject *object)
     if (!object || !object->isWidgetType()) return nullptr;
     auto *w = static_cast<QWidget *>(object);
     if (dynamic_cast<AccessibleControl *>(w)) return new ControlInterface(w);
+    if (w->property(kOutcome).toBool()) return new OutcomeInterface(w);
+    // The library's drop-downs; a plain QComboBox keeps Qt's own, which
+    // answers for that class name first.
+    if (auto *box = qobject_cast<QComboBox *>(w); box && !box->isEditable()) return new ChoiceBoxInterface(box);
     if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->property(kChoiceRole).isValid())
         return new ChoiceInterface(b);
     return nullptr;
@@ -295,6 +380,29 @@ void announce(QWidget *message)
     QAccessible::updateAccessibility(&event);
 }
 
+void setOutcome(QWidget *w)
+{
+    w->setProperty(kOutcome, true);
+}
+
+bool isOutcome(const QWidget *w)
+{
+    return w && w->property(kOutcome).toBool();
+}
+
+void setClearButton(QLineEdit *edit)
+{
+    edit->setClearButtonEnabled(true);
+    l10n::applyTexts(edit, [edit] {
+        for (QToolButton *button : edit->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QAction *action = button->defaultAction();
+            if (action && action->objectName() != QLatin1String("_q_qlineeditclearaction")) continue;
+            button->setAccessibleName(appLocalizations().clear());
+            button->setToolTip(appLocalizations().clear());
+        }
+    });
+}
+
 bool isActivationKey(int key)
 {
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
@@ -310,33 +418,46 @@ void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radiu
     p.restore();
 }
 
-QString colorName(const QColor &color)
+namespace {
+
+QString colorWords(const QColor &color)
 {
     const QColor hsl = color.toHsl();
     const double l = hsl.lightnessF();
     const double s = hsl.hslSaturationF();
     QString base;
     if (s < 0.12 || hsl.hslHue() < 0) {
-        if (l > 0.92) return QStringLiteral("white");
-        if (l < 0.08) return QStringLiteral("black");
-        base = QStringLiteral("grey");
+        if (l > 0.92) return AppLocalizations::lookup(QStringLiteral("colorWhite"));
+        if (l < 0.08) return AppLocalizations::lookup(QStringLiteral("colorBlack"));
+        base = QStringLiteral("colorGrey");
     } else {
         const int h = hsl.hslHue();
         // Dull oranges and reds read as brown.
-        if (h >= 10 && h < 45 && l < 0.45) base = QStringLiteral("brown");
-        else if (h < 15 || h >= 345) base = QStringLiteral("red");
-        else if (h < 45) base = QStringLiteral("orange");
-        else if (h < 70) base = QStringLiteral("yellow");
-        else if (h < 160) base = QStringLiteral("green");
-        else if (h < 195) base = QStringLiteral("cyan");
-        else if (h < 255) base = QStringLiteral("blue");
-        else if (h < 290) base = QStringLiteral("purple");
-        else base = QStringLiteral("pink");
+        if (h >= 10 && h < 45 && l < 0.45) base = QStringLiteral("colorBrown");
+        else if (h < 15 || h >= 345) base = QStringLiteral("colorRed");
+        else if (h < 45) base = QStringLiteral("colorOrange");
+        else if (h < 70) base = QStringLiteral("colorYellow");
+        else if (h < 160) base = QStringLiteral("colorGreen");
+        else if (h < 195) base = QStringLiteral("colorCyan");
+        else if (h < 255) base = QStringLiteral("colorBlue");
+        else if (h < 290) base = QStringLiteral("colorPurple");
+        else base = QStringLiteral("colorPink");
     }
-    if (base == QStringLiteral("red") && l >= 0.7) return QStringLiteral("pink");
-    if (l >= 0.7) return QStringLiteral("light ") + base;
-    if (l <= 0.3) return QStringLiteral("dark ") + base;
-    return base;
+    if (base == QStringLiteral("colorRed") && l >= 0.7) return AppLocalizations::lookup(QStringLiteral("colorPink"));
+    const QString name = AppLocalizations::lookup(base);
+    if (l >= 0.7) return AppLocalizations::lookup(QStringLiteral("colorLight"), {name});
+    if (l <= 0.3) return AppLocalizations::lookup(QStringLiteral("colorDark"), {name});
+    return name;
+}
+
+} // namespace
+
+QString colorName(const QColor &color)
+{
+    // The words are parts in the tables; the name starts with a capital.
+    QString name = colorWords(color);
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return name;
 }
 
 } // namespace accessible

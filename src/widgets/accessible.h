@@ -10,6 +10,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLineEdit;
 class QPainter;
 class QRectF;
 class QWidget;
@@ -58,6 +59,19 @@ void notifyStateChanged(QWidget *w, bool checked = true);
 // again with announce.
 void announce(QWidget *message);
 
+// An outcome shown in answer to the user's action that is not a message of
+// its own (an applied coupon, an order's state after "I have paid", a
+// page's load failure): a notification as they are, named by what it says
+// (its accessible name, else a label's text), heard when it is shown; one
+// whose text changes on screen is told again with announce. Call it before
+// the widget is shown: an interface made before it would be kept.
+void setOutcome(QWidget *w);
+bool isOutcome(const QWidget *w);
+
+// Shows the line edit's clear button, named "Clear" in the user's
+// language (Qt's own has no name).
+void setClearButton(QLineEdit *edit);
+
 // Enter, Space and Return: the keys that activate a focused control.
 // Buttons (QAbstractButton) need nothing of their own: the library hands
 // them Return and Enter as Space, once, for the whole application.
@@ -67,7 +81,8 @@ bool isActivationKey(int key);
 // primary colour or in `color` (on a control filled with the primary).
 void paintFocusRing(QPainter &p, const QWidget *w, const QRectF &r, double radius, const QColor &color = {});
 
-// A short name for a colour ("dark blue"), for swatches.
+// A short name for a colour ("dark blue"), for swatches, in the user's
+// language.
 QString colorName(const QColor &color);
 
 } // namespace accessible

@@ -42,6 +42,8 @@ PanelPageState::PanelPageState(QWidget *dataView, const QString &emptyMessage, E
     m_failedText->setWordWrap(true);
     m_failedText->setAlignment(Qt::AlignCenter);
     m_failedText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Heard when the page fails, as a message is.
+    m_failedText->setAnnounced();
     auto *failedLayout = new QVBoxLayout(m_failed);
     failedLayout->setContentsMargins(24, 24, 24, 24);
     failedLayout->setSpacing(16);
@@ -120,14 +122,14 @@ void PanelPageState::showLoading()
 void PanelPageState::showFailed(const QString &message)
 {
     m_failedTextOf = nullptr;
-    m_failedText->setText(message);
+    m_failedText->setMessage(message);
     setPhase(Phase::failed);
 }
 
 void PanelPageState::showFailed(std::function<QString()> message)
 {
     m_failedTextOf = std::move(message);
-    m_failedText->setText(m_failedTextOf());
+    m_failedText->setMessage(m_failedTextOf());
     setPhase(Phase::failed);
 }
 

@@ -32,6 +32,7 @@ class QLabel;
 class QStackedLayout;
 class CommonCircleLoading;
 class GlyphLabel;
+class ThemedLabel;
 class MaterialButton;
 
 class PanelPageState : public QWidget {
@@ -128,7 +129,7 @@ private:
     QLabel *m_loadingText = nullptr;
     QWidget *m_failed;
     GlyphLabel *m_failedIcon;
-    QLabel *m_failedText;
+    ThemedLabel *m_failedText;
     MaterialButton *m_retryButton;
     NullStatus *m_empty;
     QPointer<QWidget> m_data;

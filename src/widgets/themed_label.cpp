@@ -53,6 +53,18 @@ void ThemedLabel::setColorRole(SchemeColor color)
     restyle();
 }
 
+void ThemedLabel::setAnnounced()
+{
+    accessible::setOutcome(this);
+}
+
+void ThemedLabel::setMessage(const QString &message)
+{
+    if (message == text()) return;
+    setText(message);
+    if (!message.isEmpty() && accessible::isOutcome(this)) accessible::announce(this);
+}
+
 void ThemedLabel::setStruck(bool struck)
 {
     m_struck = struck;

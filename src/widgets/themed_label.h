@@ -45,6 +45,13 @@ public:
     // At most this many wrapped lines, the last ending in "…" where the
     // text goes on; 0 for no limit.
     void setMaxLines(int lines);
+    // An outcome of the user's action (an order's state, a page's load
+    // failure): a notification named by its text, heard when it is shown
+    // and when setMessage changes it on screen. Set before it is shown.
+    void setAnnounced();
+    // The text; an announced label on screen tells a new one (the same
+    // text set again says nothing).
+    void setMessage(const QString &text);
     // The lines as drawn at the label's width, joined by "\n".
     QString shownText() const;
     // Whether the text is drawn in the smaller style now.

@@ -151,10 +151,13 @@ private Q_SLOTS:
         const QString fullWidth = QStringLiteral("\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}");
         const QString typographic = QStringLiteral("\\x{2026}\\x{201C}\\x{201D}\\x{2018}\\x{2019}");
 
+        // Parts of a swatch's name ("dark blue"), which starts it with a capital.
+        const QStringList colourWords{"colorBlack", "colorBlue", "colorBrown", "colorCyan", "colorGreen", "colorGrey", "colorOrange", "colorPink", "colorPurple", "colorRed", "colorWhite", "colorYellow"};
         QTest::newRow("ru") << "ru" << QStringList{"ago", "entries"}
                             << QStringList{"createTime", "paidTime", "failedGetPaymentMethod", "openPaymentPageFailed"}
                             << QStringList{"process", "tip", "tunDesc", "profileParseErrorDesc",
-                                           "unableToUpdateCurrentProfileDesc"}
+                                           "unableToUpdateCurrentProfileDesc"} + colourWords
+                                   + QStringList{"colorDark", "colorLight"}
                             << "\\p{Cyrillic}"
                             << QStringList{"action_tun", "tun", "email", "emailInput", "logcat", "url", "ipcidr"}
                             // no address of a host, a page or a mailbox either
@@ -162,6 +165,7 @@ private Q_SLOTS:
                             << QStringList();
         QTest::newRow("vi") << "vi" << QStringList() << QStringList()
                             << QStringList{"ago", "entries", "days", "hours", "minutes", "months", "seconds", "years"}
+                                   + colourWords
                             << "\\p{Latin}" << QStringList()
                             << "[" + cjk + fullWidth + typographic + "\\p{Cyrillic}]" << QStringList()
                             << QStringList();
@@ -281,7 +285,7 @@ private Q_SLOTS:
                 if (!bothScripts.contains(QString::fromUcs4(&simplified, 1))) simplifiedOnly.insert(simplified);
             }
         }
-        QCOMPARE(rendered, 813);
+        QCOMPARE(rendered, 827);
         QVERIFY(identical > 100 && identical < rendered / 2);
         for (const QString &key : tableOf(QStringLiteral("zh_TW")).keys()) {
             if (key == QLatin1String("zh_CN")) continue; // names Simplified Chinese in its own script

@@ -1,13 +1,7 @@
 #include "../providers/state_fixture.h"
+#include "support/atspi_listener.h"
 #include "support/test_support.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
-#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,95 +12,6 @@
 #include "widgets/snack_bar.h"
 
 namespace tst_status_speech_atspi {
-
-const QString kBusService = QStringLiteral("org.a11y.Bus");
-
-// A screen reader on the accessibility bus: it asks the registry for the
-// "showing" changes, as Orca does, and asks each shown node what it is.
-class BusListener : public QObject {
-    Q_OBJECT
-public:
-    struct Shown {
-        QString sender;
-        QString path;
-    };
-
-    explicit BusListener(const QString &address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("dovrin-atspi-listener")))
-    {
-    }
-    ~BusListener() override { QDBusConnection::disconnectFromBus(QStringLiteral("dovrin-atspi-listener")); }
-
-    bool start(QString *why)
-    {
-        if (!m_bus.isConnected()) {
-            *why = m_bus.lastError().message();
-            return false;
-        }
-        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                      QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
-        QDBusMessage registration = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        registration << QStringLiteral("object:state-changed:showing");
-        const QDBusMessage reply = m_bus.call(registration, QDBus::Block, testsupport::kWaitLimitMs);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            *why = reply.errorMessage();
-            return false;
-        }
-        return true;
-    }
-
-    QList<Shown> shown;
-    int changes = 0;
-
-    // What the node says it is ("notification") and its name, asked as a
-    // screen reader asks; empty when it does not answer.
-    std::pair<QString, QString> describe(const Shown &node)
-    {
-        QDBusMessage role = QDBusMessage::createMethodCall(node.sender, node.path, QStringLiteral("org.a11y.atspi.Accessible"),
-                                                           QStringLiteral("GetRoleName"));
-        QDBusMessage name = QDBusMessage::createMethodCall(node.sender, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
-        name << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("Name");
-        // Asked without blocking: the node lives in this process, whose
-        // loop must turn to answer.
-        QDBusPendingReply<QString> roleReply = m_bus.asyncCall(role);
-        QDBusPendingReply<QDBusVariant> nameReply = m_bus.asyncCall(name);
-        if (!QTest::qWaitFor([&] { return roleReply.isFinished() && nameReply.isFinished(); }, testsupport::kWaitLimitMs))
-            return {};
-        if (roleReply.isError() || nameReply.isError()) return {};
-        return {roleReply.value(), nameReply.value().variant().toString()};
-    }
-
-    // Waits until a node shown since `from` is a notification named text.
-    bool heardNotification(qsizetype from, const QString &text, QString *heard)
-    {
-        qsizetype next = from;
-        return QTest::qWaitFor(
-            [&] {
-                for (; next < shown.size(); ++next) {
-                    const auto [role, name] = describe(shown[next]);
-                    *heard += role + QStringLiteral(" '") + name + QStringLiteral("'; ");
-                    if (role == QStringLiteral("notification") && name == text) return true;
-                }
-                return false;
-            },
-            testsupport::kWaitLimitMs);
-    }
-
-private Q_SLOTS:
-    void stateChanged(const QDBusMessage &message)
-    {
-        const QVariantList args = message.arguments();
-        if (args.size() < 2 || args[0].toString() != QStringLiteral("showing")) return;
-        ++changes;
-        if (args[1].toInt() == 1) shown << Shown{message.service(), message.path()};
-    }
-
-private:
-    QDBusConnection m_bus;
-};
 
 enum class SpokenKind { notice, commerceNotice, snackBar, formError, fieldError };
 
@@ -120,36 +25,16 @@ Q_DECLARE_METATYPE(tst_status_speech_atspi::SpokenKind)
 // and a listener that hears them as a screen reader does.
 class TestStatusSpeech : public QObject {
     Q_OBJECT
-    std::unique_ptr<BusListener> m_listener;
+    std::unique_ptr<testsupport::BusListener> m_listener;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("needs the desktop's accessibility bridge (QT_QPA_PLATFORM=xcb, scripts/with-atspi.sh)");
-        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-            QSKIP("needs the accessibility bus (at-spi2-core)");
-        QDBusConnection session = QDBusConnection::sessionBus();
-        if (!session.isConnected()) QSKIP("needs a session bus");
-        // Starting the bus is what a desktop does at log-in; Qt's bridge
-        // sees it come and joins.
-        const QDBusMessage address = session.call(QDBusMessage::createMethodCall(
-            kBusService, QStringLiteral("/org/a11y/bus"), kBusService, QStringLiteral("GetAddress")));
-        QVERIFY2(address.type() == QDBusMessage::ReplyMessage, qPrintable(address.errorMessage()));
-        QTRY_VERIFY(QAccessible::isActive());
-        m_listener = std::make_unique<BusListener>(address.arguments().value(0).toString());
-        QString why;
-        QVERIFY2(m_listener->start(&why), qPrintable(why));
-        // The bridge tells what listeners want once it has heard of them:
-        // show a widget until the listener hears of one.
-        QWidget probe;
-        probe.resize(40, 40);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                probe.setVisible(!probe.isVisible());
-                return m_listener->changes > 0;
-            },
-            testsupport::kWaitLimitMs));
+        QString skip;
+        QString failure;
+        m_listener = testsupport::listenOnAccessibilityBus(&skip, &failure);
+        if (!skip.isEmpty()) QSKIP(qPrintable(skip));
+        QVERIFY2(m_listener, qPrintable(failure));
     }
     void cleanupTestCase() { m_listener.reset(); }
     void init() { resetState(); }

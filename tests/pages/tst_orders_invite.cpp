@@ -104,8 +104,11 @@ private Q_SLOTS:
         DOVRIN_VERIFY_FOLLOWS_LANGUAGE(w.stack->topPage(), "ru");
         shoot(w, "orders-1200-light");
 
-        // A tap on the trade number copies it alone.
-        orders->card("T3")->findChild<QAbstractButton *>("tradeNo")->click();
+        // A tap on the trade number copies it alone; a screen reader hears
+        // so, not only the number.
+        auto *tradeNo = orders->card("T3")->findChild<QAbstractButton *>("tradeNo");
+        QCOMPARE(testsupport::accessibleNamed(orders->card("T3"), QStringLiteral("Copy Trade number: T3")).size(), 1);
+        tradeNo->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("T3"));
         QVERIFY(commerceRecord().hasNotice("Order number copied to clipboard"));
 

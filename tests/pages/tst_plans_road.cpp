@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 
+#include "common/timer_source.h"
 #include "fragments/plans_fragment.h"
 #include "manager/status_manager.h"
 #include "pages/payment_dialog.h"

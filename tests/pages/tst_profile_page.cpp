@@ -316,6 +316,8 @@ private Q_SLOTS:
         m_standin.script(QJsonObject{{"path", path}, {"status", 400}, {"times", 1},
                                      {"body", QJsonObject{{"message", "礼品卡无效"}, {"data", QJsonValue::Null}}}});
         box->codeField()->setText(" GIFT-1 ");
+        // The field's clear button shows with its text, named.
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(box);
         box->redeemButton()->click();
         QVERIFY(box->isRedeeming());
         QVERIFY(!box->redeemButton()->isEnabled());

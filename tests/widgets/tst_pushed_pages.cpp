@@ -2,6 +2,8 @@
 // control, the control and Escape run the page's own back handling and then
 // close it, the innermost pushed page goes first, and a page pushed from
 // inside an overlay opens above that overlay instead of being dropped.
+#include <QAbstractButton>
+
 #include "common/timer_source.h"
 #include "support/test_support.h"
 #include "widgets/back_guards.h"

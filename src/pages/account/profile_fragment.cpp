@@ -244,7 +244,7 @@ GiftCardManager::GiftCardManager(ProfileHooks *hooks, QWidget *parent) : QWidget
     body->setContentsMargins(16, 4, 16, 12);
     body->setSpacing(10);
     m_code = new QLineEdit;
-    m_code->setClearButtonEnabled(true);
+    accessible::setClearButton(m_code);
     m_code->setMinimumHeight(44);
     m_redeem = new FormButton(QString(), IconGlyph::gift);
     m_redeem->setFixedHeight(48);

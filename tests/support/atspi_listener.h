@@ -1,0 +1,52 @@
+#pragma once
+// A screen reader on the desktop's accessibility bus (at-spi2), for the
+// `_atspi` tests: it asks the registry for the "showing" changes, as Orca
+// does, and asks each shown node what it is.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <utility>
+
+namespace testsupport {
+
+class BusListener : public QObject {
+    Q_OBJECT
+public:
+    struct Shown {
+        QString sender;
+        QString path;
+    };
+
+    explicit BusListener(const QString &address);
+    ~BusListener() override;
+
+    bool start(QString *why);
+
+    QList<Shown> shown;
+    int changes = 0;
+
+    // What the node says it is ("notification") and its name, asked as a
+    // screen reader asks; empty when it does not answer.
+    std::pair<QString, QString> describe(const Shown &node);
+
+    // Waits until a node shown since `from` is a notification named text;
+    // `heard` lists what was shown on the way.
+    bool heardNotification(qsizetype from, const QString &text, QString *heard);
+
+private Q_SLOTS:
+    void stateChanged(const QDBusMessage &message);
+
+private:
+    QDBusConnection m_bus;
+};
+
+// The listener on the bus of this test's private desktop (scripts/with-atspi.sh),
+// once Qt's bridge tells it what is shown. Null with `skip` set where there
+// is no such desktop, or with `failure` set where the bus does not answer.
+std::unique_ptr<BusListener> listenOnAccessibilityBus(QString *skip, QString *failure);
+
+} // namespace testsupport
