@@ -31,8 +31,8 @@ CoreManager::Hooks CoreManager::applicationHooks()
     h.events = &coreEventManager();
     h.addLog = [](const Log &log) { logsProvider.notifier().addLog(log); };
     h.addRequest = [](const TrackerInfo &info) { requestsProvider.notifier().addRequest(info); };
-    h.setDelay = [](const Delay &delay) {
-        if (auto *c = appControllerOrNull()) c->setDelay(delay);
+    h.setDelays = [](const QList<Delay> &delays) {
+        if (appControllerOrNull()) delayDataSourceProvider.notifier().setDelays(delays);
     };
     h.updateGroupsDebounce = [] {
         if (auto *c = appControllerOrNull()) c->updateGroupsDebounce();
@@ -115,8 +115,20 @@ void CoreManager::onLog(const Log &log)
 
 void CoreManager::onDelay(const Delay &delay)
 {
-    if (m_hooks.setDelay) m_hooks.setDelay(delay);
+    // A test of thousands of nodes answers hundreds a turn: stored one by
+    // one, each would copy the whole delay table and notify every view.
+    m_delays.append(delay);
     QPointer<CoreManager> self(this);
+    if (!std::exchange(m_delaysScheduled, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_delaysScheduled = false;
+                const QList<Delay> delays = std::exchange(m_delays, {});
+                if (m_hooks.setDelays) m_hooks.setDelays(delays);
+            },
+            Qt::QueuedConnection);
+    }
     debouncer().call(
         FunctionTag::updateDelay,
         [self] {

@@ -18,7 +18,8 @@ public:
         CoreEventManager *events = nullptr;
         std::function<void(const Log &)> addLog;
         std::function<void(const TrackerInfo &)> addRequest;
-        std::function<void(const Delay &)> setDelay;
+        // The delay results that arrived in one turn of the event loop.
+        std::function<void(const QList<Delay> &)> setDelays;
         std::function<void()> updateGroupsDebounce;
         std::function<void()> handleChangeProfile;
         std::function<void()> updateClashConfigDebounce;
@@ -59,4 +60,7 @@ private:
     QCoro::Task<> loaded(QString providerName);
     QCoro::Task<> crashed(QString message);
     Hooks m_hooks;
+    // Delay results waiting for the end of this turn.
+    QList<Delay> m_delays;
+    bool m_delaysScheduled = false;
 };
