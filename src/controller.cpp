@@ -189,6 +189,9 @@ QCoro::Task<Result<Unit>> AppController::initCore(bool silentApply)
         co_await m_core.init(int(globalState().appState().version));
         if (!self) co_return ok();
     }
+    // A new core holds no configuration: its apply is its own, even while
+    // the apply that restarted it (TUN granted) still waits for it.
+    m_applying.reset();
     Result<Unit> applied = co_await applyProfile(silentApply);
     co_return applied;
 }

@@ -41,6 +41,9 @@ public:
     // How long a burst of delay results or loaded providers is collected
     // before the groups are refreshed.
     static constexpr qint64 kBurstMs = 5000;
+    // Delay results are stored in pieces at most this often: each piece
+    // copies the delay table and wakes every view that shows a delay.
+    static constexpr qint64 kDelayPieceMs = 100;
 
     explicit CoreManager(QWidget *child, QWidget *parent = nullptr);
     CoreManager(QWidget *child, Hooks hooks, QWidget *parent = nullptr);
@@ -63,4 +66,5 @@ private:
     // Delay results waiting for the end of this turn.
     QList<Delay> m_delays;
     bool m_delaysScheduled = false;
+    std::optional<qint64> m_lastDelayPieceMs;
 };

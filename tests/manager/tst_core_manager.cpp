@@ -119,8 +119,9 @@ private Q_SLOTS:
     }
 
     // The results of a test of thousands of nodes come hundreds in a turn:
-    // they are stored together at the end of the turn, in their order, one
-    // copy of the delay table and one notice to the views for the lot.
+    // they are stored together, in their order, one copy of the delay table
+    // and one notice to the views for the lot; the first piece at the end of
+    // its turn, later ones in pieces at most every kDelayPieceMs.
     void delaysOfOneTurnAreStoredTogether()
     {
         Calls c;
