@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QThreadPool>
 #include <QtConcurrentRun>
+#include <malloc.h>
 #include <qcoro/qcorofuture.h>
 
 #include "common/app_path.h"
@@ -187,6 +189,9 @@ QCoro::Task<Result<Unit>> AppController::initCore(bool silentApply)
         co_await m_core.init(int(globalState().appState().version));
         if (!self) co_return ok();
     }
+    // A new core holds no configuration: its apply is its own, even while
+    // the apply that restarted it (TUN granted) still waits for it.
+    m_applying.reset();
     Result<Unit> applied = co_await applyProfile(silentApply);
     co_return applied;
 }
@@ -464,6 +469,14 @@ QCoro::Task<> AppController::stopAfterCrash(QString reason)
     m_services.showMessage(tr(QStringLiteral("tip")), tr(QStringLiteral("coreStoppedProxyOff"), {why}));
 }
 
+// After the work on a large profile the heap holds hundreds of megabytes of
+// freed pages; glibc keeps them unless asked. Trimmed on a worker: a trim
+// walks every arena.
+void AppController::releaseFreedMemory()
+{
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+}
+
 QCoro::Task<Result<Unit>> AppController::doApplyProfile()
 {
     QPointer<AppController> self(this);
@@ -477,11 +490,37 @@ QCoro::Task<Result<Unit>> AppController::doApplyProfile()
 
 QCoro::Task<Result<Unit>> AppController::applyProfile(bool silence)
 {
-    if (silence) {
-        Result<Unit> r = co_await doApplyProfile();
-        co_return r;
+    QPointer<AppController> self(this);
+    const SetupState state = setupStateProvider(currentProfileIdProvider.read().value_or(QString())).read();
+    if (m_applying && m_applying->state == state) {
+        // The sign-in's check and the home page's, a change and its
+        // debounce: one load of a large profile is enough for both.
+        const Completer<Result<Unit>> running = m_applying->done;
+        const bool told = m_applying->guarded;
+        const std::optional<Result<Unit>> joined = co_await running.wait();
+        const Result<Unit> outcome = joined.value_or(ok());
+        if (self && !silence && !told && outcome.isError() && !outcome.message.isEmpty()) notify(outcome.message);
+        co_return outcome;
     }
-    Result<Unit> r = co_await runGuarded(&AppController::doApplyProfile);
+    const quint64 run = ++m_applyRuns;
+    Completer<Result<Unit>> done;
+    RunningApply running;
+    running.run = run;
+    running.state = state;
+    running.guarded = !silence;
+    running.done = done;
+    m_applying = running;
+    Result<Unit> r = ok();
+    if (silence) {
+        r = co_await doApplyProfile();
+    } else {
+        r = co_await runGuarded(&AppController::doApplyProfile);
+    }
+    if (self && m_applying && m_applying->run == run) m_applying.reset();
+    done.complete(r);
+    // The profile's document and the merged configuration are gone now:
+    // their pages go back to the system, not to the heap's free lists.
+    releaseFreedMemory();
     co_return r;
 }
 
@@ -1174,8 +1213,19 @@ QCoro::Task<Result<yaml::Map>> AppController::makeRealConfig(const ClashConfig &
         co_return Result<yaml::Map>::error(m_profiles.unreadableText(profilesProvider.read(), *setup.profileId, parsed.message));
     }
     if (parsed.isError()) co_return Result<yaml::Map>::error(parsed.message);
-    yaml::Map profile = yaml::Node::fromJson(parsed.data.value_or(QJsonObject())).toMap();
-    normalizeProfileRules(profile);
+    // A large profile's document is read into the form the merge needs on a
+    // worker, and the document goes there too, so that neither the reading
+    // nor the freeing of a million rules holds up the window.
+    QJsonObject document = parsed.data.value_or(QJsonObject());
+    parsed.data.reset();
+    auto converting = QtConcurrent::run([document = std::move(document)]() mutable {
+        yaml::Map converted = yaml::Node::fromJson(document).toMap();
+        document = QJsonObject();
+        normalizeProfileRules(converted);
+        return converted;
+    });
+    yaml::Map profile = co_await converting;
+    if (!self) co_return Result<yaml::Map>::error(QString());
 
     const bool script = setup.overwriteType == OverwriteType::script;
     RealConfigInputs inputs;
@@ -1193,7 +1243,9 @@ QCoro::Task<Result<yaml::Map>> AppController::makeRealConfig(const ClashConfig &
         profile = *evaluated.data;
     }
     inputs.profile = std::move(profile);
-    auto merge = QtConcurrent::run([inputs]() mutable { return mergeRealConfig(std::move(inputs)); });
+    // Moved, not copied: a second holder would make the merge copy every rule.
+    auto merge = QtConcurrent::run(
+        [inputs = std::move(inputs)]() mutable { return mergeRealConfig(std::move(inputs)); });
     yaml::Map merged = co_await merge;
     co_return Result<yaml::Map>::success(std::move(merged));
 }
@@ -1206,7 +1258,17 @@ QCoro::Task<QString> AppController::setupConfig(const ClashConfig &patch, const 
     Result<yaml::Map> config = co_await makeRealConfig(patch, state);
     if (!self) co_return QString();
     if (config.isError()) co_return config.message;
-    const QString error = co_await writeRealConfigAsync(appPath().configFilePath(), *config.data);
+    // The merged configuration is written and let go on the worker: the core
+    // reads the file, and nothing here needs it after.
+    yaml::Map merged = std::move(*config.data);
+    config.data.reset();
+    const QString path = appPath().configFilePath();
+    auto writing = QtConcurrent::run([path, merged = std::move(merged)]() mutable {
+        const QString failure = writeRealConfig(path, merged);
+        merged = yaml::Map();
+        return failure;
+    });
+    const QString error = co_await writing;
     if (!self) co_return QString();
     if (!error.isEmpty()) co_return error;
     Q_EMIT configWritten();

@@ -188,6 +188,8 @@ public:
     QCoro::Task<QString> setupConfig(const ClashConfig &patch, const SetupState &state,
                                      std::function<void()> preloadInvoke = {});
     QCoro::Task<Result<yaml::Map>> makeRealConfig(const ClashConfig &patch, const SetupState &state);
+    // Hands the heap's freed pages back to the system (glibc keeps them).
+    static void releaseFreedMemory();
 
     // The start-up check of the preference store: when it did not open the
     // user is asked whether to clear it, and the application exits. False
@@ -257,5 +259,15 @@ private:
     // The password question while it is open: callers that need it then
     // share its answer rather than ask again.
     std::optional<Completer<platform::AuthorizeOutcome>> m_tunQuestion;
+    // The apply on its way and the state it applies: an apply of the same
+    // state meanwhile waits for its outcome instead of loading it again.
+    struct RunningApply {
+        quint64 run = 0;
+        SetupState state;
+        bool guarded = false;
+        Completer<Result<Unit>> done;
+    };
+    std::optional<RunningApply> m_applying;
+    quint64 m_applyRuns = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/completer.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_groups.h"
@@ -113,6 +114,19 @@ QCoro::Task<> runOne(Planned p, MeasureDelay measure, std::shared_ptr<DelayBatch
     batch->add(done);
 }
 
+// Thousands of nodes are planned and started a share a turn, so that paints
+// and input in between keep every frame.
+constexpr int kPlansPerTurn = 2000;
+constexpr int kStartsPerTurn = 500;
+
+QCoro::Task<> nextTurn()
+{
+    Completer<bool> turn;
+    QMetaObject::invokeMethod(
+        qApp, [turn]() mutable { turn.complete(true); }, Qt::QueuedConnection);
+    co_await turn.wait();
+}
+
 } // namespace
 
 QCoro::Task<> proxyDelayTest(Proxy proxy, std::optional<QString> testUrl, MeasureDelay measure)
@@ -133,8 +147,10 @@ QCoro::Task<> delayTest(QList<Proxy> proxies, std::optional<QString> testUrl, De
     const SelectedMap selected = currentSelectedMap();
     QList<Planned> plans;
     QList<Delay> running;
-    for (const QString &name : distinctNames(proxies)) {
-        const std::optional<Planned> p = plan(name, fallbackUrl, groups, selected);
+    const QStringList names = distinctNames(proxies);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0 && i % kPlansPerTurn == 0) co_await nextTurn();
+        const std::optional<Planned> p = plan(names[i], fallbackUrl, groups, selected);
         if (!p) continue;
         plans << *p;
         running << delayOf(*p, 0);
@@ -146,7 +162,10 @@ QCoro::Task<> delayTest(QList<Proxy> proxies, std::optional<QString> testUrl, De
     std::vector<QCoro::Task<>> started;
     started.reserve(plans.size());
     // Each runs up to its request at once; the next one starts after.
-    for (const Planned &p : std::as_const(plans)) started.push_back(runOne(p, options.measure, batch));
+    for (qsizetype i = 0; i < plans.size(); ++i) {
+        if (i > 0 && i % kStartsPerTurn == 0) co_await nextTurn();
+        started.push_back(runOne(plans[i], options.measure, batch));
+    }
     for (size_t start = 0; start < started.size(); start += kDelayRun) {
         const size_t end = std::min(started.size(), start + kDelayRun);
         for (size_t i = start; i < end; ++i) co_await std::move(started[i]);
@@ -157,6 +176,7 @@ QCoro::Task<> delayTest(QList<Proxy> proxies, std::optional<QString> testUrl, De
         globalState().appController()->addSortNum();
     else
         sortNumProvider.notifier().add();
+    if (plans.size() >= kStartsPerTurn) AppController::releaseFreedMemory();
 }
 
 } // namespace proxies

@@ -270,6 +270,14 @@ class TestController : public QObject {
         return r && r->data.toString() == QLatin1String("ok");
     }
 
+    // How often the stand-in core has read a file, per method.
+    QJsonObject coreReads()
+    {
+        const QString text = QStringLiteral("{\"cmd\":\"reads\"}");
+        const auto r = QCoro::waitFor(m_service->invoke(ActionMethod::message, text, testsupport::kWaitLimitMs));
+        return r ? QJsonDocument::fromJson(r->data.toString().toUtf8()).object() : QJsonObject();
+    }
+
     // The stand-in core went silent at a request of this method (its word
     // on standard error reached the log): the request has arrived.
     bool coreBusyWith(const QString &method)
@@ -1092,6 +1100,54 @@ private Q_SLOTS:
         QCOMPARE(guarded.message, refusal);
         QCOMPARE(m_rec.notices, QStringList{refusal});
         QVERIFY(!loadingProvider.read());
+    }
+
+    // Two applies of one state on their way at once (the sign-in's check
+    // and the home page's, a change and its debounce) read the profile and
+    // load the configuration once, and both callers get its outcome.
+    void twoAppliesOfOneStateLoadOnce()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        const QJsonObject before = coreReads();
+        Result<Unit> first = Result<Unit>::error(QStringLiteral("not yet"));
+        Result<Unit> second = first;
+        const auto apply = [](AppController *c, Result<Unit> *out, bool quiet) -> QCoro::Task<> {
+            *out = co_await c->applyProfile(quiet);
+        };
+        const auto a = begin(apply(m_controller.get(), &first, true));
+        const auto b = begin(apply(m_controller.get(), &second, false));
+        QTRY_VERIFY_WITH_TIMEOUT(*a && *b, testsupport::kWaitLimitMs);
+        QVERIFY2(first.isSuccess() && second.isSuccess(), qPrintable(first.message + second.message));
+        const QJsonObject after = coreReads();
+        for (const QString method : {QStringLiteral("getConfig"), QStringLiteral("setupConfig")})
+            QCOMPARE(after.value(method).toInt() - before.value(method).toInt(), 1);
+        // Once settled, the next apply is a new one.
+        QVERIFY(run(m_controller->applyProfile(true)).isSuccess());
+        QCOMPARE(coreReads().value(QStringLiteral("setupConfig")).toInt() - before.value(QStringLiteral("setupConfig")).toInt(), 2);
+    }
+
+    // While the core reads a configuration it answers other calls, as a
+    // real core does: a large profile does not make it look hung.
+    void coreAnswersWhileItReadsAConfiguration()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        const int reads = coreReads().value(QStringLiteral("getConfig")).toInt();
+        QVERIFY(scriptCore({{"cmd", "holdReads"}}));
+        Result<Unit> applied = Result<Unit>::error(QStringLiteral("not yet"));
+        const auto done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
+            *out = co_await c->applyProfile(true);
+        }(m_controller.get(), &applied));
+        QTRY_COMPARE_WITH_TIMEOUT(coreReads().value(QStringLiteral("getConfig")).toInt(), reads + 1,
+                                  testsupport::kWaitLimitMs);
+        const auto init = QCoro::waitFor(m_service->invoke(ActionMethod::getIsInit, {}, testsupport::kWaitLimitMs));
+        QVERIFY(init.has_value());
+        QCOMPARE(init->data.toBool(), true);
+        QVERIFY(!*done);
+        QVERIFY(scriptCore({{"cmd", "releaseReads"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(*done, testsupport::kWaitLimitMs);
+        QVERIFY2(applied.isSuccess(), qPrintable(applied.message));
     }
 
     // A stored profile the core cannot read is named, with its file and

@@ -1,6 +1,8 @@
 #include "core/core_link.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QtConcurrentRun>
 #include <QLocalSocket>
 
 CoreLink::CoreLink(QIODevice *device, QObject *parent) : QObject(parent), m_device(device)
@@ -55,7 +57,7 @@ void CoreLink::handleBacklog(bool all)
     slice.start();
     const QPointer<CoreLink> self(this);
     int handled = 0;
-    while (!m_backlog.empty()) {
+    while (!m_backlog.empty() && !m_decoding) {
         // At least one line a turn, however late the turn started.
         if (!all && handled > 0 && (handled >= kLinesPerTurn || slice.elapsed() >= kCoreInputSliceMs)) {
             if (m_backlogScheduled) return;
@@ -69,8 +71,12 @@ void CoreLink::handleBacklog(bool all)
                 Qt::QueuedConnection);
             return;
         }
-        const QByteArray line = std::move(m_backlog.front());
+        QByteArray line = std::move(m_backlog.front());
         m_backlog.pop_front();
+        if (line.size() >= kWorkerLineBytes) {
+            decodeOnWorker(std::move(line));
+            return;
+        }
         handleLine(line);
         if (!self || m_detached) return;
         ++handled;
@@ -85,6 +91,10 @@ void CoreLink::endOfInput()
     const QPointer<CoreLink> self(this);
     handleBacklog(true);
     if (!self || m_detached || m_ended) return;
+    if (m_decoding) {
+        m_endPending = true;
+        return;
+    }
     m_ended = true;
     if (auto last = m_splitter.finish()) handleLine(*last);
     if (self && !m_detached) Q_EMIT inputEnded();
@@ -93,10 +103,35 @@ void CoreLink::endOfInput()
 void CoreLink::handleLine(const QByteArray &line)
 {
     if (line.trimmed().isEmpty()) return;
-    DecodedLine decoded = decodeLine(line);
+    emitDecoded(decodeLine(line));
+}
+
+void CoreLink::emitDecoded(const DecodedLine &decoded)
+{
     if (auto *result = std::get_if<ActionResult>(&decoded)) {
         Q_EMIT resultReceived(*result);
     } else {
         Q_EMIT lineDropped(std::get<QString>(decoded));
     }
+}
+
+void CoreLink::decodeOnWorker(QByteArray line)
+{
+    m_decoding = true;
+    auto *watcher = new QFutureWatcher<DecodedLine>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        DecodedLine decoded = watcher->result();
+        watcher->deleteLater();
+        m_decoding = false;
+        if (m_detached) return;
+        const QPointer<CoreLink> self(this);
+        emitDecoded(decoded);
+        if (!self || m_detached) return;
+        if (std::exchange(m_endPending, false)) {
+            endOfInput();
+        } else if (!m_backlogScheduled) {
+            handleBacklog(false);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([line = std::move(line)] { return decodeLine(line); }));
 }

@@ -16,6 +16,9 @@ public:
     // Most lines handled in one turn of the event loop (fewer once a few
     // milliseconds have passed); a longer backlog goes on in later turns.
     static constexpr int kLinesPerTurn = 256;
+    // A line this long (a large profile's configuration) is decoded on a
+    // worker; the lines after it wait for it, so the order holds.
+    static constexpr qsizetype kWorkerLineBytes = 256 * 1024;
 
     // Does not take ownership of the device.
     explicit CoreLink(QIODevice *device, QObject *parent = nullptr);
@@ -40,6 +43,8 @@ private:
     void handleBacklog(bool all);
     void endOfInput();
     void handleLine(const QByteArray &line);
+    void decodeOnWorker(QByteArray line);
+    void emitDecoded(const DecodedLine &decoded);
 
     QPointer<QIODevice> m_device;
     LineSplitter m_splitter;
@@ -48,4 +53,7 @@ private:
     bool m_backlogScheduled = false;
     bool m_detached = false;
     bool m_ended = false;
+    // A long line is being decoded on a worker; the input's end waits for it.
+    bool m_decoding = false;
+    bool m_endPending = false;
 };

@@ -191,12 +191,11 @@ QByteArray delayRequestText(const QString &proxyName, const QString &testUrl)
 
 DecodedLine decodeLine(const QByteArray &line)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(line);
-    if (decoder.hasError()) return QStringLiteral("malformed UTF-8 on the core socket");
-    const QString trimmed = text.trimmed();
+    // Checked in place: a large configuration's line is tens of megabytes,
+    // and a decoded copy of it would be twice that again.
+    if (!QUtf8StringView(line).isValidUtf8()) return QStringLiteral("malformed UTF-8 on the core socket");
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(line.trimmed(), &error);
     if (error.error != QJsonParseError::NoError) return QStringLiteral("bad line from the core: ") + error.errorString();
     if (!doc.isObject()) return QStringLiteral("bad line from the core: not a JSON object");
     try {

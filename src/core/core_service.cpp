@@ -544,6 +544,9 @@ void CoreService::handleResult(const ActionResult &result)
     if (!answerFitsMethod(it->method, result)) return;
     // Copy: completing resumes the caller, which may change the table.
     Completer<std::optional<ActionResult>> slot = it->slot;
+    // Answered: the entry goes now, not at its drop time, or it would keep
+    // the answer (a large profile's whole configuration) for minutes.
+    m_pending.erase(it);
     slot.complete(result);
 }
 

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "common/debouncer.h"
+#include "common/timer_source.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "providers/app.h"
@@ -31,8 +32,8 @@ CoreManager::Hooks CoreManager::applicationHooks()
     h.events = &coreEventManager();
     h.addLog = [](const Log &log) { logsProvider.notifier().addLog(log); };
     h.addRequest = [](const TrackerInfo &info) { requestsProvider.notifier().addRequest(info); };
-    h.setDelay = [](const Delay &delay) {
-        if (auto *c = appControllerOrNull()) c->setDelay(delay);
+    h.setDelays = [](const QList<Delay> &delays) {
+        if (appControllerOrNull()) delayDataSourceProvider.notifier().setDelays(delays);
     };
     h.updateGroupsDebounce = [] {
         if (auto *c = appControllerOrNull()) c->updateGroupsDebounce();
@@ -115,8 +116,26 @@ void CoreManager::onLog(const Log &log)
 
 void CoreManager::onDelay(const Delay &delay)
 {
-    if (m_hooks.setDelay) m_hooks.setDelay(delay);
+    // A test of thousands of nodes answers hundreds a turn: stored one by
+    // one, each would copy the whole delay table and notify every view.
+    // At most one piece every kDelayPieceMs: the first of a test at the end
+    // of its turn, the rest collected meanwhile.
+    m_delays.append(delay);
     QPointer<CoreManager> self(this);
+    if (!std::exchange(m_delaysScheduled, true)) {
+        const auto store = [self] {
+            if (!self) return;
+            self->m_delaysScheduled = false;
+            self->m_lastDelayPieceMs = TimerSource::current().monotonicMs();
+            const QList<Delay> delays = std::exchange(self->m_delays, {});
+            if (self->m_hooks.setDelays) self->m_hooks.setDelays(delays);
+        };
+        const qint64 since = TimerSource::current().monotonicMs() - m_lastDelayPieceMs.value_or(0);
+        if (!m_lastDelayPieceMs || since >= kDelayPieceMs || since < 0)
+            QMetaObject::invokeMethod(this, store, Qt::QueuedConnection);
+        else
+            TimerSource::current().singleShot(kDelayPieceMs - since, this, store);
+    }
     debouncer().call(
         FunctionTag::updateDelay,
         [self] {

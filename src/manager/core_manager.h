@@ -18,7 +18,8 @@ public:
         CoreEventManager *events = nullptr;
         std::function<void(const Log &)> addLog;
         std::function<void(const TrackerInfo &)> addRequest;
-        std::function<void(const Delay &)> setDelay;
+        // The delay results that arrived in one turn of the event loop.
+        std::function<void(const QList<Delay> &)> setDelays;
         std::function<void()> updateGroupsDebounce;
         std::function<void()> handleChangeProfile;
         std::function<void()> updateClashConfigDebounce;
@@ -40,6 +41,9 @@ public:
     // How long a burst of delay results or loaded providers is collected
     // before the groups are refreshed.
     static constexpr qint64 kBurstMs = 5000;
+    // Delay results are stored in pieces at most this often: each piece
+    // copies the delay table and wakes every view that shows a delay.
+    static constexpr qint64 kDelayPieceMs = 100;
 
     explicit CoreManager(QWidget *child, QWidget *parent = nullptr);
     CoreManager(QWidget *child, Hooks hooks, QWidget *parent = nullptr);
@@ -59,4 +63,8 @@ private:
     QCoro::Task<> loaded(QString providerName);
     QCoro::Task<> crashed(QString message);
     Hooks m_hooks;
+    // Delay results waiting for the end of this turn.
+    QList<Delay> m_delays;
+    bool m_delaysScheduled = false;
+    std::optional<qint64> m_lastDelayPieceMs;
 };

@@ -283,6 +283,39 @@ private Q_SLOTS:
         }
     }
 
+    // An answer of megabytes (a large profile's configuration) is decoded
+    // on a worker: the turn it arrived in ends without it, the lines behind
+    // it wait for it, and the end of input is said after all of them.
+    void longLineKeepsItsPlace_data()
+    {
+        QTest::addColumn<bool>("endInput");
+        QTest::newRow("connection stays") << false;
+        QTest::newRow("connection ends behind it") << true;
+    }
+    void longLineKeepsItsPlace()
+    {
+        QFETCH(bool, endInput);
+        FakeDevice device;
+        CoreLink link(&device);
+        QStringList got;
+        QString bigData;
+        connect(&link, &CoreLink::resultReceived, this, [&](const ActionResult &r) {
+            got.append(r.id.value_or("?"));
+            if (r.id == QLatin1String("big")) bigData = r.data.toString();
+        });
+        qsizetype gotAtEnd = -1;
+        connect(&link, &CoreLink::inputEnded, this, [&] { gotAtEnd = got.size(); });
+        const QString big(CoreLink::kWorkerLineBytes, QLatin1Char('r'));
+        device.push(answerLine("getIsInit", "before", true) + answerLine("getConfig", "big", big) +
+                    answerLine("getIsInit", "after", true));
+        QCOMPARE(got, QStringList{"before"});
+        if (endInput) device.endInput();
+        QCOMPARE(gotAtEnd, -1);
+        QTRY_COMPARE(got, (QStringList{"before", "big", "after"}));
+        QCOMPARE(bigData, big);
+        QCOMPARE(gotAtEnd, endInput ? 3 : -1);
+    }
+
     // The pending-call table over the fake transport, on a manual clock.
     void pendingCallsOverFakeTransport()
     {
@@ -307,10 +340,12 @@ private Q_SLOTS:
         QCOMPARE(**first, QString());
         QCOMPARE(**second, QStringLiteral("second"));
 
-        // A duplicate answer changes nothing; the entries leave after limit + 300 ms.
+        // Answered entries leave at once (one kept to its drop time would
+        // hold its answer, a large profile's configuration, for minutes);
+        // a duplicate answer changes nothing.
+        QCOMPARE(service.pendingCount(), 0);
         device.push(answerLine("validateConfig", idA, "again"));
         QCOMPARE(**first, QString());
-        QCOMPARE(service.pendingCount(), 2);
         time.source.advance(CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs);
         QCOMPARE(service.pendingCount(), 0);
     }
@@ -349,7 +384,9 @@ private Q_SLOTS:
             QCOMPARE(**early[size_t(i)], i % 2 ? kCoreNoAnswer : QStringLiteral("ok"));
         }
         QVERIFY(!late->has_value());
-        QCOMPARE(service.pendingCount(), kCalls + 1);
+        // The answered ones left when answered; the silent ones stay a
+        // little past their limit, for a late answer.
+        QCOMPARE(service.pendingCount(), kCalls / 2 + 1);
         time.source.advance(CoreService::kCleanUpDelayMs);
         QCOMPARE(service.pendingCount(), 1);
         time.source.advance(1000 - CoreService::kCleanUpDelayMs - 1);

@@ -21,6 +21,7 @@ struct Calls {
     int updateConfig = 0;
     int shutdowns = 0;
     int requests = 0;
+    int delayBatches = 0;
     bool foreground = true;
     // Each recovery asked for: the message, whether it is told, and how many
     // shutdowns came before it.
@@ -33,7 +34,10 @@ CoreManager::Hooks recording(Calls &c, CoreEventManager *events = nullptr)
     h.events = events;
     h.addLog = [&c](const Log &log) { c.logs.append(log); };
     h.addRequest = [&c](const TrackerInfo &) { ++c.requests; };
-    h.setDelay = [&c](const Delay &d) { c.delays.append(d); };
+    h.setDelays = [&c](const QList<Delay> &delays) {
+        c.delays.append(delays);
+        ++c.delayBatches;
+    };
     h.updateGroupsDebounce = [&c] { ++c.groupUpdates; };
     h.handleChangeProfile = [&c] { ++c.changeProfile; };
     h.updateClashConfigDebounce = [&c] { ++c.updateConfig; };
@@ -92,7 +96,7 @@ private Q_SLOTS:
     }
 
     // Ten latency results within two seconds refresh the groups once, 5 s
-    // after the last of them; each result is stored as it comes.
+    // after the last of them; each result is stored in the turn it came in.
     void delayBurstGivesOneGroupUpdate()
     {
         ManualTimeScope t;
@@ -100,9 +104,10 @@ private Q_SLOTS:
         CoreManager manager(new QWidget, recording(c));
         for (int i = 0; i < 10; ++i) {
             manager.onDelay(delay(QStringLiteral("node-%1").arg(i), 100 + i));
+            QTRY_COMPARE(c.delays.size(), i + 1);
             t.source.advance(200);
         }
-        QCOMPARE(c.delays.size(), 10);
+        QCOMPARE(c.delayBatches, 10);
         QCOMPARE(c.groupUpdates, 0);
         // The last event was 200 ms ago.
         t.source.advance(CoreManager::kBurstMs - 200 - 1);
@@ -111,6 +116,25 @@ private Q_SLOTS:
         QCOMPARE(c.groupUpdates, 1);
         t.source.advance(60'000);
         QCOMPARE(c.groupUpdates, 1);
+    }
+
+    // The results of a test of thousands of nodes come hundreds in a turn:
+    // they are stored together, in their order, one copy of the delay table
+    // and one notice to the views for the lot; the first piece at the end of
+    // its turn, later ones in pieces at most every kDelayPieceMs.
+    void delaysOfOneTurnAreStoredTogether()
+    {
+        Calls c;
+        CoreManager manager(new QWidget, recording(c));
+        for (int i = 0; i < 300; ++i) manager.onDelay(delay(QStringLiteral("node-%1").arg(i), i));
+        QCOMPARE(c.delayBatches, 0);
+        QTRY_COMPARE(c.delayBatches, 1);
+        QCOMPARE(c.delays.size(), 300);
+        QCOMPARE(c.delays.first().name, QStringLiteral("node-0"));
+        QCOMPARE(c.delays.last().name, QStringLiteral("node-299"));
+        manager.onDelay(delay(QStringLiteral("late"), 1));
+        QTRY_COMPARE(c.delayBatches, 2);
+        QCOMPARE(c.delays.size(), 301);
     }
 
     void loadedProvidersBurstGivesOneGroupUpdate()

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrentRun>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -378,6 +380,17 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
         // every later update merged in.
         answer(ActionMethod::message, id, compact(m_config));
         return;
+    } else if (cmd == QLatin1String("reads")) {
+        // How often each method has read a configuration or profile file.
+        QJsonObject counts;
+        for (auto it = m_reads.constBegin(); it != m_reads.constEnd(); ++it) counts.insert(it.key(), it.value());
+        answer(ActionMethod::message, id, compact(counts));
+        return;
+    } else if (cmd == QLatin1String("holdReads")) {
+        m_readsHeld = true;
+    } else if (cmd == QLatin1String("releaseReads")) {
+        m_readsHeld = false;
+        for (const auto &start : std::exchange(m_heldReads, {})) start();
     } else if (cmd == QLatin1String("crash")) {
         if (m_socket) m_socket->flush();
         ::_exit(134);
@@ -413,33 +426,38 @@ QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, Re
         return m_init;
     }
     case ActionMethod::getIsInit: return m_init;
-    case ActionMethod::setupConfig: return setupConfig(params());
+    case ActionMethod::setupConfig:
+        deferred = true;
+        setupConfig(id, params());
+        return QJsonValue();
     case ActionMethod::updateConfig: {
         const QJsonObject p = params();
         for (auto it = p.begin(); it != p.end(); ++it) m_config.insert(it.key(), it.value());
+        indexConfig();
         return QString();
     }
-    case ActionMethod::getConfig: {
-        try {
-            QJsonObject config = readProfileFile(data.toString());
+    case ActionMethod::getConfig:
+        deferred = true;
+        readOnWorker(QStringLiteral("getConfig"), data.toString(), [this, id](QJsonObject config, const QString &error) {
+            if (!error.isEmpty()) {
+                answer(ActionMethod::getConfig, id, error, ResultType::error);
+                return;
+            }
             config.insert("rule", config.value("rules"));
             config.remove("rules");
-            return config;
-        } catch (const std::exception &e) {
-            code = ResultType::error;
-            return QString::fromStdString(e.what());
-        }
-    }
-    case ActionMethod::validateConfig: {
-        try {
-            const QJsonObject config = readProfileFile(data.toString());
-            if (!config.contains("proxies") && !config.contains("proxy-providers"))
-                return QStringLiteral("configuration has no proxies");
-            return QString();
-        } catch (const std::exception &e) {
-            return QString::fromStdString(e.what());
-        }
-    }
+            answer(ActionMethod::getConfig, id, config);
+        });
+        return QJsonValue();
+    case ActionMethod::validateConfig:
+        deferred = true;
+        readOnWorker(QStringLiteral("validateConfig"), data.toString(),
+                     [this, id](const QJsonObject &config, const QString &error) {
+                         QString text = error;
+                         if (text.isEmpty() && !config.contains("proxies") && !config.contains("proxy-providers"))
+                             text = QStringLiteral("configuration has no proxies");
+                         answer(ActionMethod::validateConfig, id, text);
+                     });
+        return QJsonValue();
     case ActionMethod::getProxies: return proxies();
     case ActionMethod::changeProxy: {
         const QJsonObject p = params();
@@ -525,21 +543,71 @@ QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, Re
     }
 }
 
-QString StandinCore::setupConfig(const QJsonObject &params)
+void StandinCore::readOnWorker(const QString &method, const QString &path,
+                               std::function<void(const QJsonObject &, const QString &)> done)
 {
-    if (m_homeDir.isEmpty()) return QStringLiteral("core is not initialised");
-    try {
-        m_config = readProfileFile(QDir(m_homeDir).filePath("config.yaml"));
-    } catch (const std::exception &e) {
-        return QString::fromStdString(e.what());
+    ++m_reads[method];
+    const QPointer<StandinCore> self(this);
+    auto start = [self, path, done] {
+        auto *watcher = new QFutureWatcher<std::pair<QJsonObject, QString>>(self);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, self, [watcher, done] {
+            const std::pair<QJsonObject, QString> read = watcher->result();
+            watcher->deleteLater();
+            done(read.first, read.second);
+        });
+        watcher->setFuture(QtConcurrent::run([path]() -> std::pair<QJsonObject, QString> {
+            try {
+                return {readProfileFile(path), QString()};
+            } catch (const std::exception &e) {
+                return {QJsonObject(), QString::fromStdString(e.what())};
+            }
+        }));
+    };
+    if (m_readsHeld) m_heldReads.append(start);
+    else start();
+}
+
+void StandinCore::setupConfig(const QString &id, const QJsonObject &params)
+{
+    if (m_homeDir.isEmpty()) {
+        answer(ActionMethod::setupConfig, id, QStringLiteral("core is not initialised"));
+        return;
     }
-    m_selected.clear();
-    const QJsonObject selected = params.value("selected-map").toObject();
-    for (auto it = selected.begin(); it != selected.end(); ++it) m_selected.insert(it.key(), it.value().toString());
-    m_testUrl = params.value("test-url").toString();
-    const QJsonObject providers = m_config.value("proxy-providers").toObject();
-    for (auto it = providers.begin(); it != providers.end(); ++it) emitEvent(CoreEventType::loaded, it.key());
-    return QString();
+    readOnWorker(QStringLiteral("setupConfig"), QDir(m_homeDir).filePath("config.yaml"),
+                 [this, id, params](const QJsonObject &config, const QString &error) {
+                     if (!error.isEmpty()) {
+                         answer(ActionMethod::setupConfig, id, error);
+                         return;
+                     }
+                     m_config = config;
+                     indexConfig();
+                     m_selected.clear();
+                     const QJsonObject selected = params.value("selected-map").toObject();
+                     for (auto it = selected.begin(); it != selected.end(); ++it)
+                         m_selected.insert(it.key(), it.value().toString());
+                     m_testUrl = params.value("test-url").toString();
+                     const QJsonObject providers = m_config.value("proxy-providers").toObject();
+                     for (auto it = providers.begin(); it != providers.end(); ++it)
+                         emitEvent(CoreEventType::loaded, it.key());
+                     answer(ActionMethod::setupConfig, id, QString());
+                 });
+}
+
+void StandinCore::indexConfig()
+{
+    m_servers.clear();
+    m_groups.clear();
+    for (const QJsonValue &p : m_config.value("proxies").toArray()) {
+        const QJsonObject proxy = p.toObject();
+        const QString name = proxy.value("name").toString();
+        if (!m_servers.contains(name))
+            m_servers.insert(name, {proxy.value("server").toString(), proxy.value("port").toInt()});
+    }
+    for (const QJsonValue &g : m_config.value("proxy-groups").toArray()) {
+        const QJsonObject group = g.toObject();
+        const QString name = group.value("name").toString();
+        if (!m_groups.contains(name)) m_groups.insert(name, group);
+    }
 }
 
 QJsonObject StandinCore::providerJson(const QJsonObject &provider) const
@@ -613,15 +681,9 @@ QJsonObject StandinCore::proxies() const
 std::optional<std::pair<QString, int>> StandinCore::serverOf(const QString &name, int depth) const
 {
     if (depth > 16) return std::nullopt;
-    for (const QJsonValue &p : m_config.value("proxies").toArray()) {
-        const QJsonObject proxy = p.toObject();
-        if (proxy.value("name").toString() == name)
-            return std::pair{proxy.value("server").toString(), proxy.value("port").toInt()};
-    }
-    for (const QJsonValue &g : m_config.value("proxy-groups").toArray()) {
-        const QJsonObject group = g.toObject();
-        if (group.value("name").toString() == name) return serverOf(groupNow(group), depth + 1);
-    }
+    if (const auto proxy = m_servers.constFind(name); proxy != m_servers.constEnd()) return *proxy;
+    if (const auto group = m_groups.constFind(name); group != m_groups.constEnd())
+        return serverOf(groupNow(*group), depth + 1);
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 
 class QNetworkAccessManager;
 class QTimer;
@@ -42,11 +43,24 @@ private:
 
     QJsonValue dispatch(ActionMethod method, const QJsonValue &data, ResultType &code, bool &deferred,
                         const QString &id);
-    QString setupConfig(const QJsonObject &params);
+    // Reads a profile or configuration on a worker, as a real core parses
+    // one; then, back on this thread, done gets the result (or the error).
+    void readOnWorker(const QString &method, const QString &path,
+                      std::function<void(const QJsonObject &config, const QString &error)> done);
+    void setupConfig(const QString &id, const QJsonObject &params);
+    void indexConfig();
     QJsonObject proxies() const;
     QString groupNow(const QJsonObject &group) const;
     void testDelay(const QString &id, const QJsonObject &request);
     std::optional<std::pair<QString, int>> serverOf(const QString &name, int depth = 0) const;
+    // Reads started per method (setupConfig, getConfig, validateConfig).
+    QHash<QString, int> m_reads;
+    // While held, reads wait to start until "releaseReads".
+    bool m_readsHeld = false;
+    QList<std::function<void()>> m_heldReads;
+    // Proxies and groups by name, for the delay test of thousands.
+    QHash<QString, std::pair<QString, int>> m_servers;
+    QHash<QString, QJsonObject> m_groups;
     QJsonObject providerJson(const QJsonObject &provider) const;
     void setFlood(int linesPerSecond);
     void floodTick();

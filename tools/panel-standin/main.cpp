@@ -1,9 +1,11 @@
-// panel-standin [--port N] [--data JSON]: serves the stand-in panel on
-// 127.0.0.1 and prints the port it listens on as the first line of standard
-// output. --data replaces top-level entries of its data, as a POST to
-// /__standin/data does.
+// panel-standin [--port N] [--data JSON] [--profile-file PATH]: serves the
+// stand-in panel on 127.0.0.1 and prints the port it listens on as the first
+// line of standard output. --data replaces top-level entries of its data, as a
+// POST to /__standin/data does; --profile-file serves that file's bytes as the
+// subscription profile (one too large for a command line or a JSON text).
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -42,6 +44,15 @@ int main(int argc, char *argv[])
         }
         const QJsonObject entries = patch.object();
         for (auto it = entries.begin(); it != entries.end(); ++it) standin.data.insert(it.key(), it.value());
+    }
+    const qsizetype fileAt = args.indexOf(QStringLiteral("--profile-file"));
+    if (fileAt >= 0 && fileAt + 1 < args.size()) {
+        QFile file(args[fileAt + 1]);
+        if (!file.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << "panel-standin: cannot read " << args[fileAt + 1] << '\n';
+            return 1;
+        }
+        standin.profileBytes = file.readAll();
     }
     QTextStream out(stdout);
     out << server.port() << Qt::endl;

@@ -72,7 +72,8 @@ void addDiscoveryRoutes(Router &router)
 
     router.addPrefix("GET", "/sub/", [](const StandinRequest &, Standin &s) {
         const QJsonObject sub = s.data.value("subscription").toObject();
-        return StandinReply::text(sub.value("profile").toString().toUtf8(), "text/yaml; charset=utf-8")
+        const QByteArray profile = s.profileBytes.isEmpty() ? sub.value("profile").toString().toUtf8() : s.profileBytes;
+        return StandinReply::text(profile, "text/yaml; charset=utf-8")
             .withHeader("Subscription-Userinfo", sub.value("userinfo").toString().toUtf8())
             .withHeader("Content-Disposition", sub.value("disposition").toString().toUtf8());
     });

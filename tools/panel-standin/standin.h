@@ -61,6 +61,8 @@ public:
 
     // The data set every route reads; see defaultData().
     QJsonObject data;
+    // Served at /sub/ in place of data's subscription profile (--profile-file).
+    QByteArray profileBytes;
     quint16 port = 0;
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
     QJsonObject defaultData() const;

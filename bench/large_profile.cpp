@@ -1,0 +1,274 @@
+// A large subscription profile on the sign-in road: 30,000 proxies in five
+// groups and about 976,000 rules (about 52 MB), served by the stand-in panel
+// at its subscribe address. The application (root view, managers,
+// controller) runs against the stand-in core; the forced subscription check
+// of a sign-in downloads, stores, applies and tests the delay of every node,
+// then the proxies page is shown.
+//
+// Reports the resident memory settled after the road and its peak, the
+// longest gap between two turns of the event loop from the download's start
+// to the proxies page shown (the lateness of a 5 ms probe timer), and the
+// process's CPU time (every thread of it).
+//
+//   large-profile [PROXIES=30000] [RULES=976000]
+// The stand-ins are taken from beside this program (build/bin). Run it
+// offscreen: QT_QPA_PLATFORM=offscreen.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+#include <qcoro/qcorotask.h>
+
+#include "application.h"
+#include "common/app_path.h"
+#include "controller.h"
+#include "core/core_environment.h"
+#include "providers/app.h"
+#include "providers/config.h"
+#include "state.h"
+#include "subscription_check.h"
+#include "views/proxies/proxies_tab_view.h"
+#include "widgets/page_stack.h"
+
+namespace {
+
+double statusMb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The shape of a large airport profile: every node in a selector and an
+// automatic group, the rest split among three regions; the rules name the
+// groups. Every server is the panel's own port, so a delay test connects.
+bool writeProfile(const QString &path, int proxyCount, int ruleCount, quint16 serverPort)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QByteArray out;
+    out.reserve(1 << 20);
+    const auto flush = [&] {
+        f.write(out);
+        out.clear();
+    };
+    out += "mixed-port: 7890\nallow-lan: false\nmode: rule\nlog-level: info\n";
+    out += "proxies:\n";
+    const auto name = [](int i) { return QByteArray("🇭🇰 香港 ") + QByteArray::number(i).rightJustified(5, '0'); };
+    for (int i = 0; i < proxyCount; ++i) {
+        out += "  - {name: '" + name(i) + "', type: vmess, server: 127.0.0.1, port: " + QByteArray::number(serverPort) +
+               ", uuid: b831381d-6324-4d53-ad4f-8cda48b30811, alterId: 0, cipher: auto, udp: true, tls: true, "
+               "skip-cert-verify: true, network: ws, ws-opts: {path: /ws" +
+               QByteArray::number(i) + ", headers: {Host: cdn" + QByteArray::number(i % 97) + ".example.com}}}\n";
+        if (out.size() > (1 << 20)) flush();
+    }
+    const QByteArrayList groups = {"节点选择", "自动选择", "亚洲节点", "美洲节点", "欧洲节点"};
+    out += "proxy-groups:\n";
+    for (int g = 0; g < groups.size(); ++g) {
+        out += "  - name: " + groups[g] + "\n    type: " + (g == 1 ? "url-test" : "select") +
+               "\n    url: http://www.gstatic.com/generate_204\n    interval: 300\n    proxies:\n";
+        if (g == 0) out += "      - 自动选择\n      - DIRECT\n";
+        for (int i = 0; i < proxyCount; ++i) {
+            if (g >= 2 && i % 3 != g - 2) continue;
+            out += "      - '" + name(i) + "'\n";
+            if (out.size() > (1 << 20)) flush();
+        }
+    }
+    out += "rules:\n";
+    static const char *kinds[] = {"DOMAIN-SUFFIX", "DOMAIN", "DOMAIN-KEYWORD", "IP-CIDR"};
+    for (int r = 0; r < ruleCount - 1; ++r) {
+        const int kind = r % 4;
+        const QByteArray target = r % 5 == 0 ? QByteArray("DIRECT") : groups[r % 5];
+        out += "  - ";
+        out += kinds[kind];
+        out += ',';
+        if (kind == 3)
+            out += "10." + QByteArray::number((r >> 16) & 255) + '.' + QByteArray::number((r >> 8) & 255) + '.' +
+                   QByteArray::number(r & 255) + "/32";
+        else
+            out += "site" + QByteArray::number(r) + ".example.com";
+        out += ',' + target;
+        if (kind == 3) out += ",no-resolve";
+        out += '\n';
+        if (out.size() > (1 << 20)) flush();
+    }
+    out += "  - MATCH,节点选择\n";
+    flush();
+    return f.error() == QFile::NoError;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication qapp(argc, argv);
+    const int proxyCount = argc > 1 ? QByteArray(argv[1]).toInt() : 30000;
+    const int ruleCount = argc > 2 ? QByteArray(argv[2]).toInt() : 976000;
+    QTemporaryDir home;
+    const QString toolDir = QCoreApplication::applicationDirPath();
+
+    // The panel first: its port is every node's server.
+    QProcess panel;
+    panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString profilePath = QDir(home.path()).filePath(QStringLiteral("subscription.yaml"));
+    {
+        QFile(profilePath).open(QIODevice::WriteOnly);
+    }
+    quint16 port = 0;
+    {
+        // The port is not known before the panel listens: a first panel
+        // tells a free one, the real one listens on it with the profile.
+        QProcess probe;
+        probe.start(toolDir + QStringLiteral("/panel-standin"), {});
+        if (!probe.waitForReadyRead(30000)) return 1;
+        port = quint16(probe.readLine().trimmed().toUInt());
+        probe.kill();
+        probe.waitForFinished();
+    }
+    if (!writeProfile(profilePath, proxyCount, ruleCount, port)) return 1;
+    std::printf("profile: %d proxies, %d rules, %.1f MB\n", proxyCount, ruleCount,
+                QFileInfo(profilePath).size() / 1048576.0);
+    panel.start(toolDir + QStringLiteral("/panel-standin"),
+                {QStringLiteral("--port"), QString::number(port), QStringLiteral("--profile-file"), profilePath});
+    if (!panel.waitForReadyRead(30000)) return 1;
+    panel.readLine();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/sub/sub-token").arg(port);
+
+    CoreEnvironment env = defaultCoreEnvironment();
+    env.corePath = [toolDir] { return toolDir + QStringLiteral("/DovrinCore"); };
+    env.homeDirPath = [root = home.path()] { return root; };
+    coreEnvironment() = env;
+    appPath().setHomeDirOverride(home.path());
+
+    Config config;
+    config.appSetting.locale = QStringLiteral("en");
+    config.appSetting.autoCheckUpdate = false;
+    config.networkProps.systemProxy = false;
+    globalState().setConfig(config);
+    globalState().setAppState(AppState{});
+
+    Application app;
+    app.resize(1200, 800);
+    app.show();
+
+    QElapsedTimer clock;
+    qint64 lastProbe = 0;
+    qint64 longestGap = 0;
+    qint64 longestAt = 0;
+    bool measuring = false;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 gap = now - lastProbe - 5;
+        lastProbe = now;
+        if (!measuring) return;
+        if (gap >= 100) std::printf("  gap %lld ms at %.2f s\n", (long long)gap, now / 1000.0);
+        if (gap > longestGap) {
+            longestGap = gap;
+            longestAt = now;
+        }
+    });
+
+    const double rssBefore = statusMb("VmRSS:");
+    double cpuAtStart = 0;
+    QPointer<ProxiesTabView> page;
+    std::unique_ptr<SubscriptionCheck> check;
+
+    const auto finish = [&] {
+        measuring = false;
+        const double shownAt = clock.elapsed() / 1000.0;
+        std::printf("proxies page shown at %.2f s\n", shownAt);
+        std::fflush(stdout);
+        // Settled: what stays once the work and its clean-up are over.
+        QTimer::singleShot(5000, &qapp, [&, shownAt] {
+            const double cpu = cpuSeconds() - cpuAtStart;
+            std::printf("\nlarge profile road (%d proxies, %d rules)\n", proxyCount, ruleCount);
+            std::printf("  rss before          %8.1f MB\n", rssBefore);
+            std::printf("  rss settled         %8.1f MB\n", statusMb("VmRSS:"));
+            std::printf("  rss peak            %8.1f MB\n", statusMb("VmHWM:"));
+            std::printf("  longest loop gap    %8lld ms (at %.2f s)\n", (long long)longestGap, longestAt / 1000.0);
+            std::printf("  road to page shown  %8.2f s\n", shownAt);
+            std::printf("  app cpu time        %8.2f s\n", cpu);
+            std::fflush(stdout);
+            panel.kill();
+            panel.waitForFinished();
+            std::_Exit(0);
+        });
+    };
+
+    // The page counts as shown when its current group's list has painted.
+    struct PaintWatch : QObject {
+        std::function<bool(QObject *)> match;
+        std::function<void()> done;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && done && match(o)) {
+                auto d = std::exchange(done, {});
+                QTimer::singleShot(0, this, d);
+            }
+            return false;
+        }
+    } watch;
+
+    QObject::connect(&app, &Application::initialized, &app, [&] {
+        AppController &controller = *globalState().appController();
+        SubscriptionCheck::Hooks hooks = SubscriptionCheck::fromController(controller);
+        hooks.hasToken = [] { return true; };
+        hooks.fetchSubscribeInfo = [url]() -> QCoro::Task<Result<SubscribeInfo>> {
+            SubscribeInfo info;
+            info.plan.id = 1;
+            info.expiredAt = 4102444800;
+            info.subscribeUrl = url;
+            co_return Result<SubscribeInfo>::success(info);
+        };
+        hooks.report = [](QString text) { std::printf("told: %s\n", qPrintable(text)); };
+        const auto test = hooks.delayTest;
+        hooks.delayTest = [&, test](QList<Proxy> list, std::optional<QString> testUrl) -> QCoro::Task<Result<Unit>> {
+            std::printf("delay test of %lld nodes from %.2f s\n", (long long)list.size(), clock.elapsed() / 1000.0);
+            std::fflush(stdout);
+            const Result<Unit> r = co_await test(std::move(list), std::move(testUrl));
+            std::printf("delay test done at %.2f s\n", clock.elapsed() / 1000.0);
+            page = new ProxiesTabView;
+            watch.match = [&](QObject *o) {
+                return page && page->currentPage() && o == page->currentPage();
+            };
+            watch.done = finish;
+            qapp.installEventFilter(&watch);
+            BaseNavigator::push(app.navigator(), page.data());
+            co_return r;
+        };
+        check = std::make_unique<SubscriptionCheck>(hooks);
+        cpuAtStart = cpuSeconds();
+        clock.start();
+        lastProbe = 0;
+        measuring = true;
+        probe.start();
+        std::printf("sign-in road from %s\n", qPrintable(url));
+        std::fflush(stdout);
+        check->run(true);
+    });
+
+    QTimer::singleShot(600 * 1000, &qapp, [&] {
+        std::printf("gave up after 600 s\n");
+        std::_Exit(1);
+    });
+    return qapp.exec();
+}
