@@ -163,6 +163,10 @@ class TestFocusRoad : public QObject {
             FocusListener::Told &t = m_listener->told[m_checked];
             if (!t.focus) continue;
             const auto [role, name] = m_listener->describe(t);
+            // A control that lets the focus go as its page leaves is told
+            // of once more and is gone before it can be asked: not a
+            // nameless node.
+            if (role == QStringLiteral("gone")) continue;
             if (name.trimmed().isEmpty()) m_nameless << QStringLiteral("%1: a %2 without a name").arg(where, role);
         }
     }
