@@ -14,6 +14,12 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # A screen reader sets the bus's enabled flag; this tells Qt without one.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_QPA_PLATFORM=xcb
+# With a Secret Service in the session too, when one is installed: the road
+# tests sign in and keep the token as the application does.
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$@" || status=$?
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- sh -c '
+if command -v gnome-keyring-daemon >/dev/null 2>&1; then
+  printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+fi
+exec "$@"' sh "$@" || status=$?
 exit "$status"

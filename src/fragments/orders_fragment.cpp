@@ -355,8 +355,10 @@ QCoro::Task<> OrdersFragment::cancelOrder(QString tradeNo)
         commerceui::notify(this, appLocalizations().orderCancelFailed());
         co_return;
     }
-    commerceui::notify(this, appLocalizations().orderCancelSuccess());
+    // The list gives way to the spinner first: the focus moves there from
+    // the Cancel pressed before the notice is told, not over it.
     detachTask(fetchOrders());
+    commerceui::notify(this, appLocalizations().orderCancelSuccess());
 }
 
 #include "orders_fragment.moc"

@@ -1,6 +1,7 @@
 #include "manager/app_sidebar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -108,7 +109,23 @@ void NavigationRailEntry::addAccessibleState(QAccessible::State &s) const
     s.selectable = true;
     s.selected = m_rail->currentIndex() == m_index;
     s.focusable = true;
-    s.focused = m_rail->hasFocus() && m_rail->focusEntry() == m_index;
+    s.focused = hasFocus();
+}
+
+void NavigationRailEntry::focusInEvent(QFocusEvent *e)
+{
+    m_rail->update();
+    QWidget::focusInEvent(e);
+}
+
+void NavigationRailEntry::focusOutEvent(QFocusEvent *e)
+{
+    m_rail->update();
+    // Left by Tab or a click elsewhere: coming back starts on the current
+    // page's entry (not when the window only lost the activation).
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason && !m_rail->focusWithin())
+        m_rail->setFocusEntry(m_rail->currentIndex());
+    QWidget::focusOutEvent(e);
 }
 
 bool NavigationRailEntry::activate()
@@ -129,17 +146,24 @@ NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
     // Keyboard: Tab reaches the rail, the arrows move between entries and
-    // Enter or Space opens one; a screen reader hears the entry's label.
+    // Enter or Space opens one. The focus is on the entry itself (the
+    // rail's focus proxy, the one entry that is a Tab stop), so a screen
+    // reader is told of the entry alone, never of the list as well.
     setFocusPolicy(Qt::StrongFocus);
 }
 
 void NavigationRail::setState(const NavigationItems &items, int currentIndex, bool showLabel)
 {
     const int before = m_current;
+    const bool within = focusWithin();
     m_items = items;
     m_current = currentIndex;
     m_showLabel = showLabel;
-    while (m_entries.size() > m_items.size()) delete m_entries.takeLast();
+    while (m_entries.size() > m_items.size()) {
+        NavigationRailEntry *gone = m_entries.takeLast();
+        if (focusProxy() == gone) setFocusProxy(nullptr);
+        delete gone;
+    }
     while (m_entries.size() < m_items.size()) {
         auto *entry = new NavigationRailEntry(this, int(m_entries.size()));
         entry->show();
@@ -150,7 +174,7 @@ void NavigationRail::setState(const NavigationItems &items, int currentIndex, bo
         if (before >= 0 && before < m_entries.size()) accessible::notifyStateChanged(m_entries[before], false);
         if (m_current >= 0 && m_current < m_entries.size()) accessible::notifyStateChanged(m_entries[m_current], false);
     }
-    setFocusEntry(hasFocus() ? m_focus : currentIndex);
+    setFocusEntry(within ? m_focus : currentIndex);
     updateGeometry();
     update();
 }
@@ -166,27 +190,23 @@ void NavigationRail::resizeEvent(QResizeEvent *e)
     placeEntries();
 }
 
+bool NavigationRail::focusWithin() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || m_entries.contains(focus));
+}
+
 void NavigationRail::setFocusEntry(int index)
 {
+    const bool within = focusWithin();
     m_focus = m_items.isEmpty() ? 0 : std::clamp(index, 0, int(m_items.size()) - 1);
-    // A screen reader follows the entry, not the rail.
-    if (hasFocus() && QAccessible::isActive() && m_focus < m_entries.size()) {
-        QAccessibleEvent event(m_entries[m_focus], QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+    if (m_focus < m_entries.size()) {
+        NavigationRailEntry *entry = m_entries[m_focus];
+        for (NavigationRailEntry *e : std::as_const(m_entries)) e->setFocusPolicy(e == entry ? Qt::TabFocus : Qt::NoFocus);
+        if (focusProxy() != entry) setFocusProxy(entry);
+        if (within && !entry->hasFocus()) entry->setFocus(Qt::OtherFocusReason);
     }
     update();
-}
-
-void NavigationRail::focusInEvent(QFocusEvent *e)
-{
-    setFocusEntry(m_current);
-    QWidget::focusInEvent(e);
-}
-
-void NavigationRail::focusOutEvent(QFocusEvent *e)
-{
-    update();
-    QWidget::focusOutEvent(e);
 }
 
 void NavigationRail::keyPressEvent(QKeyEvent *e)

@@ -66,6 +66,10 @@ public:
     void addAccessibleState(QAccessible::State &s) const override;
     bool activate() override;
 
+protected:
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
+
 private:
     NavigationRail *m_rail;
     int m_index;
@@ -101,12 +105,13 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
-    void focusInEvent(QFocusEvent *) override;
-    void focusOutEvent(QFocusEvent *) override;
 
 private:
+    friend class NavigationRailEntry;
     int entryHeight() const;
+    // The entry the keys are on; with the focus in the rail, it takes it.
     void setFocusEntry(int index);
+    bool focusWithin() const;
     void placeEntries();
     NavigationItems m_items;
     QList<NavigationRailEntry *> m_entries;

@@ -366,6 +366,12 @@ void OverlayRoute::giveOpeningFocus()
         target->setFocus(Qt::TabFocusReason);
 }
 
+QWidget *OverlayRoute::focusOnOpening() const
+{
+    // The first control, not the content, which has no name.
+    return overlay::openingFocus(m_content);
+}
+
 QWidget *overlay::openingFocus(QWidget *content)
 {
     if (!content) return nullptr;

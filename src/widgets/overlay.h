@@ -163,7 +163,7 @@ protected:
     // Where the focus goes once the route has come in: the content, which
     // hands it to its focus proxy; a sheet's first Tab stop is then one Tab
     // away. Dialogs and popups start on their first control.
-    virtual QWidget *focusOnOpening() const { return m_content; }
+    virtual QWidget *focusOnOpening() const;
     // Routes that scale or rotate their content draw a snapshot while
     // animating; they return true here.
     virtual bool usesSnapshot() const { return false; }

@@ -1,5 +1,7 @@
 #include "widgets/page_stack.h"
 
+#include "widgets/layout_items.h"
+
 #include <QApplication>
 
 #include <QPainter>
@@ -177,8 +179,10 @@ void PageStack::finishTransition()
     for (auto &e : m_entries)
         if (e->page) e->page->setVisible(e.get() == m_entries.back().get());
     if (QWidget *top = topPage()) top->setGeometry(rect());
+    // A new page starts on its first control: the page itself has no name,
+    // and a screen reader told of its focus says nothing.
     if (QPointer<QWidget> target = std::exchange(m_focusOnArrival, nullptr); target && target->isVisible())
-        target->setFocus(Qt::OtherFocusReason);
+        if (target != topPage() || !focusFirstTabStop(target)) target->setFocus(Qt::OtherFocusReason);
     update();
 }
 

@@ -185,23 +185,26 @@ void PanelPageState::setPhase(Phase phase)
         const FocusPlace place = FocusPlace::ofFocus(before);
         if (!place.isEmpty()) m_focusBefore = place;
     }
-    // The stack hands the focus of the page it hides to the first Tab stop
-    // of the page it shows, scrolling there; the state holds it over the
-    // switch instead, and gives it to the place below.
+    // Hiding the page that holds the focus makes Qt hand it on (to the next
+    // Tab stop, then to the page shown, each a focus a screen reader is
+    // told of). So the focus moves first, once, straight to where it goes,
+    // with the page it goes to already shown; the switch then moves nothing.
     const bool spinnerHeld = m_spinner->hasFocus();
-    if (spinnerHeld && phase != Phase::loading && !m_focusBefore.isEmpty()) setFocus(Qt::OtherFocusReason);
+    if (shown != before && phase == Phase::loading && !m_focusBefore.isEmpty()) {
+        m_spinner->setFocusPolicy(Qt::TabFocus);
+        m_loading->show();
+        m_spinner->setFocus(Qt::OtherFocusReason);
+    } else if (shown != before && spinnerHeld) {
+        const FocusPlace place = std::exchange(m_focusBefore, FocusPlace());
+        shown->show();
+        // Else the first control of what shows now (Retry after a failure),
+        // where the focus shows.
+        if (!place.restore(shown) && !focusFirstTabStop(shown)) shown->setFocus(Qt::OtherFocusReason);
+    }
     m_stack->setCurrentWidget(shown);
-    if (!m_focusBefore.isEmpty()) {
-        if (phase == Phase::loading) {
-            m_spinner->setFocusPolicy(Qt::TabFocus);
-            m_spinner->setFocus(Qt::OtherFocusReason);
-        } else {
-            const FocusPlace place = std::exchange(m_focusBefore, FocusPlace());
-            // Else the first control of what shows now (Retry after a
-            // failure), where the focus shows.
-            if (spinnerHeld && !place.restore(shown) && !focusFirstTabStop(shown)) shown->setFocus(Qt::OtherFocusReason);
-            m_spinner->setFocusPolicy(Qt::NoFocus);
-        }
+    if (phase != Phase::loading) {
+        m_focusBefore = FocusPlace();
+        m_spinner->setFocusPolicy(Qt::NoFocus);
     }
     const bool changed = m_phase != phase;
     m_phase = phase;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <utility>
 #include <algorithm>
 
 #include "widgets/accessible.h"
@@ -101,6 +103,88 @@ bool holdsTabStop(const QWidget *content)
     });
 }
 
+// A page area whose content holds a Tab stop takes none itself: Tab goes
+// straight to the control, so the area, which has no name, is never
+// reported focused. Holding only text, it is the Tab stop that scrolls.
+// Kept up to date as controls come, go, show, hide or are disabled, once
+// per turn of the loop for all areas whose content changed.
+class TabStopKeeper final : public QObject {
+public:
+    static TabStopKeeper *instance()
+    {
+        static TabStopKeeper *keeper = nullptr;
+        if (!keeper && qApp) {
+            keeper = new TabStopKeeper(qApp);
+            qApp->installEventFilter(keeper);
+        }
+        return keeper;
+    }
+
+    void watch(QScrollArea *area)
+    {
+        m_areas.insert(area);
+        connect(area, &QObject::destroyed, this, [this](QObject *gone) {
+            m_areas.remove(gone);
+            m_dirty.remove(gone);
+        });
+        update(area);
+    }
+
+    static void update(QScrollArea *area)
+    {
+        const Qt::FocusPolicy policy = holdsTabStop(area->widget()) ? Qt::NoFocus : Qt::TabFocus;
+        if (area->focusPolicy() != policy) area->setFocusPolicy(policy);
+    }
+
+    // Brought up to date at once: before Tab moves the focus, and before
+    // an area takes it by other means.
+    void flush()
+    {
+        m_queued = false;
+        const QSet<QObject *> dirty = std::exchange(m_dirty, {});
+        for (QObject *area : dirty)
+            if (m_areas.contains(area)) update(static_cast<QScrollArea *>(area));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !m_dirty.isEmpty()) flush();
+            return false;
+        }
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::EnabledChange:
+            break;
+        default:
+            return false;
+        }
+        if (m_areas.isEmpty() || !watched->isWidgetType()) return false;
+        // Compared as objects, not cast: a widget being destroyed still
+        // tells of its children.
+        for (QObject *o = watched; o; o = o->parent()) {
+            if (!m_areas.contains(o)) continue;
+            m_dirty.insert(o);
+            if (!m_queued) {
+                m_queued = true;
+                QMetaObject::invokeMethod(this, &TabStopKeeper::flush, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    QSet<QObject *> m_areas;
+    QSet<QObject *> m_dirty;
+    bool m_queued = false;
+};
+
 // The ring, and with a scroll area given, the passing on of the focus. A
 // page's area draws the ring over its own edge (its content keeps a margin);
 // a text view's would cross its letters, so it goes round the view, in the
@@ -116,6 +200,8 @@ public:
     {
         switch (event->type()) {
         case QEvent::FocusIn: {
+            if (m_passing)
+                if (TabStopKeeper *keeper = TabStopKeeper::instance()) keeper->flush();
             if (!m_passing || !holdsTabStop(m_passing->widget())) {
                 if (!m_ring) {
                     QWidget *outside = m_area->parentWidget();
@@ -290,10 +376,13 @@ void scrollIntoViewWhenLaidOut(QWidget *target)
 
 void scrollsWithKeyboard(QScrollArea *area)
 {
-    area->setFocusPolicy(Qt::TabFocus);
     area->setProperty(kScrollsWithKeyboard, true);
     area->installEventFilter(new KeyboardScroll(area, area));
     PageKeys::install();
+    if (TabStopKeeper *keeper = TabStopKeeper::instance())
+        keeper->watch(area);
+    else
+        area->setFocusPolicy(Qt::TabFocus);
 }
 
 void showsFocusRing(QAbstractScrollArea *area)

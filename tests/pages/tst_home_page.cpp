@@ -1,5 +1,6 @@
 #include "../providers/state_fixture.h"
 #include "support/test_support.h"
+#include "support/accessibility_events.h"
 
 #include <QMouseEvent>
 
@@ -169,6 +170,47 @@ private Q_SLOTS:
         QTest::keyClick(rail, Qt::Key_Return);
         QCOMPARE(shell.calls.last(), QStringLiteral("toPage plans"));
         QTRY_COMPARE(page.view()->currentIndex(), 1);
+    }
+
+    // Tab onto the rail and the arrows in it: each move tells a screen
+    // reader of one focus, the entry's, never the list's after it; leaving
+    // and coming back starts on the current page's entry.
+    void railTellsOneFocusPerMove()
+    {
+        HomeShell shell;
+        homeUseWidth(1000);
+        currentPageLabelProvider.set(PageLabel::plans);
+        HomePage page;
+        page.resize(1000, 700);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto *sidebar = page.findChild<AppSidebarContainer *>();
+        QVERIFY(sidebar && sidebar->rail()->isVisible());
+        QWidget *after = sidebar->labelButton();
+        testsupport::AccessibilityEvents told;
+        const auto focuses = [&told] {
+            QStringList out;
+            for (const auto &e : told.events())
+                if (e.type == QAccessible::Focus)
+                    out << (e.role == QAccessible::PageTab ? QStringLiteral("tab ") : QString()) + e.name;
+            told.clear();
+            return out;
+        };
+        after->setFocus(Qt::OtherFocusReason);
+        focuses();
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focuses(), QStringList{QStringLiteral("tab Plans")});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(focuses(), QStringList{QStringLiteral("tab Home")});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        focuses();
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focuses(), QStringList{QStringLiteral("tab Plans")});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(shell.calls.last(), QStringLiteral("toPage profile"));
     }
 
     // The navigation is one tab list, named as what it is in either layout

@@ -1,7 +1,9 @@
 #include "support/test_support.h"
+#include "support/accessibility_events.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "common/completer.h"
 #include "l10n/app_localizations.h"
@@ -145,6 +147,52 @@ private Q_SLOTS:
         first->slot.complete(Result<QStringList>::success({QStringLiteral("x")}));
         QTRY_COMPARE(page.phase(), Phase::data);
         QCOMPARE(shows, 1);
+    }
+
+    // A reload with the focus in the page (the user acted there): the focus
+    // goes to the spinner once and back once, to the same control or, when
+    // the reload took it away, to the page's first; a screen reader is told
+    // of nothing between (not the next Tab stop, not the nameless pages).
+    void reloadMovesTheFocusOnce_data()
+    {
+        QTest::addColumn<bool>("controlStays");
+        QTest::newRow("the control stays") << true;
+        QTest::newRow("the reload takes it away") << false;
+    }
+    void reloadMovesTheFocusOnce()
+    {
+        QFETCH(bool, controlStays);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *data = new QWidget;
+        auto *rows = new QVBoxLayout(data);
+        auto *first = new MaterialButton(QStringLiteral("First"), MaterialButton::Kind::text);
+        QPointer<MaterialButton> acted = new MaterialButton(QStringLiteral("Acted"), MaterialButton::Kind::text);
+        rows->addWidget(first);
+        rows->addWidget(acted);
+        auto *page = new PanelPageState(data, QStringLiteral("empty"));
+        column->addWidget(page);
+        column->addWidget(new MaterialButton(QStringLiteral("After"), MaterialButton::Kind::text));
+        page->showData();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        acted->setFocus(Qt::TabFocusReason);
+
+        testsupport::AccessibilityEvents told;
+        const auto focuses = [&told] {
+            QStringList out;
+            for (const auto &e : told.events())
+                if (e.type == QAccessible::Focus) out << e.name;
+            told.clear();
+            return out.join(QStringLiteral(" | "));
+        };
+        page->showLoading();
+        QCOMPARE(focuses(), QStringLiteral("Loading..."));
+        if (!controlStays) delete acted.data();
+        page->showData();
+        QCOMPARE(focuses(), controlStays ? QStringLiteral("Acted") : QStringLiteral("First"));
+        QCOMPARE(QApplication::focusWidget(), controlStays ? static_cast<QWidget *>(acted.data()) : first);
     }
 
     // Open, close before the answer, the answer arrives: nothing happens

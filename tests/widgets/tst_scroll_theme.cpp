@@ -1,4 +1,5 @@
 #include "common/timer_source.h"
+#include "support/accessibility_events.h"
 #include "support/test_support.h"
 #include "widgets/buttons.h"
 #include "widgets/scroll_behavior.h"
@@ -31,6 +32,14 @@ private:
         m_box->resize(200, 120);
         m_window->show();
         QCoreApplication::processEvents();
+    }
+    // The names of the nodes a screen reader was told took the focus.
+    static QString focusesTold(const testsupport::AccessibilityEvents &told)
+    {
+        QStringList names;
+        for (const auto &e : told.events())
+            if (e.type == QAccessible::Focus) names << e.name;
+        return names.join(QStringLiteral(" | "));
     }
     QList<int> items(int n)
     {
@@ -230,12 +239,15 @@ private Q_SLOTS:
         };
 
         before->setFocus(Qt::TabFocusReason);
+        testsupport::AccessibilityEvents told;
         QTest::keyClick(before, Qt::Key_Tab);
         QWidget *entered = QApplication::focusWidget();
         if (holdsControls) {
             QCOMPARE(entered, first);
             QCOMPARE(passesFocusOn(area), true);
             QVERIFY(!ring());
+            // The area has no name: a screen reader hears the control only.
+            QCOMPARE(focusesTold(told), QStringLiteral("Inside"));
         } else {
             QCOMPARE(entered, area);
             QCOMPARE(passesFocusOn(area), false);
@@ -246,10 +258,60 @@ private Q_SLOTS:
         QTest::keyClick(entered, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), after);
         QVERIFY(!ring());
+        told.clear();
         QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), entered);
+        if (holdsControls) QCOMPARE(focusesTold(told), QStringLiteral("Inside"));
         QTest::keyClick(entered, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), before);
+    }
+
+    // A page that loads: its area holds the spinner's text first and the
+    // controls after, then loses them again. Tab goes straight to a
+    // control as soon as there is one, and to the area while there is none.
+    void scrollAreaWhoseControlsComeAndGo()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new MaterialButton(QStringLiteral("Before"), MaterialButton::Kind::text);
+        auto *area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *inner = new QVBoxLayout(content);
+        inner->addWidget(new QLabel(QStringLiteral("Loading")));
+        area->setWidget(content);
+        scrollsWithKeyboard(area);
+        column->addWidget(before);
+        column->addWidget(area);
+        window.resize(300, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto tabFrom = [](QWidget *from) {
+            from->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(from, Qt::Key_Tab);
+            return QApplication::focusWidget();
+        };
+        QCOMPARE(tabFrom(before), area);
+
+        auto *control = new MaterialButton(QStringLiteral("Loaded"), MaterialButton::Kind::text);
+        inner->addWidget(control);
+        // Shown as a layout shows what it took in, with the next turn.
+        testsupport::turnLoop();
+        testsupport::AccessibilityEvents told;
+        QCOMPARE(tabFrom(before), control);
+        QCOMPARE(focusesTold(told), QStringLiteral("Before | Loaded"));
+
+        control->setEnabled(false);
+        testsupport::turnLoop();
+        QCOMPARE(tabFrom(before), area);
+        control->setEnabled(true);
+        testsupport::turnLoop();
+        QCOMPARE(tabFrom(before), control);
+        control->hide();
+        testsupport::turnLoop();
+        QCOMPARE(tabFrom(before), area);
     }
 
     // Page Up and Page Down, Home and End scroll the page that holds the
