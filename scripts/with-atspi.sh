@@ -15,5 +15,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_QPA_PLATFORM=xcb
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$@" || status=$?
+# An unlocked Secret Service too, as on a desktop: signing in stores the
+# token there instead of asking for a keyring password.
+xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- sh -c \
+  'printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' sh "$@" || status=$?
 exit "$status"
