@@ -24,6 +24,7 @@
 #include "views/config_view.h"
 #include "views/setting_row.h"
 #include "views/tools_view.h"
+#include "widgets/input_dialogs.h"
 #include "widgets/panel_page_state.h"
 
 namespace tst_closing_overlays_atspi {
@@ -265,6 +266,17 @@ private Q_SLOTS:
                 QTest::keyClick(expand, Qt::Key_Space);
                 QTRY_VERIFY(dialog->isExpanded() && settled());
             }
+
+            // Something typed in the last field shown (Tproxy once folded
+            // open): the field tells its new text.
+            const QList<TextField *> fields = dialog->findChildren<TextField *>();
+            QVERIFY(!fields.isEmpty());
+            TextField *typed = more ? fields.last() : fields.first();
+            const QString before = typed->text();
+            typed->input()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(typed->input(), Qt::Key_End);
+            QTest::keyClicks(typed->input(), QStringLiteral("1"));
+            QTRY_COMPARE(typed->text(), before + QStringLiteral("1"));
 
             for (int i = 0; i < 3; ++i) {
                 QWidget *focus = QApplication::focusWidget();
