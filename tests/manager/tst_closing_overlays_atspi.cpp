@@ -18,6 +18,7 @@
 #include "fragments/plans_fragment.h"
 #include "manager/app_sidebar.h"
 #include "pages/account/profile_fragment.h"
+#include "pages/home_page.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -157,21 +158,35 @@ class TestClosingOverlaysSpeech : public QObject {
         return QTest::qWaitFor([&] { return topRoute() && topRoute() != before && settled(); }, testsupport::kWaitLimitMs);
     }
 
-    // The page chosen through its navigation entry by the entry's action,
-    // as a screen reader chooses it.
-    bool choose(PageLabel label)
+    // The page chosen through its entry in the bottom bar: by the entry's
+    // action, as a screen reader chooses it, or clicked.
+    bool choose(PageLabel label, bool click = false)
     {
         const NavigationItems items = currentNavigationItemsStateProvider.read().value;
         int index = -1;
         for (int i = 0; i < items.size(); ++i)
             if (items[i].label == label) index = i;
         if (index < 0) return false;
-        QAccessibleInterface *tab = nullptr;
         const QString title = navigationLabel(items[index]);
-        return QTest::qWaitFor([&] { return (tab = testsupport::findAccessible(home(), QAccessible::PageTab, title)); },
-                               testsupport::kWaitLimitMs)
-               && testsupport::doAccessibleAction(tab, QAccessibleActionInterface::pressAction())
-               && QTest::qWaitFor([&] { return home()->view()->currentIndex() == index; }, testsupport::kWaitLimitMs);
+        if (click) {
+            HomeBarDestination *entry = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        for (HomeBarDestination *d : home()->findChildren<HomeBarDestination *>())
+                            if (d->isVisible() && d->text() == title) entry = d;
+                        return entry != nullptr;
+                    },
+                    testsupport::kWaitLimitMs))
+                return false;
+            QTest::mouseClick(entry, Qt::LeftButton);
+        } else {
+            QAccessibleInterface *tab = nullptr;
+            if (!QTest::qWaitFor([&] { return (tab = testsupport::findAccessible(home(), QAccessible::PageTab, title)); },
+                                 testsupport::kWaitLimitMs)
+                || !testsupport::doAccessibleAction(tab, QAccessibleActionInterface::pressAction()))
+                return false;
+        }
+        return QTest::qWaitFor([&] { return home()->view()->currentIndex() == index; }, testsupport::kWaitLimitMs);
     }
 
     void activate()
@@ -216,22 +231,25 @@ private Q_SLOTS:
     }
 
     // Each round: account → tools sheet → basic configuration → ports
-    // dialog (folded open or not), Escape three times (waiting for each
-    // to close or pressed at once), Plans chosen. The reader's questions
+    // dialog (folded open or not, a digit typed), Escape three times
+    // (waiting for each to close or pressed at once), Plans chosen (by its
+    // action or clicked). The reader's questions
     // all answered, the overlays gone and the plans shown end a round.
     void closedOverlaysThenPlans_data()
     {
         QTest::addColumn<bool>("more");
         QTest::addColumn<bool>("atOnce");
-        QTest::newRow("one by one") << false << false;
-        QTest::newRow("folded open, one by one") << true << false;
-        QTest::newRow("at once") << false << true;
-        QTest::newRow("folded open, at once") << true << true;
+        QTest::addColumn<bool>("click");
+        QTest::newRow("one by one") << false << false << false;
+        QTest::newRow("folded open, one by one, clicked") << true << false << true;
+        QTest::newRow("at once, clicked") << false << true << true;
+        QTest::newRow("folded open, at once") << true << true << false;
     }
     void closedOverlaysThenPlans()
     {
         QFETCH(bool, more);
         QFETCH(bool, atOnce);
+        QFETCH(bool, click);
         const int rounds = qEnvironmentVariableIntValue("DOVRIN_OVERLAY_ROUNDS") > 0
                                ? qEnvironmentVariableIntValue("DOVRIN_OVERLAY_ROUNDS")
                                : 1;
@@ -288,7 +306,7 @@ private Q_SLOTS:
             }
             QVERIFY2(!topRoute(), topRoute() && topRoute()->content() ? topRoute()->content()->metaObject()->className() : "");
             const int heardBefore = m_reader->events;
-            QVERIFY(choose(PageLabel::plans));
+            QVERIFY(choose(PageLabel::plans, click));
             auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
             QVERIFY(plans);
             QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
