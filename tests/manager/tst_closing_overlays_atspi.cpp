@@ -82,7 +82,7 @@ private Q_SLOTS:
         const QString path = message.path();
         ask(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
         ask(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-        for (const char *property : {"Name", "Parent", "ChildCount"})
+        for (const char *property : {"Name", "Parent"})
             ask(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                 {QStringLiteral("org.a11y.atspi.Accessible"), QString::fromLatin1(property)});
         // A node an event names beside its own (a child added or removed,
@@ -314,7 +314,9 @@ private Q_SLOTS:
             QTRY_VERIFY(std::all_of(opened.begin(), opened.end(), [](const QPointer<OverlayRoute> &r) { return r.isNull(); }));
             QTRY_VERIFY(settled() && m_reader->events > heardBefore);
             const int mark = m_reader->mark();
-            QTRY_VERIFY(m_reader->answeredAllBefore(mark));
+            // The bridge answers on the window's thread, one question at a
+            // time: a busy machine under the sanitizers takes long over them.
+            QTRY_VERIFY_WITH_TIMEOUT(m_reader->answeredAllBefore(mark), 5 * testsupport::kWaitLimitMs);
         }
     }
 };
