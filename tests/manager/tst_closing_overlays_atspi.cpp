@@ -230,6 +230,13 @@ private Q_SLOTS:
         m_reader.reset();
     }
 
+    // A row that failed half-way leaves nothing open for the next.
+    void cleanup()
+    {
+        while (OverlayRoute *route = topRoute()) route->close();
+        QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty() && settled());
+    }
+
     // Each round: account → tools sheet → basic configuration → ports
     // dialog (folded open or not, a digit typed), Escape three times
     // (waiting for each to close or pressed at once), Plans chosen (by its
