@@ -149,12 +149,24 @@ class TestClosingOverlaysSpeech : public QObject {
 
     // Space on w, as a keyboard user opens what it leads to: a new overlay
     // on top, all the way in.
+    // A key to a control, sent as the application's own: keys from the
+    // window system wait in the bridge until the bus's key listeners have
+    // answered, which on a busy machine can take longer than any wait here.
+    static void press(QWidget *w, int key, const QString &text = QString())
+    {
+        QPointer<QWidget> target(w);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        if (target) QApplication::sendEvent(target, &up);
+    }
+
     bool openWithSpace(QWidget *w)
     {
         if (!w) return false;
         OverlayRoute *before = topRoute();
         w->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(w, Qt::Key_Space);
+        press(w, Qt::Key_Space);
         return QTest::qWaitFor([&] { return topRoute() && topRoute() != before && settled(); }, testsupport::kWaitLimitMs);
     }
 
@@ -193,7 +205,7 @@ class TestClosingOverlaysSpeech : public QObject {
     {
         m_app->activateWindow();
         QApplication::setActiveWindow(m_app.get());
-        QTRY_VERIFY(m_app->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->isActiveWindow(), testsupport::kWaitLimitMs);
     }
 
 private Q_SLOTS:
@@ -208,7 +220,7 @@ private Q_SLOTS:
         const QDBusMessage address = session.call(QDBusMessage::createMethodCall(
             kA11yBus, QStringLiteral("/org/a11y/bus"), kA11yBus, QStringLiteral("GetAddress")));
         QVERIFY2(address.type() == QDBusMessage::ReplyMessage, qPrintable(address.errorMessage()));
-        QTRY_VERIFY(QAccessible::isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), testsupport::kWaitLimitMs);
         m_reader = std::make_unique<Reader>(address.arguments().value(0).toString());
         QString why;
         QVERIFY2(m_reader->start(&why), qPrintable(why));
@@ -221,7 +233,7 @@ private Q_SLOTS:
         appSettingProvider.update([](const AppSettingProps &s) {
             return s.with(&AppSettingProps::locale, std::optional<QString>(QStringLiteral("ru")));
         });
-        QTRY_VERIFY(isMobileViewProvider.read() && settled());
+        QTRY_VERIFY_WITH_TIMEOUT(isMobileViewProvider.read() && settled(), testsupport::kWaitLimitMs);
     }
 
     void cleanupTestCase()
@@ -234,7 +246,8 @@ private Q_SLOTS:
     void cleanup()
     {
         while (OverlayRoute *route = topRoute()) route->close();
-        QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty() && settled());
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayHost::of(m_app.get())->routes().isEmpty() && settled(),
+                                 testsupport::kWaitLimitMs);
     }
 
     // Each round: account → tools sheet → basic configuration → ports
@@ -264,8 +277,9 @@ private Q_SLOTS:
             activate();
             QVERIFY(choose(PageLabel::profile));
             ProfileFragment *profile = nullptr;
-            QTRY_VERIFY((profile = testsupport::shownChild<ProfileFragment>(m_app.get())) && settled());
-            QTRY_VERIFY(profile->body() == ProfileFragment::Body::content);
+            QTRY_VERIFY_WITH_TIMEOUT((profile = testsupport::shownChild<ProfileFragment>(m_app.get())) && settled(),
+                                     testsupport::kWaitLimitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(profile->body() == ProfileFragment::Body::content, testsupport::kWaitLimitMs);
 
             QList<QPointer<OverlayRoute>> opened;
             QVERIFY(openWithSpace(profile->entry(QStringLiteral("settings"))));
@@ -288,8 +302,8 @@ private Q_SLOTS:
                     if (b->accessibleName() == appLocalizations().more()) expand = b;
                 QVERIFY(expand);
                 expand->setFocus(Qt::TabFocusReason);
-                QTest::keyClick(expand, Qt::Key_Space);
-                QTRY_VERIFY(dialog->isExpanded() && settled());
+                press(expand, Qt::Key_Space);
+                QTRY_VERIFY_WITH_TIMEOUT(dialog->isExpanded() && settled(), testsupport::kWaitLimitMs);
             }
 
             // Something typed in the last field shown (Tproxy once folded
@@ -299,27 +313,31 @@ private Q_SLOTS:
             TextField *typed = more ? fields.last() : fields.first();
             const QString before = typed->text();
             typed->input()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(typed->input(), Qt::Key_End);
-            QTest::keyClicks(typed->input(), QStringLiteral("1"));
-            QTRY_COMPARE(typed->text(), before + QStringLiteral("1"));
+            press(typed->input(), Qt::Key_End);
+            press(typed->input(), Qt::Key_1, QStringLiteral("1"));
+            QTRY_COMPARE_WITH_TIMEOUT(typed->text(), before + QStringLiteral("1"), testsupport::kWaitLimitMs);
 
             for (int i = 0; i < 3; ++i) {
                 QWidget *focus = QApplication::focusWidget();
                 QVERIFY2(focus, "no focus to press Escape on");
-                QTest::keyClick(focus, Qt::Key_Escape);
+                press(focus, Qt::Key_Escape);
                 // Pressed at once: the next Escape as soon as this one took,
                 // the overlay still on its way out.
-                QTRY_VERIFY(opened[2 - i].isNull() || (opened[2 - i]->isClosing() && (atOnce || settled())));
+                QTRY_VERIFY_WITH_TIMEOUT(opened[2 - i].isNull() || (opened[2 - i]->isClosing() && (atOnce || settled())),
+                                         testsupport::kWaitLimitMs);
             }
             QVERIFY2(!topRoute(), topRoute() && topRoute()->content() ? topRoute()->content()->metaObject()->className() : "");
             const int heardBefore = m_reader->events;
             QVERIFY(choose(PageLabel::plans, click));
             auto *plans = qobject_cast<PlansFragment *>(home()->view()->currentPage());
             QVERIFY(plans);
-            QTRY_COMPARE(plans->state()->phase(), PanelPageState::Phase::data);
+            QTRY_COMPARE_WITH_TIMEOUT(plans->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
             // Gone for good, and every question about what was told meanwhile answered.
-            QTRY_VERIFY(std::all_of(opened.begin(), opened.end(), [](const QPointer<OverlayRoute> &r) { return r.isNull(); }));
-            QTRY_VERIFY(settled() && m_reader->events > heardBefore);
+            const auto allGone = [&opened] {
+                return std::all_of(opened.begin(), opened.end(), [](const QPointer<OverlayRoute> &r) { return r.isNull(); });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(allGone(), testsupport::kWaitLimitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(settled() && m_reader->events > heardBefore, testsupport::kWaitLimitMs);
             const int mark = m_reader->mark();
             // The bridge answers on the window's thread, one question at a
             // time: a busy machine under the sanitizers takes long over them.
