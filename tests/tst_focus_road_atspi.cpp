@@ -3,6 +3,7 @@
 // reader listens on the real accessibility bus: every focus it is told of
 // lands on a node with a name, and an order's cancel notice is not followed
 // by the focus bouncing while the orders load again.
+#include "support/atspi_listener.h"
 #include "support/real_window.h"
 
 #include <QAbstractButton>
@@ -29,7 +30,6 @@
 
 namespace tst_focus_road_atspi {
 
-const QString kA11yBus = QStringLiteral("org.a11y.Bus");
 const QString kConnection = QStringLiteral("dovrin-focus-listener");
 
 // A screen reader: it asks the registry for focus and "showing" changes,
@@ -256,17 +256,12 @@ class TestFocusRoad : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("needs the desktop's accessibility bridge (QT_QPA_PLATFORM=xcb, scripts/with-atspi.sh)");
-        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-            QSKIP("needs the accessibility bus (at-spi2-core)");
-        QDBusConnection session = QDBusConnection::sessionBus();
-        if (!session.isConnected()) QSKIP("needs a session bus");
-        const QDBusMessage address = session.call(QDBusMessage::createMethodCall(
-            kA11yBus, QStringLiteral("/org/a11y/bus"), kA11yBus, QStringLiteral("GetAddress")));
-        QVERIFY2(address.type() == QDBusMessage::ReplyMessage, qPrintable(address.errorMessage()));
-        QTRY_VERIFY(QAccessible::isActive());
-        m_listener = std::make_unique<FocusListener>(address.arguments().value(0).toString());
+        QString skip;
+        QString failure;
+        const QString address = testsupport::accessibilityBusAddress(&skip, &failure);
+        if (!skip.isEmpty()) QSKIP(qPrintable(skip));
+        QVERIFY2(!address.isEmpty(), qPrintable(failure));
+        m_listener = std::make_unique<FocusListener>(address);
         QString why;
         QVERIFY2(m_listener->start(&why), qPrintable(why));
         // The bridge tells what listeners want once it has heard of them.

@@ -4,6 +4,7 @@
 // chosen while they are still going away. The bridge is asked about every
 // node it tells of, as a screen reader asks, while the closed overlays are
 // torn down and the plans page loads.
+#include "support/atspi_listener.h"
 #include "support/real_window.h"
 
 #include <QAbstractButton>
@@ -30,7 +31,6 @@
 
 namespace tst_closing_overlays_atspi {
 
-const QString kA11yBus = QStringLiteral("org.a11y.Bus");
 const QString kConnection = QStringLiteral("dovrin-closing-overlays-listener");
 
 // A screen reader: it asks the registry for what Orca asks for, and on
@@ -211,17 +211,12 @@ class TestClosingOverlaysSpeech : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("needs the desktop's accessibility bridge (QT_QPA_PLATFORM=xcb, scripts/with-atspi.sh)");
-        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
-            QSKIP("needs the accessibility bus (at-spi2-core)");
-        QDBusConnection session = QDBusConnection::sessionBus();
-        if (!session.isConnected()) QSKIP("needs a session bus");
-        const QDBusMessage address = session.call(QDBusMessage::createMethodCall(
-            kA11yBus, QStringLiteral("/org/a11y/bus"), kA11yBus, QStringLiteral("GetAddress")));
-        QVERIFY2(address.type() == QDBusMessage::ReplyMessage, qPrintable(address.errorMessage()));
-        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), testsupport::kWaitLimitMs);
-        m_reader = std::make_unique<Reader>(address.arguments().value(0).toString());
+        QString skip;
+        QString failure;
+        const QString address = testsupport::accessibilityBusAddress(&skip, &failure);
+        if (!skip.isEmpty()) QSKIP(qPrintable(skip));
+        QVERIFY2(!address.isEmpty(), qPrintable(failure));
+        m_reader = std::make_unique<Reader>(address);
         QString why;
         QVERIFY2(m_reader->start(&why), qPrintable(why));
 

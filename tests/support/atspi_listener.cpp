@@ -82,20 +82,20 @@ void BusListener::stateChanged(const QDBusMessage &message)
     if (args[1].toInt() == 1) shown << Shown{message.service(), message.path()};
 }
 
-std::unique_ptr<BusListener> listenOnAccessibilityBus(QString *skip, QString *failure)
+QString accessibilityBusAddress(QString *skip, QString *failure)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         *skip = QStringLiteral("needs the desktop's accessibility bridge (QT_QPA_PLATFORM=xcb, scripts/with-atspi.sh)");
-        return nullptr;
+        return {};
     }
     if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) {
         *skip = QStringLiteral("needs the accessibility bus (at-spi2-core)");
-        return nullptr;
+        return {};
     }
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected()) {
         *skip = QStringLiteral("needs a session bus");
-        return nullptr;
+        return {};
     }
     // Starting the bus is what a desktop does at log-in; Qt's bridge sees
     // it come and joins.
@@ -103,13 +103,20 @@ std::unique_ptr<BusListener> listenOnAccessibilityBus(QString *skip, QString *fa
         QDBusMessage::createMethodCall(kBusService, QStringLiteral("/org/a11y/bus"), kBusService, QStringLiteral("GetAddress")));
     if (address.type() != QDBusMessage::ReplyMessage) {
         *failure = address.errorMessage();
-        return nullptr;
+        return {};
     }
     if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, kWaitLimitMs)) {
         *failure = QStringLiteral("Qt's bridge did not join the accessibility bus");
-        return nullptr;
+        return {};
     }
-    auto listener = std::make_unique<BusListener>(address.arguments().value(0).toString());
+    return address.arguments().value(0).toString();
+}
+
+std::unique_ptr<BusListener> listenOnAccessibilityBus(QString *skip, QString *failure)
+{
+    const QString address = accessibilityBusAddress(skip, failure);
+    if (address.isEmpty()) return nullptr;
+    auto listener = std::make_unique<BusListener>(address);
     if (!listener->start(failure)) return nullptr;
     // The bridge tells what listeners want once it has heard of them: show
     // a widget until the listener hears of one.

@@ -44,6 +44,11 @@ private:
     QDBusConnection m_bus;
 };
 
+// The address of this test's private desktop's accessibility bus, once
+// Qt's bridge has joined it. Empty with `skip` set where there is no such
+// desktop, or with `failure` set where the bus does not answer.
+QString accessibilityBusAddress(QString *skip, QString *failure);
+
 // The listener on the bus of this test's private desktop (scripts/with-atspi.sh),
 // once Qt's bridge tells it what is shown. Null with `skip` set where there
 // is no such desktop, or with `failure` set where the bus does not answer.
