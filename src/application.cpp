@@ -15,6 +15,7 @@
 #include "common/timer_source.h"
 #include "common/tray.h"
 #include "common/window.h"
+#include "common/workers.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
@@ -255,7 +256,7 @@ QFuture<void> Application::solveThemeAhead(const ThemeProps &props, Brightness p
 {
     // The settings are read here; only the solve goes to the worker.
     const ThemeSeed seed = themeSeedFor(props, platform);
-    return QtConcurrent::run([seed] { color::generateScheme(seed.seed, seed.variant, seed.dark); });
+    return QtConcurrent::run(workers(), [seed] { color::generateScheme(seed.seed, seed.variant, seed.dark); });
 }
 
 Application::Application(platform::TrayControl *trayControl, QWidget *parent) : QWidget(parent)

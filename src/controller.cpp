@@ -18,6 +18,7 @@
 #include "common/picker.h"
 #include "common/system.h"
 #include "common/window.h"
+#include "common/workers.h"
 #include "plugins/proxy.h"
 #include "common/async.h"
 #include "common/common_print.h"
@@ -470,11 +471,14 @@ QCoro::Task<> AppController::stopAfterCrash(QString reason)
 }
 
 // After the work on a large profile the heap holds hundreds of megabytes of
-// freed pages; glibc keeps them unless asked. Trimmed on a worker: a trim
-// walks every arena.
+// freed pages; glibc keeps them unless asked. Trimmed on a worker, once the
+// work around it has settled: a trim holds each arena's lock while it walks
+// it, and the window's own allocations meanwhile would wait for it.
 void AppController::releaseFreedMemory()
 {
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    static auto *pending = new std::shared_ptr<TimerHandle>; // outlives the timers, never freed
+    if (*pending) (*pending)->cancel();
+    *pending = TimerSource::current().singleShot(kReleaseQuietMs, qApp, [] { workers()->start([] { malloc_trim(0); }); });
 }
 
 QCoro::Task<Result<Unit>> AppController::doApplyProfile()
@@ -994,7 +998,7 @@ QCoro::Task<Result<Unit>> AppController::clearEffect(const QString &id)
     if (!isValidProfileId(id)) co_return ok();
     const QString profilePath = appPath().getProfilePath(id);
     const QString providersDir = appPath().getProvidersDirPath(id);
-    auto removal = QtConcurrent::run([profilePath]() -> QString {
+    auto removal = QtConcurrent::run(workers(), [profilePath]() -> QString {
         QFile file(profilePath);
         if (!QFileInfo(profilePath).isFile() || file.remove()) return QString();
         return file.errorString();
@@ -1100,7 +1104,7 @@ QCoro::Task<Result<bool>> AppController::exportLogs()
 {
     QPointer<AppController> self(this);
     const QList<Log> lines = globalState().appState().logs.list();
-    auto future = QtConcurrent::run([lines] {
+    auto future = QtConcurrent::run(workers(), [lines] {
         QStringList texts;
         texts.reserve(lines.size());
         // Masked as the log printer masks: an exported file is shared with
@@ -1218,7 +1222,7 @@ QCoro::Task<Result<yaml::Map>> AppController::makeRealConfig(const ClashConfig &
     // nor the freeing of a million rules holds up the window.
     QJsonObject document = parsed.data.value_or(QJsonObject());
     parsed.data.reset();
-    auto converting = QtConcurrent::run([document = std::move(document)]() mutable {
+    auto converting = QtConcurrent::run(workers(), [document = std::move(document)]() mutable {
         yaml::Map converted = yaml::Node::fromJson(document).toMap();
         document = QJsonObject();
         normalizeProfileRules(converted);
@@ -1244,7 +1248,7 @@ QCoro::Task<Result<yaml::Map>> AppController::makeRealConfig(const ClashConfig &
     }
     inputs.profile = std::move(profile);
     // Moved, not copied: a second holder would make the merge copy every rule.
-    auto merge = QtConcurrent::run(
+    auto merge = QtConcurrent::run(workers(),
         [inputs = std::move(inputs)]() mutable { return mergeRealConfig(std::move(inputs)); });
     yaml::Map merged = co_await merge;
     co_return Result<yaml::Map>::success(std::move(merged));
@@ -1263,7 +1267,7 @@ QCoro::Task<QString> AppController::setupConfig(const ClashConfig &patch, const 
     yaml::Map merged = std::move(*config.data);
     config.data.reset();
     const QString path = appPath().configFilePath();
-    auto writing = QtConcurrent::run([path, merged = std::move(merged)]() mutable {
+    auto writing = QtConcurrent::run(workers(), [path, merged = std::move(merged)]() mutable {
         const QString failure = writeRealConfig(path, merged);
         merged = yaml::Map();
         return failure;

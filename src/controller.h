@@ -190,6 +190,7 @@ public:
     QCoro::Task<Result<yaml::Map>> makeRealConfig(const ClashConfig &patch, const SetupState &state);
     // Hands the heap's freed pages back to the system (glibc keeps them).
     static void releaseFreedMemory();
+    static constexpr qint64 kReleaseQuietMs = 1000;
 
     // The start-up check of the preference store: when it did not open the
     // user is asked whether to clear it, and the application exits. False

@@ -13,6 +13,7 @@
 #include "common/panel/request.h"
 #include "common/preferences.h"
 #include "common/window.h"
+#include "common/workers.h"
 #include "common/yaml_writer.h"
 #include "core/core_controller.h"
 #include "l10n/app_localizations.h"
@@ -50,7 +51,7 @@ QCoro::Task<> shakingStore(CoreController &core, QStringList ids)
     const QString profiles = appPath().profilesPath();
     const QString providers = appPath().getProvidersRootPath();
     const QStringList owned = ids;
-    auto listing = QtConcurrent::run([profiles, providers, owned] { return unownedProfileEntries(profiles, providers, owned); });
+    auto listing = QtConcurrent::run(workers(), [profiles, providers, owned] { return unownedProfileEntries(profiles, providers, owned); });
     const QStringList stale = co_await listing;
     for (const QString &path : stale) {
         const QString target = path;

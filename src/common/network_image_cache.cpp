@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+#include "common/workers.h"
+
 namespace {
 
 ImageLoad decode(const QByteArray &bytes, const QSize &maxSize)
@@ -170,7 +172,7 @@ void NetworkImageCache::finishDownload(const QString &key, const QSize &maxSize,
         return;
     }
     const QByteArray bytes = reply->readAll();
-    QtConcurrent::run([bytes, maxSize] { return decode(bytes, maxSize); })
+    QtConcurrent::run(workers(), [bytes, maxSize] { return decode(bytes, maxSize); })
         .then(this, [this, key](const ImageLoad &result) {
             if (result.ok()) {
                 const qint64 cost = result.image.sizeInBytes();

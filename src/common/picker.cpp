@@ -12,6 +12,7 @@
 
 #include "common/app_path.h"
 #include "common/file_write.h"
+#include "common/workers.h"
 
 namespace platform {
 
@@ -67,7 +68,7 @@ QCoro::Task<std::optional<PickedFile>> Picker::pickerFile(std::optional<qint64> 
     // In a worker: a file on a slow disk or a stalled network mount must
     // not hold the window.
     const QString chosen = *path;
-    QFuture<std::optional<PickedFile>> reading = QtConcurrent::run([chosen, limit] { return readPickedFile(chosen, limit); });
+    QFuture<std::optional<PickedFile>> reading = QtConcurrent::run(workers(), [chosen, limit] { return readPickedFile(chosen, limit); });
     std::optional<PickedFile> picked = co_await reading;
     co_return picked;
 }

@@ -7,6 +7,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/file_write.h"
+#include "common/workers.h"
 #include "l10n/app_localizations.h"
 
 bool isValidProfileId(const QString &id)
@@ -22,7 +23,7 @@ bool ProfileStore::check(const Profile &profile) const
 
 QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes)
 {
-    auto future = QtConcurrent::run([path, bytes]() -> QString {
+    auto future = QtConcurrent::run(workers(), [path, bytes]() -> QString {
         if (makePrivateFolders(QFileInfo(path).absolutePath()) != 0) return QStringLiteral("cannot create the folder of ") + path;
         // A profile holds the proxies' passwords.
         return writeFileAtomically(path, bytes, FileAccess::ownerOnly);

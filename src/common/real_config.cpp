@@ -10,6 +10,7 @@
 #include "common/extensions.h"
 #include "common/file_write.h"
 #include "common/on_demand.h"
+#include "common/workers.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ Result<yaml::Map> evaluateScript(const QString &script, yaml::Map config, int ti
 // suspension: GCC 12 mishandles class-type coroutine parameters by value.
 QCoro::Task<Result<yaml::Map>> handleEvaluate(const QString &script, const yaml::Map &config, int timeLimitMs)
 {
-    auto future = QtConcurrent::run(
+    auto future = QtConcurrent::run(workers(),
         [script, config, timeLimitMs]() mutable { return evaluateScript(script, std::move(config), timeLimitMs); });
     Result<yaml::Map> result = co_await future;
     co_return result;
@@ -264,7 +265,7 @@ QString writeRealConfig(const QString &path, const yaml::Map &config)
 
 QCoro::Task<QString> writeRealConfigAsync(const QString &path, const yaml::Map &config)
 {
-    auto future = QtConcurrent::run([path, config] { return writeRealConfig(path, config); });
+    auto future = QtConcurrent::run(workers(), [path, config] { return writeRealConfig(path, config); });
     QString error = co_await future;
     co_return error;
 }

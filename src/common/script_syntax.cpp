@@ -1,6 +1,7 @@
 #include "common/script_syntax.h"
 
 #include "common/on_demand.h"
+#include "common/workers.h"
 
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -22,7 +23,7 @@ std::optional<QString> scriptSyntaxError(const QString &script)
 // suspension (GCC 12 and class-type coroutine parameters).
 QCoro::Task<std::optional<QString>> checkScriptSyntax(const QString &script)
 {
-    auto future = QtConcurrent::run([text = script] { return scriptSyntaxError(text); });
+    auto future = QtConcurrent::run(workers(), [text = script] { return scriptSyntaxError(text); });
     std::optional<QString> result = co_await future;
     co_return result;
 }

@@ -9,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/file_write.h"
+#include "common/workers.h"
 #include "core/core_environment.h"
 
 namespace {
@@ -87,7 +88,7 @@ QCoro::Task<QString> CoreController::validateConfigFormBytes(QByteArray bytes)
     const QString path = coreEnvironment().validateFilePath();
     // Futures are awaited from named locals: GCC 12 mishandles temporaries
     // that live across a co_await.
-    QFuture<QString> write = QtConcurrent::run([path, bytes]() -> QString {
+    QFuture<QString> write = QtConcurrent::run(workers(), [path, bytes]() -> QString {
         if (makePrivateFolders(QFileInfo(path).path()) != 0) return QStringLiteral("Cannot create ") + QFileInfo(path).path();
         // A profile, passwords and all, for the time of the check.
         return writeFileAtomically(path, bytes, FileAccess::ownerOnly);
@@ -104,7 +105,7 @@ QCoro::Task<Result<QList<Group>>> CoreController::getProxiesGroups(QString defau
 {
     const QJsonObject proxies = co_await m_service.getProxies();
     if (proxies.isEmpty()) co_return Result<QList<Group>>::success({});
-    QFuture<Result<QList<Group>>> building = QtConcurrent::run([=]() -> Result<QList<Group>> {
+    QFuture<Result<QList<Group>>> building = QtConcurrent::run(workers(), [=]() -> Result<QList<Group>> {
         try {
             return Result<QList<Group>>::success(buildGroups(proxies, defaultTestUrl, delayMap, selectedMap, sortType));
         } catch (const json::JsonError &e) {
@@ -154,7 +155,7 @@ QCoro::Task<Result<QList<ExternalProvider>>> CoreController::getExternalProvider
     const QString text = co_await m_service.getExternalProviders();
     if (text.isEmpty()) co_return Result<QList<ExternalProvider>>::success({});
     QFuture<Result<QList<ExternalProvider>>> decoding =
-        QtConcurrent::run([text] { return decodeRecord<QList<ExternalProvider>>(text); });
+        QtConcurrent::run(workers(), [text] { return decodeRecord<QList<ExternalProvider>>(text); });
     co_return co_await decoding;
 }
 

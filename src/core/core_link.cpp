@@ -5,6 +5,8 @@
 #include <QtConcurrentRun>
 #include <QLocalSocket>
 
+#include "common/workers.h"
+
 CoreLink::CoreLink(QIODevice *device, QObject *parent) : QObject(parent), m_device(device)
 {
     connect(device, &QIODevice::readyRead, this, &CoreLink::readAvailable);
@@ -133,5 +135,5 @@ void CoreLink::decodeOnWorker(QByteArray line)
             handleBacklog(false);
         }
     });
-    watcher->setFuture(QtConcurrent::run([line = std::move(line)] { return decodeLine(line); }));
+    watcher->setFuture(QtConcurrent::run(workers(), [line = std::move(line)] { return decodeLine(line); }));
 }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "common/utils.h"
+#include "common/workers.h"
 #include "core/core_environment.h"
 #include "core/core_event_manager.h"
 #include "core/core_link.h"
@@ -113,7 +114,7 @@ QCoro::Task<bool> CoreHandlerInterface::isInit()
 QCoro::Task<QString> CoreHandlerInterface::setupConfig(SetupParams params)
 {
     // The selections of a large profile are encoded off the UI thread.
-    QFuture<QByteArray> encoding = QtConcurrent::run([params] { return params.toJsonText(); });
+    QFuture<QByteArray> encoding = QtConcurrent::run(workers(), [params] { return params.toJsonText(); });
     const QByteArray text = co_await encoding;
     const auto r = co_await callCore(ActionMethod::setupConfig, QString::fromUtf8(text));
     co_return r ? r->data.toString() : kCoreNoAnswer;

@@ -1,6 +1,7 @@
 #include "widgets/overlay.h"
 
 #include "common/timer_source.h"
+#include "common/workers.h"
 #include "widgets/back_guards.h"
 #include "widgets/blur.h"
 #include "widgets/page_stack.h"
@@ -308,7 +309,7 @@ void OverlayRoute::takeBackdrop()
     ++m_blurring;
     // Not the route as the context: it may be gone before the blur ends.
     QPointer<OverlayRoute> self(this);
-    QtConcurrent::run([below] { return blur::gaussian(below); }).then(qApp, [self, generation](const QImage &blurred) {
+    QtConcurrent::run(workers(), [below] { return blur::gaussian(below); }).then(qApp, [self, generation](const QImage &blurred) {
         if (!self) return;
         --self->m_blurring;
         // A picture asked for later replaces this one.

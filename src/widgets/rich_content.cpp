@@ -17,6 +17,7 @@
 #include "common/network_image_cache.h"
 #include "common/safe_url.h"
 #include "common/timer_source.h"
+#include "common/workers.h"
 #include "l10n/app_localizations.h"
 #include "widgets/theme.h"
 #include "widgets/scroll_behavior.h"
@@ -317,7 +318,7 @@ void RichContentView::applyHtml()
     QThread *gui = thread();
     const QPointer<RichContentView> self(this);
     // Nothing waits on the future: the result comes back as a queued call.
-    (void)QtConcurrent::run([html = inBody(m_html), styleSheet, bottom = m_bottomSpace, gui, self, build] {
+    (void)QtConcurrent::run(workers(), [html = inBody(m_html), styleSheet, bottom = m_bottomSpace, gui, self, build] {
         QTextDocument *doc = buildDocument(html, styleSheet, bottom);
         doc->moveToThread(gui);
         // Handed back on the view's thread; dropped when the view or its

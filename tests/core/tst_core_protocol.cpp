@@ -1,4 +1,7 @@
 // The wire format and the line codec, over a fake transport.
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QSignalSpy>
 
 #include "core/core_link.h"
@@ -314,6 +317,30 @@ private Q_SLOTS:
         QTRY_COMPARE(got, (QStringList{"before", "big", "after"}));
         QCOMPARE(bigData, big);
         QCOMPARE(gotAtEnd, endInput ? 3 : -1);
+    }
+
+    // Qt's painter splits large fills over Qt's global pool and waits for
+    // them: a long line decoded there would hold a frame until it is done.
+    // With that pool taken, the line is still decoded.
+    void longLineLeavesQtsPoolFree()
+    {
+        QThreadPool *qtPool = QThreadPool::globalInstance();
+        const int threads = qtPool->maxThreadCount();
+        qtPool->setMaxThreadCount(1);
+        QSemaphore release;
+        qtPool->start([&release] { release.acquire(); });
+        const auto restore = qScopeGuard([&] {
+            release.release();
+            qtPool->waitForDone();
+            qtPool->setMaxThreadCount(threads);
+        });
+        FakeDevice device;
+        CoreLink link(&device);
+        QString bigData;
+        connect(&link, &CoreLink::resultReceived, this, [&](const ActionResult &r) { bigData = r.data.toString(); });
+        const QString big(CoreLink::kWorkerLineBytes, QLatin1Char('r'));
+        device.push(answerLine("getConfig", "big", big));
+        QTRY_COMPARE(bigData.size(), big.size());
     }
 
     // The pending-call table over the fake transport, on a manual clock.
