@@ -1,6 +1,7 @@
 #include "core/core_protocol.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QStringDecoder>
 
@@ -211,6 +212,16 @@ DecodedLine decodeLine(const QByteArray &line)
     }
 }
 
+// Grows the buffer through reserve(), which reallocates in place (a large
+// block is remapped, not copied); append() on a full buffer copies the whole
+// line so far into a new block, tens of megabytes for a large configuration.
+static void appendTo(QByteArray &buffer, const char *data, qsizetype size)
+{
+    if (size <= 0) return;
+    if (buffer.size() + size > buffer.capacity()) buffer.reserve(std::max(buffer.capacity() * 2, buffer.size() + size));
+    buffer.append(data, size);
+}
+
 QList<QByteArray> LineSplitter::feed(const QByteArray &chunk)
 {
     QList<QByteArray> lines;
@@ -222,7 +233,7 @@ QList<QByteArray> LineSplitter::feed(const QByteArray &chunk)
     for (qsizetype i = start; i < chunk.size(); ++i) {
         const char c = chunk.at(i);
         if (c != '\n' && c != '\r') continue;
-        m_buffer.append(chunk.constData() + start, i - start);
+        appendTo(m_buffer, chunk.constData() + start, i - start);
         lines.append(std::exchange(m_buffer, {}));
         if (c == '\r') {
             if (i + 1 < chunk.size()) {
@@ -233,7 +244,7 @@ QList<QByteArray> LineSplitter::feed(const QByteArray &chunk)
         }
         start = i + 1;
     }
-    m_buffer.append(chunk.constData() + start, chunk.size() - start);
+    appendTo(m_buffer, chunk.constData() + start, chunk.size() - start);
     return lines;
 }
 
