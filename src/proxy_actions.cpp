@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/completer.h"
+#include "common/paced.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "core/core_groups.h"
@@ -77,27 +78,21 @@ QCoro::Task<Delay> measureOne(Planned p, MeasureDelay measure)
     co_return done;
 }
 
-// Results of a list test that arrive in one turn of the event loop are
-// stored together in the next: a burst of answers then costs one copy of
-// the delay table and one round of notifications, not one per answer.
+// Results of a list test are stored in pieces, as the core's own delay
+// events are: a burst of answers then costs one copy of the delay table and
+// one round of notifications, not one per answer.
 class DelayBatch : public std::enable_shared_from_this<DelayBatch> {
 public:
     void add(const Delay &d)
     {
         m_pending << d;
-        if (m_scheduled) return;
-        m_scheduled = true;
         std::weak_ptr<DelayBatch> weak = weak_from_this();
-        QMetaObject::invokeMethod(
-            qApp,
-            [weak] {
-                if (auto self = weak.lock()) self->flush();
-            },
-            Qt::QueuedConnection);
+        m_pieces.request(qApp, [weak] {
+            if (auto self = weak.lock()) self->flush();
+        });
     }
     void flush()
     {
-        m_scheduled = false;
         if (m_pending.isEmpty()) return;
         const QList<Delay> batch = std::exchange(m_pending, {});
         delayDataSourceProvider.notifier().setDelays(batch);
@@ -105,7 +100,7 @@ public:
 
 private:
     QList<Delay> m_pending;
-    bool m_scheduled = false;
+    Paced m_pieces{DelayDataSource::kPieceMs};
 };
 
 QCoro::Task<> runOne(Planned p, MeasureDelay measure, std::shared_ptr<DelayBatch> batch)

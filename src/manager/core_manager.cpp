@@ -118,24 +118,15 @@ void CoreManager::onDelay(const Delay &delay)
 {
     // A test of thousands of nodes answers hundreds a turn: stored one by
     // one, each would copy the whole delay table and notify every view.
-    // At most one piece every kDelayPieceMs: the first of a test at the end
+    // At most one piece every DelayDataSource::kPieceMs: the first of a test at the end
     // of its turn, the rest collected meanwhile.
     m_delays.append(delay);
     QPointer<CoreManager> self(this);
-    if (!std::exchange(m_delaysScheduled, true)) {
-        const auto store = [self] {
-            if (!self) return;
-            self->m_delaysScheduled = false;
-            self->m_lastDelayPieceMs = TimerSource::current().monotonicMs();
-            const QList<Delay> delays = std::exchange(self->m_delays, {});
-            if (self->m_hooks.setDelays) self->m_hooks.setDelays(delays);
-        };
-        const qint64 since = TimerSource::current().monotonicMs() - m_lastDelayPieceMs.value_or(0);
-        if (!m_lastDelayPieceMs || since >= kDelayPieceMs || since < 0)
-            QMetaObject::invokeMethod(this, store, Qt::QueuedConnection);
-        else
-            TimerSource::current().singleShot(kDelayPieceMs - since, this, store);
-    }
+    m_delayPieces.request(this, [self] {
+        if (!self) return;
+        const QList<Delay> delays = std::exchange(self->m_delays, {});
+        if (self->m_hooks.setDelays) self->m_hooks.setDelays(delays);
+    });
     debouncer().call(
         FunctionTag::updateDelay,
         [self] {

@@ -8,8 +8,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "common/paced.h"
 #include "core/core_event_manager.h"
 #include "manager/shell_box.h"
+#include "providers/app.h"
 
 class CoreManager : public ShellBox, public CoreEventListener {
     Q_OBJECT
@@ -41,9 +43,6 @@ public:
     // How long a burst of delay results or loaded providers is collected
     // before the groups are refreshed.
     static constexpr qint64 kBurstMs = 5000;
-    // Delay results are stored in pieces at most this often: each piece
-    // copies the delay table and wakes every view that shows a delay.
-    static constexpr qint64 kDelayPieceMs = 100;
 
     explicit CoreManager(QWidget *child, QWidget *parent = nullptr);
     CoreManager(QWidget *child, Hooks hooks, QWidget *parent = nullptr);
@@ -63,8 +62,7 @@ private:
     QCoro::Task<> loaded(QString providerName);
     QCoro::Task<> crashed(QString message);
     Hooks m_hooks;
-    // Delay results waiting for the end of this turn.
+    // Delay results waiting for their piece.
     QList<Delay> m_delays;
-    bool m_delaysScheduled = false;
-    std::optional<qint64> m_lastDelayPieceMs;
+    Paced m_delayPieces{DelayDataSource::kPieceMs};
 };

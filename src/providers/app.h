@@ -76,6 +76,9 @@ public:
     void setDelay(const Delay &delay);
     // Stores several at once with one notification (a burst of results).
     void setDelays(const QList<Delay> &delays);
+    // A burst is stored in pieces at most this often: each piece copies the
+    // delay table and wakes every view that shows a delay.
+    static constexpr qint64 kPieceMs = 100;
 };
 
 class SortNum : public providers::AppSlice<qint64, &AppState::sortNum> {

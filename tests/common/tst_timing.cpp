@@ -1,5 +1,6 @@
 #include "common/async.h"
 #include "common/debouncer.h"
+#include "common/paced.h"
 #include "support/test_support.h"
 
 // Timing rules run on a manual clock: nothing here sleeps.
@@ -78,6 +79,33 @@ private Q_SLOTS:
         t.cancel(FunctionTag::renderPause);
         QCOMPARE(t.call(FunctionTag::renderPause, [&] { ++runs; }, 5000, true), false);
         QCOMPARE(runs, 2);
+    }
+
+    // Hundreds of requests a second run the work once at the end of the
+    // turn, then at most once an interval, each run taking what collected.
+    void pacedRunsAtTurnEndThenOncePerInterval()
+    {
+        ManualTimeScope time;
+        Paced paced(100);
+        QObject context;
+        int runs = 0;
+        const auto request = [&] { paced.request(&context, [&] { ++runs; }); };
+        for (int i = 0; i < 3; ++i) request();
+        QCOMPARE(runs, 0);
+        QCoreApplication::sendPostedEvents(&context);
+        QCOMPARE(runs, 1);
+        request();
+        request();
+        QCoreApplication::sendPostedEvents(&context);
+        QCOMPARE(runs, 1);
+        time.source.advance(99);
+        QCOMPARE(runs, 1);
+        time.source.advance(1);
+        QCOMPARE(runs, 2);
+        time.source.advance(500);
+        request();
+        QCoreApplication::sendPostedEvents(&context);
+        QCOMPARE(runs, 3);
     }
 
     void retryGivesUpAfterThreeAttempts_data()

@@ -121,7 +121,7 @@ private Q_SLOTS:
     // The results of a test of thousands of nodes come hundreds in a turn:
     // they are stored together, in their order, one copy of the delay table
     // and one notice to the views for the lot; the first piece at the end of
-    // its turn, later ones in pieces at most every kDelayPieceMs.
+    // its turn, later ones in pieces at most every DelayDataSource::kPieceMs.
     void delaysOfOneTurnAreStoredTogether()
     {
         Calls c;
