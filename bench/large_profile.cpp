@@ -11,6 +11,10 @@
 // process's CPU time (every thread of it).
 //
 //   large-profile [PROXIES=30000] [RULES=976000]
+// DOVRIN_BENCH_STACKS=1 prints the window thread's stack every 20 ms while
+// it is late (to stderr): what a long gap is made of. A thread that waits
+// for the processor is not interrupted, so a gap with no stack is one the
+// scheduler made.
 // The stand-ins are taken from beside this program (build/bin). Run it
 // offscreen: QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
@@ -22,8 +26,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <qcoro/qcorotask.h>
 
 #include "application.h"
@@ -113,6 +125,52 @@ bool writeProfile(const QString &path, int proxyCount, int ruleCount, quint16 se
     return f.error() == QFile::NoError;
 }
 
+// DOVRIN_BENCH_STACKS=1: while the window's thread is late by more than
+// 60 ms, a watcher interrupts it every 20 ms and prints its stack
+// (file+offset, symbol when exported), to see what a long gap is made of.
+std::atomic<qint64> g_lastTurnMs{0};
+
+qint64 monotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void printStack(int)
+{
+    void *frames[48];
+    const int n = backtrace(frames, 48);
+    char line[512];
+    int len = std::snprintf(line, sizeof line, "  stack at +%lld ms late:\n",
+                            (long long)(monotonicMs() - g_lastTurnMs.load()));
+    write(STDERR_FILENO, line, len);
+    for (int i = 2; i < n; ++i) {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) && info.dli_fname) {
+            len = std::snprintf(line, sizeof line, "    %s+0x%lx %s\n", info.dli_fname,
+                                (unsigned long)((char *)frames[i] - (char *)info.dli_fbase),
+                                info.dli_sname ? info.dli_sname : "");
+        } else {
+            len = std::snprintf(line, sizeof line, "    %p\n", frames[i]);
+        }
+        write(STDERR_FILENO, line, len);
+    }
+}
+
+void watchStacks(pthread_t window)
+{
+    void *warm[4];
+    backtrace(warm, 4); // loads the unwinder outside the signal handler
+    std::signal(SIGPROF, printStack);
+    std::thread([window] {
+        for (;;) {
+            usleep(20000);
+            if (monotonicMs() - g_lastTurnMs.load() > 60) pthread_kill(window, SIGPROF);
+        }
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -176,6 +234,7 @@ int main(int argc, char **argv)
     QTimer probe;
     probe.setInterval(5);
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        g_lastTurnMs = monotonicMs();
         const qint64 now = clock.elapsed();
         const qint64 gap = now - lastProbe - 5;
         lastProbe = now;
@@ -261,6 +320,8 @@ int main(int argc, char **argv)
         lastProbe = 0;
         measuring = true;
         probe.start();
+        g_lastTurnMs = monotonicMs();
+        if (qEnvironmentVariableIsSet("DOVRIN_BENCH_STACKS")) watchStacks(pthread_self());
         std::printf("sign-in road from %s\n", qPrintable(url));
         std::fflush(stdout);
         check->run(true);
