@@ -1,6 +1,7 @@
 #include "proxy_actions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <memory>
 #include <vector>
 
@@ -110,9 +111,11 @@ QCoro::Task<> runOne(Planned p, MeasureDelay measure, std::shared_ptr<DelayBatch
 }
 
 // Thousands of nodes are planned and started a share a turn, so that paints
-// and input in between keep every frame.
+// and input in between keep every frame: at most so many, and no more once
+// a few milliseconds have gone (on a busy processor, far fewer).
 constexpr int kPlansPerTurn = 2000;
 constexpr int kStartsPerTurn = 500;
+constexpr qint64 kTurnShareMs = 8;
 
 QCoro::Task<> nextTurn()
 {
@@ -157,9 +160,17 @@ QCoro::Task<> delayTest(QList<Proxy> proxies, std::optional<QString> testUrl, De
     std::vector<QCoro::Task<>> started;
     started.reserve(plans.size());
     // Each runs up to its request at once; the next one starts after.
+    QElapsedTimer share;
+    share.start();
+    int inTurn = 0;
     for (qsizetype i = 0; i < plans.size(); ++i) {
-        if (i > 0 && i % kStartsPerTurn == 0) co_await nextTurn();
+        if (inTurn >= kStartsPerTurn || (inTurn > 0 && share.elapsed() >= kTurnShareMs)) {
+            co_await nextTurn();
+            share.restart();
+            inTurn = 0;
+        }
         started.push_back(runOne(plans[i], options.measure, batch));
+        ++inTurn;
     }
     for (size_t start = 0; start < started.size(); start += kDelayRun) {
         const size_t end = std::min(started.size(), start + kDelayRun);

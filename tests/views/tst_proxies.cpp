@@ -296,8 +296,10 @@ private Q_SLOTS:
 
         bool done = false;
         QCoro::connect(delayTest(list, url, options), this, [&done] { done = true; });
-        QCOMPARE(asked.size(), 250);
+        // Every card shows its spinner before the first request; the
+        // requests start over one turn or a few.
         QCOMPARE(getDelayProvider(DelayQuery{QStringLiteral("p249"), url}).read(), std::optional<int>(0));
+        QTRY_COMPARE(asked.size(), 250);
 
         const auto answer = [&](int from, int to) {
             for (int i = from; i < to; ++i) {
