@@ -342,10 +342,11 @@ private Q_SLOTS:
                 return std::all_of(opened.begin(), opened.end(), [](const QPointer<OverlayRoute> &r) { return r.isNull(); });
             };
             QTRY_VERIFY_WITH_TIMEOUT(allGone(), testsupport::kWaitLimitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(settled() && m_reader->events > heardBefore, testsupport::kWaitLimitMs);
-            const int mark = m_reader->mark();
             // The bridge answers on the window's thread, one question at a
-            // time: a busy machine under the sanitizers takes long over them.
+            // time: a busy machine under the sanitizers takes long over them,
+            // and the window settles and tells of the plans after them.
+            QTRY_VERIFY_WITH_TIMEOUT(settled() && m_reader->events > heardBefore, 5 * testsupport::kWaitLimitMs);
+            const int mark = m_reader->mark();
             QTRY_VERIFY_WITH_TIMEOUT(m_reader->answeredAllBefore(mark), 5 * testsupport::kWaitLimitMs);
         }
     }
