@@ -5,6 +5,7 @@
 #include "widgets/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace {
@@ -261,6 +263,82 @@ private:
     QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
 };
 
+// A scroll area: its view, the holders of the scroll bars shown and the
+// corner. Qt's own reads its list at whatever index it is asked for: a
+// screen reader asking by a count it read before a scroll bar went away
+// made it read past the list and hand on what lay there as an object.
+class ScrollAreaInterface : public QAccessibleWidget {
+public:
+    explicit ScrollAreaInterface(QAbstractScrollArea *area) : QAccessibleWidget(area, QAccessible::Client) {}
+
+    bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
+    int childCount() const override { return int(parts().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return QAccessible::queryAccessibleInterface(parts().value(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType()) return -1;
+        return int(parts().indexOf(static_cast<QWidget *>(child->object())));
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!area()->isVisible()) return nullptr;
+        for (QWidget *part : parts())
+            if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(part);
+        return nullptr;
+    }
+
+private:
+    QAbstractScrollArea *area() const { return static_cast<QAbstractScrollArea *>(widget()); }
+    QWidgetList parts() const
+    {
+        QWidgetList out;
+        if (QWidget *view = area()->viewport()) out << view;
+        for (QScrollBar *bar : {area()->horizontalScrollBar(), area()->verticalScrollBar()})
+            if (bar && bar->isVisible() && bar->parentWidget()) out << bar->parentWidget();
+        if (QWidget *corner = area()->cornerWidget(); corner && corner->isVisible()) out << corner;
+        return out;
+    }
+};
+
+// Only where Qt would give its own scroll area interface: its item views,
+// text boxes and the rest keep theirs, asked for their own class first.
+QAccessibleInterface *scrollAreaFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QScrollArea") && className != QLatin1String("QAbstractScrollArea")) return nullptr;
+    auto *area = qobject_cast<QAbstractScrollArea *>(object);
+    return area ? new ScrollAreaInterface(area) : nullptr;
+}
+
+// Qt's factory for its widgets goes in as the QApplication starts, after
+// the startup functions ran; the last factory in is asked first, so the
+// scroll area's goes in with the first widget made, before anything can
+// be asked about one.
+class ScrollAreaFactoryInstaller : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Create && watched->isWidgetType()) {
+            QAccessible::installFactory(scrollAreaFactory);
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void installScrollAreaFactory()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (qobject_cast<QApplication *>(app)) app->installEventFilter(new ScrollAreaFactoryInstaller(app));
+}
+
 // Asked about every object that gets an interface, those of other
 // libraries too, whose type information the sanitizer's vptr check may not
 // see: the check would report a sound call.
@@ -323,6 +401,7 @@ void installEnterAsSpace()
 
 Q_CONSTRUCTOR_FUNCTION(installPaintedControls)
 Q_COREAPP_STARTUP_FUNCTION(installEnterAsSpace)
+Q_COREAPP_STARTUP_FUNCTION(installScrollAreaFactory)
 
 namespace accessible {
 

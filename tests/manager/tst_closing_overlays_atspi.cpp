@@ -32,10 +32,14 @@
 namespace tst_closing_overlays_atspi {
 
 const QString kConnection = QStringLiteral("dovrin-closing-overlays-listener");
+// A scroll area holds its view and the holders of up to two scroll bars.
+constexpr int kChildrenAsked = 3;
 
 // A screen reader: it asks the registry for what Orca asks for, and on
 // every event asks the node it came from what it is, where it sits and
-// what it holds, without waiting for the answers.
+// what it holds, without waiting for the answers. It asks for the first
+// children by index too, as a reader does from a count it read earlier:
+// the node may hold fewer by then (a scroll bar gone as a page shrank).
 class Reader : public QObject {
     Q_OBJECT
 public:
@@ -85,6 +89,11 @@ private Q_SLOTS:
         for (const char *property : {"Name", "Parent"})
             ask(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                 {QStringLiteral("org.a11y.atspi.Accessible"), QString::fromLatin1(property)});
+        // Once a node: asked at every event, a busy window would answer
+        // little else.
+        if (m_walked.insert(service + path).second)
+            for (int index = 0; index < kChildrenAsked; ++index)
+                ask(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildAtIndex"), {index});
         // A node an event names beside its own (a child added or removed,
         // the active descendant) is asked about too.
         const QVariantList args = message.arguments();
@@ -122,6 +131,7 @@ private:
     QDBusConnection m_bus;
     int m_next = 0;
     std::set<int> m_open;
+    std::set<QString> m_walked;
 };
 
 } // namespace tst_closing_overlays_atspi
@@ -332,10 +342,11 @@ private Q_SLOTS:
                 return std::all_of(opened.begin(), opened.end(), [](const QPointer<OverlayRoute> &r) { return r.isNull(); });
             };
             QTRY_VERIFY_WITH_TIMEOUT(allGone(), testsupport::kWaitLimitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(settled() && m_reader->events > heardBefore, testsupport::kWaitLimitMs);
-            const int mark = m_reader->mark();
             // The bridge answers on the window's thread, one question at a
-            // time: a busy machine under the sanitizers takes long over them.
+            // time: a busy machine under the sanitizers takes long over them,
+            // and the window settles and tells of the plans after them.
+            QTRY_VERIFY_WITH_TIMEOUT(settled() && m_reader->events > heardBefore, 5 * testsupport::kWaitLimitMs);
+            const int mark = m_reader->mark();
             QTRY_VERIFY_WITH_TIMEOUT(m_reader->answeredAllBefore(mark), 5 * testsupport::kWaitLimitMs);
         }
     }

@@ -1,9 +1,14 @@
 // What a screen reader is told of the library's own controls: colour
 // swatches in the user's language, a drop-down named by what it chooses
 // with its choice as the value, a field's clear button, and a label that
-// is an outcome of the user's action heard once per outcome.
+// is an outcome of the user's action heard once per outcome, and a scroll
+// area asked for a part it no longer has.
 #include <QAccessible>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -18,6 +23,13 @@
 
 namespace tst_control_speech {
 enum class Control { dropDown, clearButton };
+
+// A page's own scroll area class, as the pages derive theirs.
+class PageArea : public QScrollArea {
+    Q_OBJECT
+public:
+    using QScrollArea::QScrollArea;
+};
 } // namespace tst_control_speech
 
 using namespace tst_control_speech;
@@ -138,6 +150,66 @@ private Q_SLOTS:
         box->show();
         QCOMPARE(events.shownMessages(), (QStringList{QStringLiteral("Order to be paid"), QStringLiteral("Order canceled"),
                                                       QStringLiteral("Order canceled")}));
+    }
+
+    // A screen reader counts a scroll area's parts (the view and the
+    // holder of its scroll bar), and asks for them one by one; the bar
+    // may go in between, as a page's content shrinks. Asked for an index
+    // past what the area now holds, it answers none.
+    void scrollAreaAskedPastItsPartsAnswersNone_data()
+    {
+        QTest::addColumn<bool>("derived");
+        QTest::addColumn<bool>("barGoes");
+        QTest::newRow("as it stands") << false << false;
+        QTest::newRow("the bar gone since counted") << false << true;
+        QTest::newRow("a page's own area, the bar gone") << true << true;
+    }
+    void scrollAreaAskedPastItsPartsAnswersNone()
+    {
+        QFETCH(bool, derived);
+        QFETCH(bool, barGoes);
+        QWidget page;
+        page.resize(200, 200);
+        auto *layout = new QVBoxLayout(&page);
+        QScrollArea *area = derived ? new PageArea : new QScrollArea;
+        auto *content = new QWidget;
+        content->setFixedSize(150, 1000);
+        area->setWidget(content);
+        layout->addWidget(area);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->isVisible(), testsupport::kWaitLimitMs);
+
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(area);
+        QVERIFY(node);
+        const int counted = node->childCount();
+        QCOMPARE(counted, 2);
+        QAccessibleInterface *view = node->child(0);
+        QVERIFY(view);
+        QCOMPARE(view->object(), area->viewport());
+        QCOMPARE(node->indexOfChild(view), 0);
+        if (barGoes) {
+            content->setFixedSize(150, 50);
+            QTRY_VERIFY_WITH_TIMEOUT(!area->verticalScrollBar()->isVisible(), testsupport::kWaitLimitMs);
+            QCOMPARE(node->childCount(), 1);
+        }
+        for (int index = node->childCount(); index <= counted + 4; ++index)
+            QVERIFY2(!node->child(index), qPrintable(QString::number(index)));
+    }
+
+    // An item view keeps the rows Qt's own interface gives it.
+    void itemViewKeepsItsRows()
+    {
+        QStringListModel model({QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")});
+        QListView list;
+        list.setModel(&model);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&list);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::List);
+        QVERIFY(node->tableInterface());
+        QCOMPARE(node->tableInterface()->rowCount(), 3);
     }
 };
 
