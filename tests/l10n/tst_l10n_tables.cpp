@@ -229,7 +229,7 @@ private Q_SLOTS:
         if (locale.startsWith(QLatin1String("zh"))) {
             // The numbers of the time templates stand apart from the words.
             hanLatinBlank << QStringList{"daysAgo", "hoursAgo", "minutesAgo", "monthsAgo", "yearsAgo",
-                                         "pleaseWaitSeconds", "selectedCountTitle"};
+                                         "pleaseWaitSeconds", "selectedCountTitle", "downloadTooSlow"};
             hanLatinBlank.sort();
             QCOMPARE(hanLatin, hanLatinBlank);
         }

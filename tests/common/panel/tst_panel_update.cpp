@@ -372,7 +372,7 @@ private Q_SLOTS:
         request.setMaxDownloadBytes(cap);
         const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl(m_standin.url("/sub/moved")));
         if (status / 100 == 3) {
-            QVERIFY2(result.ok(), qPrintable(result.error->message));
+            QVERIFY2(result.ok(), qPrintable(result.error ? result.error->message : QString()));
             QCOMPARE(result.response->body, QByteArray("mixed-port: 7890\n"));
             QCOMPARE(m_standin.log("/sub/small").size(), 1);
             return;
