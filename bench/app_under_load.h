@@ -1,8 +1,8 @@
 #pragma once
 // The application as the road benchmarks run it: its data in a folder of
-// its own, the stand-in core from beside the benchmark (build/bin), English,
-// no update check and the desktop proxy left alone; then the window (root
-// view, managers, controller) at 1200 x 800, shown.
+// its own, the stand-in core from beside the benchmark (build/bin), English
+// (loaded), no update check and the desktop proxy left alone; then the
+// window (root view, managers, controller) at 1200 x 800, shown.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include "application.h"
 #include "common/app_path.h"
 #include "core/core_environment.h"
+#include "l10n/app_localizations.h"
 #include "models/config.h"
 #include "state.h"
 
@@ -46,6 +47,8 @@ inline std::unique_ptr<Application> showApplication(const QString &home,
     if (adjust) adjust(config);
     globalState().setConfig(config);
     globalState().setAppState(AppState{});
+    // As the start-up does: the window reads its texts as it is built.
+    AppLocalizations::loadForSetting(config.appSetting.locale);
 
     auto app = std::make_unique<Application>();
     app->resize(1200, 800);
