@@ -1105,7 +1105,7 @@ private Q_SLOTS:
         QVERIFY(!*started);
         QVERIFY(time.source.isArmed(AppController::kCoreSilenceMs));
         time.source.advance(AppController::kCoreSilenceMs);
-        if (replaceable) QVERIFY(connectingPause(time));
+        QVERIFY(connectingPause(time));
         QVERIFY(QTest::qWaitFor([&] { return *started; }, testsupport::kWaitLimitMs));
         QVERIFY(!loadingProvider.read());
         QTRY_VERIFY(::kill(pid_t(hung), 0) != 0);

@@ -335,6 +335,9 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
 {
     destroySocket();
     m_ownsConnection = takeOwnership;
+    // Counted before the link reads the line: a caller its answer wakes may
+    // mark what was heard at once, and must not find this line still to come.
+    connect(device, &QIODevice::readyRead, this, [this] { ++m_heard; });
     m_link = new CoreLink(device, this);
     connect(m_link, &CoreLink::resultReceived, this, &CoreService::handleResult);
     connect(m_link, &CoreLink::lineDropped, this, [this](const QString &reason) {
@@ -344,7 +347,6 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     connect(m_link, &CoreLink::inputEnded, this, [this] {
         Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
     });
-    connect(device, &QIODevice::readyRead, this, [this] { ++m_heard; });
     ++m_heard;
     m_device = device;
     m_connection.complete(device);
@@ -591,8 +593,8 @@ QCoro::Task<QString> CoreService::start()
     }
     const QString corePath = coreEnvironment().corePath();
     if (!QFileInfo::exists(corePath)) {
+        log(QStringLiteral("The core DovrinCore is missing: nothing at ") + corePath, LogLevel::error);
         const QString why = AppLocalizations().coreMissing(corePath);
-        log(why, LogLevel::error);
         m_coreGone = true;
         if (!m_connection.isCompleted()) m_connection.failWaiters();
         co_return why;
