@@ -194,6 +194,18 @@ class TestController : public QObject {
         return done;
     }
 
+    // Runs the task on; its outcome lands in the shared slot when it ends
+    // (also after the case, should it end first).
+    static std::shared_ptr<std::optional<Result<Unit>>> settle(QCoro::Task<Result<Unit>> &&task)
+    {
+        auto outcome = std::make_shared<std::optional<Result<Unit>>>();
+        [](QCoro::Task<Result<Unit>> t, std::shared_ptr<std::optional<Result<Unit>>> slot) -> QCoro::Task<> {
+            const Result<Unit> r = co_await t;
+            *slot = r;
+        }(std::move(task), outcome);
+        return outcome;
+    }
+
     // The running proxy's update cycle waits on the test's clock for its
     // next pass (the pass under way ran on real time).
     static bool cycleOnClock(testsupport::WatchedTimeScope &time)
@@ -865,26 +877,24 @@ private Q_SLOTS:
         testsupport::WatchedTimeScope time;
         QVERIFY(cycleOnClock(time));
         QVERIFY(scriptCore({{"cmd", "busy"}, {"method", method}}));
-        Result<Unit> applied = Result<Unit>::error(QStringLiteral("not yet"));
-        std::shared_ptr<bool> done;
+        std::shared_ptr<std::optional<Result<Unit>>> applied;
         if (method == QLatin1String("validateConfig")) {
             m_rec.downloadBody = testsupport::coreFixture(QStringLiteral("profile.yaml"));
-            done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
+            applied = settle([](AppController *c) -> QCoro::Task<Result<Unit>> {
                 const Profile subscription = profile(QStringLiteral("data"), QStringLiteral("http://sub.example/data"));
                 const Result<Profile> downloaded = co_await c->downloadProfile(subscription);
-                *out = downloaded.isSuccess() ? Result<Unit>::success(Unit{}) : Result<Unit>::error(downloaded.message);
-            }(m_controller.get(), &applied));
+                if (downloaded.isError()) co_return Result<Unit>::error(downloaded.message);
+                co_return Result<Unit>::success(Unit{});
+            }(m_controller.get()));
         } else {
-            done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
-                *out = co_await c->applyProfile(true);
-            }(m_controller.get(), &applied));
+            applied = settle(m_controller->applyProfile(true));
         }
         QVERIFY(coreBusyWith(method));
         // Passes of the update cycle go out to the busy core meanwhile.
         time.source.advance(silentFor);
         QVERIFY(scriptCore({{"cmd", "release"}}));
-        QTRY_VERIFY(*done);
-        QVERIFY2(applied.isSuccess(), qPrintable(applied.message));
+        QTRY_VERIFY(applied->has_value());
+        QVERIFY2((*applied)->isSuccess(), qPrintable((*applied)->message));
         QCOMPARE(m_service->corePid(), pid);
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         QVERIFY(isStartProvider.read());
@@ -1037,10 +1047,7 @@ private Q_SLOTS:
         const auto launches = recordLaunches(&watching);
         // Each new core goes silent at its first request.
         qputenv("DOVRIN_CORE_STANDIN_BUSY", "getIsInit");
-        Result<Unit> restarted = Result<Unit>::error(QStringLiteral("not yet"));
-        const auto done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
-            *out = co_await c->restartCore();
-        }(m_controller.get(), &restarted));
+        const auto restarting = settle(m_controller->restartCore());
         const int lost = nextWorks ? 1 : 2;
         for (int core = 1; core <= lost; ++core) {
             QVERIFY(connectingPause(time));
@@ -1052,7 +1059,8 @@ private Q_SLOTS:
                 coreDies();
         }
         if (nextWorks) QVERIFY(connectingPause(time));
-        QVERIFY(QTest::qWaitFor([&] { return *done; }, testsupport::kWaitLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return restarting->has_value(); }, testsupport::kWaitLimitMs));
+        const Result<Unit> restarted = **restarting;
 
         // One core for the restart, one more for its recovery, no other.
         QCOMPARE(launches->pids.size(), 3);
@@ -1158,25 +1166,20 @@ private Q_SLOTS:
             QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
             m_rec = Recorder{};
             testsupport::WatchedTimeScope time;
-            Result<Unit> outcome = Result<Unit>::error(QStringLiteral("not yet"));
-            std::shared_ptr<bool> done;
+            std::shared_ptr<std::optional<Result<Unit>>> outcome;
             if (fault == QLatin1String("apply")) {
                 QVERIFY(scriptCore({{"cmd", "busy"}, {"method", "setupConfig"}}));
-                done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
-                    *out = co_await c->applyProfile();
-                }(m_controller.get(), &outcome));
+                outcome = settle(m_controller->applyProfile());
             } else {
                 qputenv("DOVRIN_CORE_STANDIN_BUSY", "setupConfig");
-                done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
-                    *out = co_await c->restartCore();
-                }(m_controller.get(), &outcome));
+                outcome = settle(m_controller->restartCore());
                 QVERIFY(connectingPause(time));
             }
             QVERIFY(coreBusyWith(QStringLiteral("setupConfig")));
             time.source.advance(CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs);
-            QVERIFY(QTest::qWaitFor([&] { return *done; }, testsupport::kWaitLimitMs));
-            QVERIFY(outcome.isError());
-            if (fault == QLatin1String("restart")) shown.append(outcome.message);
+            QVERIFY(QTest::qWaitFor([&] { return outcome->has_value(); }, testsupport::kWaitLimitMs));
+            QVERIFY((*outcome)->isError());
+            if (fault == QLatin1String("restart")) shown.append((*outcome)->message);
         }
         shown += m_rec.statuses + m_rec.notices + m_rec.messages;
         QCOMPARE(shown, QStringList{told});
