@@ -85,8 +85,17 @@ QString AppController::tr(const QString &key, const QStringList &arguments) cons
 
 void AppController::notify(const QString &text)
 {
-    if (text.isEmpty() || !GlobalState::shouldShowNotice(text)) return;
-    if (m_services.showNotifier) m_services.showNotifier(text);
+    const QString shown = readableCoreFailure(text);
+    if (shown.isEmpty() || !GlobalState::shouldShowNotice(shown)) return;
+    if (m_services.showNotifier) m_services.showNotifier(shown);
+}
+
+QCoro::Task<> AppController::nextTurn()
+{
+    Completer<bool> turn;
+    QMetaObject::invokeMethod(
+        qApp, [turn]() mutable { turn.complete(true); }, Qt::QueuedConnection);
+    co_await turn.wait();
 }
 
 // --- Core life cycle ---------------------------------------------------------
@@ -209,6 +218,13 @@ QCoro::Task<> AppController::updateStatus(bool start)
     if (start) {
         // A start by the user gives a crashing core its one restart again.
         m_lastCrashRestartMs.reset();
+        // The press shows progress at once, however long the core takes to
+        // answer or to be replaced; it ends with the start, whatever its end.
+        struct Progress {
+            Progress() { loadingProvider.set(true); }
+            ~Progress() { loadingProvider.set(false); }
+        };
+        const Progress progress;
         const Result<Unit> ready = co_await tryStartCore();
         if (!self) co_return;
         // Told already; the proxy never ran, so the desktop proxy stays off.
@@ -216,6 +232,8 @@ QCoro::Task<> AppController::updateStatus(bool start)
             dropRun();
             co_return;
         }
+        // A new core's apply had its guard switch it off.
+        loadingProvider.set(true);
         // The configuration goes in before the proxy runs: one the core
         // refuses (the guard tells why) leaves it stopped.
         const SetupState state = globalState().getSetupState(currentProfileIdProvider.read());
@@ -226,6 +244,8 @@ QCoro::Task<> AppController::updateStatus(bool start)
                 dropRun();
                 co_return;
             }
+            // The guard of the apply has switched it off.
+            loadingProvider.set(true);
         }
         QList<UpdateTask> tasks = {[self]() -> QCoro::Task<bool> {
                                        if (!self) co_return false;
@@ -273,13 +293,27 @@ void AppController::dropRun()
 
 QCoro::Task<Result<Unit>> AppController::tryStartCore()
 {
-    if (m_core.isCompleted()) co_return ok();
+    QPointer<AppController> self(this);
+    if (m_core.isCompleted()) {
+        // An idle core can hang with nothing asking it anything. A call any
+        // core answers at once shows it alive before the start relies on
+        // it; one that stays unanswered past the usual limit has the core
+        // stopped, and a new one comes up for the start.
+        auto watch = watchCall(false);
+        co_await m_core.isInit();
+        watch.reset();
+        if (!self) co_return ok();
+        if (m_core.isCompleted()) co_return ok();
+        commonPrint().log(QStringLiteral("the idle core did not answer; starting a new one for the start"),
+                          LogLevel::warning);
+    }
     Result<Unit> back = co_await reconnectCore(false);
     co_return back;
 }
 
 struct AppController::CallWatch {
     std::shared_ptr<TimerHandle> timer;
+    bool react = true;
     quint64 mark = 0;
     // When the core was last heard (monotonic), for the user's words.
     qint64 heardAt = 0;
@@ -289,9 +323,10 @@ struct AppController::CallWatch {
     }
 };
 
-std::shared_ptr<AppController::CallWatch> AppController::watchCall()
+std::shared_ptr<AppController::CallWatch> AppController::watchCall(bool react)
 {
     auto watch = std::make_shared<CallWatch>();
+    watch->react = react;
     armWatch(watch);
     return watch;
 }
@@ -310,8 +345,9 @@ void AppController::waitOnWatch(const std::shared_ptr<CallWatch> &watch, qint64 
         const std::shared_ptr<CallWatch> w = weak.lock();
         if (!w) return;
         // Anything at all from the core (a log line, a late answer, bytes
-        // not read yet after a long turn) shows it alive: watch on.
-        if (!m_core.isCompleted() || m_core.heardSince(w->mark)) {
+        // not read yet after a long turn) shows it alive, and a core asked
+        // nothing owes nothing: watch on.
+        if (!m_core.isCompleted() || m_core.heardSince(w->mark) || m_core.pendingCount() == 0) {
             armWatch(w);
             return;
         }
@@ -322,9 +358,10 @@ void AppController::waitOnWatch(const std::shared_ptr<CallWatch> &watch, qint64 
             return;
         }
         const qint64 silent = TimerSource::current().monotonicMs() - w->heardAt;
+        const bool react = w->react;
         // Not from inside the timer: stopping the core ends the watched call.
         QMetaObject::invokeMethod(
-            this, [this, silent] { coreStoppedAnswering(silent); }, Qt::QueuedConnection);
+            this, [this, silent, react] { coreStoppedAnswering(silent, react); }, Qt::QueuedConnection);
     });
 }
 
@@ -342,7 +379,7 @@ QCoro::Task<bool> AppController::switchListener(bool on)
 
 // A core that stopped answering is taken for one that crashed: stopped
 // (killed if it does not end), and brought back under a running proxy.
-void AppController::coreStoppedAnswering(qint64 silentMs)
+void AppController::coreStoppedAnswering(qint64 silentMs, bool react)
 {
     if (m_exiting || !m_core.isCompleted() || coreStatusProvider.read() != CoreStatus::connected) return;
     const QString waited = QString::number((silentMs + 500) / 1000);
@@ -355,9 +392,11 @@ void AppController::coreStoppedAnswering(qint64 silentMs)
     // The core being brought back: the recovery fails, and tells it once.
     if (recovering && !m_lostWhileRecovering)
         m_lostWhileRecovering = tr(QStringLiteral("coreNotAnsweringAfterRestart"));
+    m_lastSilenceMs = silentMs;
     coreStatusProvider.set(CoreStatus::disconnected);
     m_core.shutdown();
-    if (recovering) return;
+    // Without react the calls that waited fail, and their caller tells it.
+    if (recovering || !react) return;
     if (running) {
         recoverCore(QStringLiteral("no answer for ") + waited + QStringLiteral(" s"), true,
                     tr(QStringLiteral("coreNotAnsweringRestarting"), {waited}));
@@ -371,18 +410,57 @@ void AppController::coreStoppedAnswering(qint64 silentMs)
 QCoro::Task<Result<Unit>> AppController::restartCore()
 {
     QPointer<AppController> self(this);
+    // Asked for by the user or for granted rights, as a start is: a core
+    // lost now has its one recovery again.
+    m_lastCrashRestartMs.reset();
+    m_lastSilenceMs = 0;
+    const quint64 run = m_run;
     m_core.shutdown();
-    Result<Unit> restarted = co_await reconnectCore(true);
-    if (!self) co_return restarted;
+    bool connected = false;
+    Result<Unit> restarted = co_await reconnectCore(true, true, &connected);
+    if (!self || restarted.isSuccess()) co_return restarted;
+    // The new core came up and was lost (it stopped answering, or died)
+    // under the proxy that still runs: a crash under a running proxy.
+    if (connected && run == m_run && isStartProvider.read() && !m_core.isCompleted()) {
+        Result<Unit> recovered = co_await recoverLostRestart();
+        co_return recovered;
+    }
     // The proxy runs only while a working core does (its caller tells why).
-    if (restarted.isError() && isStartProvider.read()) {
+    if (isStartProvider.read()) {
         co_await updateStatus(false);
     }
-    co_return restarted;
+    const QString why = readableCoreFailure(restarted.message);
+    co_return fail(why);
+}
+
+// Whoever saw the restart's core go (the crash handler, the running proxy's
+// watch) brings one more core back, and tells it, right after the loss;
+// the restart waits for that. When nobody did (the restart's own watch
+// stopped the silent core), the restart brings it back the same way.
+QCoro::Task<Result<Unit>> AppController::recoverLostRestart()
+{
+    QPointer<AppController> self(this);
+    co_await nextTurn();
+    if (!self) co_return ok();
+    if (m_recovering) {
+        const Completer<bool> recovery = m_recovered;
+        co_await recovery.wait();
+    } else if (isStartProvider.read() && !m_core.isCompleted()) {
+        const QString waited = QString::number((m_lastSilenceMs + 500) / 1000);
+        const QString crash = m_lastSilenceMs > 0 ? QStringLiteral("no answer for ") + waited + QStringLiteral(" s")
+                                                  : QStringLiteral("lost during a restart");
+        const QString notice =
+            m_lastSilenceMs > 0 ? tr(QStringLiteral("coreNotAnsweringRestarting"), {waited}) : QString();
+        co_await recoverCore(crash, true, notice);
+    }
+    if (!self) co_return ok();
+    // Told by the recovery, whatever its end.
+    if (isStartProvider.read() && m_core.isCompleted()) co_return ok();
+    co_return fail(QString());
 }
 
 // The crash that comes with it is expected: no notice for it.
-QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool tellFailure)
+QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool tellFailure, bool *connected)
 {
     QPointer<AppController> self(this);
     globalState().suppressCrashNotice = true;
@@ -399,7 +477,12 @@ QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool te
         initProvider.set(true);
         co_return fail(tellFailure ? QString() : failure);
     }
+    if (connected) *connected = true;
+    // A new core that hangs in its set-up is stopped within the usual
+    // limit; the calls that waited on it fail, and the caller tells it.
+    auto watch = watchCall(false);
     Result<Unit> initialised = co_await initCore(silentApply);
+    watch.reset();
     if (!self) co_return ok();
     initProvider.set(true);
     // Without its configuration the core has nothing to listen with.
@@ -437,14 +520,29 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell, QString not
     if (tell) notify(told);
     m_recovering = true;
     m_lostWhileRecovering.reset();
+    m_recovered = Completer<bool>();
+    Completer<bool> recovered = m_recovered;
     const quint64 run = m_run;
     const Result<Unit> back = co_await reconnectCore(true, false);
     if (!self) co_return;
+    // A core lost during the reconnect is reported right after its calls
+    // failed (the crash handler shuts it down first, then tells): heard
+    // before the outcome is told, so the reason is the loss's own.
+    if (back.isError()) {
+        co_await nextTurn();
+        if (!self) co_return;
+    }
     m_recovering = false;
     const std::optional<QString> lost = std::exchange(m_lostWhileRecovering, std::nullopt);
     // Stopped by the user meanwhile: nothing is left to resume.
-    if (run != m_run) co_return;
-    if (back.isSuccess() && !lost) co_return;
+    if (run != m_run) {
+        recovered.complete(false);
+        co_return;
+    }
+    if (back.isSuccess() && !lost) {
+        recovered.complete(true);
+        co_return;
+    }
     QString reason = lost.value_or(back.message);
     // The new core let a call run out its time limit unanswered: it is
     // stopped, not asked to stop its listener, so the silence is told once.
@@ -455,6 +553,7 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell, QString not
     }
     if (reason.isEmpty()) reason = diedAgain;
     co_await stopAfterCrash(reason);
+    recovered.complete(false);
 }
 
 // The proxy stops as a stop by the user stops it: the desktop proxy
@@ -476,9 +575,7 @@ QCoro::Task<> AppController::stopAfterCrash(QString reason)
 // it, and the window's own allocations meanwhile would wait for it.
 void AppController::releaseFreedMemory()
 {
-    static auto *pending = new std::shared_ptr<TimerHandle>; // outlives the timers, never freed
-    if (*pending) (*pending)->cancel();
-    *pending = TimerSource::current().singleShot(kReleaseQuietMs, qApp, [] { workers()->start([] { malloc_trim(0); }); });
+    debouncer().call(FunctionTag::releaseMemory, [] { workers()->start([] { malloc_trim(0); }); }, kReleaseQuietMs);
 }
 
 QCoro::Task<Result<Unit>> AppController::doApplyProfile()
@@ -620,6 +717,16 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable)
             outcome = platform::AuthorizeOutcome(authorised ? AuthorizeCode::none : AuthorizeCode::error);
         }
         if (!self) co_return Result<bool>::error(QString());
+        if (outcome.code == AuthorizeCode::success) {
+            // The tool may report success and change nothing: only the
+            // rights themselves count, and without them it is a refusal.
+            bool granted = true;
+            if (m_services.coreIsAuthorised) {
+                granted = co_await m_services.coreIsAuthorised();
+            }
+            if (!self) co_return Result<bool>::error(QString());
+            if (!granted) outcome = platform::AuthorizeOutcome(AuthorizeCode::error, tr(QStringLiteral("tunRightsNotGranted")));
+        }
         const AuthorizeCode code = outcome.code;
         if (code == AuthorizeCode::success) {
             // The restart applies the configuration again, for every caller
@@ -745,7 +852,7 @@ QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<
         if (silence) {
             notify(result.message);
         } else if (m_services.showMessage) {
-            m_services.showMessage(tr(QStringLiteral("tip")), result.message);
+            m_services.showMessage(tr(QStringLiteral("tip")), readableCoreFailure(result.message));
         }
     }
     loadingProvider.set(false);

@@ -87,8 +87,9 @@ public:
     // A stop takes the proxy down at once (the desktop proxy follows) and
     // only then tells the core, however long that takes.
     QCoro::Task<> updateStatus(bool start);
-    // Reconnects and re-initialises a core whose connection is gone; the
-    // failure, already told, comes back.
+    // Reconnects and re-initialises a core whose connection is gone, or
+    // that answers nothing within kCoreSilenceMs (an idle core that hung);
+    // the failure, already told, comes back.
     QCoro::Task<Result<Unit>> tryStartCore();
     // The core died under a running proxy (the core manager saw it go): it
     // is brought back the way a start brings back a dead core and the proxy
@@ -107,9 +108,11 @@ public:
     // start or stop, a settings update, a configuration) extends the
     // silence allowed up to its own limit (CoreService::quietAllowedMs).
     static constexpr qint64 kCoreSilenceMs = 5'000;
-    // The failure comes back to the caller; an empty message means it was
-    // already shown (the core's own status message). A proxy running when
-    // the restart fails is stopped.
+    // The failure comes back to the caller in the user's words; an empty
+    // message means it was already shown (the core's own status message, or
+    // the recovery's). A new core that connects and is then lost (it stops
+    // answering or dies) under a running proxy is recovered as a crash
+    // under a running proxy is; any other failure stops a running proxy.
     QCoro::Task<Result<Unit>> restartCore();
     // Silent: no loading overlay, nothing shown, the failure comes back.
     // Otherwise guarded: shown as a notice, and still given back.
@@ -218,20 +221,28 @@ private:
     QCoro::Task<> initStatus();
     // A failure to connect comes back with an empty message when it was
     // told, with its text when not.
-    QCoro::Task<Result<Unit>> reconnectCore(bool silentApply, bool tellFailure = true);
+    // connected, when given, tells whether the new core came up at all.
+    QCoro::Task<Result<Unit>> reconnectCore(bool silentApply, bool tellFailure = true, bool *connected = nullptr);
+    QCoro::Task<Result<Unit>> recoverLostRestart();
     QCoro::Task<> stopAfterCrash(QString reason);
     // The stopped state, at once: run time, traffic and the update cycle
     // gone, and answers still on their way for the run that ended dropped.
     void dropRun();
     // The core's listener switched, watched for a core that does not answer.
     QCoro::Task<bool> switchListener(bool on);
-    // Watches a call to the core while it waits; the watch ends with the
-    // returned object.
+    // Watches the calls to the core while it waits; the watch ends with the
+    // returned object. A silence past the limit is a core that stopped
+    // answering: with `react` it is handled as a crash (recovered under a
+    // running proxy, else told); without, the core is only stopped and the
+    // waiting calls fail, for their caller to tell.
     struct CallWatch;
-    std::shared_ptr<CallWatch> watchCall();
+    std::shared_ptr<CallWatch> watchCall(bool react = true);
     void armWatch(const std::shared_ptr<CallWatch> &watch);
     void waitOnWatch(const std::shared_ptr<CallWatch> &watch, qint64 ms);
-    void coreStoppedAnswering(qint64 silentMs);
+    void coreStoppedAnswering(qint64 silentMs, bool react = true);
+    // Waits one turn of the event loop: what the code that woke this
+    // coroutine does next (a crash handler starting a recovery) is done.
+    static QCoro::Task<> nextTurn();
     // Runs a step under safeRun with the loading overlay; the step's result.
     QCoro::Task<Result<Unit>> runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)());
     QCoro::Task<Result<Unit>> doApplyProfile();
@@ -248,6 +259,12 @@ private:
     // the user last started the proxy.
     std::optional<qint64> m_lastCrashRestartMs;
     bool m_recovering = false;
+    // Completed with its outcome (the proxy runs on a new core) when the
+    // recovery under way ends; a restart that lost its core waits on it.
+    Completer<bool> m_recovered;
+    // How long the last core stopped for silence had been silent, 0 when
+    // the last core lost was not (for the words of a recovery).
+    qint64 m_lastSilenceMs = 0;
     // Why the core being brought back was lost meanwhile (it died, or
     // stopped answering); the recovery fails with it.
     std::optional<QString> m_lostWhileRecovering;

@@ -55,6 +55,9 @@ struct Recorder {
     std::optional<Completer<bool>> questionOpen;
     bool proxyStopHangs = false;
     int proxyStops = 0;
+    // A granted password that leaves the core without its rights (the
+    // tool reports success and changes nothing).
+    bool grantTakesNoEffect = false;
 };
 
 } // namespace controller_test
@@ -97,7 +100,7 @@ class TestController : public QObject {
             }
             const AuthorizeCode code =
                 m_rec.authorizeAnswers.isEmpty() ? AuthorizeCode::error : m_rec.authorizeAnswers.takeFirst();
-            if (code == AuthorizeCode::success) m_rec.coreAuthorised = true;
+            if (code == AuthorizeCode::success && !m_rec.grantTakesNoEffect) m_rec.coreAuthorised = true;
             platform::AuthorizeOutcome outcome(code);
             if (code == AuthorizeCode::error) {
                 outcome.dismissed = m_rec.authorizeDismissed;
@@ -192,6 +195,18 @@ class TestController : public QObject {
         return done;
     }
 
+    // Runs the task on; its outcome lands in the shared slot when it ends
+    // (also after the case, should it end first).
+    static std::shared_ptr<std::optional<Result<Unit>>> settle(QCoro::Task<Result<Unit>> &&task)
+    {
+        auto outcome = std::make_shared<std::optional<Result<Unit>>>();
+        [](QCoro::Task<Result<Unit>> t, std::shared_ptr<std::optional<Result<Unit>>> slot) -> QCoro::Task<> {
+            const Result<Unit> r = co_await t;
+            *slot = r;
+        }(std::move(task), outcome);
+        return outcome;
+    }
+
     // The running proxy's update cycle waits on the test's clock for its
     // next pass (the pass under way ran on real time).
     static bool cycleOnClock(testsupport::WatchedTimeScope &time)
@@ -280,11 +295,31 @@ class TestController : public QObject {
     }
 
     // The stand-in core went silent at a request of this method (its word
-    // on standard error reached the log): the request has arrived.
-    bool coreBusyWith(const QString &method)
+    // on standard error reached the log): the request has arrived, at the
+    // given number of cores in turn.
+    bool coreBusyWith(const QString &method, int cores = 1)
     {
         const QString line = QStringLiteral("stand-in core: busy with ") + method;
-        return QTest::qWaitFor([&] { return !m_box->logs.filter(line).isEmpty(); }, testsupport::kWaitLimitMs);
+        return QTest::qWaitFor([&] { return m_box->logs.filter(line).size() >= cores; }, testsupport::kWaitLimitMs);
+    }
+
+    // A core that is coming up waits its connecting pause on the test's
+    // clock: run it out.
+    static bool connectingPause(testsupport::WatchedTimeScope &time)
+    {
+        if (!QTest::qWaitFor([&] { return time.source.isArmed(300); }, testsupport::kWaitLimitMs)) return false;
+        time.source.advance(300);
+        return true;
+    }
+
+    // The core dies, and the core manager hands it to the controller as it
+    // does on the crash event.
+    void coreDies()
+    {
+        ::kill(pid_t(m_service->corePid()), SIGKILL);
+        coreStatusProvider.set(CoreStatus::disconnected);
+        m_core->shutdown();
+        m_controller->recoverCore(QStringLiteral("socket done"), true);
     }
 
     // Every core process launched from now on, and whether each core
@@ -442,6 +477,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
         for (const qint64 pid : std::as_const(m_stopped)) testsupport::killUnreapedChild(pid);
         m_stopped.clear();
         qunsetenv("DOVRIN_CORE_STANDIN_EXIT");
@@ -817,28 +853,49 @@ private Q_SLOTS:
         QVERIFY(m_rec.messages.isEmpty());
     }
 
-    // A large configuration may keep the core silent for its own time
-    // limit: the running proxy's traffic calls wait it out instead of
-    // taking the busy core for a hung one.
-    void busyWithAConfigurationIsNoHang()
+    // A call that starts long work of the core (a large configuration, a
+    // whole profile read, the proxies of a large profile listed) may keep
+    // the core silent past the watch, up to its own allowance: the running
+    // proxy's traffic calls wait it out instead of taking the busy core for
+    // a hung one.
+    void busyWithLongWorkIsNoHang_data()
     {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<qint64>("silentFor");
+        QTest::newRow("a configuration") << "setupConfig" << qint64(60'000);
+        QTest::newRow("a profile read for the configuration") << "getConfig" << qint64(60'000);
+        QTest::newRow("a downloaded profile checked") << "validateConfig" << qint64(60'000);
+        QTest::newRow("the proxies of a large profile") << "getProxies" << CoreService::kBusyWorkMs - 1;
+    }
+    void busyWithLongWorkIsNoHang()
+    {
+        QFETCH(QString, method);
+        QFETCH(qint64, silentFor);
         start(withProfile(true));
         run(m_controller->init());
         QTRY_VERIFY(isStartProvider.read());
         const qint64 pid = m_service->corePid();
         testsupport::WatchedTimeScope time;
         QVERIFY(cycleOnClock(time));
-        QVERIFY(scriptCore({{"cmd", "busy"}, {"method", "setupConfig"}}));
-        Result<Unit> applied = Result<Unit>::error(QStringLiteral("not yet"));
-        const auto done = begin([](AppController *c, Result<Unit> *out) -> QCoro::Task<> {
-            *out = co_await c->applyProfile(true);
-        }(m_controller.get(), &applied));
-        QVERIFY(coreBusyWith(QStringLiteral("setupConfig")));
+        QVERIFY(scriptCore({{"cmd", "busy"}, {"method", method}}));
+        std::shared_ptr<std::optional<Result<Unit>>> applied;
+        if (method == QLatin1String("validateConfig")) {
+            m_rec.downloadBody = testsupport::coreFixture(QStringLiteral("profile.yaml"));
+            applied = settle([](AppController *c) -> QCoro::Task<Result<Unit>> {
+                const Profile subscription = profile(QStringLiteral("data"), QStringLiteral("http://sub.example/data"));
+                const Result<Profile> downloaded = co_await c->downloadProfile(subscription);
+                if (downloaded.isError()) co_return Result<Unit>::error(downloaded.message);
+                co_return Result<Unit>::success(Unit{});
+            }(m_controller.get()));
+        } else {
+            applied = settle(m_controller->applyProfile(true));
+        }
+        QVERIFY(coreBusyWith(method));
         // Passes of the update cycle go out to the busy core meanwhile.
-        time.source.advance(60'000);
+        time.source.advance(silentFor);
         QVERIFY(scriptCore({{"cmd", "release"}}));
-        QTRY_VERIFY(*done);
-        QVERIFY2(applied.isSuccess(), qPrintable(applied.message));
+        QTRY_VERIFY(applied->has_value());
+        QVERIFY2((*applied)->isSuccess(), qPrintable((*applied)->message));
         QCOMPARE(m_service->corePid(), pid);
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         QVERIFY(isStartProvider.read());
@@ -953,6 +1010,182 @@ private Q_SLOTS:
         QVERIFY(m_rec.notices.isEmpty());
     }
 
+    // The restart of the core status item under a running proxy whose new
+    // core is lost once it came up: it stops answering, or it dies (the
+    // core manager shuts it down and hands it over, as coreDies does). It
+    // is recovered as a crash under a running proxy is: one more core,
+    // told once; when that one is lost too, the proxy stops, told once.
+    void restartThatLosesItsCoreIsRecovered_data()
+    {
+        QTest::addColumn<bool>("hangs"); // else it dies
+        QTest::addColumn<bool>("nextWorks");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("message"); // "" none
+        const QString silent = QStringLiteral("The proxy core did not answer for 5 s and is being started again.");
+        const QString died =
+            QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+        const QString off = QStringLiteral("The proxy core stopped and could not be restarted, so the connection "
+                                           "and the system proxy are off. ");
+        QTest::newRow("stops answering; the next core runs") << true << true << silent << "";
+        QTest::newRow("stops answering; the next core too")
+            << true << false << silent << off + QStringLiteral("It did not answer after its restart.");
+        QTest::newRow("dies; the next core runs") << false << true << died << "";
+        QTest::newRow("dies; the next core too")
+            << false << false << died << off + QStringLiteral("It stopped again within a minute of its restart.");
+    }
+    void restartThatLosesItsCoreIsRecovered()
+    {
+        QFETCH(bool, hangs);
+        QFETCH(bool, nextWorks);
+        QFETCH(QString, notice);
+        QFETCH(QString, message);
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        testsupport::WatchedTimeScope time;
+        QVERIFY(cycleOnClock(time));
+        QObject watching;
+        const auto launches = recordLaunches(&watching);
+        // Each new core goes silent at its first request.
+        qputenv("DOVRIN_CORE_STANDIN_BUSY", "getIsInit");
+        const auto restarting = settle(m_controller->restartCore());
+        const int lost = nextWorks ? 1 : 2;
+        for (int core = 1; core <= lost; ++core) {
+            QVERIFY(connectingPause(time));
+            QVERIFY(coreBusyWith(QStringLiteral("getIsInit"), core));
+            if (nextWorks) qunsetenv("DOVRIN_CORE_STANDIN_BUSY");
+            if (hangs)
+                time.source.advance(AppController::kCoreSilenceMs);
+            else
+                coreDies();
+        }
+        if (nextWorks) QVERIFY(connectingPause(time));
+        QVERIFY(QTest::qWaitFor([&] { return restarting->has_value(); }, testsupport::kWaitLimitMs));
+        const Result<Unit> restarted = **restarting;
+
+        // One core for the restart, one more for its recovery, no other.
+        QCOMPARE(launches->pids.size(), 3);
+        QCOMPARE(m_rec.notices, QStringList{notice});
+        QCOMPARE(m_rec.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        QVERIFY(m_rec.statuses.isEmpty());
+        if (nextWorks) {
+            QVERIFY2(restarted.isSuccess(), qPrintable(restarted.message));
+            QCOMPARE(m_service->corePid(), launches->pids.last());
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+            QVERIFY(isStartProvider.read());
+            QVERIFY(coreListens());
+            run(m_controller->updateStatus(false));
+        } else {
+            // Told by the recovery: nothing more for the restart to show.
+            QVERIFY(restarted.isError());
+            QCOMPARE(restarted.message, QString());
+            QVERIFY(!isStartProvider.read());
+            QVERIFY(!globalState().startTime);
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        }
+    }
+
+    // Start pressed while the idle core hangs (stopped, nothing asking it
+    // anything): progress shows at once; the silence is noticed within the
+    // usual limit, the core replaced and the start goes on with the new
+    // one, or the reason it cannot be is told, once.
+    void startOnAHungIdleCore_data()
+    {
+        QTest::addColumn<bool>("replaceable");
+        QTest::newRow("replaced, and the start goes through") << true;
+        QTest::newRow("no core to replace it: told") << false;
+    }
+    void startOnAHungIdleCore()
+    {
+        QFETCH(bool, replaceable);
+        start(withProfile(false));
+        run(m_controller->init());
+        QVERIFY(!globalState().startTime);
+        const qint64 hung = m_service->corePid();
+        QCOMPARE(::kill(pid_t(hung), SIGSTOP), 0);
+        m_stopped.append(hung);
+        if (!replaceable) {
+            const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
+            coreEnvironment().corePath = [missing] { return missing; };
+        }
+        testsupport::WatchedTimeScope time;
+        const auto started = begin(m_controller->updateStatus(true));
+        QVERIFY(loadingProvider.read());
+        QVERIFY(!*started);
+        QVERIFY(time.source.isArmed(AppController::kCoreSilenceMs));
+        time.source.advance(AppController::kCoreSilenceMs);
+        QVERIFY(connectingPause(time));
+        QVERIFY(QTest::qWaitFor([&] { return *started; }, testsupport::kWaitLimitMs));
+        QVERIFY(!loadingProvider.read());
+        QTRY_VERIFY(::kill(pid_t(hung), 0) != 0);
+        m_stopped.removeAll(hung);
+        if (replaceable) {
+            QVERIFY(globalState().startTime.has_value());
+            QVERIFY(m_service->corePid() > 0 && m_service->corePid() != hung);
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+            QVERIFY(coreListens());
+            QVERIFY(m_rec.statuses.isEmpty());
+            run(m_controller->updateStatus(false));
+        } else {
+            QVERIFY(!globalState().startTime);
+            QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+            QCOMPARE(m_rec.statuses.size(), 1);
+            QVERIFY2(m_rec.statuses.first().startsWith(QStringLiteral("The proxy core DovrinCore was not found.")),
+                     qPrintable(m_rec.statuses.first()));
+        }
+        QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+        QVERIFY(m_rec.messages.isEmpty());
+    }
+
+    // What the application itself says about the core reaches an
+    // Indonesian window in Indonesian: a core that ends before it
+    // connects, and a call the core never answers, as a notice or as what
+    // a restart gives back for the core status item to show.
+    void coreFailuresInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        const QString noAnswer = QStringLiteral("Inti proksi tidak berjalan atau tidak menjawab");
+        QTest::newRow("a core that exits at its start") << "exits"
+                                                        << "Inti keluar dengan status 3 sebelum tersambung";
+        QTest::newRow("a configuration the core never answers") << "apply" << noAnswer;
+        QTest::newRow("a restart whose core never answers its configuration") << "restart" << noAnswer;
+    }
+    void coreFailuresInTheUsersLanguage()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        AppLocalizations::loadForSetting(QStringLiteral("id"));
+        start(withProfile(false));
+        QStringList shown;
+        if (fault == QLatin1String("exits")) {
+            qputenv("DOVRIN_CORE_STANDIN_EXIT", "3");
+            run(m_controller->updateStatus(true));
+        } else {
+            run(m_controller->init());
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+            m_rec = Recorder{};
+            testsupport::WatchedTimeScope time;
+            std::shared_ptr<std::optional<Result<Unit>>> outcome;
+            if (fault == QLatin1String("apply")) {
+                QVERIFY(scriptCore({{"cmd", "busy"}, {"method", "setupConfig"}}));
+                outcome = settle(m_controller->applyProfile());
+            } else {
+                qputenv("DOVRIN_CORE_STANDIN_BUSY", "setupConfig");
+                outcome = settle(m_controller->restartCore());
+                QVERIFY(connectingPause(time));
+            }
+            QVERIFY(coreBusyWith(QStringLiteral("setupConfig")));
+            time.source.advance(CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs);
+            QVERIFY(QTest::qWaitFor([&] { return outcome->has_value(); }, testsupport::kWaitLimitMs));
+            QVERIFY((*outcome)->isError());
+            if (fault == QLatin1String("restart")) shown.append((*outcome)->message);
+        }
+        shown += m_rec.statuses + m_rec.notices + m_rec.messages;
+        QCOMPARE(shown, QStringList{told});
+    }
+
     void stopZeroesTraffic()
     {
         start(withProfile(true));
@@ -971,16 +1204,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("authorised"); // the core has the rights already
         QTest::addColumn<bool>("tunInFile");
         QTest::addColumn<bool>("dismissed");
+        QTest::addColumn<bool>("grantTakesNoEffect");
         QTest::addColumn<QString>("notice"); // "" none
         QTest::newRow("granted: restart, then written with TUN")
-            << QList<AuthorizeCode>{AuthorizeCode::success} << false << true << false << "";
+            << QList<AuthorizeCode>{AuthorizeCode::success} << false << true << false << false << "";
         QTest::newRow("refused: written without TUN, and said why")
-            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false << false
+            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false << false << false
             << "TUN is not in effect: sudo: 1 incorrect password attempt";
         QTest::newRow("question dismissed: without TUN, and said why")
-            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false << true
+            << QList<AuthorizeCode>{AuthorizeCode::error} << false << false << true << false
             << "TUN is not in effect: no administrator password was entered";
-        QTest::newRow("already authorised: nothing asked") << QList<AuthorizeCode>{} << true << true << false << "";
+        QTest::newRow("granted, yet the core has no rights: a refusal, said why")
+            << QList<AuthorizeCode>{AuthorizeCode::success} << false << false << false << true
+            << "TUN is not in effect: the password was accepted, but the proxy core still lacks the administrator "
+               "rights (owned by root, set-user-ID)";
+        QTest::newRow("already authorised: nothing asked")
+            << QList<AuthorizeCode>{} << true << true << false << false << "";
     }
     void tunNeedsAuthorisation()
     {
@@ -988,12 +1227,14 @@ private Q_SLOTS:
         QFETCH(bool, authorised);
         QFETCH(bool, tunInFile);
         QFETCH(bool, dismissed);
+        QFETCH(bool, grantTakesNoEffect);
         QFETCH(QString, notice);
         Config c = withProfile(false);
         c.patchClashConfig = c.patchClashConfig.withTun(&Tun::enable, true);
         start(c);
         m_rec.authorizeAnswers = answers;
         m_rec.authorizeDismissed = dismissed;
+        m_rec.grantTakesNoEffect = grantTakesNoEffect;
         m_rec.coreAuthorised = authorised;
         run(m_controller->init());
         QTRY_COMPARE(realTunEnableProvider.read(), tunInFile);
@@ -1006,6 +1247,8 @@ private Q_SLOTS:
         // start does not ask again unasked.
         QCOMPARE(patchClashConfigProvider.read().tun.enable, tunInFile);
         QCOMPARE(m_rec.notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
+        run(m_controller->applyProfile(true));
+        QCOMPARE(m_rec.passwordQuestions, int(answers.size()));
     }
 
     // TUN wanted at launch and the core without the rights: the question

@@ -229,6 +229,11 @@ qint64 CoreController::quietAllowedMs() const
     return m_service.quietAllowedMs();
 }
 
+int CoreController::pendingCount() const
+{
+    return m_service.pendingCount();
+}
+
 CoreController &coreController()
 {
     static CoreController controller(coreService());

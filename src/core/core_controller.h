@@ -64,6 +64,8 @@ public:
     // How much longer a call under way may keep the core silent by its own
     // work (CoreService::quietAllowedMs).
     qint64 quietAllowedMs() const;
+    // Calls sent to the core and not answered yet.
+    int pendingCount() const;
 
 private:
     CoreService &m_service;

@@ -23,6 +23,7 @@
 #include "core/core_environment.h"
 #include "core/core_event_manager.h"
 #include "core/core_link.h"
+#include "l10n/app_localizations.h"
 #include "models/runtime.h"
 
 namespace {
@@ -54,12 +55,16 @@ AnswerShape expectedShape(ActionMethod method)
     }
 }
 
-// A real core reads a configuration and binds its ports (a TUN device
-// too) before it answers, and may send nothing else meanwhile.
+// A real core reads a whole profile or configuration, lists the proxies of
+// a large one, or binds its ports (a TUN device too) before it answers, and
+// may send nothing else meanwhile. Every other call is answered at once.
 qint64 quietAllowance(ActionMethod method, qint64 limit)
 {
     switch (method) {
-    case ActionMethod::setupConfig: return limit;
+    case ActionMethod::setupConfig:
+    case ActionMethod::getConfig:
+    case ActionMethod::validateConfig: return limit;
+    case ActionMethod::getProxies:
     case ActionMethod::startListener:
     case ActionMethod::stopListener:
     case ActionMethod::updateConfig: return std::min(limit, CoreService::kBusyWorkMs);
@@ -71,6 +76,11 @@ const QString kConnectTimeoutText = QStringLiteral("TimeoutException after 0:00:
 const QString kCoreNotRunningText = QStringLiteral("the core is not running");
 
 } // namespace
+
+QString readableCoreFailure(const QString &message)
+{
+    return message == kCoreNoAnswer ? AppLocalizations().coreDidNotAnswer() : message;
+}
 
 bool answerFitsMethod(ActionMethod method, const ActionResult &answer)
 {
@@ -292,7 +302,7 @@ void CoreService::initServer()
         lastError = server->errorString();
         delete server;
     }
-    m_serverError = QStringLiteral("Cannot listen on ") + m_socketPath + QStringLiteral(": ") + lastError;
+    m_serverError = AppLocalizations().coreCannotListen(m_socketPath, lastError);
     log(m_serverError, LogLevel::error);
     if (const auto &fatal = coreEnvironment().fatal) fatal(m_serverError);
 }
@@ -325,6 +335,9 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
 {
     destroySocket();
     m_ownsConnection = takeOwnership;
+    // Counted before the link reads the line: a caller its answer wakes may
+    // mark what was heard at once, and must not find this line still to come.
+    connect(device, &QIODevice::readyRead, this, [this] { ++m_heard; });
     m_link = new CoreLink(device, this);
     connect(m_link, &CoreLink::resultReceived, this, &CoreService::handleResult);
     connect(m_link, &CoreLink::lineDropped, this, [this](const QString &reason) {
@@ -334,7 +347,6 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     connect(m_link, &CoreLink::inputEnded, this, [this] {
         Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
     });
-    connect(device, &QIODevice::readyRead, this, [this] { ++m_heard; });
     ++m_heard;
     m_device = device;
     m_connection.complete(device);
@@ -570,9 +582,9 @@ QCoro::Task<QString> CoreService::start()
         const Completer<bool> ended = m_ended;
         const std::optional<bool> gone = co_await ended.wait(kEndGraceMs + kKillWaitMs);
         if (life.expired()) co_return QStringLiteral("The core service was destroyed");
-        if (seq != m_startSeq) co_return QStringLiteral("The core was replaced while starting");
+        if (seq != m_startSeq) co_return AppLocalizations().coreReplacedWhileStarting();
         if (!gone) {
-            const QString why = QStringLiteral("The previous core did not end, even when killed");
+            const QString why = AppLocalizations().corePreviousDidNotEnd();
             log(why, LogLevel::error);
             m_coreGone = true;
             if (!m_connection.isCompleted()) m_connection.failWaiters();
@@ -581,8 +593,8 @@ QCoro::Task<QString> CoreService::start()
     }
     const QString corePath = coreEnvironment().corePath();
     if (!QFileInfo::exists(corePath)) {
-        const QString why = QStringLiteral("The core DovrinCore is missing: nothing at ") + corePath;
-        log(why, LogLevel::error);
+        log(QStringLiteral("The core DovrinCore is missing: nothing at ") + corePath, LogLevel::error);
+        const QString why = AppLocalizations().coreMissing(corePath);
         m_coreGone = true;
         if (!m_connection.isCompleted()) m_connection.failWaiters();
         co_return why;
@@ -604,13 +616,11 @@ QCoro::Task<QString> CoreService::start()
     };
     connect(process, &QProcess::errorOccurred, this, [process, failed](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            failed(QStringLiteral("The core could not be started: ") + process->errorString());
+            failed(AppLocalizations().coreCouldNotStart(process->errorString()));
     });
     connect(process, &QProcess::finished, this, [failed](int code, QProcess::ExitStatus status) {
-        failed(status == QProcess::CrashExit
-                   ? QStringLiteral("The core crashed before it connected")
-                   : QStringLiteral("The core exited with status ") + QString::number(code) +
-                         QStringLiteral(" before it connected"));
+        failed(status == QProcess::CrashExit ? AppLocalizations().coreCrashedBeforeConnecting()
+                                             : AppLocalizations().coreExitedBeforeConnecting(code));
     });
     connect(process, &QProcess::started, this, [this, process] { Q_EMIT processStarted(process->processId()); });
     m_process = process;
@@ -619,8 +629,8 @@ QCoro::Task<QString> CoreService::start()
     const auto device = co_await m_connection.wait(kStartWaitMs);
     if (life.expired()) co_return QStringLiteral("The core service was destroyed");
     if (device && *device) co_return QString();
-    if (process != m_process) co_return QStringLiteral("The core was replaced while starting");
-    const QString why = m_processError.isEmpty() ? QStringLiteral("The core did not connect within 15 s")
+    if (process != m_process) co_return AppLocalizations().coreReplacedWhileStarting();
+    const QString why = m_processError.isEmpty() ? AppLocalizations().coreDidNotConnect(kStartWaitMs / 1000)
                                                  : m_processError;
     log(why, LogLevel::error);
     stopProcess();

@@ -22,8 +22,12 @@ class QLocalServer;
 class QProcess;
 
 // What text operations yield when the core never answered: a failure that
-// callers see as an error, never the "" that means success.
+// callers see as an error, never the "" that means success. A mark callers
+// compare against; the user reads readableCoreFailure of it.
 inline const QString kCoreNoAnswer = QStringLiteral("core did not answer");
+// The user's words for a failure a core operation gave back: the no-answer
+// mark in the user's language; anything else (the core's own words) as it is.
+QString readableCoreFailure(const QString &message);
 
 class CoreHandlerInterface : public QObject {
     Q_OBJECT
@@ -83,9 +87,10 @@ public:
     static constexpr qint64 kEndGraceMs = 3'000;
     static constexpr qint64 kKillWaitMs = 2'000;
     // How long a call whose work is legitimately long may keep the core
-    // from sending anything at all: the listener's start or stop and a
-    // settings update (ports bound, a TUN device set up or removed). A
-    // whole configuration may take the call's own time limit.
+    // from sending anything at all: the listener's start or stop, a
+    // settings update (ports bound, a TUN device set up or removed) and the
+    // proxies of a large profile. Reading a whole profile or configuration
+    // may take the call's own time limit.
     static constexpr qint64 kBusyWorkMs = 30'000;
 
     QCoro::Task<std::optional<ActionResult>> callCore(ActionMethod method, QJsonValue data = {},

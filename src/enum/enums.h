@@ -64,7 +64,7 @@ DOVRIN_ENUM(ChipType, action, delete_)
 DOVRIN_ENUM(CommonCardType, plain, filled)
 DOVRIN_ENUM(QueryTag, proxies)
 DOVRIN_ENUM(FunctionTag, updateClashConfig, updateStatus, updateGroups, applyProfile, savePreferences,
-            changeProxy, handleWill, updateDelay, autoLaunch, renderPause, logs, loadedProvider)
+            changeProxy, handleWill, updateDelay, autoLaunch, renderPause, logs, loadedProvider, releaseMemory)
 
 // Extensions that compute with the enumerations.
 
