@@ -317,8 +317,12 @@ void TicketListPage::renderCards()
     const QWidget *focus = QApplication::focusWidget();
     QHash<qint64, ClickableBox *> old;
     for (ClickableBox *card : cards()) old.insert(card->property("ticketId").toLongLong(), card);
-    const bool onCard = focus && std::any_of(old.cbegin(), old.cend(), [focus](const ClickableBox *c) { return c == focus; });
-    // The focus inside a card (its Close) goes to what stands for it after.
+    const bool onCard = focus && std::any_of(old.cbegin(), old.cend(), [focus](const ClickableBox *c) { return c == focus; })
+                        && std::any_of(m_tickets.cbegin(), m_tickets.cend(), [focus](const Ticket &t) {
+                               return focus->property("ticketId").toLongLong() == t.id;
+                           });
+    // The focus inside a card (its Close), or on one that goes, goes to
+    // what stands for it after.
     std::optional<RebuildFocus> keepFocus;
     if (!onCard) keepFocus.emplace(m_list);
     for (ClickableBox *card : std::as_const(old)) m_listLayout->removeWidget(card);
