@@ -323,7 +323,7 @@ private Q_SLOTS:
             return page->findChild<supportui::ClickableBox *>(notice ? QStringLiteral("noticeHeader") : QStringLiteral("knowledgeRow"));
         };
         QTRY_VERIFY(row() && row()->isVisible());
-        QTRY_VERIFY(page->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(w.routes().size() == 1 && w.routes().last()->isAncestorOf(QApplication::focusWidget()));
         row()->setFocus(Qt::TabFocusReason);
         const QString name = row()->accessibleName();
 
@@ -379,8 +379,8 @@ private Q_SLOTS:
         testsupport::turnLoop();
         const QString said = QStringLiteral("says: ") + pageState(page)->failureMessage();
         const QStringList heard = supporttest::heard(told);
-        QCOMPARE(heard.filter(QStringLiteral("says: ")), QStringList{said});
-        QCOMPARE(heard.last(), said);
+        QVERIFY2(heard.filter(QStringLiteral("says: ")) == QStringList{said} && heard.last() == said,
+                 qPrintable(heard.join(QStringLiteral(" | "))));
     }
 
     void knowledgeKeepsThePanelsOrder()

@@ -273,7 +273,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("said");
         QTest::newRow("sent") << false << "Reply successful";
-        QTest::newRow("failed") << true << "Failed to reply:忙";
+        QTest::newRow("failed") << true << "Failed to reply:回复工单失败: 忙";
     }
     void replyOutcomeIsHeardOnce()
     {
