@@ -277,10 +277,21 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus && route->isAncestorOf(focus));
-        QAccessibleInterface *own = QAccessible::queryAccessibleInterface(focus);
-        QVERIFY(own && own->state().focused);
-        const QStringList focused = focusedNodes(QAccessible::queryAccessibleInterface(&window));
-        QVERIFY2(focused.size() == 1, qPrintable(focused.join(QStringLiteral(" | "))));
+        // The control it opens on, then each of its Tab stops (the
+        // withdrawal's account field after its drop-down).
+        QList<QWidget *> stops{focus};
+        for (QWidget *w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain())
+            if (route->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
+                && !w->focusProxy() && !stops.contains(w))
+                stops << w;
+        for (QWidget *stop : std::as_const(stops)) {
+            stop->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), stop);
+            QAccessibleInterface *own = QAccessible::queryAccessibleInterface(stop);
+            QVERIFY(own && own->state().focused);
+            const QStringList focused = focusedNodes(QAccessible::queryAccessibleInterface(&window));
+            QVERIFY2(focused.size() == 1, qPrintable(focused.join(QStringLiteral(" | "))));
+        }
         route->close();
         testsupport::turnLoop();
     }
