@@ -1,5 +1,6 @@
 #include "pages/home_page.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include "widgets/animation.h"
 #include "widgets/back_guards.h"
 #include "widgets/curves.h"
+#include "widgets/layout_items.h"
 #include "widgets/page_stack.h"
 #include "widgets/theme.h"
 
@@ -363,12 +365,17 @@ void HomePageView::syncSlots(const NavigationItems &items)
         slot->item = item;
         next.push_back(std::move(slot));
     }
-    for (auto &gone : m_slots)
-        if (gone && gone->stack) gone->stack->deleteLater();
+    QList<QPointer<PageStack>> gone;
+    for (auto &old : m_slots)
+        if (old && old->stack) gone << old->stack;
     m_slots = std::move(next);
     m_index = shown ? indexOf(*shown) : -1;
     m_leaving = -1;
     place();
+    for (const QPointer<PageStack> &stack : gone) {
+        handFocusOn(stack);
+        discardWidget(stack);
+    }
 }
 
 void HomePageView::ensureBuilt(Slot &slot)
@@ -452,15 +459,33 @@ void HomePageView::finishSwitch()
     m_animation->stop();
     if (m_leaving >= 0 && m_leaving < count() && m_leaving != m_index) {
         Slot &old = *m_slots[m_leaving];
+        handFocusOn(old.stack);
         // A page that is not kept goes when it is no longer shown.
         if (!old.item.keep && old.stack) {
-            old.stack->deleteLater();
+            discardWidget(old.stack);
             old.stack = nullptr;
             old.page = nullptr;
         }
     }
     m_leaving = -1;
     place();
+}
+
+void HomePageView::handFocusOn(QWidget *leaving)
+{
+    // The focus in a page that goes (the page tab was pressed by a screen
+    // reader, the focus stayed in the page) moves once, straight to the
+    // shown page's first control: hidden with the page, it would walk
+    // through the next Tab stop; deleted with it, the window kept none.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!leaving || !focus || !leaving->isAncestorOf(focus)) return;
+    if (m_index < 0 || m_index >= count() || !m_slots[m_index]->stack) return;
+    PageStack *shown = m_slots[m_index]->stack;
+    if (!shown->isVisible()) {
+        shown->setGeometry(rect());
+        shown->show();
+    }
+    focusFirstTabStop(shown);
 }
 
 void HomePageView::place()

@@ -160,6 +160,7 @@ private:
     void place();
     void showIndex(int index, bool animate);
     void finishSwitch();
+    void handFocusOn(QWidget *leaving);
     int indexOf(PageLabel label) const;
 
     std::vector<std::unique_ptr<Slot>> m_slots;

@@ -52,6 +52,15 @@ QString primaryActionOf(QAccessible::Role role)
                                          : QAccessibleActionInterface::pressAction();
 }
 
+// Qt reads the focused state from QWidget::hasFocus, which follows a focus
+// proxy: a form field's box, a dialog that hands its focus to a field and a
+// text box's viewport all said they had the focus of the control inside,
+// and a screen reader looking for the focus by state found them first.
+void keepOwnFocus(QAccessible::State &s, const QWidget *w)
+{
+    s.focused = w && w == QApplication::focusWidget();
+}
+
 // A child that says what its control says (a row's own switch, an option
 // row's own mark) and takes no focus of its own is a part of that control,
 // not a node beside it: a screen reader would speak it twice.
@@ -93,6 +102,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
+        keepOwnFocus(s, widget());
         if (const AccessibleControl *c = control()) c->addAccessibleState(s);
         return s;
     }
@@ -152,6 +162,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
+        keepOwnFocus(s, widget());
         if (role() == QAccessible::PageTab) {
             s.selectable = true;
             s.selected = button()->isChecked();
@@ -197,6 +208,13 @@ class OutcomeInterface : public QAccessibleWidget {
 public:
     explicit OutcomeInterface(QWidget *w) : QAccessibleWidget(w, QAccessible::Notification) {}
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        keepOwnFocus(s, widget());
+        return s;
+    }
+
     QString text(QAccessible::Text t) const override
     {
         QString out = QAccessibleWidget::text(t);
@@ -225,6 +243,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
+        keepOwnFocus(s, widget());
         s.expandable = true;
         s.expanded = box()->view()->isVisible();
         s.collapsed = !s.expanded;
@@ -272,6 +291,13 @@ class ScrollAreaInterface : public QAccessibleWidget {
 public:
     explicit ScrollAreaInterface(QAbstractScrollArea *area) : QAccessibleWidget(area, QAccessible::Client) {}
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        keepOwnFocus(s, widget());
+        return s;
+    }
+
     bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
     int childCount() const override { return int(parts().size()); }
     QAccessibleInterface *child(int index) const override
@@ -305,10 +331,39 @@ private:
     }
 };
 
-// Only where Qt would give its own scroll area interface: its item views,
-// text boxes and the rest keep theirs, asked for their own class first.
+// A widget Qt knows only as a QWidget (a form field, a dialog, a scroll
+// area's viewport): Qt's own interface, but the focused state is its own.
+class PlainWidgetInterface : public QAccessibleWidget {
+public:
+    explicit PlainWidgetInterface(QWidget *w) : QAccessibleWidget(w) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        keepOwnFocus(s, widget());
+        return s;
+    }
+};
+
+// A widget of a class of its own, or the current viewport of a scroll area.
+// A widget being destroyed is neither (its class is QWidget by then, its
+// scroll area's too): it is left to Qt's factory, which gives none then.
+bool isLivePlainWidget(QObject *object)
+{
+    if (!object || !object->isWidgetType()) return false;
+    auto *w = static_cast<QWidget *>(object);
+    if (w->metaObject() != &QWidget::staticMetaObject) return true;
+    auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());
+    return area && area->viewport() == w;
+}
+
+// Only where Qt would give its own scroll area interface or its plain widget
+// one: its item views, text boxes and the rest keep theirs, asked for their
+// own class first.
 QAccessibleInterface *scrollAreaFactory(const QString &className, QObject *object)
 {
+    if (className == QLatin1String("QWidget"))
+        return isLivePlainWidget(object) ? new PlainWidgetInterface(static_cast<QWidget *>(object)) : nullptr;
     if (className != QLatin1String("QScrollArea") && className != QLatin1String("QAbstractScrollArea")) return nullptr;
     auto *area = qobject_cast<QAbstractScrollArea *>(object);
     return area ? new ScrollAreaInterface(area) : nullptr;

@@ -367,6 +367,19 @@ void OverlayRoute::giveOpeningFocus()
         target->setFocus(Qt::TabFocusReason);
 }
 
+bool OverlayRoute::giveOpeningFocusNow()
+{
+    // A route whose content shows on the way in (a sheet, a page) gives it
+    // at once: a page that failed to load meanwhile was heard saying so,
+    // then cut short by the focus moving in at the end.
+    if (usesSnapshot() || !m_content) return false;
+    QWidget *target = focusOnOpening();
+    if (!target || (target == m_content && !m_content->focusProxy())) return false;
+    if (!target->isVisible() || !target->isEnabled()) return false;
+    target->setFocus(Qt::TabFocusReason);
+    return QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget());
+}
+
 QWidget *OverlayRoute::focusOnOpening() const
 {
     // The first control, not the content, which has no name.
@@ -582,7 +595,7 @@ void OverlayHost::push(OverlayRoute *route)
     raise();
     route->show();
     route->raise();
-    route->setFocus();
+    if (!route->giveOpeningFocusNow()) route->setFocus();
     updateInert();
     route->opened(below);
     Q_EMIT routePushed();
@@ -737,9 +750,14 @@ void OverlayHost::routeFinished(OverlayRoute *route)
 
 void OverlayHost::routeClosing(OverlayRoute *route)
 {
-    updateInert();
+    // What lies below is live again and takes the focus back before the
+    // closing route is disabled with the rest: disabled with the focus in
+    // it, Qt handed the focus to the next Tab stop first (the sheet's
+    // Refresh), a focus a screen reader hears on the way.
+    setInert(false);
     OverlayRoute *top = topRoute();
     if (!route->m_focusBefore.restore(top ? static_cast<QWidget *>(top) : parentWidget()) && top) top->setFocus();
+    updateInert();
 }
 
 // Dialog route ---------------------------------------------------------------

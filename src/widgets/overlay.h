@@ -188,6 +188,9 @@ private:
     void onValue(double v);
     void onStatus(AnimationController::Status s);
     void giveOpeningFocus();
+    // Gives the opening focus as the route is pushed, where its content
+    // already shows; false when it waits for the end of the way in.
+    bool giveOpeningFocusNow();
 
     QPointer<QWidget> m_content;
     AnimationController *m_animation;

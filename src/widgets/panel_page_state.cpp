@@ -196,10 +196,15 @@ void PanelPageState::setPhase(Phase phase)
         m_spinner->setFocus(Qt::OtherFocusReason);
     } else if (shown != before && spinnerHeld) {
         const FocusPlace place = std::exchange(m_focusBefore, FocusPlace());
+        // The failure is told once the focus has moved: told first, a
+        // screen reader cuts it short for the focus.
+        const bool failing = shown == m_failed;
+        if (failing) m_failedText->hide();
         shown->show();
         // Else the first control of what shows now (Retry after a failure),
         // where the focus shows.
         if (!place.restore(shown) && !focusFirstTabStop(shown)) shown->setFocus(Qt::OtherFocusReason);
+        if (failing) m_failedText->show();
     }
     m_stack->setCurrentWidget(shown);
     if (phase != Phase::loading) {

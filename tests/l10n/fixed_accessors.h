@@ -390,6 +390,7 @@
     X(renewSubscription, renewSubscription) \
     X(renewalTrafficNotice, renewalTrafficNotice) \
     X(replyFailed, replyFailed) \
+    X(replySuccess, replySuccess) \
     X(requestTimeout, requestTimeout) \
     X(reset, reset) \
     X(resetPackageNotice, resetPackageNotice) \

@@ -279,7 +279,7 @@ private Q_SLOTS:
     ++count;
         DOVRIN_FIXED_TEXT_ACCESSORS(X)
 #undef X
-        QCOMPARE(count, 505);
+        QCOMPARE(count, 506);
     }
 
     void methodsInEnglish_data()

@@ -16,6 +16,7 @@
 #include "manager/status_manager.h"
 #include "manager/status_queue.h"
 #include "providers/state_fixture.h"
+#include "support/accessibility_events.h"
 #include "widgets/overlay.h"
 #include "widgets/panel_page_state.h"
 #include "widgets/sheets.h"
@@ -87,5 +88,21 @@ private:
 };
 
 using SupportPhase = PanelPageState::Phase;
+
+// What a screen reader was told, in order: each focus ("focus: " and the
+// name, " (gone)" when its widget has been destroyed since) and each message
+// shown ("says: " and its text).
+inline QStringList heard(const testsupport::AccessibilityEvents &told)
+{
+    QStringList out;
+    for (const auto &e : told.events()) {
+        if (e.type == QAccessible::Focus)
+            out << QStringLiteral("focus: ") + e.name + (e.object ? QString() : QStringLiteral(" (gone)"));
+        else if (e.type == QAccessible::ObjectShow
+                 && (e.role == QAccessible::Notification || e.role == QAccessible::AlertMessage))
+            out << QStringLiteral("says: ") + e.name;
+    }
+    return out;
+}
 
 } // namespace supporttest

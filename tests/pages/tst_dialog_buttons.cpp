@@ -7,6 +7,7 @@
 #include "support/theme_support.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPointer>
 #include <QScrollArea>
 #include <QApplication>
@@ -184,6 +185,22 @@ QWidget *lowestInBody(QScrollArea *body)
     return lowest;
 }
 
+// Every node of the window that reports the focused state, as a screen
+// reader finds them when it looks for the focus by state.
+QStringList focusedNodes(QAccessibleInterface *node, int depth = 0)
+{
+    QStringList out;
+    if (!node || !node->isValid() || depth > 64) return out;
+    if (node->state().focused) {
+        QObject *o = node->object();
+        out << QStringLiteral("%1 '%2' (%3)")
+                   .arg(QString::number(int(node->role()), 16), node->text(QAccessible::Name),
+                        o ? QString::fromLatin1(o->metaObject()->className()) : QStringLiteral("-"));
+    }
+    for (int i = 0; i < node->childCount(); ++i) out << focusedNodes(node->child(i), depth + 1);
+    return out;
+}
+
 } // namespace tst_dialog_buttons
 
 using namespace tst_dialog_buttons;
@@ -229,6 +246,52 @@ private Q_SLOTS:
         QWidget *content = route->content();
         // Laid out once its own layout has taken everything in.
         QTRY_VERIFY2(cutParts(&window, content).isEmpty(), qPrintable(cutParts(&window, content).join(QStringLiteral(" | "))));
+        route->close();
+        testsupport::turnLoop();
+    }
+
+    // With the focus on the control a dialog opens on (a field of a form,
+    // whose box and whose dialog hand their focus to it), that control is
+    // the one node of the window that says it has the focus.
+    void onlyTheFocusSaysItIsFocused_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const QString &dialog : dialogNames()) QTest::newRow(qPrintable(dialog)) << dialog;
+    }
+    void onlyTheFocusSaysItIsFocused()
+    {
+        QFETCH(QString, dialog);
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        ManualTimeScope time;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(1000, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        openDialog(dialog, &window);
+        OverlayRoute *route = nullptr;
+        QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
+        time.source.advance(1000);
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && route->isAncestorOf(focus));
+        // The control it opens on, then each of its Tab stops (the
+        // withdrawal's account field after its drop-down).
+        QList<QWidget *> stops{focus};
+        for (QWidget *w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain())
+            if (route->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
+                && !w->focusProxy() && !stops.contains(w))
+                stops << w;
+        for (QWidget *stop : std::as_const(stops)) {
+            stop->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), stop);
+            QAccessibleInterface *own = QAccessible::queryAccessibleInterface(stop);
+            QVERIFY(own && own->state().focused);
+            const QStringList focused = focusedNodes(QAccessible::queryAccessibleInterface(&window));
+            QVERIFY2(focused.size() == 1, qPrintable(focused.join(QStringLiteral(" | "))));
+        }
         route->close();
         testsupport::turnLoop();
     }

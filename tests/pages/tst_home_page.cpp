@@ -3,6 +3,9 @@
 #include "support/accessibility_events.h"
 
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
@@ -358,6 +361,73 @@ private Q_SLOTS:
         QVERIFY(page.view()->currentPage());
         page.view()->toPage(PageLabel::plans);
         QCOMPARE(page.view()->currentPage(), plans.data());
+    }
+
+    // A screen reader presses a page tab while the focus is in the page
+    // shown (the dashboard's node selector): the focus moves once, to the
+    // new page's first control, whether the page left is kept or not.
+    void focusFollowsToTheNewPage_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<PageLabel>("from");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("dashboard, not kept, to the plans") << 1000.0 << PageLabel::dashboard << "Plans" << "plans first";
+        QTest::newRow("dashboard, narrow") << 380.0 << PageLabel::dashboard << "Plans" << "plans first";
+        QTest::newRow("plans, kept, to the dashboard") << 1000.0 << PageLabel::plans << "Home" << "dashboard first";
+    }
+    void focusFollowsToTheNewPage()
+    {
+        QFETCH(double, width);
+        QFETCH(PageLabel, from);
+        QFETCH(QString, tab);
+        QFETCH(QString, first);
+        // Each page: its first control, then the one the focus is in.
+        const auto pageOf = [](const QString &name) {
+            return [name]() -> QWidget * {
+                auto *page = new QWidget;
+                auto *column = new QVBoxLayout(page);
+                for (const QString &which : {QStringLiteral("first"), QStringLiteral("inside")}) {
+                    auto *button = new QPushButton(name + QLatin1Char(' ') + which);
+                    button->setObjectName(which);
+                    column->addWidget(button);
+                }
+                return page;
+            };
+        };
+        Navigation::setPageBuilder(PageLabel::dashboard, pageOf(QStringLiteral("dashboard")));
+        Navigation::setPageBuilder(PageLabel::plans, pageOf(QStringLiteral("plans")));
+        const auto unset = qScopeGuard([] {
+            Navigation::setPageBuilder(PageLabel::dashboard, {});
+            Navigation::setPageBuilder(PageLabel::plans, {});
+        });
+        HomeShell shell;
+        homeUseWidth(width);
+        homeSetAnimate(false);
+        currentPageLabelProvider.set(from);
+        HomePage page;
+        page.resize(int(width), 700);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        auto *inside = page.view()->currentPage()->findChild<QPushButton *>(QStringLiteral("inside"));
+        QVERIFY(inside);
+        inside->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), inside);
+
+        testsupport::AccessibilityEvents told;
+        QAccessibleInterface *node = testsupport::findAccessible(&page, QAccessible::PageTab, tab);
+        QVERIFY(node);
+        QVERIFY(testsupport::doAccessibleAction(node, QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(page.view()->currentPage() && page.view()->currentPage()->isAncestorOf(QApplication::focusWidget()));
+        testsupport::turnLoop();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), QStringLiteral("first"));
+        QStringList focuses;
+        for (const auto &e : told.events())
+            if (e.type == QAccessible::Focus) focuses << e.name;
+        QCOMPARE(focuses, QStringList{first});
     }
 
     void loadingOverlay()

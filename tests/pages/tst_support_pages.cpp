@@ -3,6 +3,7 @@
 #include "support/theme_support.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -294,6 +295,92 @@ private Q_SLOTS:
             QTRY_VERIFY(!notices->headers().isEmpty()
                         && QAccessible::queryAccessibleInterface(notices->headers().first())->state().expanded);
         }
+    }
+
+    // One focus move per action, straight to where it ends: a notice opened
+    // from its header stays on its header; Escape from an article opened
+    // from the knowledge centre's sheet goes back to the article's entry.
+    void oneFocusMovePerAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("notice opened") << "notice";
+        QTest::newRow("article left with Escape") << "article";
+    }
+    void oneFocusMovePerAction()
+    {
+        QFETCH(QString, action);
+        auto *base = new QPushButton(QStringLiteral("Open"));
+        PageWindow w(base, QSize(1200, 760));
+        QApplication::setActiveWindow(w.window());
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+        base->setFocus(Qt::TabFocusReason);
+        const bool notice = action == QLatin1String("notice");
+        QVERIFY(supportroutes::open(base, notice ? supportroutes::kNoticeCenter : supportroutes::kKnowledgeCenter));
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = notice ? static_cast<QWidget *>(w.find<NoticePage>()) : w.find<KnowledgeCenterPage>()));
+        QTRY_COMPARE(pageState(page)->phase(), SupportPhase::data);
+        const auto row = [&] {
+            return page->findChild<supportui::ClickableBox *>(notice ? QStringLiteral("noticeHeader") : QStringLiteral("knowledgeRow"));
+        };
+        QTRY_VERIFY(row() && row()->isVisible());
+        QTRY_VERIFY(w.routes().size() == 1 && w.routes().last()->isAncestorOf(QApplication::focusWidget()));
+        row()->setFocus(Qt::TabFocusReason);
+        const QString name = row()->accessibleName();
+
+        testsupport::AccessibilityEvents told;
+        if (notice) {
+            QTest::keyClick(row(), Qt::Key_Space);
+            QTRY_VERIFY(static_cast<NoticePage *>(page)->isExpanded(0));
+        } else {
+            QTest::keyClick(row(), Qt::Key_Return);
+            KnowledgeArticlePage *article = nullptr;
+            QTRY_VERIFY((article = w.find<KnowledgeArticlePage>()));
+            QTRY_COMPARE(article->state()->phase(), SupportPhase::data);
+            QTRY_VERIFY(w.routes().size() == 2 && w.routes().last()->isAncestorOf(QApplication::focusWidget()));
+            QTRY_VERIFY(!w.routes().last()->animation()->isAnimating());
+            told.clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_COMPARE(w.routes().size(), 1);
+        }
+        QTRY_VERIFY(row() && QApplication::focusWidget() == row());
+        testsupport::turnLoop();
+        QCOMPARE(supporttest::heard(told), QStringList{QStringLiteral("focus: ") + name});
+    }
+
+    // A page that fails to load while its sheet or page comes in: its
+    // failure is heard once, after the focus moved into it (a focus move
+    // after it would cut it short).
+    void loadFailureIsHeardAfterTheFocus_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("side sheet") << 1200;
+        QTest::newRow("page") << 380;
+    }
+    void loadFailureIsHeardAfterTheFocus()
+    {
+        QFETCH(int, width);
+        ManualTimeScope time;
+        m_standin.script(QJsonObject{{"path", "/api/v1/user/stat/getTrafficLog"}, {"status", 500}, {"times", 1},
+                                     {"body", QJsonObject{{"message", "面板维护中"}}}});
+        auto *base = new QPushButton(QStringLiteral("Open"));
+        PageWindow w(base, QSize(width, 700));
+        QApplication::setActiveWindow(w.window());
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+        base->setFocus(Qt::TabFocusReason);
+        testsupport::AccessibilityEvents told;
+        QVERIFY(supportroutes::open(base, supportroutes::kTrafficDetail));
+        TrafficDetailPage *page = nullptr;
+        QTRY_VERIFY((page = w.find<TrafficDetailPage>()));
+        // The answer comes while the sheet is still on its way in.
+        QTRY_COMPARE(pageState(page)->phase(), SupportPhase::failed);
+        time.source.advance(1000);
+        QTRY_VERIFY(!w.routes().isEmpty() && !w.routes().last()->animation()->isAnimating());
+        QTRY_VERIFY(w.routes().last()->isAncestorOf(QApplication::focusWidget()));
+        testsupport::turnLoop();
+        const QString said = QStringLiteral("says: ") + pageState(page)->failureMessage();
+        const QStringList heard = supporttest::heard(told);
+        QVERIFY2(heard.filter(QStringLiteral("says: ")) == QStringList{said} && heard.last() == said,
+                 qPrintable(heard.join(QStringLiteral(" | "))));
     }
 
     void knowledgeKeepsThePanelsOrder()

@@ -187,6 +187,40 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), page->cards().first());
     }
 
+    // A ticket closed from its detail by the keyboard: the focus goes back
+    // once, to the ticket's card, which the list's fetch afterwards leaves
+    // in place (no stop on a card dropped a moment later), and "Ticket
+    // closed" is heard after it.
+    void closeFromTheDetailMovesTheFocusOnce()
+    {
+        auto *page = new TicketListPage;
+        PageWindow w(page);
+        QApplication::setActiveWindow(w.window());
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        QTRY_VERIFY(!page->cards().isEmpty());
+        QCOMPARE(page->tickets().first().status, qint64(0));
+        page->cards().first()->setFocus(Qt::TabFocusReason);
+        const QString name = page->cards().first()->accessibleName();
+        QTest::keyClick(page->cards().first(), Qt::Key_Return);
+        TicketDetailPage *detail = nullptr;
+        QTRY_VERIFY((detail = w.find<TicketDetailPage>()));
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QTRY_VERIFY(detail->closeAction()->isVisible());
+        QTRY_VERIFY(!w.routes().isEmpty() && !w.routes().last()->animation()->isAnimating());
+        detail->closeAction()->setFocus(Qt::TabFocusReason);
+
+        testsupport::AccessibilityEvents told;
+        QTest::keyClick(detail->closeAction(), Qt::Key_Space);
+        QTRY_VERIFY(w.routes().isEmpty());
+        QTRY_COMPARE(page->tickets().first().status, qint64(1));
+        QTRY_VERIFY(!page->isRefreshing());
+        QTRY_VERIFY(supporttest::heard(told).contains(QStringLiteral("says: Ticket closed")));
+        testsupport::turnLoop();
+        QCOMPARE(supporttest::heard(told), (QStringList{QStringLiteral("focus: ") + name, QStringLiteral("says: Ticket closed")}));
+        QCOMPARE(QApplication::focusWidget(), page->cards().first());
+    }
+
     // A reply sent from the keyboard, with Send or with Ctrl+Enter in the
     // box, leaves the focus in the reply box (Send is disabled meanwhile),
     // ready for the next reply, after the thread has been fetched again
@@ -229,6 +263,39 @@ private Q_SLOTS:
             QVERIFY(input->toPlainText().isEmpty());
         }
         QCOMPARE(detail->state()->phase(), SupportPhase::data);
+        QCOMPARE(QApplication::focusWidget(), input);
+    }
+
+    // A reply's outcome, sent or failed, is heard once, after the focus
+    // went to the spinner and came back to the reply box.
+    void replyOutcomeIsHeardOnce_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("sent") << false << "Reply successful";
+        QTest::newRow("failed") << true << "Failed to reply:回复工单失败: 忙";
+    }
+    void replyOutcomeIsHeardOnce()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, said);
+        if (refused) m_standin.script(ticketAnswer("/user/ticket/reply", QJsonObject{{"message", "忙"}}, 500, 1));
+        auto *detail = new TicketDetailPage(7);
+        PageWindow w(detail, QSize(600, 760));
+        QApplication::setActiveWindow(w.window());
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QPlainTextEdit *input = detail->replyInput();
+        input->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(input, QStringLiteral("thanks"));
+        testsupport::AccessibilityEvents told;
+        QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!detail->isSending());
+        QTRY_VERIFY(!supporttest::heard(told).filter(QStringLiteral("says: ")).isEmpty());
+        testsupport::turnLoop();
+        const QStringList heard = supporttest::heard(told);
+        QCOMPARE(heard.filter(QStringLiteral("says: ")), QStringList{QStringLiteral("says: ") + said});
+        QCOMPARE(heard.last(), QStringLiteral("says: ") + said);
         QCOMPARE(QApplication::focusWidget(), input);
     }
 

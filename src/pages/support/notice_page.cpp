@@ -101,9 +101,11 @@ void NoticePage::toggleExpanded(int index)
     QWidget *old = item->widget();
     QWidget *fresh = buildCard(index, m_notices[index]);
     delete m_listLayout->replaceWidget(old, fresh);
-    discardWidget(old);
+    // The new header takes the focus before the old card hides: hidden
+    // with the focus, it handed it to the next Tab stop first (Back).
     fresh->show();
     if (auto *header = fresh->findChild<ClickableBox *>(QStringLiteral("noticeHeader"))) header->setFocus();
+    discardWidget(old);
 }
 
 void NoticePage::render()

@@ -1,6 +1,8 @@
 #include "pages/support/ticket_pages.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/panel/api_service.h"
 #include "common/timer_source.h"
@@ -154,6 +157,17 @@ QColor ticketOnBandColor(const ThemeData &t, qint64 level)
                       : level == 1 ? t.colors.onSecondaryContainer : t.colors.onPrimaryContainer;
 }
 
+// Takes everything out of a card to fill it again: the rows with their
+// widgets too (deleting a row's layout would leave its widgets behind).
+void emptyTicketCard(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QLayout *inner = item->layout()) emptyTicketCard(inner);
+        discardWidget(item->widget());
+        delete item;
+    }
+}
+
 // Holds the list and keeps the floating button at its bottom-right corner.
 class TicketFabHost : public QWidget {
 public:
@@ -290,25 +304,52 @@ void TicketListPage::render()
     // Busy, not disabled: a disabled button would hand the keyboard user's
     // focus away, and the dialog it opens would give it back elsewhere.
     m_fab->setBusy(m_creating);
-    if (!m_loading && !m_error) {
-        // The cards are built again from the current tickets; the focused
-        // one's successor keeps the focus.
-        const RebuildFocus keepFocus(m_list);
-        clearLayoutItems(m_listLayout, 0, 1);
-        for (int i = 0; i < m_tickets.size(); ++i) m_listLayout->insertWidget(i, buildCard(m_tickets[i]));
-    }
+    if (!m_loading && !m_error) renderCards();
     m_state->showFor(m_loading, m_error, !m_tickets.isEmpty());
 }
 
-QWidget *TicketListPage::buildCard(const Ticket &ticket)
+void TicketListPage::renderCards()
+{
+    // A ticket's card stays the same widget, its insides built again: a
+    // card with the focus keeps it through a fetch (the detail closed, a
+    // refresh), where a new card would take it once more and a screen
+    // reader would hear of a card that is dropped a moment later.
+    const QWidget *focus = QApplication::focusWidget();
+    QHash<qint64, ClickableBox *> old;
+    for (ClickableBox *card : cards()) old.insert(card->property("ticketId").toLongLong(), card);
+    const bool onCard = focus && std::any_of(old.cbegin(), old.cend(), [focus](const ClickableBox *c) { return c == focus; })
+                        && std::any_of(m_tickets.cbegin(), m_tickets.cend(), [focus](const Ticket &t) {
+                               return focus->property("ticketId").toLongLong() == t.id;
+                           });
+    // The focus inside a card (its Close), or on one that goes, goes to
+    // what stands for it after.
+    std::optional<RebuildFocus> keepFocus;
+    if (!onCard) keepFocus.emplace(m_list);
+    for (ClickableBox *card : std::as_const(old)) m_listLayout->removeWidget(card);
+    clearLayoutItems(m_listLayout, 0, 1);
+    for (int i = 0; i < m_tickets.size(); ++i) {
+        ClickableBox *card = old.take(m_tickets[i].id);
+        m_listLayout->insertWidget(i, buildCard(m_tickets[i], card));
+    }
+    for (ClickableBox *gone : std::as_const(old)) discardWidget(gone);
+}
+
+QWidget *TicketListPage::buildCard(const Ticket &ticket, ClickableBox *card)
 {
     const qint64 level = ticket.level;
-    auto *card = new ClickableBox([](const ThemeData &t) { return t.colors.surfaceContainerLow; }, 12);
-    card->setObjectName(QStringLiteral("ticketCard"));
-    setRebuildKey(card, ticket.id);
-    card->setBorder([](const ThemeData &t) { return t.colors.outlineVariant; });
+    if (card) {
+        emptyTicketCard(card->contentLayout());
+    } else {
+        card = new ClickableBox([](const ThemeData &t) { return t.colors.surfaceContainerLow; }, 12);
+        card->setObjectName(QStringLiteral("ticketCard"));
+        card->setProperty("ticketId", ticket.id);
+        setRebuildKey(card, ticket.id);
+        card->setBorder([](const ThemeData &t) { return t.colors.outlineVariant; });
+        card->contentLayout()->setContentsMargins(0, 0, 0, 12);
+        const qint64 id = ticket.id;
+        connect(card, &ClickableBox::activated, this, [this, id] { openTicket(id); });
+    }
     card->setAccessibleName(ticket.subject + QStringLiteral(", ") + support::priorityLabel(level));
-    card->contentLayout()->setContentsMargins(0, 0, 0, 12);
 
     auto *band = new TintedBox([level](const ThemeData &t) { return ticketBandColor(t, level); }, 12,
                                TintedBox::Corners::top);
@@ -361,8 +402,6 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket)
         last->setContentsMargins(12, 0, 12, 0);
         card->contentLayout()->addWidget(last);
     }
-    const qint64 id = ticket.id;
-    connect(card, &ClickableBox::activated, this, [this, id] { openTicket(id); });
     return card;
 }
 
@@ -692,6 +731,9 @@ QCoro::Task<> TicketDetailPage::submitReply()
         m_input->clear();
         co_await fetchTicketDetail();
         if (!self) co_return;
+        // Heard like a failure is, once the focus is back in the reply box:
+        // the thread fetched again says nothing a screen reader speaks.
+        supportui::notify(this, appLocalizations().replySuccess(), NoticeKind::green);
     } else {
         // A refusal keeps the typed text too, so it can be sent again.
         const QString why = sent.isSuccess() ? QString() : support::withoutException(sent.message);
@@ -711,8 +753,10 @@ QCoro::Task<> TicketDetailPage::closeTicket()
     const Result<bool> closed = co_await apiService().closeTicket(m_ticketId);
     if (!self) co_return;
     if (closed.isSuccess() && closed.data.value_or(false)) {
-        supportui::notify(this, appLocalizations().ticketClosed(), NoticeKind::green);
+        // Closed first: the focus goes back to the ticket's card, then the
+        // notice is heard (a focus move would cut it short).
         OverlayRoute::closeFrom(this, QVariant(true));
+        supportui::notify(this, appLocalizations().ticketClosed(), NoticeKind::green);
         co_return;
     }
     const QString why = closed.isSuccess() ? QString() : support::withoutException(closed.message);

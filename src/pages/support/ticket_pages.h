@@ -75,7 +75,9 @@ public:
 
 private:
     void render();
-    QWidget *buildCard(const Ticket &ticket);
+    void renderCards();
+    // Fills card (a new one when none) with the ticket.
+    QWidget *buildCard(const Ticket &ticket, supportui::ClickableBox *card = nullptr);
     void retranslate();
 
     PanelPageState *m_state;
