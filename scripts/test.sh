@@ -21,15 +21,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   -DDOVRIN_SANITIZE=ON -DDOVRIN_BUILD_BENCH=OFF
 
 # Tests and benchmarks named: scripts/run.sh configures the same folder without them.
-# Each in a process group of its own, so that an interrupted run ends it.
+# Each in a session of its own, so that an interrupted run ends it. Where
+# the kernel shares the processor out by session first (autogroups), only
+# the session's own nice value keeps it behind the tests.
+lowest() { # log, command...: started in the background; $! names its session
+  log=$1; shift
+  setsid sh -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' lowest "$@" >"$log" 2>&1 &
+}
 mkdir -p "$root/build"
 fuzz_build=""; release_build=""
 trap 'for g in $fuzz_build $release_build; do kill -- "-$g" 2>/dev/null || true; done' EXIT
 trap 'exit 130' INT TERM
-setsid nice -n 19 "$root/scripts/fuzz.sh" --build-only >"$root/build/fuzz-build.log" 2>&1 &
+lowest "$root/build/fuzz-build.log" "$root/scripts/fuzz.sh" --build-only
 fuzz_build=$!
-setsid nice -n 19 "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release \
-  -DDOVRIN_BUILD_TESTS=ON -DDOVRIN_BUILD_BENCH=ON >"$root/build/release-build.log" 2>&1 &
+lowest "$root/build/release-build.log" "$root/scripts/build.sh" "$root/build/release" \
+  -DCMAKE_BUILD_TYPE=Release -DDOVRIN_BUILD_TESTS=ON -DDOVRIN_BUILD_BENCH=ON
 release_build=$!
 
 status=0
