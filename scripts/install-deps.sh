@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build ccache pkg-config
+build-essential cmake ninja-build ccache pkg-config lld
 clang-14 libclang-rt-14-dev
 qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
 libqt6svg6 qt6-qpa-plugins libgl-dev

@@ -1,4 +1,5 @@
-// One libFuzzer program per reader: DOVRIN_FUZZ_READER names it.
+// One libFuzzer program per reader: each program defines dovrinFuzzReader,
+// the name of its reader, so this file is compiled once for all of them.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -6,6 +7,8 @@
 
 #include "common/common_print.h"
 #include "readers.h"
+
+extern const char *const dovrinFuzzReader;
 
 namespace {
 const fuzzreaders::Entry *g_reader = nullptr;
@@ -16,9 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QCoreApplication app(*argc, *argv);
     // The readers log what they refuse; printing every refusal is most of the cost.
     commonPrint().setPrinter([](const QString &) {});
-    g_reader = fuzzreaders::find(DOVRIN_FUZZ_READER);
+    g_reader = fuzzreaders::find(dovrinFuzzReader);
     if (!g_reader) {
-        std::fprintf(stderr, "no reader named %s\n", DOVRIN_FUZZ_READER);
+        std::fprintf(stderr, "no reader named %s\n", dovrinFuzzReader);
         std::abort();
     }
     return 0;
