@@ -135,6 +135,7 @@ NoticeColors noticeColors(NoticeKind kind, const color::ColorScheme &scheme)
     switch (kind) {
     case NoticeKind::ordinary: break;
     case NoticeKind::error: return {scheme.error, color::readableOn(scheme.onError, scheme.error)};
+    case NoticeKind::primary: return {scheme.primary, color::readableOn(scheme.onPrimary, scheme.primary)};
     // The Material red and green, and their 800 shades.
     case NoticeKind::red: return onFixed(QColor(0xFFF44336));
     case NoticeKind::green: return onFixed(QColor(0xFF4CAF50));
