@@ -465,6 +465,11 @@ void StatusManager::layoutOverlay()
     m_notice->setGeometry(kSideMargin - m.left(), 0, w + m.left() + m.right(), noticeH);
     m_loading->setGeometry(0, m.top() + visibleNoticeH, w + 2 * kSideMargin, loadingH);
     m_overlay->raise();
+    // Where the card ends once grown: a dialog placed below it stays put
+    // while the card eases in.
+    const int cardBottom = m_card ? origin.y() + top + std::max(0, m_toHeight - m.top() - m.bottom()) : 0;
+    if (layer->property(overlay::kNoticeBottomProperty).toInt() != cardBottom)
+        layer->setProperty(overlay::kNoticeBottomProperty, cardBottom);
 }
 
 void StatusManager::resizeEvent(QResizeEvent *)

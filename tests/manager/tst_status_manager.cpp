@@ -409,6 +409,54 @@ private Q_SLOTS:
         QVERIFY(layer->isVisible());
     }
 
+    // A notice shown over a dialog leaves its top (its title) in view: the
+    // dialog moves below the card where the window has the room, else as
+    // low as it can go; one already clear of the card stays centred. With
+    // the card gone it is centred again.
+    void dialogsMoveOutFromUnderNotices_data()
+    {
+        QTest::addColumn<int>("dialogHeight");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short, clear of the card") << 200 << "centred";
+        QTest::newRow("tall") << 460 << "below the card";
+        QTest::newRow("taller than the room below") << 560 << "lowest";
+    }
+    void dialogsMoveOutFromUnderNotices()
+    {
+        QFETCH(int, dialogHeight);
+        QFETCH(QString, expected);
+        ManualTimeScope t;
+        QWidget window;
+        window.resize(400, 600);
+        auto *manager = new StatusManager(new QWidget, &window);
+        manager->setGeometry(window.rect());
+        window.show();
+        auto *dialog = new QWidget;
+        dialog->setFixedSize(300, dialogHeight);
+        showCommonDialog(manager, dialog);
+        t.source.advance(400);
+        const int centred = (window.height() - dialogHeight) / 2;
+        QCOMPARE(dialog->geometry().top(), centred);
+
+        StatusManager::showNotifier(manager, QStringLiteral("Failed to open payment page: https://pay.example/abc"));
+        t.source.advance(400);
+        StatusCard *card = manager->currentCard();
+        QVERIFY(card);
+        const QRect cardInWindow(card->mapTo(&window, card->cardRect().topLeft()), card->cardRect().size());
+        if (expected == QLatin1String("centred")) {
+            QCOMPARE(dialog->geometry().top(), centred);
+        } else if (expected == QLatin1String("below the card")) {
+            QCOMPARE(dialog->geometry().top(), cardInWindow.bottom() + 1 + overlay::kNoticeGap);
+        } else {
+            QCOMPARE(dialog->geometry().bottom(), window.height() - 1);
+        }
+        if (expected != QLatin1String("lowest")) QVERIFY(!dialog->geometry().intersects(cardInWindow));
+
+        t.source.advance(10000);
+        QVERIFY(!manager->currentCard());
+        QCOMPARE(dialog->geometry().top(), centred);
+    }
+
     // A dialog or a sheet lies beside the pages, not inside the manager
     // that wraps them: what it posts still reaches the window's notices
     // (a refused transfer, a wrong password, a saved picture).
