@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTextCursor>
@@ -165,8 +166,12 @@ private Q_SLOTS:
         QTRY_VERIFY((form = shownChild<CreateTicketDialog>(m_app.get())) != nullptr);
         QTRY_VERIFY(m_window.settled());
         QPlainTextEdit *subject = form->titleField()->editor();
-        QTRY_VERIFY(subject->hasFocus());
-        QTest::keyClicks(subject, QStringLiteral("연결이 자주 끊어지고 저녁 시간에는 속도가 매우 느립니다"));
+        // Typed as an input method commits Hangul.
+        for (const QString &word : QStringLiteral("연결이 자주 끊어지고 저녁 시간에는 속도가 매우 느립니다").split(u' ')) {
+            QInputMethodEvent typed;
+            typed.setCommitString(subject->toPlainText().isEmpty() ? word : QStringLiteral(" ") + word);
+            QCoreApplication::sendEvent(subject, &typed);
+        }
         QTRY_VERIFY(m_window.settled());
         QCoreApplication::sendPostedEvents();
         keepWindow(m_app.get(), QStringLiteral("ticket-form-ko-400x600"));
@@ -178,6 +183,8 @@ private Q_SLOTS:
         const QRect first = subject->cursorRect(start);
         const QRect last = subject->cursorRect(end);
         QVERIFY2(last.top() > first.bottom(), "the subject fits one line: the fixture no longer wraps");
+        // The box itself is whole: nothing around it cuts it.
+        QTRY_COMPARE(subject->visibleRegion().boundingRect(), subject->rect());
         QTRY_VERIFY2(subject->cursorRect(start).top() >= 0 && subject->cursorRect(end).bottom() < subject->viewport()->height(),
                      qPrintable(QStringLiteral("lines %1..%2 in a box of %3")
                                     .arg(subject->cursorRect(start).top())

@@ -220,7 +220,15 @@ void TextField::fitHeight()
     }
     height = std::max(height, own);
     const int frame = 2 * m_edit->frameWidth() + int(2 * m_edit->document()->documentMargin()) + 8;
-    m_edit->setFixedHeight(int(std::ceil(height)) + frame);
+    const int wanted = int(std::ceil(height)) + frame;
+    if (m_edit->minimumHeight() == wanted && m_edit->maximumHeight() == wanted) return;
+    m_edit->setFixedHeight(wanted);
+    // The form around lays out again, a dialog's box included (it follows
+    // a layout request on its content): a layout that was not active since
+    // it last changed would not pass the request on by itself.
+    updateGeometry();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    if (parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
 }
 
 bool TextField::eventFilter(QObject *watched, QEvent *event)

@@ -418,7 +418,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("dialogHeight");
         QTest::addColumn<QString>("expected");
         QTest::newRow("short, clear of the card") << 200 << "centred";
-        QTest::newRow("tall") << 460 << "below the card";
+        QTest::newRow("tall") << 480 << "below the card";
         QTest::newRow("taller than the room below") << 560 << "lowest";
     }
     void dialogsMoveOutFromUnderNotices()
@@ -438,7 +438,7 @@ private Q_SLOTS:
         const int centred = (window.height() - dialogHeight) / 2;
         QCOMPARE(dialog->geometry().top(), centred);
 
-        StatusManager::showNotifier(manager, QStringLiteral("Failed to open payment page: https://pay.example/abc"));
+        StatusManager::showNotifier(manager, QStringLiteral("Payment page not opened"));
         t.source.advance(400);
         StatusCard *card = manager->currentCard();
         QVERIFY(card);

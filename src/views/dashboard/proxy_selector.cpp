@@ -225,11 +225,11 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     const int row = m_compact ? 36 : 40; // the buttons' circles
     m_titleIcon = new SheetTitleIcon(m_compact ? 32 : 40, row, this);
     header->addWidget(m_titleIcon, 0, Qt::AlignTop);
-    const bool compact = m_compact;
+    const int titleSize = m_compact ? 18 : 20;
     auto *title = new ThemedLabel(
         appLocalizations().nodeSelection(),
-        [compact](const ThemeData &t) {
-            TextStyle s = t.text.titleLarge.withSize(compact ? 18 : 20);
+        [titleSize](const ThemeData &t) {
+            TextStyle s = t.text.titleLarge.withSize(titleSize);
             s.weight = 600;
             return s;
         },
