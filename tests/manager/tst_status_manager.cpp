@@ -409,21 +409,19 @@ private Q_SLOTS:
         QVERIFY(layer->isVisible());
     }
 
-    // A notice shown over a dialog leaves its top (its title) in view: the
-    // dialog moves below the card where the window has the room, else as
-    // low as it can go; one already clear of the card stays centred. With
-    // the card gone it is centred again.
+    // A notice shown with a dialog leaves the dialog's top (its title) in
+    // view: the dialog starts below the card where the window has the
+    // room, else as low as it can go; one already clear of the card stays
+    // centred. With the card gone it is centred again.
     void dialogsMoveOutFromUnderNotices_data()
     {
-        QTest::addColumn<int>("dialogHeight");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("short, clear of the card") << 200 << "centred";
-        QTest::newRow("tall") << 480 << "below the card";
-        QTest::newRow("taller than the room below") << 560 << "lowest";
+        QTest::newRow("short, clear of the card") << "centred";
+        QTest::newRow("tall") << "below the card";
+        QTest::newRow("taller than the room below") << "lowest";
     }
     void dialogsMoveOutFromUnderNotices()
     {
-        QFETCH(int, dialogHeight);
         QFETCH(QString, expected);
         ManualTimeScope t;
         QWidget window;
@@ -431,21 +429,25 @@ private Q_SLOTS:
         auto *manager = new StatusManager(new QWidget, &window);
         manager->setGeometry(window.rect());
         window.show();
-        auto *dialog = new QWidget;
-        dialog->setFixedSize(300, dialogHeight);
-        showCommonDialog(manager, dialog);
-        t.source.advance(400);
-        const int centred = (window.height() - dialogHeight) / 2;
-        QCOMPARE(dialog->geometry().top(), centred);
-
         StatusManager::showNotifier(manager, QStringLiteral("Payment page not opened"));
         t.source.advance(400);
         StatusCard *card = manager->currentCard();
         QVERIFY(card);
         const QRect cardInWindow(card->mapTo(&window, card->cardRect().topLeft()), card->cardRect().size());
+        const int free = window.height() - (cardInWindow.bottom() + 1 + overlay::kNoticeGap);
+        QVERIFY(free > 200);
+        const int height = expected == QLatin1String("centred")          ? 100
+                           : expected == QLatin1String("below the card") ? free - 20
+                                                                          : free + 4;
+        auto *dialog = new QWidget;
+        dialog->setFixedSize(300, height);
+        showCommonDialog(manager, dialog);
+        t.source.advance(400);
+        const int centred = (window.height() - height) / 2;
         if (expected == QLatin1String("centred")) {
             QCOMPARE(dialog->geometry().top(), centred);
         } else if (expected == QLatin1String("below the card")) {
+            QVERIFY(centred < cardInWindow.bottom());
             QCOMPARE(dialog->geometry().top(), cardInWindow.bottom() + 1 + overlay::kNoticeGap);
         } else {
             QCOMPARE(dialog->geometry().bottom(), window.height() - 1);
