@@ -714,8 +714,8 @@ bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize || event->type() == QEvent::DynamicPropertyChange) {
             place();
             for (OverlayRoute *r : routes()) r->setGeometry(rect());
-            const auto *change = static_cast<QDynamicPropertyChangeEvent *>(event);
-            if (event->type() == QEvent::DynamicPropertyChange && change->propertyName() == overlay::kNoticeBottomProperty)
+            if (event->type() == QEvent::DynamicPropertyChange
+                && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == overlay::kNoticeBottomProperty)
                 for (OverlayRoute *r : routes()) r->relayout();
         } else if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
