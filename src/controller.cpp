@@ -1150,7 +1150,9 @@ void AppController::updateSystemProxy()
 
 void AppController::updateTun()
 {
-    requestTun(!patchClashConfigProvider.read().tun.enable);
+    // From what the tray shows: TUN wished but not in effect is off there,
+    // and a press asks for it again.
+    requestTun(!tunInEffectProvider.read());
 }
 
 void AppController::requestTun(bool on)

@@ -22,6 +22,8 @@
 #include "support/fixtures.h"
 #include "support/watched_clock.h"
 #include "support/child_processes.h"
+#include "views/network_view.h"
+#include "common/tray.h"
 #include "support/test_support.h"
 
 // Named, not anonymous: the test class holds these as members.
@@ -1296,6 +1298,34 @@ private Q_SLOTS:
         m_controller->requestTun(true);
         QTRY_COMPARE(m_rec.passwordQuestions, 3);
         QTRY_VERIFY(!patchClashConfigProvider.read().tun.enable);
+        run(m_controller->updateStatus(false));
+    }
+
+    // TUN wished but not in effect (the question was refused, then the wish
+    // came back with restored settings): the tray's item reads off, as the
+    // switches do, and pressing it asks for the rights again instead of
+    // dropping the wish.
+    void trayTunItemShowsWhatIsInEffect()
+    {
+        Config c = withProfile(false);
+        c.patchClashConfig = c.patchClashConfig.withTun(&Tun::enable, true);
+        start(c);
+        run(m_controller->init());
+        QCOMPARE(m_rec.passwordQuestions, 1);
+        run(m_controller->updateStatus(true));
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &config) { return config.withTun(&Tun::enable, true); });
+        run(m_controller->updateClashConfig());
+        QVERIFY(!realTunEnableProvider.read());
+        const platform::TrayInput tray = platform::TrayInput::from(trayStateProvider.read());
+        QVERIFY(tray.isStart);
+        QVERIFY(!tray.tunEnable);
+        QCOMPARE(tray.tunEnable, tunSwitchValue());
+
+        m_controller->updateTun();
+        QTRY_COMPARE(m_rec.passwordQuestions, 2);
+        QTRY_VERIFY(!loadingProvider.read());
+        QVERIFY(!trayStateProvider.read().tunEnable);
         run(m_controller->updateStatus(false));
     }
 

@@ -135,6 +135,7 @@ NoticeColors noticeColors(NoticeKind kind, const color::ColorScheme &scheme)
     switch (kind) {
     case NoticeKind::ordinary: break;
     case NoticeKind::error: return {scheme.error, color::readableOn(scheme.onError, scheme.error)};
+    case NoticeKind::primary: return {scheme.primary, color::readableOn(scheme.onPrimary, scheme.primary)};
     // The Material red and green, and their 800 shades.
     case NoticeKind::red: return onFixed(QColor(0xFFF44336));
     case NoticeKind::green: return onFixed(QColor(0xFF4CAF50));
@@ -464,6 +465,11 @@ void StatusManager::layoutOverlay()
     m_notice->setGeometry(kSideMargin - m.left(), 0, w + m.left() + m.right(), noticeH);
     m_loading->setGeometry(0, m.top() + visibleNoticeH, w + 2 * kSideMargin, loadingH);
     m_overlay->raise();
+    // Where the card ends once grown: a dialog placed below it stays put
+    // while the card eases in.
+    const int cardBottom = m_card ? origin.y() + top + std::max(0, m_toHeight - m.top() - m.bottom()) : 0;
+    if (layer->property(overlay::kNoticeBottomProperty).toInt() != cardBottom)
+        layer->setProperty(overlay::kNoticeBottomProperty, cardBottom);
 }
 
 void StatusManager::resizeEvent(QResizeEvent *)

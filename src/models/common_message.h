@@ -27,8 +27,8 @@ struct MessageAction {
 
 // What stands behind a notice's text: the window's ordinary card, or the
 // colour a page gives its outcome (a failure on the theme's error colour,
-// a success on green).
-enum class NoticeKind { ordinary, error, red, green, darkRed, darkGreen };
+// a success on green, a value filled in for the user on the primary colour).
+enum class NoticeKind { ordinary, error, red, green, darkRed, darkGreen, primary };
 
 struct CommonMessage {
     static constexpr qint64 kDurationMs = 3000;

@@ -267,7 +267,7 @@ QCoro::Task<> PaymentPage::fetchPaymentMethods()
         co_return;
     }
     if (reply.data->isEmpty()) {
-        commerceui::notify(this, appLocalizations().noPaymentMethod());
+        commerceui::notify(this, appLocalizations().noPaymentMethod(), commerceui::kNoMethodNoticeMs);
     } else {
         QList<PaymentMethod> methods;
         for (const QJsonObject &o : *reply.data) methods.append(PaymentMethod::fromJson(o));

@@ -123,12 +123,18 @@ ProxyState computeProxyState(store::Reader &r)
     return s;
 }
 
+bool computeTunInEffect(store::Reader &r)
+{
+    const bool wanted = r.select(patchClashConfigProvider, [](const ClashConfig &c) { return c.tun.enable; });
+    return wanted && r.watch(realTunEnableProvider);
+}
+
 TrayState computeTrayState(store::Reader &r)
 {
     const bool isStart = readIsStart(r);
     const bool systemProxy = r.select(networkSettingProvider, [](const NetworkProps &n) { return n.systemProxy; });
     const auto clash = r.select(patchClashConfigProvider, [](const ClashConfig &c) {
-        return VM3<Mode, int, bool>{c.mode, c.mixedPort, c.tun.enable};
+        return VM2<Mode, int>{c.mode, c.mixedPort};
     });
     const auto app = r.select(appSettingProvider, [](const AppSettingProps &a) {
         return VM3<bool, std::optional<QString>, bool>{a.autoLaunch, a.locale, a.showTrayTitle};
@@ -138,7 +144,7 @@ TrayState computeTrayState(store::Reader &r)
     s.port = clash.b;
     s.autoLaunch = app.a;
     s.systemProxy = systemProxy;
-    s.tunEnable = clash.c;
+    s.tunEnable = r.watch(tunInEffectProvider);
     s.isStart = isStart;
     s.locale = app.b;
     s.brightness = r.watch(systemBrightnessProvider);

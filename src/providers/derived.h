@@ -64,6 +64,9 @@ UpdateParams computeUpdateParams(store::Reader &r);
 bool computeIsStart(store::Reader &r);
 ProxyState computeProxyState(store::Reader &r);
 TrayState computeTrayState(store::Reader &r);
+// TUN as in effect: wished and carried by the core's rights. The switches
+// and the tray show this, not the stored wish alone.
+bool computeTunInEffect(store::Reader &r);
 VM2<bool, bool> computeAutoSetSystemDnsState(store::Reader &r);
 VM3<bool, qint64, ProxiesSortType> computeNeedUpdateGroups(store::Reader &r);
 VM2<double, TextScale> computeLayoutChange(store::Reader &r);
@@ -82,6 +85,7 @@ inline const store::DerivedProvider<VM3<std::optional<QString>, std::optional<Dn
 inline const store::DerivedProvider<UpdateParams> updateParamsProvider("updateParamsProvider", computeUpdateParams);
 inline const store::DerivedProvider<bool> isStartProvider("isStartProvider", computeIsStart);
 inline const store::DerivedProvider<ProxyState> proxyStateProvider("proxyStateProvider", computeProxyState);
+inline const store::DerivedProvider<bool> tunInEffectProvider("tunInEffectProvider", computeTunInEffect);
 inline const store::DerivedProvider<TrayState> trayStateProvider("trayStateProvider", computeTrayState);
 inline const store::DerivedProvider<VM2<bool, bool>> autoSetSystemDnsStateProvider("autoSetSystemDnsStateProvider",
                                                                                     computeAutoSetSystemDnsState);

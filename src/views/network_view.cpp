@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "providers/app.h"
 #include "providers/config.h"
+#include "providers/derived.h"
 #include "state.h"
 #include "widgets/input_pages.h"
 
@@ -47,21 +48,12 @@ WatchedRow *buildBypassDomainItem()
 
 bool tunSwitchValue()
 {
-    return patchClashConfigProvider.read().tun.enable && realTunEnableProvider.read();
+    return tunInEffectProvider.read();
 }
 
 void watchTunSwitch(QObject *context, std::function<void()> changed)
 {
-    auto shown = std::make_shared<bool>(tunSwitchValue());
-    const auto recheck = [shown, changed] {
-        const bool now = tunSwitchValue();
-        if (now == *shown) return;
-        *shown = now;
-        changed();
-    };
-    patchClashConfigProvider.select(context, [](const ClashConfig &c) { return c.tun.enable; },
-                                    [recheck](bool) { recheck(); });
-    realTunEnableProvider.listen(context, [recheck](bool) { recheck(); });
+    tunInEffectProvider.listen(context, [changed](bool) { changed(); });
 }
 
 void turnTun(bool on)

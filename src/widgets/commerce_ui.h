@@ -52,6 +52,8 @@ RouteResult showConfirm(QWidget *context, const QString &title, const QString &q
 // How long the refresh notices stay: the wait and a success, a failure.
 inline constexpr qint64 kRefreshNoticeMs = 1000;
 inline constexpr qint64 kRefreshFailedMs = 2000;
+// How long the payment page says the panel offers no payment method.
+inline constexpr qint64 kNoMethodNoticeMs = 2000;
 
 // A refresh asked for within guardMs of the last one: says how long to wait
 // and answers true.

@@ -16,7 +16,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <cmath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -197,14 +200,35 @@ bool TextField::validate()
 void TextField::fitHeight()
 {
     // Starts with one line and grows with the wrapped text up to the limit,
-    // then scrolls inside the field.
-    const QFontMetrics fm(m_edit->font());
+    // then scrolls inside the field. Lines count as laid out: a script
+    // drawn in a fallback font (Korean) can stand taller than the field's
+    // own font.
+    const qreal own = QFontMetricsF(m_edit->font()).lineSpacing();
+    qreal height = 0;
     int lines = 0;
-    for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
-        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-    lines = std::clamp(lines, 1, m_maxLines);
+    QAbstractTextDocumentLayout *laidOut = m_edit->document()->documentLayout();
+    for (QTextBlock b = m_edit->document()->begin(); b.isValid() && lines < m_maxLines; b = b.next()) {
+        laidOut->blockBoundingRect(b); // lays the block out at the editor's width
+        const QTextLayout *layout = b.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        if (count == 0) {
+            height += own;
+            ++lines;
+        }
+        for (int i = 0; i < count && lines < m_maxLines; ++i, ++lines)
+            height += std::max(own, layout->lineAt(i).height());
+    }
+    height = std::max(height, own);
     const int frame = 2 * m_edit->frameWidth() + int(2 * m_edit->document()->documentMargin()) + 8;
-    m_edit->setFixedHeight(lines * fm.lineSpacing() + frame);
+    const int wanted = int(std::ceil(height)) + frame;
+    if (m_edit->minimumHeight() == wanted && m_edit->maximumHeight() == wanted) return;
+    m_edit->setFixedHeight(wanted);
+    // The form around lays out again, a dialog's box included (it follows
+    // a layout request on its content): a layout that was not active since
+    // it last changed would not pass the request on by itself.
+    updateGeometry();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    if (parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
 }
 
 bool TextField::eventFilter(QObject *watched, QEvent *event)
@@ -217,7 +241,10 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_edit && event->type() == QEvent::Resize) fitHeight();
+    // The editor wraps its lines at the new width only in its own resize
+    // handling, after this filter: count them once it has.
+    if (watched == m_edit && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { fitHeight(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

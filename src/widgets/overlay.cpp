@@ -239,7 +239,13 @@ void OverlayRoute::layoutContent(double)
                            std::clamp(hint.width(), m_content->minimumWidth(), m_content->maximumWidth()));
     int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height();
     h = std::min(area.height(), std::clamp(h, m_content->minimumHeight(), m_content->maximumHeight()));
-    m_content->setGeometry(QRect(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h));
+    int top = area.top() + (area.height() - h) / 2;
+    // Out from under a notice, as far down as the window lets it go.
+    const OverlayHost *owner = host();
+    const int notice = owner && owner->parentWidget() ? owner->parentWidget()->property(overlay::kNoticeBottomProperty).toInt() : 0;
+    if (notice > 0 && top < notice + overlay::kNoticeGap)
+        top = std::max(area.top(), std::min(notice + overlay::kNoticeGap, area.bottom() + 1 - h));
+    m_content->setGeometry(QRect(area.left() + (area.width() - w) / 2, top, w, h));
 }
 
 void OverlayRoute::paintTransformed(QPainter &, double) {}
@@ -721,6 +727,9 @@ bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize || event->type() == QEvent::DynamicPropertyChange) {
             place();
             for (OverlayRoute *r : routes()) r->setGeometry(rect());
+            if (event->type() == QEvent::DynamicPropertyChange
+                && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == overlay::kNoticeBottomProperty)
+                for (OverlayRoute *r : routes()) r->relayout();
         } else if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back) {

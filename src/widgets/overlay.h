@@ -30,6 +30,11 @@ namespace overlay {
 inline constexpr char kTopInsetProperty[] = "overlayTopInset";
 // A widget that stays usable while an overlay is open (the title bar).
 inline constexpr char kStaysReachableProperty[] = "overlayStaysReachable";
+// The window's notices lie over every route: while one shows, the window
+// names the row below its card in this property (0 when none shows), and a
+// dialog starts that far below it where the window leaves the room.
+inline constexpr char kNoticeBottomProperty[] = "overlayNoticeBottom";
+inline constexpr int kNoticeGap = 8;
 // A blurring route takes its picture of the page again once the window has
 // kept one size this long: a drag that resizes it sends a stream of sizes.
 inline constexpr int kResizeSettleMs = 150;

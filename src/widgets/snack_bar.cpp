@@ -69,7 +69,10 @@ void SnackBar::paintEvent(QPaintEvent *)
 {
     const auto &c = Theme::colors(this);
     QPainter p(this);
-    p.fillRect(rect(), c.error);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.error);
+    p.drawRoundedRect(QRectF(rect()), snackbar::kRadius, snackbar::kRadius);
     p.setPen(c.onError);
     const QRect box = rect().adjusted(snackbar::kPaddingH, snackbar::kPaddingV, -snackbar::kPaddingH, -snackbar::kPaddingV);
     QTextLayout layout;

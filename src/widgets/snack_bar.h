@@ -1,6 +1,6 @@
 #pragma once
 // A bar fixed along the bottom edge of the window with a short message on
-// the theme's error colour; it goes by itself after a few seconds, and a
+// the theme's error colour, its corners rounded; it goes by itself after a few seconds, and a
 // newer one takes its place.
 
 #include <QPointer>
@@ -15,6 +15,7 @@ namespace snackbar {
 inline constexpr int kShowMs = 4000;
 inline constexpr int kPaddingH = 16;
 inline constexpr int kPaddingV = 14;
+inline constexpr int kRadius = 10;
 } // namespace snackbar
 
 class SnackBar : public QWidget, public AccessibleControl {

@@ -172,6 +172,11 @@ QString ThemedLabel::shownText() const
     return wrappedLines(text(), font(), contentsRect().width(), m_maxLines).join(QLatin1Char('\n'));
 }
 
+bool ThemedLabel::hasHeightForWidth() const
+{
+    return (m_smaller && m_elided) || QLabel::hasHeightForWidth();
+}
+
 int ThemedLabel::heightForWidth(int width) const
 {
     if (m_anywhere) {

@@ -57,6 +57,8 @@ public:
     // Whether the text is drawn in the smaller style now.
     bool isSmaller() const;
 
+    // A title that may take a second line asks for its height by width.
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -297,6 +297,27 @@ private Q_SLOTS:
         QVERIFY(bar->geometry().bottom() == window.height() - 1);
     }
 
+    // The bar's corners are rounded: the window shows at each of its four
+    // corner pixels, the error colour along its edges between them.
+    void snackBarCornersAreRounded()
+    {
+        QWidget window;
+        window.resize(380, 600);
+        window.show();
+        SnackBar *bar = SnackBar::showError(&window, QStringLiteral("Failed to get plan info: timeout"));
+        QVERIFY(bar);
+        const QImage drawn = window.grab().toImage();
+        const QRgb error = Theme::colors(bar).error.rgb();
+        const QRgb behind = window.palette().color(QPalette::Window).rgb();
+        const QRect r = bar->geometry();
+        for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            QVERIFY2(drawn.pixel(corner) == behind,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(corner.x()).arg(corner.y()).arg(QColor(drawn.pixel(corner)).name())));
+        for (const QPoint edge : {QPoint(r.left(), r.center().y()), QPoint(r.right(), r.center().y()),
+                                  QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom())})
+            QCOMPARE(drawn.pixel(edge), error);
+    }
+
     // Each kind of notice on its colour, in light and dark: the card's fill
     // as drawn, and its text reading at least 4.5:1 there. The bar of a
     // failure at the window's bottom lies on the error colour.
@@ -308,7 +329,7 @@ private Q_SLOTS:
         const QList<QPair<QString, QString>> kinds{{"ordinary", "surfaceContainerHigh"}, {"error", "error"},
                                                    {"red", "#f44336"},  {"green", "#4caf50"},
                                                    {"dark red", "#c62828"}, {"dark green", "#2e7d32"},
-                                                   {"snack bar", "error"}};
+                                                   {"primary", "primary"}, {"snack bar", "error"}};
         for (const auto &[what, fill] : kinds)
             for (const bool dark : {false, true})
                 QTest::addRow("%s, %s", qPrintable(what), dark ? "dark" : "light") << what << dark << fill;
@@ -324,6 +345,7 @@ private Q_SLOTS:
         Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::tonalSpot, dark));
         const color::ColorScheme &scheme = Theme::application().colors;
         const QColor expected = fill == QLatin1String("error")                  ? scheme.error
+                                : fill == QLatin1String("primary")              ? scheme.primary
                                 : fill == QLatin1String("surfaceContainerHigh") ? scheme.surfaceContainerHigh
                                                                                 : QColor(fill);
         const QString text = QStringLiteral("Refresh failed: the panel did not answer");
@@ -343,7 +365,8 @@ private Q_SLOTS:
         } else {
             static const QHash<QString, NoticeKind> byName{
                 {"ordinary", NoticeKind::ordinary}, {"error", NoticeKind::error},        {"red", NoticeKind::red},
-                {"green", NoticeKind::green},       {"dark red", NoticeKind::darkRed}, {"dark green", NoticeKind::darkGreen}};
+                {"green", NoticeKind::green},       {"dark red", NoticeKind::darkRed}, {"dark green", NoticeKind::darkGreen},
+                {"primary", NoticeKind::primary}};
             StatusManager::showNotifier(page, text, CommonMessage::kDurationMs, byName.value(what));
             // Past the card's fade.
             t.source.advance(400);
@@ -384,6 +407,56 @@ private Q_SLOTS:
         const QObjectList order = window.children();
         QVERIFY(order.indexOf(layer) > order.indexOf(OverlayHost::of(&window)));
         QVERIFY(layer->isVisible());
+    }
+
+    // A notice shown with a dialog leaves the dialog's top (its title) in
+    // view: the dialog starts below the card where the window has the
+    // room, else as low as it can go; one already clear of the card stays
+    // centred. With the card gone it is centred again.
+    void dialogsMoveOutFromUnderNotices_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("short, clear of the card") << "centred";
+        QTest::newRow("tall") << "below the card";
+        QTest::newRow("taller than the room below") << "lowest";
+    }
+    void dialogsMoveOutFromUnderNotices()
+    {
+        QFETCH(QString, expected);
+        ManualTimeScope t;
+        QWidget window;
+        window.resize(400, 600);
+        auto *manager = new StatusManager(new QWidget, &window);
+        manager->setGeometry(window.rect());
+        window.show();
+        StatusManager::showNotifier(manager, QStringLiteral("Payment page not opened"));
+        t.source.advance(400);
+        StatusCard *card = manager->currentCard();
+        QVERIFY(card);
+        const QRect cardInWindow(card->mapTo(&window, card->cardRect().topLeft()), card->cardRect().size());
+        const int free = window.height() - (cardInWindow.bottom() + 1 + overlay::kNoticeGap);
+        QVERIFY(free > 200);
+        const int height = expected == QLatin1String("centred")          ? 100
+                           : expected == QLatin1String("below the card") ? free - 20
+                                                                          : free + 4;
+        auto *dialog = new QWidget;
+        dialog->setFixedSize(300, height);
+        showCommonDialog(manager, dialog);
+        t.source.advance(400);
+        const int centred = (window.height() - height) / 2;
+        if (expected == QLatin1String("centred")) {
+            QCOMPARE(dialog->geometry().top(), centred);
+        } else if (expected == QLatin1String("below the card")) {
+            QVERIFY(centred < cardInWindow.bottom());
+            QCOMPARE(dialog->geometry().top(), cardInWindow.bottom() + 1 + overlay::kNoticeGap);
+        } else {
+            QCOMPARE(dialog->geometry().bottom(), window.height() - 1);
+        }
+        if (expected != QLatin1String("lowest")) QVERIFY(!dialog->geometry().intersects(cardInWindow));
+
+        t.source.advance(10000);
+        QVERIFY(!manager->currentCard());
+        QCOMPARE(dialog->geometry().top(), centred);
     }
 
     // A dialog or a sheet lies beside the pages, not inside the manager

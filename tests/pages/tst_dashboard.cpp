@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "common/tray.h"
+#include "providers/derived.h"
 #include "common/debouncer.h"
 #include "core/core_environment.h"
 #include "common/timer_source.h"
@@ -1455,9 +1457,9 @@ private Q_SLOTS:
         QVERIFY(switchValue(row.get()));
     }
 
-    // The TUN switches (the card's and its sheet's row) show what is in
-    // effect: a wish the authorisation refused, or one still waiting for
-    // it, reads off; so does TUN on its way off.
+    // The TUN switches (the card's and its sheet's row) and the tray's TUN
+    // item show what is in effect: a wish the authorisation refused, or one
+    // still waiting for it, reads off; so does TUN on its way off.
     void tunSwitchShowsWhatIsInEffect_data()
     {
         QTest::addColumn<bool>("wanted");
@@ -1480,6 +1482,15 @@ private Q_SLOTS:
         realTunEnableProvider.set(inEffect);
         QCOMPARE(card->switchWidget()->value(), shown);
         QCOMPARE(switchValue(row.get()), shown);
+        // The tray offers the item while the proxy runs.
+        runTimeProvider.set(std::optional<qint64>(10));
+        const auto cleared = qScopeGuard([] { runTimeProvider.set(std::nullopt); });
+        platform::Tray tray(nullptr, {});
+        const QList<platform::TrayMenuItem> items = tray.buildMenu(platform::TrayInput::from(trayStateProvider.read()));
+        const auto tunItem = std::find_if(items.begin(), items.end(),
+                                          [](const platform::TrayMenuItem &i) { return i.labelKey == QLatin1String("tun"); });
+        QVERIFY(tunItem != items.end());
+        QCOMPARE(tunItem->checked, shown);
         // Built now, they show the same.
         std::unique_ptr<FeatureSwitchCard> fresh(buildTunButton());
         QCOMPARE(fresh->switchWidget()->value(), shown);

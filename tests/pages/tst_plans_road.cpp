@@ -861,7 +861,8 @@ private Q_SLOTS:
 
     // The refresh notices last their own time: "please wait" and success a
     // second, a failure two; a success on green (dark green on the payment
-    // page), a failure on red.
+    // page), a failure on red. A panel without payment methods is told for
+    // two seconds.
     void refreshNoticesLastTheirTime_data()
     {
         QTest::addColumn<bool>("payment");
@@ -876,6 +877,8 @@ private Q_SLOTS:
         QTest::newRow("payment, success") << true << "success" << "Refresh successful" << 1000 << int(NoticeKind::darkGreen);
         QTest::newRow("payment, too soon") << true << "too soon" << "Please wait 0 seconds before refreshing" << 1000
                                            << int(NoticeKind::ordinary);
+        QTest::newRow("payment, no method") << true << "no method" << "No payment method" << 2000
+                                            << int(NoticeKind::ordinary);
     }
     void refreshNoticesLastTheirTime()
     {
@@ -895,6 +898,8 @@ private Q_SLOTS:
         manager.show();
         PlanDetailPage *detail = nullptr;
         PaymentPage *pay = nullptr;
+        const bool noMethod = outcome == QLatin1String("no method");
+        if (noMethod) m_standin.setPanel({{"paymentMethods", QJsonArray{}}});
         if (payment) {
             pay = new PaymentPage("2024010112000001", std::nullopt, 1500, 1500);
             stack->setRoot(pay);
@@ -914,7 +919,7 @@ private Q_SLOTS:
         if (outcome == QLatin1String("failure"))
             m_standin.script(QJsonObject{{"path", "/api/v1/user/getSubscribe"}, {"status", 500},
                                          {"body", QJsonObject{{"message", "维护中"}}}, {"times", 1}});
-        refresh();
+        if (!noMethod) refresh();
         if (outcome == QLatin1String("too soon")) {
             QTRY_COMPARE(shown(), QStringList{"Refresh successful"});
             time.source.advance(1000);

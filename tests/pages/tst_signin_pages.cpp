@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "common/panel/config_service.h"
 #include "common/panel/credential_store.h"
 #include "common/timer_source.h"
+#include "manager/status_manager.h"
 #include "pages/account/auth_layout.h"
 #include "pages/account/change_password_page.h"
 #include "pages/account/login_controls.h"
@@ -369,6 +372,35 @@ private Q_SLOTS:
         change.submit();
         QCOMPARE(change.newField()->error(), QStringLiteral("Password length cannot be less than 6"));
         QCOMPARE(change.repeatField()->error(), QStringLiteral("Two input passwords do not match"));
+    }
+
+    // An invite link on the clipboard fills the invite code in; the notice
+    // that says so stays two seconds, on the primary colour.
+    void inviteCodeFromTheClipboardToldBriefly()
+    {
+        ManualTimeScope time;
+        QGuiApplication::clipboard()->setText(QStringLiteral("https://site.example/#/register?code=AB12"));
+        const auto forget = qScopeGuard([] { QGuiApplication::clipboard()->clear(); });
+        auto *page = new RegisterPage; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(1000, 760);
+        manager.show();
+        QTRY_VERIFY(!page->isLoadingConfig());
+        const auto shown = [&manager] {
+            QStringList texts;
+            for (const CommonMessage &m : manager.queue()->messages()) texts << m.text;
+            return texts;
+        };
+        // The page looks at the clipboard after a short pause.
+        time.source.advance(500);
+        const QString notice = QStringLiteral("Invite code auto-filled: AB12");
+        QTRY_COMPARE(shown(), QStringList{notice});
+        QCOMPARE(page->inviteField()->text(), QStringLiteral("AB12"));
+        QCOMPARE(manager.queue()->messages().first().kind, NoticeKind::primary);
+        time.source.advance(1999);
+        QCOMPARE(shown(), QStringList{notice});
+        time.source.advance(1);
+        QVERIFY(shown().isEmpty());
     }
 
     // The options exclude each other, also while an automatic sign-in runs.

@@ -25,6 +25,11 @@
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
 
+namespace {
+// The code filled in from the clipboard is told briefly.
+constexpr qint64 kInviteFilledNoticeMs = 2000;
+} // namespace
+
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
 {
     m_frame = new AuthLayout(IconGlyph::personAdd, this);
@@ -200,7 +205,8 @@ QCoro::Task<> RegisterPage::checkClipboardForInviteCode()
     co_await sleepFor(500);
     if (!self) co_return;
     m_invite->setText(*code);
-    StatusManager::showNotifier(this, appLocalizations().inviteCodeAutoFilled() + QStringLiteral(": ") + *code);
+    StatusManager::showNotifier(this, appLocalizations().inviteCodeAutoFilled() + QStringLiteral(": ") + *code,
+                                kInviteFilledNoticeMs, NoticeKind::primary);
 }
 
 void RegisterPage::updateEmail()

@@ -204,7 +204,9 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_title = new TextField(l.ticketTitle(), QString(), 1);
+    // A subject longer than the field's width wraps, and the field grows
+    // with it (up to three lines, then it scrolls).
+    m_title = new TextField(l.ticketTitle(), QString(), 3);
     m_title->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.trimmed().isEmpty()) return appLocalizations().pleaseInputTicketTitle();
         return std::nullopt;

@@ -225,11 +225,26 @@ NodeSheet::NodeSheet(SubscriptionCheck::Hooks hooks, bool compact, QWidget *pare
     const int row = m_compact ? 36 : 40; // the buttons' circles
     m_titleIcon = new SheetTitleIcon(m_compact ? 32 : 40, row, this);
     header->addWidget(m_titleIcon, 0, Qt::AlignTop);
-    TextStyle titleStyle = Theme::text(this).titleLarge.withSize(m_compact ? 18 : 20);
-    titleStyle.weight = 600;
-    auto *title = new TooltipText(appLocalizations().nodeSelection(), titleStyle, this);
+    const int titleSize = m_compact ? 18 : 20;
+    auto *title = new ThemedLabel(
+        appLocalizations().nodeSelection(),
+        [titleSize](const ThemeData &t) {
+            TextStyle s = t.text.titleLarge.withSize(titleSize);
+            s.weight = 600;
+            return s;
+        },
+        this);
+    // Beside two captioned buttons a long word gets little room: a smaller
+    // size on up to two lines before it ends in "…".
+    title->setElided(true);
+    title->setSmallerWhenCut([](const ThemeData &t) {
+        TextStyle s = t.text.titleMedium;
+        s.weight = 600;
+        return s;
+    });
     title->setMinimumWidth(40);
     title->setMinimumHeight(row);
+    m_title = title;
     accessible::markTitle(title);
     header->addWidget(title, 1, Qt::AlignTop);
     auto *renew = new CaptionedButton(DashGlyph::download, appLocalizations().renewSubscription(), m_compact, this);

@@ -14,6 +14,7 @@
 #include "views/dashboard/dashboard_glyphs.h"
 
 class QLabel;
+class ThemedLabel;
 
 struct NodeSheetMessage {
     QString text;
@@ -69,6 +70,7 @@ public:
     QAbstractButton *latencyButton() const { return m_latency; }
     QAbstractButton *closeButton() const { return m_close; }
     QWidget *titleIcon() const { return m_titleIcon; }
+    ThemedLabel *title() const { return m_title; }
     ProxiesTabView *groups() const { return m_groups; }
     QWidget *messageBar() const { return m_bar; }
     // Runs when the first group's node changes; by default the sheet
@@ -96,6 +98,7 @@ private:
     QAbstractButton *m_latency;
     QAbstractButton *m_close;
     QWidget *m_titleIcon;
+    ThemedLabel *m_title;
     ProxiesTabView *m_groups;
     QWidget *m_bar;
     QWidget *m_barIcon;
