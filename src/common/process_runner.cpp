@@ -60,6 +60,10 @@ QString lastLine(const QByteArray &text)
 }
 
 enum class EndReason { none, limit, stopped };
+enum class Waited { notStarted, ended, abandoned };
+
+// How long a killed child has to be gone.
+constexpr qint64 kKillGraceMs = 2000;
 
 } // namespace
 
@@ -93,10 +97,10 @@ QCoro::Task<ProcessOutcome> runProcess(QString program, QStringList arguments, q
     process->setProcessChannelMode(QProcess::SeparateChannels);
     // A group of its own: what the tool starts goes with it at its limit.
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    Completer<bool> done;  // true: ended; false: could not start
-    QObject::connect(process, &QProcess::finished, process, [done]() mutable { done.complete(true); });
+    Completer<Waited> done;
+    QObject::connect(process, &QProcess::finished, process, [done]() mutable { done.complete(Waited::ended); });
     QObject::connect(process, &QProcess::errorOccurred, process, [done](QProcess::ProcessError error) mutable {
-        if (error == QProcess::FailedToStart) done.complete(false);
+        if (error == QProcess::FailedToStart) done.complete(Waited::notStarted);
     });
     process->start(program, arguments, QIODevice::ReadWrite);
     const qint64 pid = process->state() != QProcess::NotRunning ? process->processId() : 0;
@@ -109,11 +113,17 @@ QCoro::Task<ProcessOutcome> runProcess(QString program, QStringList arguments, q
     if (input) input->fill('\0');
 
     auto why = std::make_shared<EndReason>(EndReason::none);
-    const auto end = [process, pid, why](EndReason reason) {
+    auto grace = std::make_shared<std::shared_ptr<TimerHandle>>();
+    const auto end = [process, pid, why, grace, done](EndReason reason) {
         if (*why != EndReason::none || process->state() == QProcess::NotRunning) return;
         *why = reason;
         LiveChildren::endGroup(pid);
         process->kill();
+        // A child the kill cannot reach (one that changed its user) is left
+        // to end by itself rather than waited for.
+        *grace = TimerSource::current().singleShot(kKillGraceMs, process, [left = done]() mutable {
+            left.complete(Waited::abandoned);
+        });
     };
     std::shared_ptr<TimerHandle> limit;
     if (pid > 0) {
@@ -121,11 +131,12 @@ QCoro::Task<ProcessOutcome> runProcess(QString program, QStringList arguments, q
         if (stop) stop->setOnStop([end] { end(EndReason::stopped); });
     }
 
-    const std::optional<bool> finished = co_await done.wait();
+    const Waited finished = (co_await done.wait()).value_or(Waited::notStarted);
     if (limit) limit->cancel();
+    if (*grace) (*grace)->cancel();
     if (stop) stop->setOnStop({});
-    if (pid > 0) liveChildren().remove(pid);
-    if (!finished.value_or(false)) {
+    if (pid > 0 && finished != Waited::abandoned) liveChildren().remove(pid);
+    if (finished == Waited::notStarted) {
         outcome.errorText = process->errorString();
     } else {
         outcome.started = true;
@@ -143,7 +154,18 @@ QCoro::Task<ProcessOutcome> runProcess(QString program, QStringList arguments, q
             if (outcome.crashed) outcome.errorText = process->errorString();
         }
     }
-    process->deleteLater();
+    if (finished == Waited::abandoned) {
+        process->closeReadChannel(QProcess::StandardOutput);
+        process->closeReadChannel(QProcess::StandardError);
+        // Deleting a running QProcess waits for it; it goes once it ends,
+        // and until then the end at exit tries it again.
+        QObject::connect(process, &QProcess::finished, process, [process, pid] {
+            liveChildren().remove(pid);
+            process->deleteLater();
+        });
+    } else {
+        process->deleteLater();
+    }
     co_return outcome;
 }
 

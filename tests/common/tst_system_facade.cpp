@@ -1,4 +1,3 @@
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -30,6 +29,7 @@ class TestSystemFacade : public QObject {
 private Q_SLOTS:
     void init()
     {
+        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt});
         m_dir.reset(new QTemporaryDir);
         m_sudo.reset(new testsupport::FakeSudo);
         QVERIFY(m_sudo->isValid());
@@ -182,7 +182,6 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, reason);
         AppLocalizations::load(l10n::Locale{language, {}, std::nullopt});
-        const auto english = qScopeGuard([] { AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt}); });
         ManualTimeScope time;
         if (how == "hang")
             m_sudo->hangOn("chown");

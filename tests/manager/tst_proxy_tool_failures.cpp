@@ -63,13 +63,14 @@ private Q_SLOTS:
         QTemporaryDir home;
         testsupport::ToolRecorder tools;
         QVERIFY(tools.isValid());
-        plugins::Proxy proxy([&] {
+        const auto environment = [&] {
             QProcessEnvironment env;
             env.insert("HOME", home.path());
             env.insert("XDG_CURRENT_DESKTOP", desktop);
             if (!version.isEmpty()) env.insert("KDE_SESSION_VERSION", version);
             return env;
-        });
+        };
+        plugins::Proxy proxy(environment);
         QStringList notices;
         ProxyManager::Hooks hooks;
         hooks.startProxy = [&proxy](int port, QStringList bypass) { return proxy.startProxy(port, std::move(bypass)); };
@@ -79,9 +80,11 @@ private Q_SLOTS:
         window.resize(200, 100);
         new ProxyManager(new QWidget, hooks, &window);
         window.show();
-        // The stop at the first frame.
-        QTRY_VERIFY(window.paints > 0);
+        // The stop after the first frame, whole.
+        const plugins::DesktopKind kind = plugins::detectDesktop(environment());
+        QTRY_COMPARE(tools.runs().size(), plugins::stopProxyCommands(kind, home.path()).size());
         QTRY_COMPARE(proxy.running(), 0);
+        QCOMPARE(notices, QStringList());
         const QStringList how = fault.split(' ');
         if (how[0] == "remove") tools.remove(how[1]);
         if (how[0] == "hang") tools.hangOn(how[1], how[2]);

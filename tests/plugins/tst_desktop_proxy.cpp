@@ -33,6 +33,7 @@ class TestDesktopProxy : public QObject {
 private Q_SLOTS:
     void init()
     {
+        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt});
         m_dir.reset(new QTemporaryDir);
         QDir(m_dir->path()).mkpath("my home");
         m_home = m_dir->filePath("my home");
@@ -193,7 +194,6 @@ private Q_SLOTS:
         QFETCH(bool, start);
         QFETCH(int, runs);
         QFETCH(QStringList, reasons);
-        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt});
         const QStringList how = failing.split(' ');
         if (how[0] == "fail")
             m_tools->failOn(how[1]);
@@ -342,7 +342,6 @@ private Q_SLOTS:
     // counted as failed; the list ends there.
     void toolPastItsLimitIsEnded()
     {
-        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt});
         ManualTimeScope time;
         m_tools->hangOn("gsettings", "ignore-hosts");
         Proxy proxy([&] { return environment(m_home, "GNOME"); });
