@@ -82,12 +82,12 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 46);
+        QCOMPARE(templates, 52);
         QCOMPARE(t.entry(QStringLiteral("appQuit"))->templateNumber(), 0);
         QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 3);
         QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 8);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 45);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 51);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 
