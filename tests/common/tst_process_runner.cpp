@@ -37,7 +37,8 @@ private Q_SLOTS:
         const QString pidFile = dir.filePath("pids");
         auto stop = std::make_shared<ProcessStop>();
         std::optional<ProcessOutcome> outcome;
-        QCoro::connect(runProcess("sh", hangingWithHelper(pidFile), 1000, std::nullopt, stop), this,
+        QObject heard;  // a late answer after the test ended goes nowhere
+        QCoro::connect(runProcess("sh", hangingWithHelper(pidFile), 1000, std::nullopt, stop), &heard,
                        [&](const ProcessOutcome &o) { outcome = o; });
         QTRY_VERIFY(QFile::exists(pidFile));
         QFile file(pidFile);

@@ -191,7 +191,8 @@ private Q_SLOTS:
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         std::optional<AuthorizeOutcome> outcome;
-        QCoro::connect(system.authorizeCoreWithReason(), this, [&](const AuthorizeOutcome &o) { outcome = o; });
+        QObject heard;  // a late answer after the test ended goes nowhere
+        QCoro::connect(system.authorizeCoreWithReason(), &heard, [&](const AuthorizeOutcome &o) { outcome = o; });
         qint64 hung = 0;
         if (how == "hang") {
             QTRY_COMPARE(m_sudo->hung().size(), 1);

@@ -315,14 +315,15 @@ private Q_SLOTS:
         m_tools->hangOn(hang[0], hang[1]);
         Proxy proxy([&] { return environment(m_home, desktop); });
         std::optional<ProxyOutcome> first, second;
-        QCoro::connect(proxy.startProxy(7892, {"localhost"}), this, [&](const ProxyOutcome &o) { first = o; });
+        QObject heard;  // a late answer after the test ended goes nowhere
+        QCoro::connect(proxy.startProxy(7892, {"localhost"}), &heard, [&](const ProxyOutcome &o) { first = o; });
         QTRY_COMPARE(m_tools->hung().size(), 1);
         const qint64 hungTool = m_tools->hung().first();
         QCOMPARE(m_tools->runs().size(), begun);
 
         const QStringList words = later.split(' ');
         auto laterRun = words[0] == "stop" ? proxy.stopProxy() : proxy.startProxy(words[1].toInt(), {"localhost"});
-        QCoro::connect(std::move(laterRun), this, [&](const ProxyOutcome &o) { second = o; });
+        QCoro::connect(std::move(laterRun), &heard, [&](const ProxyOutcome &o) { second = o; });
         QTRY_VERIFY(second.has_value());
         QVERIFY2(second->succeeded(), qPrintable(second->failures.isEmpty() ? QString() : second->failures.first().reason));
         QVERIFY(first.has_value());
@@ -346,7 +347,8 @@ private Q_SLOTS:
         m_tools->hangOn("gsettings", "ignore-hosts");
         Proxy proxy([&] { return environment(m_home, "GNOME"); });
         std::optional<ProxyOutcome> outcome;
-        QCoro::connect(proxy.startProxy(7892, {}), this, [&](const ProxyOutcome &o) { outcome = o; });
+        QObject heard;  // a late answer after the test ended goes nowhere
+        QCoro::connect(proxy.startProxy(7892, {}), &heard, [&](const ProxyOutcome &o) { outcome = o; });
         QTRY_COMPARE(m_tools->hung().size(), 1);
         const qint64 hungTool = m_tools->hung().first();
         time.source.advance(Proxy::kToolRunLimitMs - 1);
