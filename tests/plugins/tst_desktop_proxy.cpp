@@ -285,8 +285,7 @@ private Q_SLOTS:
             const QList<QStringList> before = recorded.mid(0, recorded.size() - last.size());
             QVERIFY2(before.size() <= 1, qPrintable(QString::number(before.size())));
             // Killed as it wrote its record, the tool may have left part of it.
-            for (const QStringList &partial : before)
-                QVERIFY(partial == QStringList{QString()} || firstTool.mid(0, partial.size()) == partial.mid(0, partial.size() - 1));
+            for (const QStringList &partial : before) QVERIFY2(isBeginningOf(partial, firstTool), qPrintable(partial.join('|')));
         }
     }
 
@@ -367,6 +366,14 @@ private Q_SLOTS:
     }
 
 private:
+    // A record cut short: whole arguments, then the start of the next one.
+    static bool isBeginningOf(const QStringList &partial, const QStringList &whole)
+    {
+        if (partial.size() > whole.size()) return false;
+        for (qsizetype i = 0; i + 1 < partial.size(); ++i)
+            if (partial[i] != whole[i]) return false;
+        return partial.isEmpty() || whole[partial.size() - 1].startsWith(partial.last());
+    }
     static QStringList kioReparse()
     {
         return {"dbus-send", "--type=signal", "/KIO/Scheduler", "org.kde.KIO.Scheduler.reparseSlaveConfiguration",
