@@ -38,27 +38,15 @@
 #include <unistd.h>
 #include <qcoro/qcorotask.h>
 
-#include "application.h"
-#include "common/app_path.h"
+#include "app_under_load.h"
 #include "controller.h"
-#include "core/core_environment.h"
 #include "providers/app.h"
 #include "providers/config.h"
-#include "state.h"
 #include "subscription_check.h"
 #include "views/proxies/proxies_tab_view.h"
 #include "widgets/page_stack.h"
 
 namespace {
-
-double statusMb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 double cpuSeconds()
 {
@@ -209,22 +197,8 @@ int main(int argc, char **argv)
     panel.readLine();
     const QString url = QStringLiteral("http://127.0.0.1:%1/sub/sub-token").arg(port);
 
-    CoreEnvironment env = defaultCoreEnvironment();
-    env.corePath = [toolDir] { return toolDir + QStringLiteral("/DovrinCore"); };
-    env.homeDirPath = [root = home.path()] { return root; };
-    coreEnvironment() = env;
-    appPath().setHomeDirOverride(home.path());
-
-    Config config;
-    config.appSetting.locale = QStringLiteral("en");
-    config.appSetting.autoCheckUpdate = false;
-    config.networkProps.systemProxy = false;
-    globalState().setConfig(config);
-    globalState().setAppState(AppState{});
-
-    Application app;
-    app.resize(1200, 800);
-    app.show();
+    const std::unique_ptr<Application> shown = bench::showApplication(home.path());
+    Application &app = *shown;
 
     QElapsedTimer clock;
     qint64 lastProbe = 0;
@@ -246,7 +220,7 @@ int main(int argc, char **argv)
         }
     });
 
-    const double rssBefore = statusMb("VmRSS:");
+    const double rssBefore = bench::statusMb("VmRSS:");
     double cpuAtStart = 0;
     QPointer<ProxiesTabView> page;
     std::unique_ptr<SubscriptionCheck> check;
@@ -261,8 +235,8 @@ int main(int argc, char **argv)
             const double cpu = cpuSeconds() - cpuAtStart;
             std::printf("\nlarge profile road (%d proxies, %d rules)\n", proxyCount, ruleCount);
             std::printf("  rss before          %8.1f MB\n", rssBefore);
-            std::printf("  rss settled         %8.1f MB\n", statusMb("VmRSS:"));
-            std::printf("  rss peak            %8.1f MB\n", statusMb("VmHWM:"));
+            std::printf("  rss settled         %8.1f MB\n", bench::statusMb("VmRSS:"));
+            std::printf("  rss peak            %8.1f MB\n", bench::statusMb("VmHWM:"));
             std::printf("  longest loop gap    %8lld ms (at %.2f s)\n", (long long)longestGap, longestAt / 1000.0);
             std::printf("  road to page shown  %8.2f s\n", shownAt);
             std::printf("  app cpu time        %8.2f s\n", cpu);

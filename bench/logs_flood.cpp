@@ -20,14 +20,11 @@
 #include <sys/resource.h>
 #include <qcoro/qcorotask.h>
 
-#include "application.h"
-#include "common/app_path.h"
+#include "app_under_load.h"
 #include "controller.h"
 #include "core/core_controller.h"
-#include "core/core_environment.h"
 #include "providers/app.h"
 #include "providers/config.h"
-#include "state.h"
 #include "views/logs_view.h"
 #include "widgets/page_stack.h"
 
@@ -35,11 +32,7 @@ namespace {
 
 double residentMb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+    return bench::statusMb("VmRSS:");
 }
 
 // Page faults that had to wait for a disk read (code or data the machine
@@ -69,25 +62,11 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 600;
     const int rate = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
     QTemporaryDir home;
-    const QString coreDir = QCoreApplication::applicationDirPath();
-    CoreEnvironment env = defaultCoreEnvironment();
-    env.corePath = [coreDir] { return coreDir + QStringLiteral("/DovrinCore"); };
-    env.homeDirPath = [root = home.path()] { return root; };
-    coreEnvironment() = env;
-    appPath().setHomeDirOverride(home.path());
-
-    Config config;
-    config.appSetting.locale = QStringLiteral("en");
-    config.appSetting.autoCheckUpdate = false;
-    config.appSetting.openLogs = true;
-    config.networkProps.systemProxy = false;
-    globalState().setConfig(config);
-    globalState().setAppState(AppState{});
+    const std::unique_ptr<Application> shown =
+        bench::showApplication(home.path(), [](Config &config) { config.appSetting.openLogs = true; });
+    Application &app = *shown;
 
     qint64 lines = 0;
-    Application app;
-    app.resize(1200, 800);
-    app.show();
     logsProvider.listen(&app, [&lines](const auto &) { ++lines; });
 
     QElapsedTimer clock;

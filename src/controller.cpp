@@ -501,9 +501,20 @@ QCoro::Task<Result<Unit>> AppController::applyProfile(bool silence)
         // debounce: one load of a large profile is enough for both.
         const Completer<Result<Unit>> running = m_applying->done;
         const bool told = m_applying->guarded;
+        // A caller that wants the loading overlay gets it, though the apply
+        // it joins runs without one; it tells the outcome too, once.
+        const bool shows = !silence && !told;
+        if (shows) {
+            m_applying->guarded = true;
+            loadingProvider.set(true);
+        }
         const std::optional<Result<Unit>> joined = co_await running.wait();
         const Result<Unit> outcome = joined.value_or(ok());
-        if (self && !silence && !told && outcome.isError() && !outcome.message.isEmpty()) notify(outcome.message);
+        if (!self) co_return outcome;
+        if (shows) {
+            loadingProvider.set(false);
+            if (outcome.isError() && !outcome.message.isEmpty()) notify(outcome.message);
+        }
         co_return outcome;
     }
     const quint64 run = ++m_applyRuns;

@@ -10,6 +10,7 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/file_write.h"
 #include "common/panel/request.h"
 #include "common/preferences.h"
 #include "common/window.h"
@@ -77,6 +78,20 @@ QCoro::Task<bool> initApp(int version, platform::Window &window, std::function<C
     const platform::WindowGeometry geometry = platform::WindowGeometry::from(settings.config.windowProps);
     const bool owner = co_await window.init(geometry);
     if (!owner) co_return false;
+    // Only the copy that holds the lock, and before anything of it writes:
+    // a write of another copy, or of this one, would lose its file.
+    const QStringList folders{appPath().homeDirPath(), appPath().profilesPath(),
+                              QFileInfo(appPath().validateFilePath()).path()};
+    QFuture<QStringList> leftovers = QtConcurrent::run(workers(), [folders] {
+        QStringList told;
+        for (const QString &folder : folders) {
+            if (const int removed = removeLeftoverTemporaries(folder))
+                told << QStringLiteral("removed %1 file(s) an interrupted write left in ").arg(removed) + folder;
+        }
+        return told;
+    });
+    const QStringList removed = co_await leftovers;
+    for (const QString &line : removed) commonPrint().log(line);
 
     QStringList ids;
     for (const Profile &p : settings.config.profiles) ids.append(p.id);

@@ -21,6 +21,7 @@
 #include "state.h"
 #include "support/fixtures.h"
 #include "support/watched_clock.h"
+#include "support/child_processes.h"
 #include "support/test_support.h"
 
 // Named, not anonymous: the test class holds these as members.
@@ -441,7 +442,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (const qint64 pid : std::as_const(m_stopped)) ::kill(pid_t(pid), SIGKILL);
+        for (const qint64 pid : std::as_const(m_stopped)) testsupport::killUnreapedChild(pid);
         m_stopped.clear();
         qunsetenv("DOVRIN_CORE_STANDIN_EXIT");
         qunsetenv("DOVRIN_CORE_STANDIN_BUSY");
@@ -1125,6 +1126,54 @@ private Q_SLOTS:
         // Once settled, the next apply is a new one.
         QVERIFY(run(m_controller->applyProfile(true)).isSuccess());
         QCOMPARE(coreReads().value(QStringLiteral("setupConfig")).toInt() - before.value(QStringLiteral("setupConfig")).toInt(), 2);
+    }
+
+    // A caller that wants the loading overlay gets it while it waits for
+    // an apply already running without one, and the failure is told once,
+    // however many such callers join; quiet callers alone show nothing.
+    void joinedApplyShowsTheOverlayAsked_data()
+    {
+        QTest::addColumn<QList<bool>>("quiet"); // the callers in turn
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("overlay");
+        QTest::addColumn<int>("told");
+        QTest::newRow("quiet, then one that wants it") << QList<bool>{true, false} << false << true << 0;
+        QTest::newRow("quiet, then one that wants it, failing") << QList<bool>{true, false} << true << true << 1;
+        QTest::newRow("quiet, then two that want it, failing") << QList<bool>{true, false, false} << true << true << 1;
+        QTest::newRow("with it, then a quiet one, failing") << QList<bool>{false, true} << true << true << 1;
+        QTest::newRow("quiet ones only, failing") << QList<bool>{true, true} << true << false << 0;
+    }
+    void joinedApplyShowsTheOverlayAsked()
+    {
+        QFETCH(QList<bool>, quiet);
+        QFETCH(bool, fails);
+        QFETCH(bool, overlay);
+        QFETCH(int, told);
+        start(withProfile(false));
+        run(m_controller->init());
+        const QString refusal = QStringLiteral("proxy group Out: no proxies");
+        if (fails) QVERIFY(scriptCore({{"cmd", "fail"}, {"method", "setupConfig"}, {"data", refusal}}));
+        const int reads = coreReads().value(QStringLiteral("getConfig")).toInt();
+        QVERIFY(scriptCore({{"cmd", "holdReads"}}));
+        const auto apply = [](AppController *c, Result<Unit> *out, bool silence) -> QCoro::Task<> {
+            *out = co_await c->applyProfile(silence);
+        };
+        QList<Result<Unit>> results(quiet.size(), Result<Unit>::error(QStringLiteral("not yet")));
+        QList<std::shared_ptr<bool>> done;
+        done << begin(apply(m_controller.get(), &results[0], quiet[0]));
+        // The first has reached the core, which holds its read.
+        QTRY_COMPARE_WITH_TIMEOUT(coreReads().value(QStringLiteral("getConfig")).toInt(), reads + 1,
+                                  testsupport::kWaitLimitMs);
+        for (qsizetype i = 1; i < quiet.size(); ++i) done << begin(apply(m_controller.get(), &results[i], quiet[i]));
+        QCOMPARE(loadingProvider.read(), overlay);
+        QVERIFY(scriptCore({{"cmd", "releaseReads"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(done.begin(), done.end(), [](const auto &d) { return *d; }),
+                                 testsupport::kWaitLimitMs);
+        for (const Result<Unit> &r : std::as_const(results)) QCOMPARE(r.message, fails ? refusal : QString());
+        QVERIFY(!loadingProvider.read());
+        QCOMPARE(m_rec.notices, QStringList(told, refusal));
+        QVERIFY(m_rec.messages.isEmpty());
+        QCOMPARE(coreReads().value(QStringLiteral("getConfig")).toInt(), reads + 1);
     }
 
     // While the core reads a configuration it answers other calls, as a

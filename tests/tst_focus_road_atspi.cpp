@@ -50,24 +50,9 @@ public:
 
     bool start(QString *why)
     {
-        if (!m_bus.isConnected()) {
-            *why = m_bus.lastError().message();
-            return false;
-        }
-        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                      this, SLOT(stateChanged(QDBusMessage)));
-        for (const QString event : {QStringLiteral("object:state-changed:focused"), QStringLiteral("object:state-changed:showing")}) {
-            QDBusMessage registration = QDBusMessage::createMethodCall(
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-            registration << event;
-            const QDBusMessage reply = m_bus.call(registration, QDBus::Block, testsupport::kWaitLimitMs);
-            if (reply.type() == QDBusMessage::ErrorMessage) {
-                *why = reply.errorMessage();
-                return false;
-            }
-        }
-        return true;
+        return testsupport::subscribe(
+            m_bus, {QStringLiteral("object:state-changed:focused"), QStringLiteral("object:state-changed:showing")}, this,
+            SLOT(stateChanged(QDBusMessage)), why);
     }
 
     QList<Told> told;
@@ -109,15 +94,9 @@ private Q_SLOTS:
         t.focus = what == QStringLiteral("focused");
         t.sender = message.service();
         t.path = message.path();
-        // Asked at once, without blocking: the node lives in this process,
-        // whose loop must turn to answer, and may be gone a moment later.
-        QDBusMessage role = QDBusMessage::createMethodCall(t.sender, t.path, QStringLiteral("org.a11y.atspi.Accessible"),
-                                                           QStringLiteral("GetRoleName"));
-        QDBusMessage name = QDBusMessage::createMethodCall(t.sender, t.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
-        name << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("Name");
-        t.role = m_bus.asyncCall(role);
-        t.name = m_bus.asyncCall(name);
+        const testsupport::NodeAnswers answers = testsupport::askRoleAndName(m_bus, t.sender, t.path);
+        t.role = answers.role;
+        t.name = answers.name;
         told << t;
     }
 
@@ -264,16 +243,7 @@ private Q_SLOTS:
         m_listener = std::make_unique<FocusListener>(address);
         QString why;
         QVERIFY2(m_listener->start(&why), qPrintable(why));
-        // The bridge tells what listeners want once it has heard of them.
-        QWidget probe;
-        probe.resize(40, 40);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                probe.setVisible(!probe.isVisible());
-                return !m_listener->told.isEmpty();
-            },
-            testsupport::kWaitLimitMs));
-        probe.hide();
+        QVERIFY(testsupport::showUntilHeard([this] { return !m_listener->told.isEmpty(); }));
         QVERIFY(m_window.open(QSize(1280, 800)));
         QVERIFY(m_window.signIn());
         QVERIFY(QTest::qWaitFor([this] { return settled() && !isMobileViewProvider.read(); }, testsupport::kWaitLimitMs));

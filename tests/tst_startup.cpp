@@ -1,5 +1,6 @@
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/file_write.h"
 #include "common/preferences.h"
 #include "common/window.h"
 #include "core/core_controller.h"
@@ -193,7 +194,8 @@ private Q_SLOTS:
     }
 
     // The lock comes before anything that talks to the core: a second copy
-    // must not start a core bridge (which binds a socket) to tidy the store.
+    // must not start a core bridge (which binds a socket) to tidy the store,
+    // nor remove what another copy's writes have under way.
     void tidyUpOnlyOnceTheLockIsHeld_data()
     {
         QTest::addColumn<bool>("lockFree");
@@ -219,6 +221,17 @@ private Q_SLOTS:
         };
         const QString stale = appPath().profilesPath() + QStringLiteral("/stale.yaml");
         writeStartupFile(stale, "proxies: []\n");
+        // Writes a crash cut short left these: the core's configuration and
+        // a profile being checked, secrets and all; only the copy that holds
+        // the lock removes them.
+        QStringList leftovers;
+        for (const QString &written : {appPath().configFilePath(), appPath().validateFilePath()}) {
+            QCOMPARE(makePrivateFolders(QFileInfo(written).path()), 0);
+            filewrite::setCreatedHook([&leftovers](const QString &temporary) { leftovers << temporary; });
+            QCOMPARE(writeFileAtomically(written, "{}"), QString());
+        }
+        filewrite::setCreatedHook({});
+        for (const QString &left : std::as_const(leftovers)) writeStartupFile(left, "password: secret\n");
 
         QList<int> exits;
         platform::Window window(nullptr, nullptr,
@@ -234,6 +247,7 @@ private Q_SLOTS:
             QVERIFY(core);
             QCOMPARE(QCoro::waitFor(core->preload()), QString());
             QTRY_VERIFY(!QFileInfo::exists(stale));
+            for (const QString &left : std::as_const(leftovers)) QVERIFY2(!QFileInfo::exists(left), qPrintable(left));
         } else {
             QCOMPARE(exits, QList<int>{0});
             // Whatever the start-up left queued has run.
@@ -241,7 +255,9 @@ private Q_SLOTS:
             QVERIFY(!core);
             QVERIFY(!QFileInfo::exists(box.socketPath()));
             QVERIFY(QFileInfo::exists(stale));
+            for (const QString &left : std::as_const(leftovers)) QVERIFY(QFileInfo::exists(left));
         }
+        for (const QString &left : std::as_const(leftovers)) QFile::remove(left);
         if (core) core->destroy();
         commonPrint().setPrinter({});
         QFile::remove(stale);

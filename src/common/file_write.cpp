@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,6 +18,21 @@ std::function<void(const QString &)> &createdHook()
     static std::function<void(const QString &)> hook;
     return hook;
 }
+
+std::function<void(const QString &)> &syncedHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void synced(const QByteArray &path)
+{
+    if (syncedHook()) syncedHook()(QFile::decodeName(path));
+}
+
+// A temporary file's name: hidden, beside its target, and marked as ours
+// so that one an interrupted write left can be told from the user's files.
+constexpr char kTemporarySuffix[] = ".dovrin-tmp";
 
 // The file a write through path lands in: links followed, as an editor
 // saving through a link would, even to a target not made yet.
@@ -41,10 +57,12 @@ QString errorText(int code)
 int createTemporary(const QString &target, mode_t mode, QByteArray *name)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const QByteArray base = QFile::encodeName(target) + '.';
+    const QFileInfo info(target);
+    const QByteArray base = QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName()) + '.';
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray candidate = base;
         for (int i = 0; i < 6; ++i) candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        candidate += kTemporarySuffix;
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             *name = candidate;
@@ -79,6 +97,11 @@ void filewrite::setCreatedHook(std::function<void(const QString &)> hook)
     createdHook() = std::move(hook);
 }
 
+void filewrite::setSyncedHook(std::function<void(const QString &)> hook)
+{
+    syncedHook() = std::move(hook);
+}
+
 QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access)
 {
     const QString target = writeTarget(path);
@@ -101,13 +124,40 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAc
                          : keepsOldMode                  ? ::fchmod(fd, old.st_mode & 07777) == 0
                                                          : true;
     if (!modeSet || !writeAll(fd, bytes) || ::fsync(fd) != 0) failure = errno;
+    if (failure == 0) synced(temporary);
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) failure = errno;
     if (failure != 0) {
         ::unlink(temporary.constData());
         return errorText(failure);
     }
+    // The rename lives in the folder: until the folder is on disk, a power
+    // loss can bring the old file back. The new file is in place whatever
+    // this gives, so a folder that cannot be synced fails nothing.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        if (::fsync(dirFd) == 0) synced(folder);
+        ::close(dirFd);
+    }
     return QString();
+}
+
+int removeLeftoverTemporaries(const QString &dir)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}") +
+                                         QRegularExpression::escape(QLatin1String(kTemporarySuffix)) + QLatin1Char('$'));
+    int removed = 0;
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!ours.match(name).hasMatch()) continue;
+        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + name);
+        // Only a file of ours: never through a link, never another user's.
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlink(path.constData()) == 0) ++removed;
+    }
+    return removed;
 }
 
 int makePrivateFolders(const QString &dir)
@@ -118,7 +168,12 @@ int makePrivateFolders(const QString &dir)
     for (qsizetype end = 1; end <= native.size(); ++end) {
         if (end < native.size() && native.at(end) != '/') continue;
         const QByteArray part = native.left(end);
-        if (::mkdir(part.constData(), S_IRWXU) == 0) continue;
+        // The umask may take even the owner's bits: a folder made for the
+        // owner alone is 0700 whatever it says.
+        if (::mkdir(part.constData(), S_IRWXU) == 0) {
+            if (::chmod(part.constData(), S_IRWXU) != 0) return errno;
+            continue;
+        }
         const int code = errno;
         struct stat st {};
         if (::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;

@@ -18,9 +18,16 @@ enum class FileAccess {
 // Writes bytes to a temporary file beside path (through a link: beside
 // its target) and swaps it in; "" when done, else why not. Every write is
 // checked (a short one means a full disk), the file is synced before the
-// swap, and a private file is private from the moment it exists: another
-// user who can enter the folder never gets to open it.
+// swap and its folder after it, and a private file is private from the
+// moment it exists: another user who can enter the folder never gets to
+// open it.
 QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::usual);
+
+// Removes from dir the temporary files that writes cut short (a crash, a
+// power loss) left there: full copies of settings and profiles. Only
+// while no write runs, that is, by the copy that holds the instance lock
+// before it writes anything. The number removed.
+int removeLeftoverTemporaries(const QString &dir);
 
 // Makes dir and its missing parents, each new one for the owner alone
 // (0700): they hold the user's data. Folders already there keep their
@@ -32,4 +39,6 @@ namespace filewrite {
 // Tests: called with the temporary file's path as soon as it exists,
 // before anything is written to it or done to its mode.
 void setCreatedHook(std::function<void(const QString &temporaryPath)> hook);
+// Tests: called with each path synced to disk, as soon as it is.
+void setSyncedHook(std::function<void(const QString &path)> hook);
 } // namespace filewrite

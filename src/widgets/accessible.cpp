@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
+#include "widgets/item_view_accessible.h"
 #include "widgets/theme.h"
 
 #include <QAbstractButton>
@@ -315,8 +316,8 @@ QAccessibleInterface *scrollAreaFactory(const QString &className, QObject *objec
 
 // Qt's factory for its widgets goes in as the QApplication starts, after
 // the startup functions ran; the last factory in is asked first, so the
-// scroll area's goes in with the first widget made, before anything can
-// be asked about one.
+// scroll area's and the item views' go in with the first widget made,
+// before anything can be asked about one.
 class ScrollAreaFactoryInstaller : public QObject {
 public:
     using QObject::QObject;
@@ -326,6 +327,7 @@ protected:
     {
         if (event->type() == QEvent::Create && watched->isWidgetType()) {
             QAccessible::installFactory(scrollAreaFactory);
+            QAccessible::installFactory(accessible::itemViewFactory);
             QCoreApplication::instance()->removeEventFilter(this);
             deleteLater();
         }

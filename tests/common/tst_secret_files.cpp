@@ -131,17 +131,23 @@ private Q_SLOTS:
     }
 
     // The folders the application makes for its data, parents included,
-    // are the owner's alone; a folder that was there keeps its mode.
+    // are the owner's alone (0700), whatever the umask takes away, even the
+    // owner's own bits; a folder that was there keeps its mode.
     void dataFoldersForTheOwnerAlone_data()
     {
         QTest::addColumn<QString>("maker");
-        QTest::newRow("application home") << "application home";
-        QTest::newRow("single-instance lock") << "single-instance lock";
+        QTest::addColumn<int>("mask");
+        for (const char *maker : {"application home", "single-instance lock"}) {
+            for (const int mask : {022, 077, 0277})
+                QTest::addRow("%s, umask %03o", maker, mask) << QString::fromLatin1(maker) << mask;
+        }
     }
     void dataFoldersForTheOwnerAlone()
     {
         QFETCH(QString, maker);
+        QFETCH(int, mask);
         QTemporaryDir base;
+        ::umask(mode_t(mask));
         QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
         const QString parent = base.filePath(QStringLiteral("share"));
         const QString folder = parent + QStringLiteral("/DovrinVPN");
@@ -157,6 +163,9 @@ private Q_SLOTS:
         QCOMPARE(QString::number(modeOf(folder), 8), QStringLiteral("700"));
         QCOMPARE(QString::number(modeOf(parent), 8), QStringLiteral("700"));
         QCOMPARE(QString::number(modeOf(base.path()), 8), QStringLiteral("755"));
+        // And the application can keep its files there.
+        QCOMPARE(writeFileAtomically(folder + QStringLiteral("/shared_preferences.json"), "{}", FileAccess::ownerOnly),
+                 QString());
     }
 };
 

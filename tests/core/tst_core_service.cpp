@@ -7,6 +7,7 @@
 
 #include "core/core_service.h"
 #include "core/core_test_helpers.h"
+#include "support/child_processes.h"
 #include "support/test_support.h"
 #include "support/watched_clock.h"
 
@@ -68,7 +69,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (const qint64 pid : std::as_const(m_stubborn)) ::kill(pid_t(pid), SIGKILL);
+        // Only those not reaped yet: a reaped one's number may be another program's now.
+        for (const qint64 pid : std::as_const(m_stubborn)) testsupport::killUnreapedChild(pid);
         m_stubborn.clear();
         m_service.reset();
         m_time.reset();

@@ -229,7 +229,7 @@ private Q_SLOTS:
         if (locale.startsWith(QLatin1String("zh"))) {
             // The numbers of the time templates stand apart from the words.
             hanLatinBlank << QStringList{"daysAgo", "hoursAgo", "minutesAgo", "monthsAgo", "yearsAgo",
-                                         "pleaseWaitSeconds", "selectedCountTitle"};
+                                         "pleaseWaitSeconds", "selectedCountTitle", "downloadTooSlow"};
             hanLatinBlank.sort();
             QCOMPARE(hanLatin, hanLatinBlank);
         }
@@ -285,7 +285,7 @@ private Q_SLOTS:
                 if (!bothScripts.contains(QString::fromUcs4(&simplified, 1))) simplifiedOnly.insert(simplified);
             }
         }
-        QCOMPARE(rendered, 833);
+        QCOMPARE(rendered, 834);
         QVERIFY(identical > 100 && identical < rendered / 2);
         for (const QString &key : tableOf(QStringLiteral("zh_TW")).keys()) {
             if (key == QLatin1String("zh_CN")) continue; // names Simplified Chinese in its own script

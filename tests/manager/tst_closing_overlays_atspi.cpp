@@ -48,24 +48,8 @@ public:
 
     bool start(QString *why)
     {
-        if (!m_bus.isConnected()) {
-            *why = m_bus.lastError().message();
-            return false;
-        }
-        for (const char *iface : {"org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Window", "org.a11y.atspi.Event.Focus"})
-            m_bus.connect(QString(), QString(), QString::fromLatin1(iface), QString(), this, SLOT(heard(QDBusMessage)));
-        for (const char *kind : {"object:", "window:", "focus:"}) {
-            QDBusMessage registration = QDBusMessage::createMethodCall(
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-            registration << QString::fromLatin1(kind);
-            const QDBusMessage reply = m_bus.call(registration, QDBus::Block, testsupport::kWaitLimitMs);
-            if (reply.type() == QDBusMessage::ErrorMessage) {
-                *why = reply.errorMessage();
-                return false;
-            }
-        }
-        return true;
+        return testsupport::subscribe(m_bus, {QStringLiteral("object:"), QStringLiteral("window:"), QStringLiteral("focus:")},
+                                      this, SLOT(heard(QDBusMessage)), why);
     }
 
     int events = 0;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QWidget>
+#include <set>
 
 namespace testsupport {
 
@@ -15,6 +16,59 @@ namespace {
 const QString kBusService = QStringLiteral("org.a11y.Bus");
 const QString kConnectionName = QStringLiteral("dovrin-atspi-listener");
 } // namespace
+
+bool subscribe(QDBusConnection &bus, const QStringList &events, QObject *receiver, const char *slot, QString *why)
+{
+    if (!bus.isConnected()) {
+        *why = bus.lastError().message();
+        return false;
+    }
+    // "object:state-changed:showing" comes as the signal StateChanged of
+    // org.a11y.atspi.Event.Object; "object:" as every signal there.
+    std::set<std::pair<QString, QString>> connected;
+    for (const QString &event : events) {
+        const QStringList parts = event.split(QLatin1Char(':'));
+        QString kind = parts.value(0);
+        if (!kind.isEmpty()) kind[0] = kind[0].toUpper();
+        QString member;
+        for (const QString &word : parts.value(1).split(QLatin1Char('-'), Qt::SkipEmptyParts))
+            member += word.at(0).toUpper() + word.mid(1);
+        const QString iface = QStringLiteral("org.a11y.atspi.Event.") + kind;
+        if (connected.insert({iface, member}).second) bus.connect(QString(), QString(), iface, member, receiver, slot);
+        QDBusMessage registration = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        registration << event;
+        const QDBusMessage reply = bus.call(registration, QDBus::Block, kWaitLimitMs);
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            *why = reply.errorMessage();
+            return false;
+        }
+    }
+    return true;
+}
+
+NodeAnswers askRoleAndName(QDBusConnection &bus, const QString &service, const QString &path)
+{
+    QDBusMessage role =
+        QDBusMessage::createMethodCall(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+    QDBusMessage name =
+        QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    name << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("Name");
+    return {bus.asyncCall(role), bus.asyncCall(name)};
+}
+
+bool showUntilHeard(const std::function<bool()> &heard)
+{
+    QWidget probe;
+    probe.resize(40, 40);
+    return QTest::qWaitFor(
+        [&] {
+            probe.setVisible(!probe.isVisible());
+            return heard();
+        },
+        kWaitLimitMs);
+}
 
 BusListener::BusListener(const QString &address) : m_bus(QDBusConnection::connectToBus(address, kConnectionName)) {}
 
@@ -29,34 +83,15 @@ bool BusListener::start(QString *why)
         *why = m_bus.lastError().message();
         return false;
     }
-    m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                  this, SLOT(stateChanged(QDBusMessage)));
-    QDBusMessage registration = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-    registration << QStringLiteral("object:state-changed:showing");
-    const QDBusMessage reply = m_bus.call(registration, QDBus::Block, kWaitLimitMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        *why = reply.errorMessage();
-        return false;
-    }
-    return true;
+    return subscribe(m_bus, {QStringLiteral("object:state-changed:showing")}, this, SLOT(stateChanged(QDBusMessage)), why);
 }
 
 std::pair<QString, QString> BusListener::describe(const Shown &node)
 {
-    QDBusMessage role = QDBusMessage::createMethodCall(node.sender, node.path, QStringLiteral("org.a11y.atspi.Accessible"),
-                                                       QStringLiteral("GetRoleName"));
-    QDBusMessage name = QDBusMessage::createMethodCall(node.sender, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
-    name << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("Name");
-    // Asked without blocking: the node lives in this process, whose loop
-    // must turn to answer.
-    QDBusPendingReply<QString> roleReply = m_bus.asyncCall(role);
-    QDBusPendingReply<QDBusVariant> nameReply = m_bus.asyncCall(name);
-    if (!QTest::qWaitFor([&] { return roleReply.isFinished() && nameReply.isFinished(); }, kWaitLimitMs)) return {};
-    if (roleReply.isError() || nameReply.isError()) return {};
-    return {roleReply.value(), nameReply.value().variant().toString()};
+    NodeAnswers answers = askRoleAndName(m_bus, node.sender, node.path);
+    if (!QTest::qWaitFor([&] { return answers.role.isFinished() && answers.name.isFinished(); }, kWaitLimitMs)) return {};
+    if (answers.role.isError() || answers.name.isError()) return {};
+    return {answers.role.value(), answers.name.value().variant().toString()};
 }
 
 bool BusListener::heardNotification(qsizetype from, const QString &text, QString *heard)
@@ -118,17 +153,7 @@ std::unique_ptr<BusListener> listenOnAccessibilityBus(QString *skip, QString *fa
     if (address.isEmpty()) return nullptr;
     auto listener = std::make_unique<BusListener>(address);
     if (!listener->start(failure)) return nullptr;
-    // The bridge tells what listeners want once it has heard of them: show
-    // a widget until the listener hears of one.
-    QWidget probe;
-    probe.resize(40, 40);
-    const bool heard = QTest::qWaitFor(
-        [&] {
-            probe.setVisible(!probe.isVisible());
-            return listener->changes > 0;
-        },
-        kWaitLimitMs);
-    if (!heard) {
+    if (!showUntilHeard([&listener] { return listener->changes > 0; })) {
         *failure = QStringLiteral("the listener heard nothing of a widget shown");
         return nullptr;
     }

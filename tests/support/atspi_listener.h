@@ -5,13 +5,36 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 
 namespace testsupport {
+
+// Asks the registry for `events` as a screen reader does ("object:",
+// "focus:", "object:state-changed:showing") and has each delivered to
+// `slot` of `receiver` (a slot taking the QDBusMessage). False with `why`
+// set when the bus refuses.
+bool subscribe(QDBusConnection &bus, const QStringList &events, QObject *receiver, const char *slot, QString *why);
+
+// What a node says it is ("notification") and its name, asked at once
+// without blocking: the node lives in this process, whose loop must turn
+// to answer, and may be gone a moment later.
+struct NodeAnswers {
+    QDBusPendingReply<QString> role;
+    QDBusPendingReply<QDBusVariant> name;
+};
+NodeAnswers askRoleAndName(QDBusConnection &bus, const QString &service, const QString &path);
+
+// The bridge tells listeners what they asked for once it has heard of
+// them: a widget is shown and hidden until `heard` holds.
+bool showUntilHeard(const std::function<bool()> &heard);
 
 class BusListener : public QObject {
     Q_OBJECT

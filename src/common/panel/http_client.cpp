@@ -65,6 +65,11 @@ std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
 }
 
 namespace {
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // A body that can be read once. The network stack quietly sends a request
 // again when a connection closes before any answer; for a request that
 // changes state on the server that must not happen, and a body that
@@ -117,17 +122,20 @@ Q_SIGNALS:
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
-    enum class Abort { none, connectTimeout, sendTimeout, receiveTimeout, tooLarge, cancelled, closed };
+    // passedOver: a reply the client does not keep (one it follows, or a
+    // status it fails with) whose body would pass the cap; its status and
+    // headers are what count, and they have come.
+    enum class Abort { none, connectTimeout, sendTimeout, receiveTimeout, tooLarge, passedOver, cancelled, closed };
 
     // Unread reply bytes the network stack may hold for an exchange: past
     // them it stops reading the socket until the exchange takes its share,
     // so a large reply never piles up in memory faster than it is counted.
     static constexpr qint64 readAheadBytes = 1024 * 1024;
 
-    HttpExchange(HttpClient *client, QNetworkReply *reply, const QByteArray &method,
-                 const std::shared_ptr<CancelToken> &token, std::shared_ptr<ExchangeOutcome> outcome)
-        : QObject(client), m_client(client), m_reply(reply), m_token(token), m_outcome(std::move(outcome)),
-          m_head(method == "HEAD")
+    HttpExchange(HttpClient *client, QNetworkReply *reply, const HttpRequest &request,
+                 std::shared_ptr<ExchangeOutcome> outcome)
+        : QObject(client), m_client(client), m_reply(reply), m_token(request.cancelToken), m_outcome(std::move(outcome)),
+          m_head(request.method == "HEAD"), m_anyStatus(request.acceptAllStatuses)
     {
         reply->setParent(this);
         reply->setReadBufferSize(readAheadBytes);
@@ -141,7 +149,7 @@ public:
         });
         connect(reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
         connect(reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
-        if (token) {
+        if (const std::shared_ptr<CancelToken> &token = request.cancelToken) {
             connect(token.get(), &CancelToken::cancelled, this,
                     [this](const QString &reason) { abortWith(Abort::cancelled, reason); });
         }
@@ -206,14 +214,26 @@ private:
         return m_client->m_sizeCap > 0 && m_client->m_measure == HttpClient::SizeMeasure::bytes;
     }
 
+    // Whether the reply is the answer the client hands on: not a redirect
+    // it follows, nor a status it turns into a failure.
+    bool keeps(int status) const
+    {
+        if (isRedirect(status) && !m_reply->rawHeader("Location").isEmpty()) return false;
+        return m_anyStatus || (status >= 200 && status <= 299);
+    }
+
     // A reply that announces more than the cap is refused before its body
     // is read; one that announces what it brings gets room for it at once.
-    // False when refused.
+    // The cap is for answers the client keeps: the body of another is kept
+    // while it fits, and past that it is not read at all. False when the
+    // reply ends here.
     bool onHeaders()
     {
         if (m_head || m_abort != Abort::none) return true;
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status == 204 || status == 304) return true;
+        if (status < 200) return true;
+        m_kept = keeps(status);
+        if (status == 204 || status == 304) return true;
         bool known = false;
         const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (!known || length < 0) return true;
@@ -222,7 +242,7 @@ private:
         const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
         const bool plain = encoding.isEmpty() || encoding == "identity";
         if (capsBytes() && length > m_client->m_sizeCap && plain) {
-            refuseTooLarge();
+            passCap();
             return false;
         }
         // The room is only what the cap allows (a text of n characters
@@ -232,6 +252,16 @@ private:
         const qint64 room = cap <= 0 ? qint64(16 * 1024 * 1024) : capsBytes() ? cap : 3 * cap;
         if (plain && length > m_body.capacity() && length <= room) m_body.reserve(qsizetype(length));
         return true;
+    }
+
+    void passCap()
+    {
+        if (!m_kept) {
+            m_body = QByteArray();
+            abortWith(Abort::passedOver, QString());
+            return;
+        }
+        refuseTooLarge();
     }
 
     void refuseTooLarge()
@@ -255,7 +285,7 @@ private:
                 m_measured += m_text.measure(chunk);
             }
             if (m_measured > m_client->m_sizeCap) {
-                refuseTooLarge();
+                passCap();
                 return false;
             }
         }
@@ -315,6 +345,7 @@ private:
             return fail(HttpErrorKind::receiveTimeout,
                         QStringLiteral("Receiving the reply timed out after %1 s").arg(seconds(m_client->m_receiveMs)));
         case Abort::tooLarge: return fail(HttpErrorKind::other, m_abortMessage);
+        case Abort::passedOver: return HttpResult::success(response());
         case Abort::cancelled: return fail(HttpErrorKind::cancel, m_abortMessage);
         case Abort::closed: return fail(HttpErrorKind::cancel, QStringLiteral("The client was closed"));
         case Abort::none: break;
@@ -348,12 +379,17 @@ private:
 
         const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusAttr.isValid()) return fail(HttpErrorKind::other, text);
+        return HttpResult::success(response());
+    }
+
+    HttpResponse response() const
+    {
         HttpResponse response;
-        response.status = statusAttr.toInt();
+        response.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.body = m_body;
         response.url = m_reply->url();
         for (const auto &pair : m_reply->rawHeaderPairs()) response.headers.append(pair);
-        return HttpResult::success(std::move(response));
+        return response;
     }
 
     void stopTimers()
@@ -376,6 +412,8 @@ private:
     bool m_sent = false;
     bool m_done = false;
     const bool m_head;
+    const bool m_anyStatus;
+    bool m_kept = true;
     Abort m_abort = Abort::none;
     QString m_abortMessage;
     QByteArray m_body;
@@ -500,11 +538,6 @@ void HttpClient::close()
 
 namespace {
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 HttpResult refusedRedirect(QString message)
 {
     HttpError e;
@@ -551,6 +584,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     // The deadline cancels a token of its own, which the caller's token
     // cancels too.
     const qint64 deadlineMs = request.deadlineMs > 0 ? request.deadlineMs : m_deadlineMs;
+    // A copy: the client may be gone by the time the deadline is told.
+    const std::function<QString(qint64)> deadlineMessage = m_deadlineMessage;
     std::shared_ptr<CancelToken> overall;
     std::shared_ptr<TimerHandle> deadline;
     auto pastDeadline = std::make_shared<bool>(false);
@@ -596,7 +631,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     if (*pastDeadline) {
         HttpError e;
         e.kind = HttpErrorKind::receiveTimeout;
-        e.message = QStringLiteral("The request did not complete within %1 s").arg(double(deadlineMs) / 1000.0);
+        e.message = deadlineMessage ? deadlineMessage(deadlineMs)
+                                    : QStringLiteral("The request did not complete within %1 s").arg(double(deadlineMs) / 1000.0);
         e.requestSent = true;
         co_return HttpResult::failure(std::move(e));
     }
@@ -635,7 +671,7 @@ QCoro::Task<HttpResult> HttpClient::exchange(QUrl url, HttpRequest request)
         body->setParent(reply);
     }
     auto outcome = std::make_shared<ExchangeOutcome>();
-    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request.method, request.cancelToken, outcome);
+    QPointer<HttpExchange> exchange = new HttpExchange(this, reply, request, outcome);
     m_exchanges.removeIf([](const QPointer<HttpExchange> &p) { return p.isNull(); });
     m_exchanges.append(exchange);
 

@@ -124,6 +124,13 @@ public:
     // The longest a request may take as a whole, redirects included, however
     // steadily its reply trickles in; 0: no such limit.
     void setDeadline(qint64 ms) { m_deadlineMs = ms; }
+    // The same, with the words of its failure (given the deadline that ran
+    // out), read in the language then in force.
+    void setDeadline(qint64 ms, std::function<QString(qint64 ms)> message)
+    {
+        m_deadlineMs = ms;
+        m_deadlineMessage = std::move(message);
+    }
     void setMaxRedirects(int count) { m_maxRedirects = count; }
     void setSizeCap(qint64 limit, SizeMeasure measure, QString message);
     // The message read when the cap is passed, in the language then in force.
@@ -158,6 +165,7 @@ private:
     qint64 m_sendMs = 0;
     qint64 m_receiveMs = 0;
     qint64 m_deadlineMs = 0;
+    std::function<QString(qint64)> m_deadlineMessage;
     int m_maxRedirects = 5;
     qint64 m_sizeCap = 0;
     SizeMeasure m_measure = SizeMeasure::bytes;

@@ -31,6 +31,20 @@ Request::Request(QObject *parent) : QObject(parent), m_downloadClient(new HttpCl
 {
     m_downloadClient->setTimeouts(connectTimeoutMs, sendTimeoutMs, inactivityTimeoutMs);
     setMaxDownloadBytes(maxDownloadBytes);
+    setDownloadDeadline(downloadDeadlineMs);
+}
+
+void Request::setDownloadDeadline(qint64 ms)
+{
+    m_deadlineMs = ms;
+    m_downloadClient->setDeadline(ms, &Request::downloadTooSlowText);
+}
+
+QString Request::downloadTooSlowText(qint64 ms)
+{
+    const QString seconds = QString::number((ms + 999) / 1000);
+    if (const AppLocalizations *l10n = AppLocalizations::current()) return l10n->downloadTooSlow(seconds);
+    return QStringLiteral("The download was stopped: it did not finish within %1 seconds").arg(seconds);
 }
 
 void Request::setMaxDownloadBytes(qint64 bytes)
@@ -67,6 +81,7 @@ QCoro::Task<HttpResult> Request::getLimitedResponseForUrl(QString url, qint64 ma
     QPointer<HttpClient> client = new HttpClient(this);
     client->setTimeouts(connectTimeoutMs, sendTimeoutMs, inactivityTimeoutMs);
     client->setSizeCap(maxBytes, HttpClient::SizeMeasure::bytes, tooLarge);
+    client->setDeadline(m_deadlineMs, &Request::downloadTooSlowText);
     HttpRequest req;
     req.path = url;
     const QString ua = m_userAgent ? m_userAgent() : userAgent();

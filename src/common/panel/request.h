@@ -32,6 +32,10 @@ public:
     static constexpr qint64 connectTimeoutMs = 30'000;
     static constexpr qint64 sendTimeoutMs = 30'000;
     static constexpr qint64 inactivityTimeoutMs = 35'000;
+    // The longest a download may take as a whole: a host that trickles a
+    // byte now and then never trips the inactivity limit, and would hold
+    // the sign-in's check for hours before the cap ended it.
+    static constexpr qint64 downloadDeadlineMs = 300'000;
     // Generous: a profile of tens of megabytes still loads, while a server
     // that never stops sending does not fill the memory.
     static constexpr qint64 maxDownloadBytes = 128 * 1024 * 1024;
@@ -49,6 +53,10 @@ public:
     // one stops there and fails with downloadTooLargeText.
     void setMaxDownloadBytes(qint64 bytes);
     static QString downloadTooLargeText(qint64 bytes);
+    // The longest a download may take (downloadDeadlineMs unless set); a
+    // slower one stops there and fails with downloadTooSlowText.
+    void setDownloadDeadline(qint64 ms);
+    static QString downloadTooSlowText(qint64 ms);
 
     // GET with the reply whole, at most the download cap; only 2xx statuses
     // count. Headers are looked up without regard to case.
@@ -65,6 +73,7 @@ public:
 
 private:
     HttpClient *m_downloadClient;
+    qint64 m_deadlineMs = downloadDeadlineMs;
     std::function<QString()> m_userAgent;
     std::function<QString()> m_installedVersion;
     ApiService *m_api = nullptr;

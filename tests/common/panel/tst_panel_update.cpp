@@ -334,6 +334,95 @@ private Q_SLOTS:
         QVERIFY2(entry["bodyBytesSent"].toInteger() <= mostSent, qPrintable(QString::number(entry["bodyBytesSent"].toInteger())));
     }
 
+    // The cap is for the answer a download keeps. A redirect is followed
+    // and an error status fails with its status, however long their bodies
+    // are: such a body is kept while it fits the cap and not read past it.
+    void repliesNotKeptPassTheCap_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("transfer"); // "length", "chunked", "held", "endless", "small"
+        QTest::newRow("redirect, body past the cap") << 302 << "length";
+        QTest::newRow("redirect, chunked body past the cap") << 301 << "chunked";
+        QTest::newRow("redirect announcing 200 MiB it never sends") << 302 << "held";
+        QTest::newRow("redirect with an endless body") << 307 << "endless";
+        QTest::newRow("error status, body past the cap") << 404 << "length";
+        QTest::newRow("error status, chunked body past the cap") << 500 << "chunked";
+        QTest::newRow("error status announcing 200 MiB it never sends") << 403 << "held";
+        QTest::newRow("error status with an endless body") << 503 << "endless";
+        QTest::newRow("error status with a body that fits keeps it") << 404 << "small";
+    }
+    void repliesNotKeptPassTheCap()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, transfer);
+        constexpr qint64 cap = 1000;
+        QJsonObject first{{"path", "/sub/moved"}, {"status", status}};
+        if (transfer == "small") {
+            first.insert("body", "gone");
+        } else if (transfer == "endless") {
+            first.insert("endless", true);
+        } else {
+            first.insert("size", transfer == "held" ? qint64(200) * 1024 * 1024 : 5 * cap);
+            first.insert("chunked", transfer == "chunked");
+            first.insert("holdBody", transfer == "held");
+        }
+        if (status / 100 == 3) first.insert("location", "/sub/small");
+        m_standin.script(QJsonArray{first, QJsonObject{{"path", "/sub/small"}, {"body", "mixed-port: 7890\n"}}});
+        Request request;
+        request.setMaxDownloadBytes(cap);
+        const HttpResult result = QCoro::waitFor(request.getFileResponseForUrl(m_standin.url("/sub/moved")));
+        if (status / 100 == 3) {
+            QVERIFY2(result.ok(), qPrintable(result.error ? result.error->message : QString()));
+            QCOMPARE(result.response->body, QByteArray("mixed-port: 7890\n"));
+            QCOMPARE(m_standin.log("/sub/small").size(), 1);
+            return;
+        }
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error->kind, HttpErrorKind::badResponse);
+        QVERIFY(result.error->response);
+        QCOMPARE(result.error->response->status, status);
+        QCOMPARE(result.error->response->body, transfer == "small" ? QByteArray("gone") : QByteArray());
+    }
+
+    // A download that trickles in without end, slowly enough that the
+    // inactivity limit never runs, stops at its deadline and says so in the
+    // user's language. The clock moves a second at a time, only once the
+    // inactivity limit has restarted since it last moved.
+    void tricklingDownloadStopsAtItsDeadline_data()
+    {
+        QTest::addColumn<qint64>("deadlineMs"); // 0: the default
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the default deadline")
+            << qint64(0) << "en" << "The download was stopped: it did not finish within 300 seconds";
+        QTest::newRow("a deadline of its own, in Indonesian")
+            << qint64(20'000) << "id" << "Unduhan dihentikan: tidak selesai dalam 20 detik";
+    }
+    void tricklingDownloadStopsAtItsDeadline()
+    {
+        QFETCH(qint64, deadlineMs);
+        QFETCH(QString, locale);
+        QFETCH(QString, told);
+        const testsupport::ScopedLanguage language(locale);
+        m_standin.script(StandinProcess::tricklingForever("/sub/trickle"));
+        testsupport::WatchedTimeScope time;
+        Request request;
+        if (deadlineMs > 0) request.setDownloadDeadline(deadlineMs);
+        const auto pending = startTask(request.getFileResponseForUrl(m_standin.url("/sub/trickle")));
+        QTRY_COMPARE(m_standin.log("/sub/trickle").size(), 1);
+        const int limit = int((deadlineMs > 0 ? deadlineMs : Request::downloadDeadlineMs) / 1000);
+        const int seconds = testsupport::moveWhileTrickling(time.source, [&] { return pending->done(); },
+                                                            Request::inactivityTimeoutMs, limit);
+        QVERIFY2(seconds <= limit && seconds >= 0, "still reading past the deadline");
+        QTRY_VERIFY(pending->done());
+        // Cut by its own bound, not by anything before it.
+        QCOMPARE(seconds, limit);
+        const HttpResult &result = *pending->value;
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error->kind, HttpErrorKind::receiveTimeout);
+        QCOMPARE(result.error->message, told);
+    }
+
     // While the core runs, downloads go through its mixed port; loopback
     // addresses never do.
     void downloadThroughMixedPort()
