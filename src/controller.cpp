@@ -1425,7 +1425,12 @@ AppController::Services AppController::defaultServices()
     };
     s.updateTray = [](platform::TrayInput input) { return platform::tray().update(input); };
     s.updateAutoLaunch = [](bool wanted) { return platform::autoLaunch().updateStatus(wanted); };
-    s.stopSystemProxy = [] { return plugins::proxy().stopProxy(); };
+    s.stopSystemProxy = []() -> QCoro::Task<bool> {
+        // Ends a run in progress (a start whose tool hangs) rather than
+        // waiting behind it; the exit's own guard bounds the rest.
+        const plugins::ProxyOutcome outcome = co_await plugins::proxy().stopProxy();
+        co_return outcome.succeeded();
+    };
     s.saveFile = [](QString name, QByteArray bytes) { return platform::picker().saveFile(std::move(name), std::move(bytes)); };
     return s;
 }

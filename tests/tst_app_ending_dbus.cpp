@@ -19,6 +19,7 @@
 #include <signal.h>
 
 #include "support/test_support.h"
+#include "support/tool_recorder.h"
 
 #ifdef DOVRIN_HAVE_XSMP
 #include <X11/SM/SMlib.h>
@@ -393,6 +394,32 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
         waitForTheEnd(app, output);
         QCOMPARE(desktopProxyMode(), QStringLiteral("'none'"));
+    }
+
+    // A start whose settings tool hangs holds neither the stop at quit nor
+    // the end: the desktop proxy is switched off before the program ends,
+    // within the exit's own guard, and the hung tool ends with it.
+    void quitWhileAToolHangsSwitchesTheProxyOff()
+    {
+        testsupport::ToolRecorder tools({"gsettings"}, false);
+        QVERIFY(tools.isValid());
+        tools.passThrough();
+        tools.hangOn("gsettings", "port");
+        QProcessEnvironment extra;
+        tools.addTo(extra);
+        QProcess app;
+        prepare(app, QStringLiteral("offscreen"), extra);
+        QByteArray output;
+        // The start's first command passes through; its first port hangs.
+        startProxied(app, output);
+        if (QTest::currentTestFailed()) return;
+        QTRY_COMPARE(tools.hung().size(), 1);
+        const qint64 hungTool = tools.hung().first();
+        QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+        waitForTheEnd(app, output);
+        QCOMPARE(desktopProxyMode(), QStringLiteral("'none'"));
+        QVERIFY(testsupport::processGone(hungTool));
+        QCOMPARE(tools.runs().last(), (QStringList{"gsettings", "set", "org.gnome.system.proxy", "mode", "none"}));
     }
 
     // A session manager asks for a save at times of its own (a checkpoint)

@@ -76,19 +76,17 @@ QCoro::Task<AuthorizeOutcome> System::authorizeCoreWithReason()
     };
     AuthorizeOutcome result(AuthorizeCode::success);
     for (const auto &arguments : steps) {
-        const auto outcome = co_await runProcess(QStringLiteral("sudo"), arguments, input);
+        const auto outcome = co_await runProcess(QStringLiteral("sudo"), arguments, kSudoLimitMs, input);
         if (!outcome.succeeded()) {
             commonPrint().log(QStringLiteral("authorizeCore: sudo %1 failed%2")
                                   .arg(arguments.at(1),
-                                       outcome.started ? QString() : QStringLiteral(": ") + outcome.errorText),
+                                       outcome.errorText.isEmpty() ? QString() : QStringLiteral(": ") + outcome.errorText),
                               LogLevel::warning);
             result.code = AuthorizeCode::error;
-            if (!outcome.started)
-                result.reason = QStringLiteral("sudo: ") + outcome.errorText;
-            else
+            // sudo's own words when it ended by itself; else ours.
+            if (outcome.started && !outcome.timedOut && !outcome.crashed)
                 result.reason = sudoReason(outcome.standardError);
-            if (result.reason.isEmpty())
-                result.reason = QStringLiteral("sudo %1: exit status %2").arg(arguments.at(1)).arg(outcome.exitCode);
+            if (result.reason.isEmpty()) result.reason = processFailureText(QStringLiteral("sudo"), outcome);
             break;
         }
     }

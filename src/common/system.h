@@ -38,6 +38,10 @@ public:
         std::function<QCoro::Task<>()> minimizeWindow;
     };
 
+    // The longest a sudo run may take (a password typed, a slow PAM module);
+    // past it sudo is ended and the authorisation fails.
+    static constexpr qint64 kSudoLimitMs = 30'000;
+
     explicit System(Hooks hooks);
     void setAdminPasswordPrompt(std::function<QCoro::Task<std::optional<QString>>()> prompt)
     {

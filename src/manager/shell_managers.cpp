@@ -14,6 +14,7 @@
 #include "common/tray.h"
 #include "common/window.h"
 #include "controller.h"
+#include "l10n/app_localizations.h"
 #include "plugins/proxy.h"
 #include "providers/app.h"
 #include "providers/config.h"
@@ -143,11 +144,12 @@ TrayManager::TrayManager(QWidget *child, Hooks hooks, QWidget *parent)
 ProxyManager::Hooks ProxyManager::applicationHooks()
 {
     Hooks h;
-    h.startProxy = [](int port, QStringList bypass) {
-        QCoro::connect(plugins::proxy().startProxy(port, std::move(bypass)), QCoreApplication::instance(),
-                       [](bool) {});
+    h.startProxy = [](int port, QStringList bypass) { return plugins::proxy().startProxy(port, std::move(bypass)); };
+    h.stopProxy = [] { return plugins::proxy().stopProxy(); };
+    h.showNotifier = [](QString text) {
+        auto *c = appControllerOrNull();
+        if (c && c->services().showNotifier) c->services().showNotifier(text);
     };
-    h.stopProxy = [] { QCoro::connect(plugins::proxy().stopProxy(), QCoreApplication::instance(), [](bool) {}); };
     return h;
 }
 
@@ -166,11 +168,34 @@ ProxyManager::ProxyManager(QWidget *child, Hooks hooks, QWidget *parent)
 
 void ProxyManager::updateProxy(const ProxyState &state)
 {
-    if (state.isStart && state.systemProxy) {
-        if (m_hooks.startProxy) m_hooks.startProxy(state.port, state.bassDomain);
-    } else if (m_hooks.stopProxy) {
-        m_hooks.stopProxy();
+    const bool starting = state.isStart && state.systemProxy;
+    const bool quiet = !starting && m_afterFailedStart;
+    std::optional<QCoro::Task<plugins::ProxyOutcome>> run;
+    if (starting && m_hooks.startProxy) run.emplace(m_hooks.startProxy(state.port, state.bassDomain));
+    if (!starting && m_hooks.stopProxy) run.emplace(m_hooks.stopProxy());
+    if (!run) return;
+    QCoro::connect(std::move(*run), this, [this, starting, quiet](const plugins::ProxyOutcome &outcome) {
+        proxyRan(outcome, starting, quiet);
+    });
+}
+
+void ProxyManager::proxyRan(const plugins::ProxyOutcome &outcome, bool starting, bool quiet)
+{
+    if (outcome.failures.isEmpty()) return;
+    // A stop's tool that is not there never set anything either.
+    QStringList reasons;
+    for (const auto &failure : outcome.failures)
+        if ((starting || failure.started) && !reasons.contains(failure.reason)) reasons << failure.reason;
+    if (!quiet && !reasons.isEmpty() && m_hooks.showNotifier) {
+        const QString why = reasons.join(QStringLiteral("; "));
+        const AppLocalizations &l = appLocalizations();
+        m_hooks.showNotifier(starting ? l.systemProxyNotSet(why) : l.systemProxyNotCleared(why));
     }
+    if (!starting) return;
+    m_afterFailedStart = true;
+    networkSettingProvider.notifier().updateState(
+        [](const NetworkProps &n) { return n.with(&NetworkProps::systemProxy, false); });
+    m_afterFailedStart = false;
 }
 
 // --- AppStateManager ---------------------------------------------------------

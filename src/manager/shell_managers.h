@@ -13,6 +13,7 @@
 #include "manager/shell_box.h"
 #include "models/config.h"
 #include "models/selector.h"
+#include "plugins/proxy.h"
 
 namespace platform {
 class TrayControl;
@@ -65,13 +66,16 @@ private:
 };
 
 // The desktop proxy follows the proxy state: applied once at start (so it
-// is switched off at every start) and then on every change.
+// is switched off at every start) and then on every change. A tool that
+// fails is told in the window; a start that fails turns the system-proxy
+// switch off, so nothing shows the desktop proxy as set.
 class ProxyManager : public ShellBox {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<void(int port, QStringList bypass)> startProxy;
-        std::function<void()> stopProxy;
+        std::function<QCoro::Task<plugins::ProxyOutcome>(int port, QStringList bypass)> startProxy;
+        std::function<QCoro::Task<plugins::ProxyOutcome>()> stopProxy;
+        std::function<void(QString)> showNotifier;
     };
     static Hooks applicationHooks();
     explicit ProxyManager(QWidget *child, QWidget *parent = nullptr);
@@ -79,7 +83,11 @@ public:
 
 private:
     void updateProxy(const ProxyState &state);
+    void proxyRan(const plugins::ProxyOutcome &outcome, bool starting, bool quiet);
     Hooks m_hooks;
+    // While a failed start turns the switch off: the stop that follows
+    // fails alike and is not told again.
+    bool m_afterFailedStart = false;
 };
 
 // Saves the settings after each change, refreshes the groups when their

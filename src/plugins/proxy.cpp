@@ -114,55 +114,81 @@ Proxy::Proxy(EnvironmentSource environment) : m_environment(std::move(environmen
     if (!m_environment) m_environment = [] { return QProcessEnvironment::systemEnvironment(); };
 }
 
-QCoro::Task<bool> Proxy::startProxy(int port, QStringList bypassDomain)
+QCoro::Task<ProxyOutcome> Proxy::startProxy(int port, QStringList bypassDomain)
 {
     const auto env = m_environment();
-    if (!env.contains(QStringLiteral("HOME"))) co_return false;
-    co_return co_await runInTurn(
-        startProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")), port, bypassDomain));
+    if (!env.contains(QStringLiteral("HOME"))) co_return ProxyOutcome();
+    const auto commands =
+        startProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")), port, bypassDomain);
+    co_return co_await runInTurn(commands);
 }
 
-QCoro::Task<bool> Proxy::stopProxy()
+QCoro::Task<ProxyOutcome> Proxy::stopProxy()
 {
     const auto env = m_environment();
-    if (!env.contains(QStringLiteral("HOME"))) co_return false;
-    co_return co_await runInTurn(stopProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME"))));
+    if (!env.contains(QStringLiteral("HOME"))) co_return ProxyOutcome();
+    const auto commands = stopProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")));
+    co_return co_await runInTurn(commands);
 }
 
-QCoro::Task<bool> Proxy::runInTurn(QList<ToolCommand> commands)
+QCoro::Task<ProxyOutcome> Proxy::runInTurn(QList<ToolCommand> commands)
 {
     ++m_running;
     const auto done = qScopeGuard([this] { --m_running; });
     const quint64 ticket = ++m_latest;
+    // What this call wants is what must land: the list in progress ends now
+    // rather than this one waiting behind a tool that may hang.
+    if (m_inProgress) m_inProgress->stop();
     while (m_busy) {
         const Completer<bool> ended = m_turnEnded;
         co_await ended.wait();
         // A later call came meanwhile: what it wants is what must land.
-        if (ticket != m_latest) co_return false;
+        if (ticket != m_latest) {
+            ProxyOutcome overtaken;
+            overtaken.overtaken = true;
+            co_return overtaken;
+        }
     }
     m_busy = true;
     Completer<bool> ended;
     m_turnEnded = ended;
-    const bool succeeded = co_await run(std::move(commands));
+    const auto stop = std::make_shared<ProcessStop>();
+    m_inProgress = stop;
+    const ProxyOutcome outcome = co_await run(std::move(commands), stop);
+    if (m_inProgress == stop) m_inProgress.reset();
     m_busy = false;
     ended.complete(true);
-    co_return succeeded;
+    co_return outcome;
 }
 
-QCoro::Task<bool> Proxy::run(QList<ToolCommand> commands)
+QCoro::Task<ProxyOutcome> Proxy::run(QList<ToolCommand> commands, std::shared_ptr<ProcessStop> stop)
 {
+    ProxyOutcome result;
+    result.ran = true;
     for (const auto &command : commands) {
-        const auto outcome = co_await runProcess(command.program, command.arguments);
-        if (!outcome.succeeded()) {
-            commonPrint().log(QStringLiteral("system proxy: %1 failed (%2)")
-                                  .arg(command.program,
-                                       outcome.started ? QStringLiteral("exit %1").arg(outcome.exitCode)
-                                                       : outcome.errorText),
-                              LogLevel::warning);
-            co_return false;
+        const ProcessOutcome outcome = co_await runProcess(command.program, command.arguments, kToolRunLimitMs,
+                                                           std::nullopt, stop);
+        if (outcome.stopped) {
+            result.ran = false;
+            result.overtaken = true;
+            break;
         }
+        if (outcome.succeeded()) continue;
+        commonPrint().log(QStringLiteral("system proxy: %1 failed (%2)")
+                              .arg(command.program, outcome.errorText.isEmpty()
+                                                        ? QStringLiteral("exit %1").arg(outcome.exitCode)
+                                                        : outcome.errorText),
+                          LogLevel::warning);
+        ToolFailure failure;
+        failure.program = command.program;
+        failure.reason = processFailureText(command.program, outcome);
+        failure.started = outcome.started;
+        result.failures << failure;
+        // Only an exit status lets the list go on: a tool missing, hung or
+        // killed says the rest would fare no better.
+        if (!outcome.started || outcome.timedOut || outcome.crashed) break;
     }
-    co_return true;
+    co_return result;
 }
 
 Proxy &proxy()

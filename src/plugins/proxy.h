@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "common/completer.h"
+#include "common/process_runner.h"
 
 namespace plugins {
 
@@ -37,32 +38,54 @@ QList<ToolCommand> startProxyCommands(DesktopKind desktop, const QString &home, 
                                       const QStringList &bypassDomain);
 QList<ToolCommand> stopProxyCommands(DesktopKind desktop, const QString &home);
 
+// A tool run that failed, told to the user as it is.
+struct ToolFailure {
+    QString program;
+    QString reason;       // in the user's language, the tool named
+    bool started = true;  // false: the tool could not be run at all
+    bool operator==(const ToolFailure &) const = default;
+};
+
+struct ProxyOutcome {
+    bool ran = false;        // false: HOME unset, or a later call came first
+    bool overtaken = false;  // ended or skipped for a later call
+    QList<ToolFailure> failures;
+    bool succeeded() const { return ran && failures.isEmpty(); }
+    explicit operator bool() const { return succeeded(); }
+};
+
 class Proxy {
 public:
     using EnvironmentSource = std::function<QProcessEnvironment()>;
+    // The longest a desktop tool may take before it is ended and counted
+    // as failed.
+    static constexpr qint64 kToolRunLimitMs = 5000;
+
     explicit Proxy(EnvironmentSource environment = {});
 
-    // True when every command ran and ended with status 0; the first failure
-    // stops the list and gives false.
-    // One list runs at a time, and a call made while one runs waits for it:
-    // a start and a stop in quick succession never interleave, so the
-    // desktop ends as the last call wanted. A waiting call that a later one
-    // overtakes is not run and gives false.
-    QCoro::Task<bool> startProxy(int port, QStringList bypassDomain);
-    QCoro::Task<bool> stopProxy();
+    // Succeeds when every command ran and ended with status 0. A tool that
+    // ends with another status is a failure, and the list goes on; one that
+    // cannot be started, is ended at its limit or dies ends the list.
+    // One list runs at a time. A later call ends the list in progress (its
+    // running tool killed) and waits only for that: the desktop ends as the
+    // last call wanted, and a stop never waits behind a hung start. A call
+    // ended or overtaken that way gives `overtaken`.
+    QCoro::Task<ProxyOutcome> startProxy(int port, QStringList bypassDomain);
+    QCoro::Task<ProxyOutcome> stopProxy();
     // Calls still running or waiting: a window torn down before they end
     // leaves them behind.
     int running() const { return m_running; }
 
 private:
-    QCoro::Task<bool> runInTurn(QList<ToolCommand> commands);
-    QCoro::Task<bool> run(QList<ToolCommand> commands);
+    QCoro::Task<ProxyOutcome> runInTurn(QList<ToolCommand> commands);
+    static QCoro::Task<ProxyOutcome> run(QList<ToolCommand> commands, std::shared_ptr<ProcessStop> stop);
     EnvironmentSource m_environment;
     int m_running = 0;
     bool m_busy = false;
     // Counts the calls; the waiting call holding the latest is the one to run.
     quint64 m_latest = 0;
     Completer<bool> m_turnEnded;
+    std::shared_ptr<ProcessStop> m_inProgress;
 };
 
 Proxy &proxy();

@@ -5,6 +5,8 @@
 
 #include "common/common_print.h"
 #include "common/system.h"
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "support/fake_sudo.h"
 #include "support/test_support.h"
 
@@ -27,6 +29,7 @@ class TestSystemFacade : public QObject {
 private Q_SLOTS:
     void init()
     {
+        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt});
         m_dir.reset(new QTemporaryDir);
         m_sudo.reset(new testsupport::FakeSudo);
         QVERIFY(m_sudo->isValid());
@@ -157,6 +160,54 @@ private Q_SLOTS:
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::error);
+        QVERIFY(!m_log.join('\n').contains(kPassword));
+    }
+
+    // sudo missing, or waiting on something that never comes (a PAM module,
+    // a network directory): the authorisation fails with a reason in the
+    // user's language, the second step never runs, and a hung sudo is ended
+    // at its limit rather than left behind.
+    void sudoThatNeverAnswersIsTold_data()
+    {
+        QTest::addColumn<QString>("how");  // "hang" or "remove"
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("hangs, English") << "hang" << "en" << "sudo did not finish within 30 s";
+        QTest::newRow("hangs, Indonesian") << "hang" << "id" << "sudo tidak selesai dalam 30 detik";
+        QTest::newRow("missing, Indonesian") << "remove" << "id" << "sudo tidak dapat dijalankan";
+    }
+    void sudoThatNeverAnswersIsTold()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        AppLocalizations::load(l10n::Locale{language, {}, std::nullopt});
+        ManualTimeScope time;
+        if (how == "hang")
+            m_sudo->hangOn("chown");
+        else
+            m_sudo->remove();
+        const QString core = makeCore();
+        int asked = 0;
+        System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
+        std::optional<AuthorizeOutcome> outcome;
+        QObject heard;  // a late answer after the test ended goes nowhere
+        QCoro::connect(system.authorizeCoreWithReason(), &heard, [&](const AuthorizeOutcome &o) { outcome = o; });
+        qint64 hung = 0;
+        if (how == "hang") {
+            QTRY_COMPARE(m_sudo->hung().size(), 1);
+            hung = m_sudo->hung().first();
+            time.source.advance(System::kSudoLimitMs - 1);
+            QCoreApplication::processEvents();
+            QVERIFY(!outcome.has_value());
+            time.source.advance(1);
+        }
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(outcome->code, AuthorizeCode::error);
+        QCOMPARE(outcome->reason, reason);
+        QVERIFY(!outcome->dismissed);
+        QCOMPARE(m_sudo->runs(), how == "hang" ? 1 : 0);
+        if (hung) QVERIFY(testsupport::processGone(hung));
         QVERIFY(!m_log.join('\n').contains(kPassword));
     }
 

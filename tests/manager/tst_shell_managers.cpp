@@ -38,12 +38,14 @@ private Q_SLOTS:
     {
         QStringList calls;
         ProxyManager::Hooks hooks;
-        hooks.startProxy = [&calls](int port, QStringList bypass) {
+        hooks.startProxy = [&calls](int port, QStringList bypass) -> QCoro::Task<plugins::ProxyOutcome> {
             calls << QStringLiteral("start %1 %2").arg(port).arg(bypass.size());
+            co_return plugins::ProxyOutcome();
         };
         testsupport::PaintCounter window;
-        hooks.stopProxy = [&calls, &window] {
+        hooks.stopProxy = [&calls, &window]() -> QCoro::Task<plugins::ProxyOutcome> {
             calls << (window.paints > 0 ? QStringLiteral("stop") : QStringLiteral("stop before the first frame"));
+            co_return plugins::ProxyOutcome();
         };
         window.resize(200, 100);
         new ProxyManager(new QWidget, hooks, &window);

@@ -1,24 +1,14 @@
 #include <QTemporaryDir>
 
+#include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "plugins/proxy.h"
 #include "support/test_support.h"
+#include "support/tool_recorder.h"
 
 using namespace plugins;
 
 namespace {
-
-// Recording stand-in installed under each tool's name, first on PATH: every
-// run leaves "run.N" with the tool's name and then one argument per line. A
-// file "fail-<tool>" in the log folder makes that tool exit 1.
-const char kRecorder[] = "#!/bin/sh\n"
-                         "log=\"$FAKE_TOOL_LOG\"\n"
-                         "n=$(ls \"$log\" | grep -c '^run\\.')\n"
-                         "n=$((n + 1))\n"
-                         "{ basename \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$log/run.$n\"\n"
-                         "[ -e \"$log/fail-$(basename \"$0\")\" ] && exit 1\n"
-                         "exit 0\n";
-
-const QStringList kTools = {"gsettings", "kwriteconfig5", "kwriteconfig6", "dbus-send"};
 
 QProcessEnvironment environment(const QString &home, const QString &desktop, const QString &version = {})
 {
@@ -43,24 +33,14 @@ class TestDesktopProxy : public QObject {
 private Q_SLOTS:
     void init()
     {
+        AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt});
         m_dir.reset(new QTemporaryDir);
-        QDir root(m_dir->path());
-        root.mkpath("bin");
-        root.mkpath("log");
-        root.mkpath("my home");
-        for (const auto &tool : kTools) {
-            QFile file(root.filePath("bin/" + tool));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(kRecorder);
-            file.close();
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        m_savedPath = qgetenv("PATH");
-        qputenv("PATH", root.filePath("bin").toLocal8Bit() + ':' + m_savedPath);
-        qputenv("FAKE_TOOL_LOG", root.filePath("log").toLocal8Bit());
-        m_home = root.filePath("my home");
+        QDir(m_dir->path()).mkpath("my home");
+        m_home = m_dir->filePath("my home");
+        m_tools.reset(new testsupport::ToolRecorder);
+        QVERIFY(m_tools->isValid());
     }
-    void cleanup() { qputenv("PATH", m_savedPath); }
+    void cleanup() { m_tools.reset(); }
 
     void detection_data()
     {
@@ -180,25 +160,69 @@ private Q_SLOTS:
         QVERIFY(recorded().isEmpty());
     }
 
-    void failingToolStopsTheList()
+    // A tool that ends with another status is a failure and the list goes
+    // on; one that cannot be started ends it. Each failure names the tool.
+    void toolFailures_data()
     {
-        touch("log/fail-gsettings");
-        Proxy proxy([this] { return environment(m_home, "GNOME"); });
-        QVERIFY(!QCoro::waitFor(proxy.startProxy(7892, {})));
-        QCOMPARE(recorded().size(), 1);
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("failing");  // "fail TOOL" or "remove TOOL"
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("gsettings exits 1: every command still runs, each told")
+            << "GNOME" << QString() << "fail gsettings" << true << 8
+            << QStringList(8, "gsettings ended with status 1: gsettings: told to fail");
+        QTest::newRow("the KIO notification exits 1 on a stop")
+            << "KDE" << QString() << "fail dbus-send" << false << 2
+            << QStringList{"dbus-send ended with status 1: dbus-send: told to fail"};
+        QTest::newRow("the KIO notification exits 1 after a full start")
+            << "KDE" << "6" << "fail dbus-send" << true << 6
+            << QStringList{"dbus-send ended with status 1: dbus-send: told to fail"};
+        QTest::newRow("kwriteconfig6 missing: nothing more runs")
+            << "KDE" << "6" << "remove kwriteconfig6" << true << 0
+            << QStringList{"kwriteconfig6 could not be started"};
+        QTest::newRow("gsettings missing on a stop")
+            << "GNOME" << QString() << "remove gsettings" << false << 0
+            << QStringList{"gsettings could not be started"};
+    }
+    void toolFailures()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, version);
+        QFETCH(QString, failing);
+        QFETCH(bool, start);
+        QFETCH(int, runs);
+        QFETCH(QStringList, reasons);
+        const QStringList how = failing.split(' ');
+        if (how[0] == "fail")
+            m_tools->failOn(how[1]);
+        else
+            m_tools->remove(how[1]);
+        Proxy proxy([&] { return environment(m_home, desktop, version); });
+        const ProxyOutcome outcome = QCoro::waitFor(start ? proxy.startProxy(7892, {}) : proxy.stopProxy());
+        QVERIFY(!outcome.succeeded());
+        QVERIFY(!outcome.overtaken);
+        QCOMPARE(m_tools->runs().size(), runs);
+        QStringList told;
+        for (const auto &failure : outcome.failures) {
+            QVERIFY(failure.reason.startsWith(failure.program + ' '));
+            QCOMPARE(failure.started, how[0] == "fail");
+            told << failure.reason;
+        }
+        QCOMPARE(told, reasons);
     }
 
     void failingNotificationIsReported()
     {
-        touch("log/fail-dbus-send");
+        m_tools->failOn("dbus-send");
         Proxy proxy([this] { return environment(m_home, "KDE"); });
         QVERIFY(!QCoro::waitFor(proxy.stopProxy()));
     }
 
     void missingToolIsAFailure()
     {
-        QFile::remove(m_dir->filePath("bin/kwriteconfig6"));
-        qputenv("PATH", m_dir->filePath("bin").toLocal8Bit());
+        m_tools->remove("kwriteconfig6");
         Proxy proxy([this] { return environment(m_home, "KDE", "6"); });
         QVERIFY(!QCoro::waitFor(proxy.startProxy(7892, {})));
         QVERIFY(recorded().isEmpty());
@@ -206,41 +230,40 @@ private Q_SLOTS:
 
     // Wishes in quick succession, each started without waiting as the proxy
     // manager does (a start that completes as the core goes down, Stop
-    // pressed at once): the tool runs never overlap, a wish overtaken before
-    // its run began is not run, and the last wish is what the desktop keeps.
+    // pressed at once): each later wish ends the run in progress, the tool
+    // runs never overlap, and the last wish runs whole and last, so it is
+    // what the desktop keeps. At most the first tool of the first wish began
+    // before the next wish ended it.
     void quickWishesLandInOrder_data()
     {
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QStringList>("wishes");  // "start PORT" or "stop"
-        QTest::addColumn<QList<bool>>("ran");
-        QTest::newRow("GNOME: start, stop") << "GNOME" << QStringList{"start 7892", "stop"} << QList<bool>{true, true};
-        QTest::newRow("KDE: start, stop") << "KDE" << QStringList{"start 7892", "stop"} << QList<bool>{true, true};
-        QTest::newRow("start, stop, start, stop: the middle two overtaken")
-            << "GNOME" << QStringList{"start 7892", "stop", "start 7892", "stop"} << QList<bool>{true, false, false, true};
-        QTest::newRow("stop, start on a new port")
-            << "GNOME" << QStringList{"stop", "start 7893"} << QList<bool>{true, true};
-        QTest::newRow("start, stop, start: the stop overtaken")
-            << "KDE" << QStringList{"start 7892", "stop", "start 7893"} << QList<bool>{true, false, true};
+        QTest::newRow("GNOME: start, stop") << "GNOME" << QStringList{"start 7892", "stop"};
+        QTest::newRow("KDE: start, stop") << "KDE" << QStringList{"start 7892", "stop"};
+        QTest::newRow("start, stop, start, stop") << "GNOME" << QStringList{"start 7892", "stop", "start 7892", "stop"};
+        QTest::newRow("stop, start on a new port") << "GNOME" << QStringList{"stop", "start 7893"};
+        QTest::newRow("start, stop, start") << "KDE" << QStringList{"start 7892", "stop", "start 7893"};
     }
     void quickWishesLandInOrder()
     {
         QFETCH(QString, desktop);
         QFETCH(QStringList, wishes);
-        QFETCH(QList<bool>, ran);
         const DesktopKind kind = detectDesktop(environment(m_home, desktop));
-        QList<QStringList> expected;
-        for (qsizetype i = 0; i < wishes.size(); ++i) {
-            if (!ran[i]) continue;
-            const QStringList words = wishes[i].split(' ');
+        const auto commandsOf = [&](const QString &wish) {
+            const QStringList words = wish.split(' ');
             const auto commands = words[0] == "stop" ? stopProxyCommands(kind, m_home)
                                                      : startProxyCommands(kind, m_home, words[1].toInt(), {"localhost"});
-            for (const auto &command : commands) expected << QStringList{command.program} + command.arguments;
-        }
+            QList<QStringList> lines;
+            for (const auto &command : commands) lines << QStringList{command.program} + command.arguments;
+            return lines;
+        };
+        const QList<QStringList> last = commandsOf(wishes.last());
+        const QStringList firstTool = commandsOf(wishes.first()).first();
         // The order must hold every time, not by luck of the scheduler.
         for (int round = 0; round < 10; ++round) {
-            clearRecords();
+            m_tools->clearRuns();
             Proxy proxy([&] { return environment(m_home, desktop); });
-            std::vector<QCoro::Task<bool>> runs;
+            std::vector<QCoro::Task<ProxyOutcome>> runs;
             for (const QString &wish : wishes) {
                 const QStringList words = wish.split(' ');
                 if (words[0] == "stop")
@@ -248,45 +271,118 @@ private Q_SLOTS:
                 else
                     runs.push_back(proxy.startProxy(words[1].toInt(), {"localhost"}));
             }
-            QList<bool> results;
+            QList<ProxyOutcome> results;
             for (auto &run : runs) results << QCoro::waitFor(std::move(run));
             QCOMPARE(proxy.running(), 0);
-            QCOMPARE(results, ran);
-            QCOMPARE(recorded(), expected);
+            for (qsizetype i = 0; i + 1 < results.size(); ++i) {
+                QVERIFY(results[i].overtaken);
+                QVERIFY(results[i].failures.isEmpty());
+            }
+            QVERIFY(results.last().succeeded());
+            const QList<QStringList> recorded = m_tools->runs();
+            QVERIFY(recorded.size() >= last.size());
+            QCOMPARE(recorded.mid(recorded.size() - last.size()), last);
+            const QList<QStringList> before = recorded.mid(0, recorded.size() - last.size());
+            QVERIFY2(before.size() <= 1, qPrintable(QString::number(before.size())));
+            // Killed as it wrote its record, the tool may have left part of it.
+            for (const QStringList &partial : before) QVERIFY2(isBeginningOf(partial, firstTool), qPrintable(partial.join('|')));
         }
     }
 
-private:
-    void clearRecords()
+    // A later call does not wait behind a tool that hangs: it ends the run
+    // in progress (its tool killed, not left behind) and lands at once. The
+    // clock stands still, so no time limit plays a part.
+    void laterCallEndsAHungRun_data()
     {
-        QDir log(m_dir->filePath("log"));
-        for (const QString &name : log.entryList({"run.*"}, QDir::Files)) log.remove(name);
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("hangOn");  // "TOOL ARGUMENT"
+        QTest::addColumn<QString>("later");   // "stop" or "start PORT"
+        QTest::addColumn<int>("begun");       // tools of the ended run that began
+        QTest::newRow("GNOME: Stop while the start's mode hangs") << "GNOME" << "gsettings manual" << "stop" << 1;
+        QTest::newRow("GNOME: Stop while the start's port hangs") << "GNOME" << "gsettings port" << "stop" << 4;
+        QTest::newRow("KDE: Stop while the start's bypass list hangs") << "KDE" << "kwriteconfig5 NoProxyFor" << "stop" << 2;
+        QTest::newRow("GNOME: a new port while the start hangs") << "GNOME" << "gsettings 7892" << "start 7893" << 4;
+    }
+    void laterCallEndsAHungRun()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, hangOn);
+        QFETCH(QString, later);
+        QFETCH(int, begun);
+        ManualTimeScope time;
+        const QStringList hang = hangOn.split(' ');
+        m_tools->hangOn(hang[0], hang[1]);
+        Proxy proxy([&] { return environment(m_home, desktop); });
+        std::optional<ProxyOutcome> first, second;
+        QObject heard;  // a late answer after the test ended goes nowhere
+        QCoro::connect(proxy.startProxy(7892, {"localhost"}), &heard, [&](const ProxyOutcome &o) { first = o; });
+        QTRY_COMPARE(m_tools->hung().size(), 1);
+        const qint64 hungTool = m_tools->hung().first();
+        QCOMPARE(m_tools->runs().size(), begun);
+
+        const QStringList words = later.split(' ');
+        auto laterRun = words[0] == "stop" ? proxy.stopProxy() : proxy.startProxy(words[1].toInt(), {"localhost"});
+        QCoro::connect(std::move(laterRun), &heard, [&](const ProxyOutcome &o) { second = o; });
+        QTRY_VERIFY(second.has_value());
+        QVERIFY2(second->succeeded(), qPrintable(second->failures.isEmpty() ? QString() : second->failures.first().reason));
+        QVERIFY(first.has_value());
+        QVERIFY(first->overtaken);
+        QVERIFY(first->failures.isEmpty());
+        QVERIFY(testsupport::processGone(hungTool));
+        const DesktopKind kind = detectDesktop(environment(m_home, desktop));
+        const auto commands = words[0] == "stop" ? stopProxyCommands(kind, m_home)
+                                                 : startProxyCommands(kind, m_home, words[1].toInt(), {"localhost"});
+        QList<QStringList> landed;
+        for (const auto &command : commands) landed << QStringList{command.program} + command.arguments;
+        QCOMPARE(m_tools->runs().mid(begun), landed);
+        QCOMPARE(proxy.running(), 0);
+    }
+
+    // A tool still running at its limit is ended with what it started and
+    // counted as failed; the list ends there.
+    void toolPastItsLimitIsEnded()
+    {
+        ManualTimeScope time;
+        m_tools->hangOn("gsettings", "ignore-hosts");
+        Proxy proxy([&] { return environment(m_home, "GNOME"); });
+        std::optional<ProxyOutcome> outcome;
+        QObject heard;  // a late answer after the test ended goes nowhere
+        QCoro::connect(proxy.startProxy(7892, {}), &heard, [&](const ProxyOutcome &o) { outcome = o; });
+        QTRY_COMPARE(m_tools->hung().size(), 1);
+        const qint64 hungTool = m_tools->hung().first();
+        time.source.advance(Proxy::kToolRunLimitMs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!outcome.has_value());
+        QVERIFY(!testsupport::processGone(hungTool));
+        time.source.advance(1);
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(testsupport::processGone(hungTool));
+        QVERIFY(!outcome->succeeded());
+        QCOMPARE(outcome->failures.size(), 1);
+        QCOMPARE(outcome->failures.first().program, QStringLiteral("gsettings"));
+        QCOMPARE(outcome->failures.first().reason, QStringLiteral("gsettings did not finish within 5 s"));
+        QCOMPARE(m_tools->runs().size(), 2);
+        QCOMPARE(proxy.running(), 0);
+    }
+
+private:
+    // A record cut short: whole arguments, then the start of the next one.
+    static bool isBeginningOf(const QStringList &partial, const QStringList &whole)
+    {
+        if (partial.size() > whole.size()) return false;
+        for (qsizetype i = 0; i + 1 < partial.size(); ++i)
+            if (partial[i] != whole[i]) return false;
+        return partial.isEmpty() || whole[partial.size() - 1].startsWith(partial.last());
     }
     static QStringList kioReparse()
     {
         return {"dbus-send", "--type=signal", "/KIO/Scheduler", "org.kde.KIO.Scheduler.reparseSlaveConfiguration",
                 "string:"};
     }
-    void touch(const QString &name)
-    {
-        QFile file(m_dir->filePath(name));
-        file.open(QIODevice::WriteOnly);
-    }
-    QList<QStringList> recorded() const
-    {
-        QList<QStringList> runs;
-        for (int n = 1;; ++n) {
-            QFile file(m_dir->filePath(QStringLiteral("log/run.%1").arg(n)));
-            if (!file.open(QIODevice::ReadOnly)) break;
-            QString text = QString::fromUtf8(file.readAll());
-            text.chop(1);
-            runs << text.split('\n');
-        }
-        return runs;
-    }
+    QList<QStringList> recorded() const { return m_tools->runs(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_savedPath;
+    std::unique_ptr<testsupport::ToolRecorder> m_tools;
     QString m_home;
 };
 

@@ -91,8 +91,8 @@ private Q_SLOTS:
             return env;
         });
         for (int round = 0; round < 10; ++round) {
-            QCoro::Task<bool> start = proxy.startProxy(7892, {"localhost"});
-            QCoro::Task<bool> stop = proxy.stopProxy();
+            QCoro::Task<ProxyOutcome> start = proxy.startProxy(7892, {"localhost"});
+            QCoro::Task<ProxyOutcome> stop = proxy.stopProxy();
             QCoro::waitFor(std::move(start));
             QVERIFY(QCoro::waitFor(std::move(stop)));
             if (desktop == "KDE")
