@@ -16,6 +16,9 @@ void clearLayoutItems(QLayout *layout, int keepFirst, int keepLast)
 {
     while (layout->count() > keepFirst + keepLast) {
         QLayoutItem *item = layout->takeAt(keepFirst);
+        // A row's own layout goes with its widgets: deleting the layout
+        // alone would leave them behind in the parent.
+        if (QLayout *inner = item->layout()) clearLayoutItems(inner);
         discardWidget(item->widget());
         delete item;
     }

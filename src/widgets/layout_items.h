@@ -17,7 +17,7 @@ class QStackedWidget;
 void discardWidget(QWidget *w);
 
 // Takes the items of a layout out, but for the first keepFirst and the last
-// keepLast; their widgets go too.
+// keepLast; their widgets go too, those of nested layouts included.
 void clearLayoutItems(QLayout *layout, int keepFirst = 0, int keepLast = 0);
 
 // parent's children of type T named name, leaving out those inside a widget

@@ -157,17 +157,6 @@ QColor ticketOnBandColor(const ThemeData &t, qint64 level)
                       : level == 1 ? t.colors.onSecondaryContainer : t.colors.onPrimaryContainer;
 }
 
-// Takes everything out of a card to fill it again: the rows with their
-// widgets too (deleting a row's layout would leave its widgets behind).
-void emptyTicketCard(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QLayout *inner = item->layout()) emptyTicketCard(inner);
-        discardWidget(item->widget());
-        delete item;
-    }
-}
-
 // Holds the list and keeps the floating button at its bottom-right corner.
 class TicketFabHost : public QWidget {
 public:
@@ -340,7 +329,7 @@ QWidget *TicketListPage::buildCard(const Ticket &ticket, ClickableBox *card)
 {
     const qint64 level = ticket.level;
     if (card) {
-        emptyTicketCard(card->contentLayout());
+        clearLayoutItems(card->contentLayout());
     } else {
         card = new ClickableBox([](const ThemeData &t) { return t.colors.surfaceContainerLow; }, 12);
         card->setObjectName(QStringLiteral("ticketCard"));
