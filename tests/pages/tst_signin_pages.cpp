@@ -415,20 +415,43 @@ private Q_SLOTS:
         QVERIFY(!page.rememberBox()->isChecked());
     }
 
-    // The sign-in page after a live theme switch looks as one built in the
-    // new theme (its option check boxes included).
-    void loginFollowsLiveThemeSwitch()
+    // Each account page after a live theme switch looks as one built in the
+    // new theme (the sign-in page's option check boxes included; the form's
+    // title, captions and footer on the others).
+    void pagesFollowLiveThemeSwitch_data()
     {
+        QTest::addColumn<int>("which");
+        QTest::newRow("sign-in") << 0;
+        QTest::newRow("registration") << 1;
+        QTest::newRow("password reset") << 2;
+        QTest::newRow("password change") << 3;
+    }
+    void pagesFollowLiveThemeSwitch()
+    {
+        QFETCH(int, which);
         // Spinners that turn draw alike only on a clock that stands still.
         ManualTimeScope time;
-        DOVRIN_VERIFY_FOLLOWS_THEME([] {
-            auto *page = new LoginPage;
+        // Both registration pages read their settings from the stand-in.
+        ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+        apiService().updateBaseUrl();
+        DOVRIN_VERIFY_FOLLOWS_THEME([which]() -> QWidget * {
+            QWidget *page = nullptr;
+            switch (which) {
+            case 0: page = new LoginPage; break;
+            case 1: page = new RegisterPage; break;
+            case 2: page = new ResetPasswordPage; break;
+            default: page = new ChangePasswordPage; break;
+            }
             page->resize(1000, 760);
             page->show();
             // A page still loading differs from one that is not: the check
             // then names what differs.
-            if (!QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, testsupport::kWaitLimitMs))
-                qWarning("the configuration is still loading");
+            const auto loaded = [page] {
+                if (auto *login = qobject_cast<LoginPage *>(page)) return !login->flow()->state().isLoadingConfig;
+                if (auto *r = qobject_cast<RegisterPage *>(page)) return !r->isLoadingConfig();
+                return true;
+            };
+            if (!QTest::qWaitFor(loaded, testsupport::kWaitLimitMs)) qWarning("the configuration is still loading");
             return page;
         });
     }

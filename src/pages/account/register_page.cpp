@@ -99,6 +99,8 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     connect(m_backToLogin, &QAbstractButton::clicked, this, [this] { formparts::closePage(this); });
     connect(m_frame, &AuthLayout::layoutChanged, this, &RegisterPage::retranslate);
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, &RegisterPage::retranslate);
+    // The form's texts take their colours as they are set.
+    connect(&Theme::instance(), &Theme::changed, this, &RegisterPage::retranslate);
 
     formparts::chainTabOrder({m_email->edit(), m_suffixes, m_password->edit(), m_password->eyeButton(), m_invite->edit(),
                  m_code->edit(), m_send, m_submit, m_backToLogin, m_back});
