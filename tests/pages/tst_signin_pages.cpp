@@ -2,7 +2,9 @@
 // check with its automatic retries on the manual clock, the form's checks,
 // names for screen readers, and both layouts in both themes.
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -835,6 +837,49 @@ private Q_SLOTS:
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
         host->popTop();
         QTRY_VERIFY(!host->topRoute());
+    }
+
+    // A long e-mail domain beside the address: the typed text keeps room to
+    // show, and the drop-down's list shows every domain whole.
+    void emailKeepsRoomBesideALongDomain_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : {"en", "ru"})
+            for (int width : {380, 1200})
+                QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
+    }
+    void emailKeepsRoomBesideALongDomain()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        const testsupport::ScopedLanguage scoped(language);
+        const QStringList domains{QStringLiteral("@example.com"), QStringLiteral("@students.example-university.edu")};
+        m_standin.setData({{"guestConfig", QJsonObject{{"email_whitelist_suffix", QJsonArray::fromStringList(domains)}}}});
+        ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+        apiService().updateBaseUrl();
+        RegisterPage page;
+        page.resize(width, 760);
+        page.show();
+        QTRY_VERIFY(!page.isLoadingConfig());
+        QComboBox *box = page.suffixBox();
+        QTRY_VERIFY(box->isVisible());
+        // The typed local part shows whole, not a sliver of it beside the
+        // drop-down.
+        QLineEdit *edit = page.emailField()->edit();
+        edit->setText(QStringLiteral("alice.w"));
+        testsupport::turnLoop();
+        const int room = edit->width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+        QVERIFY2(room >= edit->fontMetrics().horizontalAdvance(edit->text()),
+                 qPrintable(QStringLiteral("%1 px for %2 px").arg(room).arg(edit->fontMetrics().horizontalAdvance(edit->text()))));
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect cell = list->visualRect(box->model()->index(row, 0));
+            QVERIFY2(cell.width() >= list->fontMetrics().horizontalAdvance(box->itemText(row)), qPrintable(box->itemText(row)));
+        }
+        box->hidePopup();
     }
 
     // A CJK and a long-word language, wide and narrow.

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "common/account/account_rules.h"
@@ -28,6 +30,29 @@
 namespace {
 // The code filled in from the clipboard is told briefly.
 constexpr qint64 kInviteFilledNoticeMs = 2000;
+// "@outlook.com" and the like fit the domain drop-down whole.
+constexpr int kSuffixBoxChars = 12;
+
+// The domain drop-down: a domain longer than its box ends in "…" rather
+// than at the box's edge; its list shows it whole.
+class SuffixBox : public QComboBox {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            opt.palette.setBrush(QPalette::ButtonText, opt.palette.placeholderText());
+            opt.currentText = placeholderText();
+        }
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
 } // namespace
 
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
@@ -53,7 +78,11 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     m_form->addHeading(true);
     m_banner = m_form->addBanner();
     m_email = m_form->addField(IconGlyph::email);
-    m_suffixes = new QComboBox;
+    m_suffixes = new SuffixBox;
+    // A long domain must not squeeze the typed address out of the field:
+    // the box keeps the width of a common one, its list shows each whole.
+    m_suffixes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_suffixes->setMinimumContentsLength(kSuffixBoxChars);
     m_suffixes->hide();
     m_email->addTrailing(m_suffixes);
     m_password = m_form->addField(IconGlyph::lock);
