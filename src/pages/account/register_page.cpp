@@ -30,12 +30,19 @@
 namespace {
 // The code filled in from the clipboard is told briefly.
 constexpr qint64 kInviteFilledNoticeMs = 2000;
-// "@outlook.com" and the like fit the domain drop-down whole.
-constexpr int kSuffixBoxChars = 12;
+// The domain drop-down is as wide as its longest domain up to this many
+// characters: "@protonmail.com" and the like fit whole.
+constexpr int kSuffixBoxChars = 14;
 
-// The domain drop-down: a domain longer than its box ends in "…" rather
-// than at the box's edge; its list shows it whole.
+// The domain drop-down: a long domain must not squeeze the typed address
+// out of the field, so the box stops growing at a common domain's width and
+// ends a longer one in "…"; its list shows each whole.
 class SuffixBox : public QComboBox {
+public:
+    SuffixBox() { setSizeAdjustPolicy(QComboBox::AdjustToContents); }
+    QSize sizeHint() const override { return capped(QComboBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return capped(QComboBox::minimumSizeHint()); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -49,8 +56,19 @@ protected:
             opt.currentText = placeholderText();
         }
         const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 2);
+        // The label is drawn 1 px in from the field's left.
+        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 1);
         painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+
+private:
+    QSize capped(QSize size) const
+    {
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QSize text(fontMetrics().horizontalAdvance(QLatin1Char('x')) * kSuffixBoxChars, size.height());
+        size.setWidth(std::min(size.width(), style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, this).width()));
+        return size;
     }
 };
 } // namespace
@@ -79,10 +97,6 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     m_banner = m_form->addBanner();
     m_email = m_form->addField(IconGlyph::email);
     m_suffixes = new SuffixBox;
-    // A long domain must not squeeze the typed address out of the field:
-    // the box keeps the width of a common one, its list shows each whole.
-    m_suffixes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_suffixes->setMinimumContentsLength(kSuffixBoxChars);
     m_suffixes->hide();
     m_email->addTrailing(m_suffixes);
     m_password = m_form->addField(IconGlyph::lock);
