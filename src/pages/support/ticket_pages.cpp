@@ -211,7 +211,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
         return std::nullopt;
     });
     // Three lines high from the start.
-    m_content->editor()->setMinimumHeight(QFontMetrics(m_content->editor()->font()).lineSpacing() * 3 + 16);
+    m_content->setMinLines(3);
 
     column->addWidget(m_title);
     column->addWidget(m_level);
