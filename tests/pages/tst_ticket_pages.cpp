@@ -341,6 +341,8 @@ private Q_SLOTS:
                     if (b->text() == QLatin1String("Confirm") && b->isVisible()) confirm = b;
                 return confirm != nullptr;
             }());
+            // Filled, beside a text Cancel.
+            QCOMPARE(confirm->kind(), MaterialButton::Kind::filled);
             confirm->click();
         } else {
             TicketDetailPage *detail = openDetail(w, page, 7);
