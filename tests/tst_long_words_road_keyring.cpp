@@ -174,7 +174,6 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(m_window.settled());
         QCoreApplication::sendPostedEvents();
-        keepWindow(m_app.get(), QStringLiteral("ticket-form-ko-400x600"));
         // Two lines at least at this width, each in the box: the first from
         // its top, the last above its bottom.
         QTextCursor start(subject->document());
@@ -190,6 +189,8 @@ private Q_SLOTS:
                                     .arg(subject->cursorRect(start).top())
                                     .arg(subject->cursorRect(end).bottom())
                                     .arg(subject->viewport()->height())));
+        // Written once the dialog has grown round the box.
+        keepWindow(m_app.get(), QStringLiteral("ticket-form-ko-400x600"));
     }
 
     // The payment address the desktop did not open: the notice that says

@@ -197,6 +197,12 @@ bool TextField::validate()
     return !message.has_value();
 }
 
+void TextField::setMinLines(int lines)
+{
+    m_minLines = std::clamp(lines, 1, m_maxLines);
+    fitHeight();
+}
+
 void TextField::fitHeight()
 {
     // Starts with one line and grows with the wrapped text up to the limit,
@@ -218,7 +224,7 @@ void TextField::fitHeight()
         for (int i = 0; i < count && lines < m_maxLines; ++i, ++lines)
             height += std::max(own, layout->lineAt(i).height());
     }
-    height = std::max(height, own);
+    height = std::max(height, own * m_minLines);
     const int frame = 2 * m_edit->frameWidth() + int(2 * m_edit->document()->documentMargin()) + 8;
     const int wanted = int(std::ceil(height)) + frame;
     if (m_edit->minimumHeight() == wanted && m_edit->maximumHeight() == wanted) return;

@@ -66,6 +66,9 @@ public:
     void setSuffix(const QString &suffix);
     // Enter submits instead of starting a new line.
     void setSubmitOnEnter(bool on) { m_submitOnEnter = on; }
+    // As high as this many lines even while it holds fewer (at most the
+    // most it grows to).
+    void setMinLines(int lines);
     // Shows the validator's message; true when valid.
     bool validate();
     QString error() const { return m_error; }
@@ -93,6 +96,7 @@ private:
     QLineEdit *m_secret = nullptr;
     QHBoxLayout *m_row = nullptr;
     int m_maxLines;
+    int m_minLines = 1;
     bool m_submitOnEnter = false;
     bool m_interacted = false;
 };

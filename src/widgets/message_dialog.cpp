@@ -93,10 +93,12 @@ QLabel *messageLabel(const QString &text, QWidget *context)
 }
 
 RouteResult showMessageDialog(QWidget *context, const QString &title, const QString &message,
-                              const QString &confirmText)
+                              const QString &confirmText, ConfirmLook look)
 {
     auto *cancel = new MaterialButton(appLocalizations().cancel());
-    auto *confirm = new MaterialButton(confirmText.isEmpty() ? appLocalizations().confirm() : confirmText);
+    auto *confirm = new MaterialButton(confirmText.isEmpty() ? appLocalizations().confirm() : confirmText,
+                                       look == ConfirmLook::filled ? MaterialButton::Kind::filled
+                                                                   : MaterialButton::Kind::text);
     auto *dialog = new CommonDialog(title, messageLabel(message, context), {cancel, confirm});
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, false); });
     QObject::connect(confirm, &QAbstractButton::clicked, dialog, [dialog] { OverlayRoute::closeFrom(dialog, true); });
@@ -104,11 +106,11 @@ RouteResult showMessageDialog(QWidget *context, const QString &title, const QStr
 }
 
 QCoro::Task<std::optional<bool>> askDialog(QPointer<QWidget> context, QString title, QString message,
-                                           QString confirmKey)
+                                           QString confirmKey, ConfirmLook look)
 {
     if (!context) co_return std::nullopt;
     const RouteResult result =
-        showMessageDialog(context, title, message, AppLocalizations::lookup(confirmKey));
+        showMessageDialog(context, title, message, AppLocalizations::lookup(confirmKey), look);
     const std::optional<bool> answer = co_await resultAs<bool>(result);
     co_return answer;
 }

@@ -21,12 +21,16 @@ QLabel *messageLabel(const QString &text, QWidget *context);
 // break, after the separators of every long word.
 QString breakableText(const QString &text);
 
+// How the confirming action is drawn: a text button as Cancel is, or
+// filled where a page gives its question one.
+enum class ConfirmLook { text, filled };
+
 // confirmText: the confirming action's text ("Confirm" when empty).
 RouteResult showMessageDialog(QWidget *context, const QString &title, const QString &message,
-                              const QString &confirmText = {});
+                              const QString &confirmText = {}, ConfirmLook look = ConfirmLook::text);
 // True when confirmed, false when cancelled, none when dismissed or when
 // the context is gone.
 QCoro::Task<std::optional<bool>> askDialog(QPointer<QWidget> context, QString title, QString message,
-                                           QString confirmKey);
+                                           QString confirmKey, ConfirmLook look = ConfirmLook::text);
 // As a callback: fn runs only when the answer is Confirm and ctx still lives.
 void whenConfirmed(QWidget *context, const QString &title, const QString &message, std::function<void()> fn);

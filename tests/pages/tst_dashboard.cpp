@@ -1075,6 +1075,8 @@ private Q_SLOTS:
             for (int width : {1200, 380}) cases.append({QStringLiteral("en"), dark, width});
         cases.append({QStringLiteral("ru"), false, 380});
         cases.append({QStringLiteral("ja"), true, 1200});
+        // "Chọn node" beside two captioned buttons.
+        cases.append({QStringLiteral("vi"), true, 380});
         for (const Case &c : cases) {
             AppLocalizations::loadForSetting(c.language);
             Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, c.dark));
@@ -1088,7 +1090,8 @@ private Q_SLOTS:
                 view->resize(window.size());
                 window.show();
                 QTRY_COMPARE(view->subscriptionCard()->view(), UserSubscriptionCard::View::data);
-                Theme::setApplication(ThemeData::fromSeed(0xFF1976D2, color::SchemeVariant::content, c.dark));
+                // Drawn once the switch has reached every widget, as the window would.
+                testsupport::setLiveTheme(c.dark);
                 QVERIFY(window.grab().save(dir + "/" + name + "-dashboard.png"));
             }
             for (bool nodeSheet : {true, false}) {

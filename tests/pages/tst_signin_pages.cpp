@@ -2,7 +2,9 @@
 // check with its automatic retries on the manual clock, the form's checks,
 // names for screen readers, and both layouts in both themes.
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -415,20 +417,43 @@ private Q_SLOTS:
         QVERIFY(!page.rememberBox()->isChecked());
     }
 
-    // The sign-in page after a live theme switch looks as one built in the
-    // new theme (its option check boxes included).
-    void loginFollowsLiveThemeSwitch()
+    // Each account page after a live theme switch looks as one built in the
+    // new theme (the sign-in page's option check boxes included; the form's
+    // title, captions and footer on the others).
+    void pagesFollowLiveThemeSwitch_data()
     {
+        QTest::addColumn<int>("which");
+        QTest::newRow("sign-in") << 0;
+        QTest::newRow("registration") << 1;
+        QTest::newRow("password reset") << 2;
+        QTest::newRow("password change") << 3;
+    }
+    void pagesFollowLiveThemeSwitch()
+    {
+        QFETCH(int, which);
         // Spinners that turn draw alike only on a clock that stands still.
         ManualTimeScope time;
-        DOVRIN_VERIFY_FOLLOWS_THEME([] {
-            auto *page = new LoginPage;
+        // Both registration pages read their settings from the stand-in.
+        ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+        apiService().updateBaseUrl();
+        DOVRIN_VERIFY_FOLLOWS_THEME([which]() -> QWidget * {
+            QWidget *page = nullptr;
+            switch (which) {
+            case 0: page = new LoginPage; break;
+            case 1: page = new RegisterPage; break;
+            case 2: page = new ResetPasswordPage; break;
+            default: page = new ChangePasswordPage; break;
+            }
             page->resize(1000, 760);
             page->show();
             // A page still loading differs from one that is not: the check
             // then names what differs.
-            if (!QTest::qWaitFor([page] { return !page->flow()->state().isLoadingConfig; }, testsupport::kWaitLimitMs))
-                qWarning("the configuration is still loading");
+            const auto loaded = [page] {
+                if (auto *login = qobject_cast<LoginPage *>(page)) return !login->flow()->state().isLoadingConfig;
+                if (auto *r = qobject_cast<RegisterPage *>(page)) return !r->isLoadingConfig();
+                return true;
+            };
+            if (!QTest::qWaitFor(loaded, testsupport::kWaitLimitMs)) qWarning("the configuration is still loading");
             return page;
         });
     }
@@ -812,6 +837,49 @@ private Q_SLOTS:
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(dialog);
         host->popTop();
         QTRY_VERIFY(!host->topRoute());
+    }
+
+    // A long e-mail domain beside the address: the typed text keeps room to
+    // show, and the drop-down's list shows every domain whole.
+    void emailKeepsRoomBesideALongDomain_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char *language : {"en", "ru"})
+            for (int width : {380, 1200})
+                QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
+    }
+    void emailKeepsRoomBesideALongDomain()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        const testsupport::ScopedLanguage scoped(language);
+        const QStringList domains{QStringLiteral("@example.com"), QStringLiteral("@students.example-university.edu")};
+        m_standin.setData({{"guestConfig", QJsonObject{{"email_whitelist_suffix", QJsonArray::fromStringList(domains)}}}});
+        ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+        apiService().updateBaseUrl();
+        RegisterPage page;
+        page.resize(width, 760);
+        page.show();
+        QTRY_VERIFY(!page.isLoadingConfig());
+        QComboBox *box = page.suffixBox();
+        QTRY_VERIFY(box->isVisible());
+        // The typed local part shows whole, not a sliver of it beside the
+        // drop-down.
+        QLineEdit *edit = page.emailField()->edit();
+        edit->setText(QStringLiteral("alice.w"));
+        testsupport::turnLoop();
+        const int room = edit->width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+        QVERIFY2(room >= edit->fontMetrics().horizontalAdvance(edit->text()),
+                 qPrintable(QStringLiteral("%1 px for %2 px").arg(room).arg(edit->fontMetrics().horizontalAdvance(edit->text()))));
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect cell = list->visualRect(box->model()->index(row, 0));
+            QVERIFY2(cell.width() >= list->fontMetrics().horizontalAdvance(box->itemText(row)), qPrintable(box->itemText(row)));
+        }
+        box->hidePopup();
     }
 
     // A CJK and a long-word language, wide and narrow.

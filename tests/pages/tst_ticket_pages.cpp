@@ -341,6 +341,8 @@ private Q_SLOTS:
                     if (b->text() == QLatin1String("Confirm") && b->isVisible()) confirm = b;
                 return confirm != nullptr;
             }());
+            // Filled, beside a text Cancel.
+            QCOMPARE(confirm->kind(), MaterialButton::Kind::filled);
             confirm->click();
         } else {
             TicketDetailPage *detail = openDetail(w, page, 7);
@@ -477,6 +479,34 @@ private Q_SLOTS:
 
     // The reply box starts one line high and grows with its text up to a
     // few lines; past them it scrolls.
+    // The create form's content box is three lines high from the start, in
+    // the language's own script.
+    void createFormLineHeights_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("ko") << QStringLiteral("ko");
+    }
+    void createFormLineHeights()
+    {
+        QFETCH(QString, language);
+        const testsupport::ScopedLanguage scoped(language);
+        auto *page = new TicketListPage;
+        PageWindow w(page, QSize(400, 600));
+        QTRY_COMPARE(page->state()->phase(), SupportPhase::data);
+        page->createButton()->click();
+        CreateTicketDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = w.find<CreateTicketDialog>()) && dialog->isVisible());
+        testsupport::turnLoop();
+        const auto lines = [](QPlainTextEdit *e) { return e->viewport()->height() / QFontMetricsF(e->font()).lineSpacing(); };
+        QPlainTextEdit *content = dialog->contentField()->editor();
+        QVERIFY2(lines(content) >= 3, qPrintable(QString::number(lines(content))));
+        // Still three when a line is typed.
+        content->setPlainText(QStringLiteral("Nothing prints"));
+        testsupport::turnLoop();
+        QVERIFY2(lines(content) >= 3, qPrintable(QString::number(lines(content))));
+    }
+
     void replyBoxGrowsWithItsText()
     {
         auto *detail = new TicketDetailPage(7);

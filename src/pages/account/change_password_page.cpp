@@ -117,6 +117,8 @@ ChangePasswordPage::ChangePasswordPage(QWidget *parent) : QWidget(parent)
     connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
             &ChangePasswordPage::retranslate);
+    // The form's texts take their colours as they are set.
+    connect(&Theme::instance(), &Theme::changed, this, &ChangePasswordPage::retranslate);
     formparts::chainTabOrder({m_current->edit(), m_current->eyeButton(), m_new->edit(), m_new->eyeButton(), m_repeat->edit(),
                  m_repeat->eyeButton(), m_submit});
     retranslate();

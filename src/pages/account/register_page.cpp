@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "common/account/account_rules.h"
@@ -28,6 +30,47 @@
 namespace {
 // The code filled in from the clipboard is told briefly.
 constexpr qint64 kInviteFilledNoticeMs = 2000;
+// The domain drop-down is as wide as its longest domain up to this many
+// characters: "@protonmail.com" and the like fit whole.
+constexpr int kSuffixBoxChars = 14;
+
+// The domain drop-down: a long domain must not squeeze the typed address
+// out of the field, so the box stops growing at a common domain's width and
+// ends a longer one in "…"; its list shows each whole.
+class SuffixBox : public QComboBox {
+public:
+    SuffixBox() { setSizeAdjustPolicy(QComboBox::AdjustToContents); }
+    QSize sizeHint() const override { return capped(QComboBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return capped(QComboBox::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            opt.palette.setBrush(QPalette::ButtonText, opt.palette.placeholderText());
+            opt.currentText = placeholderText();
+        }
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        // The label is drawn 1 px in from the field's left.
+        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 1);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+
+private:
+    QSize capped(QSize size) const
+    {
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QSize text(fontMetrics().horizontalAdvance(QLatin1Char('x')) * kSuffixBoxChars, size.height());
+        size.setWidth(std::min(size.width(), style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, this).width()));
+        return size;
+    }
+};
 } // namespace
 
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
@@ -53,7 +96,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     m_form->addHeading(true);
     m_banner = m_form->addBanner();
     m_email = m_form->addField(IconGlyph::email);
-    m_suffixes = new QComboBox;
+    m_suffixes = new SuffixBox;
     m_suffixes->hide();
     m_email->addTrailing(m_suffixes);
     m_password = m_form->addField(IconGlyph::lock);
@@ -99,6 +142,8 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     connect(m_backToLogin, &QAbstractButton::clicked, this, [this] { formparts::closePage(this); });
     connect(m_frame, &AuthLayout::layoutChanged, this, &RegisterPage::retranslate);
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this, &RegisterPage::retranslate);
+    // The form's texts take their colours as they are set.
+    connect(&Theme::instance(), &Theme::changed, this, &RegisterPage::retranslate);
 
     formparts::chainTabOrder({m_email->edit(), m_suffixes, m_password->edit(), m_password->eyeButton(), m_invite->edit(),
                  m_code->edit(), m_send, m_submit, m_backToLogin, m_back});

@@ -49,6 +49,8 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
     connect(m_frame, &AuthLayout::layoutChanged, this, &ResetPasswordPage::retranslate);
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, this,
             &ResetPasswordPage::retranslate);
+    // The form's texts take their colours as they are set.
+    connect(&Theme::instance(), &Theme::changed, this, &ResetPasswordPage::retranslate);
     formparts::chainTabOrder({m_email->edit(), m_code->edit(), m_send, m_password->edit(), m_password->eyeButton(), m_submit,
                  m_backToLogin, m_back});
     retranslate();

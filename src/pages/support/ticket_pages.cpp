@@ -211,7 +211,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<Draft> draft, QWidget *pa
         return std::nullopt;
     });
     // Three lines high from the start.
-    m_content->editor()->setMinimumHeight(QFontMetrics(m_content->editor()->font()).lineSpacing() * 3 + 16);
+    m_content->setMinLines(3);
 
     column->addWidget(m_title);
     column->addWidget(m_level);
@@ -460,7 +460,7 @@ QCoro::Task<> TicketListPage::closeTicket(Ticket ticket)
     const QString confirmKey = QStringLiteral("confirm");
     // Named: GCC 12 destroys a converted temporary argument of co_await twice.
     const QPointer<QWidget> context(this);
-    const std::optional<bool> confirmed = co_await askDialog(context, title, question, confirmKey);
+    const std::optional<bool> confirmed = co_await askDialog(context, title, question, confirmKey, ConfirmLook::filled);
     if (!self || !confirmed.value_or(false)) co_return;
     m_closing = true;
     render();
