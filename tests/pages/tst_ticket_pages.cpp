@@ -477,8 +477,6 @@ private Q_SLOTS:
         QVERIFY(last->height() >= lines * last->fontMetrics().lineSpacing());
     }
 
-    // The reply box starts one line high and grows with its text up to a
-    // few lines; past them it scrolls.
     // The create form's content box is three lines high from the start, in
     // the language's own script.
     void createFormLineHeights_data()
@@ -507,6 +505,8 @@ private Q_SLOTS:
         QVERIFY2(lines(content) >= 3, qPrintable(QString::number(lines(content))));
     }
 
+    // The reply box starts one line high and grows with its text up to a
+    // few lines; past them it scrolls.
     void replyBoxGrowsWithItsText()
     {
         auto *detail = new TicketDetailPage(7);
