@@ -294,8 +294,9 @@ class TestAppEnding : public QObject {
     std::unique_ptr<QTemporaryDir> m_home;
 
     // The program in the test's home, its proxy started at launch against
-    // the stand-in core beside it, on the desktop platform given.
-    void prepare(QProcess &app, const QString &platform, const QProcessEnvironment &extra = {})
+    // the stand-in core beside it (unless autoRun is off), on the desktop
+    // platform given.
+    void prepare(QProcess &app, const QString &platform, const QProcessEnvironment &extra = {}, bool autoRun = true)
     {
         const QString home = m_home->path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -322,7 +323,7 @@ class TestAppEnding : public QObject {
         });
 
         QJsonObject settings;
-        settings.insert("autoRun", true);
+        settings.insert("autoRun", autoRun);
         settings.insert("autoCheckUpdate", false);
         QJsonObject config;
         config.insert("appSetting", settings);
@@ -331,7 +332,7 @@ class TestAppEnding : public QObject {
         const QString folder = home + "/data/DovrinVPN";
         QVERIFY(QDir().mkpath(folder));
         QFile file(folder + "/shared_preferences.json");
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QJsonDocument(store).toJson());
     }
 
@@ -420,6 +421,76 @@ private Q_SLOTS:
         QCOMPARE(desktopProxyMode(), QStringLiteral("'none'"));
         QVERIFY(testsupport::processGone(hungTool));
         QCOMPARE(tools.runs().last(), (QStringList{"gsettings", "set", "org.gnome.system.proxy", "mode", "none"}));
+    }
+
+    // What the program had set on the desktop when it was killed is
+    // remembered in its data folder: the next launch clears it, and when
+    // that clear fails it tells so and remembers it still, until a launch
+    // (or a quit) whose clear succeeds.
+    void killedWithTheProxySetIsClearedAtALaterLaunch_data()
+    {
+        QTest::addColumn<bool>("nextClearFails");
+        QTest::newRow("the next launch clears it") << false;
+        QTest::newRow("the next launch's clear fails, the one after clears it") << true;
+    }
+    void killedWithTheProxySetIsClearedAtALaterLaunch()
+    {
+        QFETCH(bool, nextClearFails);
+        const QString record = m_home->path() + "/data/DovrinVPN/system_proxy_set";
+        {
+            QProcess app;
+            prepare(app, QStringLiteral("offscreen"));
+            QByteArray output;
+            startProxied(app, output);
+            if (QTest::currentTestFailed()) return;
+            QVERIFY(QFileInfo::exists(record));
+            QCOMPARE(::kill(pid_t(app.processId()), SIGKILL), 0);
+            QVERIFY(app.waitForFinished(testsupport::kWaitLimitMs));
+        }
+        QCOMPARE(desktopProxyMode(), QStringLiteral("'manual'"));
+        QVERIFY(QFileInfo::exists(record));
+
+        if (nextClearFails) {
+            testsupport::ToolRecorder tools({"gsettings"}, false);
+            QVERIFY(tools.isValid());
+            tools.failOn("gsettings");
+            QProcessEnvironment extra;
+            tools.addTo(extra);
+            QProcess app;
+            prepare(app, QStringLiteral("offscreen"), extra, false);
+            app.start();
+            QByteArray output;
+            const bool told = QTest::qWaitFor(
+                [&] {
+                    output += app.readAll();
+                    return app.state() == QProcess::NotRunning || output.contains("system proxy: still set");
+                },
+                120'000);
+            QVERIFY2(told && app.state() == QProcess::Running, output.constData());
+            QCOMPARE(desktopProxyMode(), QStringLiteral("'manual'"));
+            QVERIFY(QFileInfo::exists(record));
+            // Its quit tries again, and fails again.
+            QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+            waitForTheEnd(app, output);
+            QVERIFY(QFileInfo::exists(record));
+            QCOMPARE(desktopProxyMode(), QStringLiteral("'manual'"));
+        }
+
+        QProcess app;
+        prepare(app, QStringLiteral("offscreen"), {}, false);
+        app.start();
+        QByteArray output;
+        const bool cleared = QTest::qWaitFor(
+            [&] {
+                output += app.readAll();
+                return app.state() == QProcess::NotRunning || !QFileInfo::exists(record);
+            },
+            120'000);
+        QVERIFY2(cleared && app.state() == QProcess::Running, output.constData());
+        QCOMPARE(desktopProxyMode(), QStringLiteral("'none'"));
+        QVERIFY(!output.contains("system proxy: still set"));
+        QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+        waitForTheEnd(app, output);
     }
 
     // A session manager asks for a save at times of its own (a checkpoint)

@@ -71,6 +71,11 @@ QString AppPath::sharedPreferencesPath() const
     return join(homeDirPath(), QStringLiteral("shared_preferences.json"));
 }
 
+QString AppPath::systemProxyRecordPath() const
+{
+    return join(homeDirPath(), QStringLiteral("system_proxy_set"));
+}
+
 QString AppPath::downloadDirPath() const
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

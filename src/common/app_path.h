@@ -16,6 +16,8 @@ public:
     QString lockFilePath() const;            // Dovrin.lock
     QString showRequestPath() const;         // the running copy's socket for a second start
     QString sharedPreferencesPath() const;   // the preference store's file
+    // There while the desktop's proxy holds this application's setting.
+    QString systemProxyRecordPath() const;   // system_proxy_set
     QString downloadDirPath() const;
     QString executableDirPath() const;
     QString executableExtension() const { return QString(); }

@@ -150,6 +150,12 @@ ProxyManager::Hooks ProxyManager::applicationHooks()
         auto *c = appControllerOrNull();
         if (c && c->services().showNotifier) c->services().showNotifier(text);
     };
+    h.showMessage = [](QString title, QString text) -> QCoro::Task<> {
+        auto *c = appControllerOrNull();
+        if (!c || !c->services().showMessage) co_return;
+        const auto show = c->services().showMessage;
+        co_await show(title, text);
+    };
     return h;
 }
 
@@ -169,33 +175,46 @@ ProxyManager::ProxyManager(QWidget *child, Hooks hooks, QWidget *parent)
 void ProxyManager::updateProxy(const ProxyState &state)
 {
     const bool starting = state.isStart && state.systemProxy;
-    const bool quiet = !starting && m_afterFailedStart;
     std::optional<QCoro::Task<plugins::ProxyOutcome>> run;
     if (starting && m_hooks.startProxy) run.emplace(m_hooks.startProxy(state.port, state.bassDomain));
     if (!starting && m_hooks.stopProxy) run.emplace(m_hooks.stopProxy());
     if (!run) return;
-    QCoro::connect(std::move(*run), this, [this, starting, quiet](const plugins::ProxyOutcome &outcome) {
-        proxyRan(outcome, starting, quiet);
+    const int port = state.port;
+    QCoro::connect(std::move(*run), this, [this, starting, port](const plugins::ProxyOutcome &outcome) {
+        proxyRan(outcome, starting, port);
     });
 }
 
-void ProxyManager::proxyRan(const plugins::ProxyOutcome &outcome, bool starting, bool quiet)
+void ProxyManager::proxyRan(const plugins::ProxyOutcome &outcome, bool starting, int port)
 {
     if (outcome.failures.isEmpty()) return;
-    // A stop's tool that is not there never set anything either.
     QStringList reasons;
     for (const auto &failure : outcome.failures)
-        if ((starting || failure.started) && !reasons.contains(failure.reason)) reasons << failure.reason;
-    if (!quiet && !reasons.isEmpty() && m_hooks.showNotifier) {
-        const QString why = reasons.join(QStringLiteral("; "));
-        const AppLocalizations &l = appLocalizations();
-        m_hooks.showNotifier(starting ? l.systemProxyNotSet(why) : l.systemProxyNotCleared(why));
+        if (!reasons.contains(failure.reason)) reasons << failure.reason;
+    const QString why = reasons.join(QStringLiteral("; "));
+    // A stop where this application set nothing leaves the desktop as the
+    // user had it: nothing to tell (every start tries one).
+    if (!starting) {
+        if (!outcome.leftSet.isEmpty()) tellLeftSet(why, outcome.leftSet);
+        return;
     }
-    if (!starting) return;
-    m_afterFailedStart = true;
+    const AppLocalizations &l = appLocalizations();
+    if (m_hooks.showNotifier)
+        m_hooks.showNotifier(outcome.unwritable ? l.systemProxyUnwritable(plugins::proxyAddress(port))
+                                                : l.systemProxyNotSet(why));
+    // The stop this brings is told when it fails and the start had set something.
     networkSettingProvider.notifier().updateState(
         [](const NetworkProps &n) { return n.with(&NetworkProps::systemProxy, false); });
-    m_afterFailedStart = false;
+}
+
+void ProxyManager::tellLeftSet(const QString &reasons, const QString &address)
+{
+    commonPrint().log(QStringLiteral("system proxy: still set to %1 (%2)").arg(address, reasons), LogLevel::warning);
+    if (m_leftSetShown || !m_hooks.showMessage) return;
+    m_leftSetShown = true;
+    const AppLocalizations &l = appLocalizations();
+    QCoro::connect(m_hooks.showMessage(l.systemProxyLeftSet(), l.systemProxyLeftSetDesc(reasons, address)), this,
+                   [this] { m_leftSetShown = false; });
 }
 
 // --- AppStateManager ---------------------------------------------------------

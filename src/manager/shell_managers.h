@@ -66,9 +66,12 @@ private:
 };
 
 // The desktop proxy follows the proxy state: applied once at start (so it
-// is switched off at every start) and then on every change. A tool that
-// fails is told in the window; a start that fails turns the system-proxy
-// switch off, so nothing shows the desktop proxy as set.
+// is switched off at every start) and then on every change. A start that
+// fails is told in a notice and turns the system-proxy switch off, so
+// nothing shows the desktop proxy as set. A stop that fails is told only
+// where the desktop still holds this application's setting (set in this
+// run, or in one that ended without clearing it): in a message that stays
+// until the user closes it, for other programs still use that address.
 class ProxyManager : public ShellBox {
     Q_OBJECT
 public:
@@ -76,6 +79,8 @@ public:
         std::function<QCoro::Task<plugins::ProxyOutcome>(int port, QStringList bypass)> startProxy;
         std::function<QCoro::Task<plugins::ProxyOutcome>()> stopProxy;
         std::function<void(QString)> showNotifier;
+        // A message dialog; done when the user has closed it.
+        std::function<QCoro::Task<>(QString title, QString text)> showMessage;
     };
     static Hooks applicationHooks();
     explicit ProxyManager(QWidget *child, QWidget *parent = nullptr);
@@ -83,11 +88,11 @@ public:
 
 private:
     void updateProxy(const ProxyState &state);
-    void proxyRan(const plugins::ProxyOutcome &outcome, bool starting, bool quiet);
+    void proxyRan(const plugins::ProxyOutcome &outcome, bool starting, int port);
+    void tellLeftSet(const QString &reasons, const QString &address);
     Hooks m_hooks;
-    // While a failed start turns the switch off: the stop that follows
-    // fails alike and is not told again.
-    bool m_afterFailedStart = false;
+    // The message of a failed clear is on screen: a further failure adds none.
+    bool m_leftSetShown = false;
 };
 
 // Saves the settings after each change, refreshes the groups when their

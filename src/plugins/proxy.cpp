@@ -1,7 +1,10 @@
 #include "plugins/proxy.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
+#include "common/app_path.h"
 #include "common/common_print.h"
 #include "common/process_runner.h"
 
@@ -45,6 +48,18 @@ ToolCommand kioReparse()
 
 const QList<ProxyTypes> kAllTypes = {ProxyTypes::http, ProxyTypes::https, ProxyTypes::socks};
 
+// gsettings without the proxy schema fails every key of it alike. Its list
+// of schemas tells that apart from other failures in no language of its own.
+QCoro::Task<bool> gnomeProxySchemaMissing(std::shared_ptr<ProcessStop> stop)
+{
+    const QString program = QStringLiteral("gsettings");
+    const QStringList arguments{QStringLiteral("list-schemas")};
+    const ProcessOutcome listed = co_await runProcess(program, arguments, Proxy::kToolRunLimitMs, std::nullopt, stop);
+    if (!listed.succeeded()) co_return false;
+    const QList<QByteArray> schemas = listed.standardOutput.split('\n');
+    co_return !schemas.contains(kGnomeSchema.toUtf8());
+}
+
 } // namespace
 
 QString proxyTypeName(ProxyTypes type)
@@ -62,6 +77,11 @@ DesktopKind detectDesktop(const QProcessEnvironment &env)
     if (env.value(QStringLiteral("XDG_CURRENT_DESKTOP")) != QLatin1String("KDE")) return DesktopKind::gnome;
     return env.value(QStringLiteral("KDE_SESSION_VERSION")) == QLatin1String("6") ? DesktopKind::kde6
                                                                                    : DesktopKind::kde5;
+}
+
+QString proxyAddress(int port)
+{
+    return kLoopbackHost + QLatin1Char(':') + QString::number(port);
 }
 
 QString gvariantStringArray(const QStringList &items)
@@ -109,7 +129,8 @@ QList<ToolCommand> stopProxyCommands(DesktopKind desktop, const QString &home)
     return {kdeWrite(desktop, home, QStringLiteral("ProxyType"), QStringLiteral("0")), kioReparse()};
 }
 
-Proxy::Proxy(EnvironmentSource environment) : m_environment(std::move(environment))
+Proxy::Proxy(EnvironmentSource environment, RecordPathSource recordPath)
+    : m_environment(std::move(environment)), m_recordPath(std::move(recordPath))
 {
     if (!m_environment) m_environment = [] { return QProcessEnvironment::systemEnvironment(); };
 }
@@ -118,20 +139,53 @@ QCoro::Task<ProxyOutcome> Proxy::startProxy(int port, QStringList bypassDomain)
 {
     const auto env = m_environment();
     if (!env.contains(QStringLiteral("HOME"))) co_return ProxyOutcome();
-    const auto commands =
-        startProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")), port, bypassDomain);
-    co_return co_await runInTurn(commands);
+    const DesktopKind desktop = detectDesktop(env);
+    Turn turn;
+    turn.commands = startProxyCommands(desktop, env.value(QStringLiteral("HOME")), port, bypassDomain);
+    turn.address = proxyAddress(port);
+    turn.gnome = desktop == DesktopKind::gnome;
+    co_return co_await runInTurn(turn);
 }
 
 QCoro::Task<ProxyOutcome> Proxy::stopProxy()
 {
     const auto env = m_environment();
     if (!env.contains(QStringLiteral("HOME"))) co_return ProxyOutcome();
-    const auto commands = stopProxyCommands(detectDesktop(env), env.value(QStringLiteral("HOME")));
-    co_return co_await runInTurn(commands);
+    const DesktopKind desktop = detectDesktop(env);
+    Turn turn;
+    turn.commands = stopProxyCommands(desktop, env.value(QStringLiteral("HOME")));
+    turn.gnome = desktop == DesktopKind::gnome;
+    co_return co_await runInTurn(turn);
 }
 
-QCoro::Task<ProxyOutcome> Proxy::runInTurn(QList<ToolCommand> commands)
+QString Proxy::leftSet() const
+{
+    const QString path = m_recordPath ? m_recordPath() : QString();
+    if (path.isEmpty() || !QFileInfo::exists(path)) return m_leftSet;
+    QFile file(path);
+    const QString address = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    // A record whose text was lost still says that something was set.
+    return address.isEmpty() ? kLoopbackHost : address;
+}
+
+void Proxy::record(const QString &address)
+{
+    m_leftSet = address;
+    const QString path = m_recordPath ? m_recordPath() : QString();
+    if (path.isEmpty()) return;
+    bool kept = true;
+    if (address.isEmpty()) {
+        kept = !QFileInfo::exists(path) || QFile::remove(path);
+    } else {
+        // A few bytes and no sync: it has to outlive the process, not the machine.
+        QFile file(path);
+        kept = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(address.toUtf8() + '\n') > 0;
+    }
+    if (!kept)
+        commonPrint().log(QStringLiteral("system proxy: the record %1 could not be changed").arg(path), LogLevel::warning);
+}
+
+QCoro::Task<ProxyOutcome> Proxy::runInTurn(Turn turn)
 {
     ++m_running;
     const auto done = qScopeGuard([this] { --m_running; });
@@ -154,20 +208,35 @@ QCoro::Task<ProxyOutcome> Proxy::runInTurn(QList<ToolCommand> commands)
     m_turnEnded = ended;
     const auto stop = std::make_shared<ProcessStop>();
     m_inProgress = stop;
-    const ProxyOutcome outcome = co_await run(std::move(commands), stop);
+    // Recorded before the first command: a run that dies in the middle
+    // leaves the desktop pointing here, and the record says so.
+    const QString before = leftSet();
+    const bool starting = !turn.address.isEmpty();
+    if (starting) record(turn.address);
+    ProxyOutcome outcome = co_await run(turn, stop);
+    if (starting && !outcome.wrote) record(before);
+    if (!starting) {
+        outcome.leftSet = before;
+        if (outcome.succeeded()) record(QString());
+    }
     if (m_inProgress == stop) m_inProgress.reset();
     m_busy = false;
     ended.complete(true);
     co_return outcome;
 }
 
-QCoro::Task<ProxyOutcome> Proxy::run(QList<ToolCommand> commands, std::shared_ptr<ProcessStop> stop)
+QCoro::Task<ProxyOutcome> Proxy::run(Turn turn, std::shared_ptr<ProcessStop> stop)
 {
     ProxyOutcome result;
     result.ran = true;
-    for (const auto &command : commands) {
+    const bool starting = !turn.address.isEmpty();
+    for (const auto &command : std::as_const(turn.commands)) {
         const ProcessOutcome outcome = co_await runProcess(command.program, command.arguments, kToolRunLimitMs,
                                                            std::nullopt, stop);
+        const bool wroteBefore = result.wrote;
+        // Ended while it ran, it may have written as well.
+        if (outcome.succeeded() || (outcome.started && (outcome.timedOut || outcome.crashed || outcome.stopped)))
+            result.wrote = true;
         if (outcome.stopped) {
             result.ran = false;
             result.overtaken = true;
@@ -184,6 +253,16 @@ QCoro::Task<ProxyOutcome> Proxy::run(QList<ToolCommand> commands, std::shared_pt
         failure.reason = processFailureText(command.program, outcome);
         failure.started = outcome.started;
         result.failures << failure;
+        // Nothing written yet and the tool missing, or gsettings without the
+        // proxy schema: this desktop's settings cannot be written at all.
+        if (starting && !wroteBefore && result.failures.size() == 1) {
+            result.unwritable = !outcome.started;
+            if (turn.gnome && outcome.started && !outcome.timedOut && !outcome.crashed) {
+                const bool missing = co_await gnomeProxySchemaMissing(stop);
+                result.unwritable = missing;
+            }
+            if (result.unwritable) break;
+        }
         // Only an exit status lets the list go on: a tool missing, hung or
         // killed says the rest would fare no better.
         if (!outcome.started || outcome.timedOut || outcome.crashed) break;
@@ -193,7 +272,7 @@ QCoro::Task<ProxyOutcome> Proxy::run(QList<ToolCommand> commands, std::shared_pt
 
 Proxy &proxy()
 {
-    static Proxy instance;
+    static Proxy instance({}, [] { return appPath().systemProxyRecordPath(); });
     return instance;
 }
 

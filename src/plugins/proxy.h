@@ -50,18 +50,34 @@ struct ProxyOutcome {
     bool ran = false;        // false: HOME unset, or a later call came first
     bool overtaken = false;  // ended or skipped for a later call
     QList<ToolFailure> failures;
+    // A start: this desktop's proxy settings cannot be written at all (the
+    // tool is missing, or gsettings has no proxy schema).
+    bool unwritable = false;
+    // A command ended well, or was ended while it ran: the desktop may hold
+    // what the list wrote.
+    bool wrote = false;
+    // A stop: the address this application had set on the desktop and not
+    // cleared when the stop began, in this run or in one that ended without
+    // clearing it; empty when it had set none.
+    QString leftSet;
     bool succeeded() const { return ran && failures.isEmpty(); }
     explicit operator bool() const { return succeeded(); }
 };
 
+// The address the desktop's proxy settings point at.
+QString proxyAddress(int port);
+
 class Proxy {
 public:
     using EnvironmentSource = std::function<QProcessEnvironment()>;
+    // Where the record of a setting not yet cleared is kept; without one it
+    // lives as long as the object.
+    using RecordPathSource = std::function<QString()>;
     // The longest a desktop tool may take before it is ended and counted
     // as failed.
     static constexpr qint64 kToolRunLimitMs = 5000;
 
-    explicit Proxy(EnvironmentSource environment = {});
+    explicit Proxy(EnvironmentSource environment = {}, RecordPathSource recordPath = {});
 
     // Succeeds when every command ran and ended with status 0. A tool that
     // ends with another status is a failure, and the list goes on; one that
@@ -75,11 +91,24 @@ public:
     // Calls still running or waiting: a window torn down before they end
     // leaves them behind.
     int running() const { return m_running; }
+    // The address this application set on the desktop and has not cleared
+    // yet. A start records it before its first command and a stop that
+    // succeeded forgets it, so a run that ended without clearing (killed,
+    // crashed, cut short at exit) leaves it for the next start to clear.
+    QString leftSet() const;
 
 private:
-    QCoro::Task<ProxyOutcome> runInTurn(QList<ToolCommand> commands);
-    static QCoro::Task<ProxyOutcome> run(QList<ToolCommand> commands, std::shared_ptr<ProcessStop> stop);
+    struct Turn {
+        QList<ToolCommand> commands;
+        QString address;  // a start: the address it sets
+        bool gnome = false;
+    };
+    QCoro::Task<ProxyOutcome> runInTurn(Turn turn);
+    static QCoro::Task<ProxyOutcome> run(Turn turn, std::shared_ptr<ProcessStop> stop);
+    void record(const QString &address);
     EnvironmentSource m_environment;
+    RecordPathSource m_recordPath;
+    QString m_leftSet;
     int m_running = 0;
     bool m_busy = false;
     // Counts the calls; the waiting call holding the latest is the one to run.

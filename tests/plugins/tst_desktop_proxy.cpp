@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "plugins/proxy.h"
 #include "support/test_support.h"
+#include "support/gsettings_schemas.h"
 #include "support/tool_recorder.h"
 
 using namespace plugins;
@@ -170,8 +171,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("start");
         QTest::addColumn<int>("runs");
         QTest::addColumn<QStringList>("reasons");
+        // Its schema list is asked after the first failure (see unwritableDesktop).
         QTest::newRow("gsettings exits 1: every command still runs, each told")
-            << "GNOME" << QString() << "fail gsettings" << true << 8
+            << "GNOME" << QString() << "fail gsettings" << true << 9
             << QStringList(8, "gsettings ended with status 1: gsettings: told to fail");
         QTest::newRow("the KIO notification exits 1 on a stop")
             << "KDE" << QString() << "fail dbus-send" << false << 2
@@ -211,6 +213,130 @@ private Q_SLOTS:
             told << failure.reason;
         }
         QCOMPARE(told, reasons);
+    }
+
+    // A desktop whose proxy settings cannot be written at all is told apart
+    // from a tool that failed: the writing tool missing, or gsettings without
+    // the proxy schema (asked in its list of schemas, which no language
+    // changes). Nothing more is tried then.
+    void unwritableDesktop_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("fault");  // "remove TOOL", "fail TOOL", "schema-less" or "no schemas"
+        QTest::addColumn<bool>("unwritable");
+        QTest::addColumn<QList<QStringList>>("runs");
+        const QStringList mode{"gsettings", "set", "org.gnome.system.proxy", "mode", "manual"};
+        const QStringList schemas{"gsettings", "list-schemas"};
+        QTest::newRow("XFCE, gsettings without the proxy schema")
+            << "XFCE" << "schema-less" << true << QList<QStringList>{mode, schemas};
+        QTest::newRow("no desktop named, gsettings missing") << QString() << "remove gsettings" << true << QList<QStringList>{};
+        QTest::newRow("KDE, kwriteconfig5 missing") << "KDE" << "remove kwriteconfig5" << true << QList<QStringList>{};
+        // Every command fails alike, the schema list too: nothing says the
+        // schema is missing, so each failure is told as it is.
+        QTest::newRow("gsettings without any schema") << "GNOME" << "no schemas" << false << QList<QStringList>{};
+        QTest::newRow("gsettings exits 1, its schema there") << "GNOME" << "fail gsettings" << false << QList<QStringList>{};
+        // The settings were written; only KIO was not told.
+        QTest::newRow("KDE, dbus-send missing") << "KDE" << "remove dbus-send" << false << QList<QStringList>{};
+    }
+    void unwritableDesktop()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, fault);
+        QFETCH(bool, unwritable);
+        QFETCH(QList<QStringList>, runs);
+        std::unique_ptr<testsupport::SchemaLessGsettings> schemas;
+        const QStringList how = fault.split(' ');
+        if (how[0] == "remove") m_tools->remove(how[1]);
+        if (how[0] == "fail") m_tools->failOn(how[1]);
+        if (how[0] == "schema-less" || how[0] == "no") {
+            using Kind = testsupport::SchemaLessGsettings::Kind;
+            schemas = std::make_unique<testsupport::SchemaLessGsettings>(how[0] == "no" ? Kind::noSchemas : Kind::otherSchemaOnly);
+            if (!schemas->why().isEmpty()) QSKIP(qPrintable(schemas->why()));
+            m_tools->passThrough();
+        }
+        Proxy proxy([&] { return environment(m_home, desktop); });
+        const ProxyOutcome outcome = QCoro::waitFor(proxy.startProxy(7892, {}));
+        QVERIFY(!outcome.succeeded());
+        QCOMPARE(outcome.unwritable, unwritable);
+        QVERIFY(!outcome.failures.isEmpty());
+        if (unwritable) {
+            QCOMPARE(outcome.failures.size(), 1);
+            QCOMPARE(m_tools->runs(), runs);
+        }
+        // A stop says nothing of the kind.
+        QVERIFY(!QCoro::waitFor(proxy.stopProxy()).unwritable);
+    }
+
+    // What the desktop holds of this application's is remembered in a file
+    // from before a start's first command until a stop succeeds: a run that
+    // ends without clearing it (killed, or its clear failed) leaves it for
+    // the next launch, whose stop learns it was set. A start that wrote
+    // nothing leaves what was remembered before.
+    void recordFollowsWhatTheDesktopHolds_data()
+    {
+        QTest::addColumn<QString>("left");  // the record an earlier run left
+        QTest::addColumn<QStringList>("steps");  // "start PORT", "stop", "fail TOOL", "remove TOOL", "launch"
+        QTest::addColumn<QStringList>("stops");  // what each stop learns was left set
+        QTest::addColumn<QString>("record");     // afterwards
+        const QString at7892 = "127.0.0.1:7892";
+        QTest::newRow("a stop that succeeds forgets")
+            << QString() << QStringList{"start 7892", "stop", "stop"} << QStringList{at7892, ""} << QString();
+        QTest::newRow("a clear that failed is cleared at the next launch")
+            << QString() << QStringList{"start 7892", "fail gsettings", "stop", "launch", "stop"}
+            << QStringList{at7892, at7892} << QString();
+        QTest::newRow("a clear that fails again stays remembered")
+            << QString() << QStringList{"start 7892", "fail gsettings", "stop", "launch", "fail gsettings", "stop"}
+            << QStringList{at7892, at7892} << at7892;
+        QTest::newRow("a start on a new port remembers that one")
+            << QString() << QStringList{"start 7892", "start 7893"} << QStringList{} << "127.0.0.1:7893";
+        QTest::newRow("a start that wrote nothing")
+            << QString() << QStringList{"fail gsettings", "start 7892", "stop"} << QStringList{""} << QString();
+        QTest::newRow("a start that wrote nothing keeps an earlier run's")
+            << "127.0.0.1:7893" << QStringList{"fail gsettings", "start 7892", "stop"} << QStringList{"127.0.0.1:7893"}
+            << "127.0.0.1:7893";
+        QTest::newRow("a start where gsettings is missing")
+            << QString() << QStringList{"remove gsettings", "start 7892", "stop"} << QStringList{""} << QString();
+    }
+    void recordFollowsWhatTheDesktopHolds()
+    {
+        QFETCH(QString, left);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, stops);
+        QFETCH(QString, record);
+        const QString path = m_dir->filePath("system_proxy_set");
+        if (!left.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(left.toUtf8() + '\n');
+        }
+        const auto makeProxy = [&] {
+            return std::make_unique<Proxy>([this] { return environment(m_home, "GNOME"); }, [path] { return path; });
+        };
+        auto proxy = makeProxy();
+        QStringList learnt;
+        for (const QString &step : steps) {
+            const QStringList words = step.split(' ');
+            if (words[0] == "fail") m_tools->failOn(words[1]);
+            if (words[0] == "remove") m_tools->remove(words[1]);
+            if (words[0] == "start") {
+                const int port = words[1].toInt();
+                const ProxyOutcome started = QCoro::waitFor(proxy->startProxy(port, {}));
+                // Remembered from before the first command on.
+                if (started.wrote) QCOMPARE(proxy->leftSet(), proxyAddress(port));
+            }
+            if (words[0] == "stop") learnt << QCoro::waitFor(proxy->stopProxy()).leftSet;
+            if (words[0] == "launch") {
+                proxy = makeProxy();
+                // The old one first: it puts back the PATH it found.
+                m_tools.reset();
+                m_tools = std::make_unique<testsupport::ToolRecorder>();
+            }
+        }
+        QCOMPARE(learnt, stops);
+        QCOMPARE(proxy->leftSet(), record);
+        QFile file(path);
+        QCOMPARE(file.exists(), !record.isEmpty());
+        if (file.open(QIODevice::ReadOnly)) QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), record);
     }
 
     void failingNotificationIsReported()
