@@ -29,6 +29,8 @@ lowest() { # log, command...: started in the background; $! names its session
   setsid sh -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' lowest "$@" >"$log" 2>&1 &
 }
 mkdir -p "$root/build"
+# Only the builds still running: once waited for, a group's number is free
+# for another program's.
 fuzz_build=""; release_build=""
 trap 'for g in $fuzz_build $release_build; do kill -- "-$g" 2>/dev/null || true; done' EXIT
 trap 'exit 130' INT TERM
@@ -43,6 +45,7 @@ status=0
 
 # The readers of outside input, each fuzzed briefly from its corpus (clang).
 step=0; wait $fuzz_build || step=$?
+fuzz_build=""
 cat "$root/build/fuzz-build.log"
 if [ $step -eq 0 ]; then
   "$root/scripts/fuzz.sh" "${DOVRIN_FUZZ_SECONDS:-15}" || status=1
@@ -51,6 +54,7 @@ else
 fi
 
 step=0; wait $release_build || step=$?
+release_build=""
 cat "$root/build/release-build.log"
 if [ $step -eq 0 ]; then
   (cd "$root/build/release" && ctest --output-on-failure --parallel "$jobs" "$@") || status=1

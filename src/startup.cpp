@@ -69,7 +69,8 @@ QCoro::Task<bool> initApp(int version, platform::Window &window, std::function<C
     state.setAppState(app);
     state.accentColor = accentColor();
 
-    const LoadedSettings settings = loadSettings(preferences());
+    // Read only: nothing is written before the lock is held.
+    LoadedSettings settings = readSettings(preferences());
     state.setConfig(settings.config);
     AppLocalizations::loadForSetting(settings.config.appSetting.locale);
     // Subscription downloads carry the user's global User-Agent when set.
@@ -92,6 +93,7 @@ QCoro::Task<bool> initApp(int version, platform::Window &window, std::function<C
     });
     const QStringList removed = co_await leftovers;
     for (const QString &line : removed) commonPrint().log(line);
+    settleSettings(preferences(), settings);
 
     QStringList ids;
     for (const Profile &p : settings.config.profiles) ids.append(p.id);

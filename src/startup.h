@@ -32,10 +32,11 @@ QStringList unownedProfileEntries(const QString &profilesDir, const QString &pro
 QCoro::Task<> shakingStore(CoreController &core, QStringList ids);
 
 // State, accent colour, settings, language, then the window with its
-// single-instance lock, and only then the background tidy-up: it talks to
-// the core, and a copy that does not hold the lock must never reach the
-// bridge (making it binds the core's socket). False when another copy
-// holds the lock.
+// single-instance lock, and only then the writes the settings call for (a
+// migration, a copy of an unreadable store) and the background tidy-up: it
+// talks to the core, and a copy that does not hold the lock must never
+// write the store nor reach the bridge (making it binds the core's
+// socket). False when another copy holds the lock.
 QCoro::Task<bool> initApp(int version, platform::Window &window, std::function<CoreController &()> core);
 
 } // namespace startup

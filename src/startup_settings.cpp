@@ -33,7 +33,7 @@ std::optional<StoredDocument> storedObject(Preferences &store, const QString &ke
 
 } // namespace
 
-LoadedSettings loadSettings(Preferences &store)
+LoadedSettings readSettings(Preferences &store)
 {
     LoadedSettings out;
     // A store that did not open hides whatever settings it holds.
@@ -49,9 +49,6 @@ LoadedSettings loadSettings(Preferences &store)
     } else {
         out.unreadable = present;
     }
-    // The next save would replace the user's document with the defaults.
-    if (out.unreadable && store.isInit()) out.keptAside = store.copyAside();
-    g_keptAside = out.keptAside;
 
     if (const auto legacy = storedObject(store, QStringLiteral("clash_config"), QStringLiteral("读取ClashConfig失败: "))) {
         try {
@@ -61,17 +58,32 @@ LoadedSettings loadSettings(Preferences &store)
             ClashConfig patch = ClashConfig::fromJson(legacy->json);
             if (written) patch = patch.withOrderFrom(*written);
             out.config = out.config.with(&Config::patchClashConfig, patch);
-            // One write: the file holds the old layout or the migrated
-            // document, never the old key beside a newer document. When it
-            // fails, the old key is still gone for every later write, and
-            // the next start migrates again only if none succeeded.
-            if (!store.migrate(QStringLiteral("clash_config"), QStringLiteral("config"),
-                               QString::fromUtf8(out.config.toJsonText())))
-                commonPrint().log(QStringLiteral("migrated settings not saved: ") + store.lastError(), LogLevel::warning);
+            out.migrated = true;
         } catch (const json::JsonError &e) {
             commonPrint().log(QStringLiteral("读取ClashConfig失败: ") + e.message(), LogLevel::warning);
         }
     }
+    return out;
+}
+
+void settleSettings(Preferences &store, LoadedSettings &settings)
+{
+    // The next save would replace the user's document with the defaults.
+    if (settings.unreadable && store.isInit()) settings.keptAside = store.copyAside();
+    g_keptAside = settings.keptAside;
+    // One write: the file holds the old layout or the migrated document,
+    // never the old key beside a newer document. When it fails, the old key
+    // is still gone for every later write, and the next start migrates
+    // again only if none succeeded.
+    if (settings.migrated &&
+        !store.migrate(QStringLiteral("clash_config"), QStringLiteral("config"), QString::fromUtf8(settings.config.toJsonText())))
+        commonPrint().log(QStringLiteral("migrated settings not saved: ") + store.lastError(), LogLevel::warning);
+}
+
+LoadedSettings loadSettings(Preferences &store)
+{
+    LoadedSettings out = readSettings(store);
+    settleSettings(store, out);
     return out;
 }
 

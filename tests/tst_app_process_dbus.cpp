@@ -4,13 +4,19 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +66,26 @@ QString tmpCannotBeMadeReadOnly(const QByteArray &keep)
 bool underTmp(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath().startsWith(QLatin1String("/tmp/"));
+}
+
+// The folder's entries with their bytes and modification times, and the
+// folder's own modification time (an entry made and removed changes it).
+QStringList folderState(const QString &folder)
+{
+    const auto stamp = [](const QString &path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("gone");
+        return QStringLiteral("%1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec, 9, 10, QLatin1Char('0'));
+    };
+    QStringList state{QStringLiteral(". modified ") + stamp(folder)};
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        state << name + QStringLiteral(" modified ") + stamp(dir.filePath(name)) + QStringLiteral(": ") +
+                     QString::fromUtf8(bytes);
+    }
+    return state;
 }
 
 // What a crash or a sanitizer leaves on the way out.
@@ -182,6 +208,47 @@ private Q_SLOTS:
 
         first.kill();
         first.waitForFinished(30'000);
+    }
+
+    // A second start writes nothing before it finds the lock held: not the
+    // migration of a legacy settings key, not the copy of a settings
+    // document it cannot read. Either would race the running copy's own
+    // writes of the same store. The test holds the lock, as a running copy
+    // does, and the data folder stays as it was, to the byte and the
+    // modification time.
+    void secondStartWritesNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("readable settings") << "config" << "{\"overrideDns\": true}";
+        QTest::newRow("a legacy key to migrate") << "clash_config" << "{\"mixed-port\": 7111}";
+        QTest::newRow("settings that cannot be read") << "config" << "{\"profiles\": 7}";
+    }
+    void secondStartWritesNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString folder = m_home->filePath("data/DovrinVPN");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile file(folder + "/shared_preferences.json");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject{{key, value}}).toJson());
+        }
+        const int lock = ::open(QFile::encodeName(folder + "/Dovrin.lock").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0);
+        const auto unlock = qScopeGuard([lock] { ::close(lock); });
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        const QStringList before = folderState(folder);
+
+        QProcess second;
+        prepare(second);
+        QByteArray output, errors;
+        runToTheEnd(second, output, errors);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(m_notifications.bodies.isEmpty());
+        QCOMPARE(folderState(folder), before);
     }
 
     // The core's socket cannot be made (a read-only /tmp, in a mount

@@ -318,7 +318,7 @@ class TestController : public QObject {
     // does on the crash event.
     void coreDies()
     {
-        ::kill(pid_t(m_service->corePid()), SIGKILL);
+        if (!testsupport::signalChild(m_service->corePid(), SIGKILL)) return;
         coreStatusProvider.set(CoreStatus::disconnected);
         m_core->shutdown();
         m_controller->recoverCore(QStringLiteral("socket done"), true);
@@ -1104,7 +1104,7 @@ private Q_SLOTS:
         run(m_controller->init());
         QVERIFY(!globalState().startTime);
         const qint64 hung = m_service->corePid();
-        QCOMPARE(::kill(pid_t(hung), SIGSTOP), 0);
+        if (!testsupport::signalChild(hung, SIGSTOP)) return;
         m_stopped.append(hung);
         if (!replaceable) {
             const QString missing = m_box->dir.path() + QStringLiteral("/app/DovrinCore");
@@ -1428,21 +1428,19 @@ private Q_SLOTS:
         if (fails) QVERIFY(scriptCore({{"cmd", "fail"}, {"method", "setupConfig"}, {"data", refusal}}));
         const int reads = coreReads().value(QStringLiteral("getConfig")).toInt();
         QVERIFY(scriptCore({{"cmd", "holdReads"}}));
-        const auto apply = [](AppController *c, Result<Unit> *out, bool silence) -> QCoro::Task<> {
-            *out = co_await c->applyProfile(silence);
-        };
-        QList<Result<Unit>> results(quiet.size(), Result<Unit>::error(QStringLiteral("not yet")));
-        QList<std::shared_ptr<bool>> done;
-        done << begin(apply(m_controller.get(), &results[0], quiet[0]));
+        // Each outcome in a slot of its own that outlives the case: an apply
+        // still running when a check fails writes there, not into freed memory.
+        QList<std::shared_ptr<std::optional<Result<Unit>>>> results;
+        results << settle(m_controller->applyProfile(quiet[0]));
         // The first has reached the core, which holds its read.
         QTRY_COMPARE_WITH_TIMEOUT(coreReads().value(QStringLiteral("getConfig")).toInt(), reads + 1,
                                   testsupport::kWaitLimitMs);
-        for (qsizetype i = 1; i < quiet.size(); ++i) done << begin(apply(m_controller.get(), &results[i], quiet[i]));
+        for (qsizetype i = 1; i < quiet.size(); ++i) results << settle(m_controller->applyProfile(quiet[i]));
         QCOMPARE(loadingProvider.read(), overlay);
         QVERIFY(scriptCore({{"cmd", "releaseReads"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(done.begin(), done.end(), [](const auto &d) { return *d; }),
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(results.begin(), results.end(), [](const auto &r) { return r->has_value(); }),
                                  testsupport::kWaitLimitMs);
-        for (const Result<Unit> &r : std::as_const(results)) QCOMPARE(r.message, fails ? refusal : QString());
+        for (const auto &r : std::as_const(results)) QCOMPARE((*r)->message, fails ? refusal : QString());
         QVERIFY(!loadingProvider.read());
         QCOMPARE(m_rec.notices, QStringList(told, refusal));
         QVERIFY(m_rec.messages.isEmpty());

@@ -18,7 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "plugins/proxy.h"
 #include "providers/subscription_status.h"
-#include "support/fake_sudo.h"
+#include "support/tool_recorder.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/feature_widgets.h"
 #include "widgets/input_dialogs.h"
@@ -81,9 +81,10 @@ private Q_SLOTS:
     // dismissed runs no sudo at all and leaves the switch off.
     void tunPasswordIsAskedOnceAndADismissalRunsNothing()
     {
-        testsupport::FakeSudo sudo;
+        testsupport::ToolRecorder sudo({"sudo"});
         QVERIFY(sudo.isValid());
-        sudo.failOn(QStringLiteral("chown"));
+        sudo.readsInput("sudo");
+        sudo.failOn("sudo", "chown", testsupport::kSudoRefusal);
         PasswordAnswerer answerer;
         qApp->installEventFilter(&answerer);
         const auto unfilter = qScopeGuard([&answerer] { qApp->removeEventFilter(&answerer); });
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!start->isRunning());
         QTRY_VERIFY(controllerSettled());
         QCOMPARE(answerer.questions, 1);
-        QCOMPARE(sudo.runs(), 1);
+        QCOMPARE(sudo.runs().size(), 1);
         QVERIFY(!realTunEnableProvider.read());
 
         dashboard->featureButton()->click();
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!patchClashConfigProvider.read().tun.enable);
         QTRY_VERIFY(controllerSettled());
         QCOMPARE(answerer.questions, 2);
-        QCOMPARE(sudo.runs(), 1);
+        QCOMPARE(sudo.runs().size(), 1);
         QVERIFY(!tun->switchWidget()->value());
 
         QCoro::waitFor(apiService().clearSavedToken());

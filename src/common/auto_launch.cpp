@@ -58,7 +58,11 @@ QCoro::Task<bool> AutoLaunch::isEnable()
 QCoro::Task<bool> AutoLaunch::enable()
 {
     const QString path = entryPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) co_return false;
+    // Missing folders are made 0700, as the XDG base directory rules ask of
+    // folders below the configuration home, and writable by their owner
+    // whatever the umask (one of 277 made them read-only); folders already
+    // there keep their mode.
+    if (makePrivateFolders(QFileInfo(path).absolutePath()) != 0) co_return false;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Version=1.0\n"
@@ -69,7 +73,7 @@ QCoro::Task<bool> AutoLaunch::enable()
                                          "Terminal=false\n")
                               .arg(appName, desktopEntryExecArgument(m_executablePath),
                                    QString::fromLatin1(appidentity::kDesktopId));
-    co_return writeFileAtomically(path, entry.toUtf8()).isEmpty();
+    co_return writeFileAtomically(path, entry.toUtf8(), FileAccess::ownerWritable).isEmpty();
 }
 
 QCoro::Task<bool> AutoLaunch::disable()

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,9 +110,9 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAc
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode)) return errorText(EISDIR);
     if (existed && !S_ISREG(old.st_mode)) return target + QStringLiteral(" is not a regular file");
-    // A private file is made private, never narrowed later; a usual one is
+    // A private file is made private, never narrowed later; another one is
     // made as the umask says, or narrow until it takes the old file's mode.
-    const bool keepsOldMode = access == FileAccess::usual && existed;
+    const bool keepsOldMode = access != FileAccess::ownerOnly && existed;
     const mode_t createMode = access == FileAccess::ownerOnly || keepsOldMode ? S_IRUSR | S_IWUSR : 0666;
     QByteArray temporary;
     const int fd = createTemporary(target, createMode, &temporary);
@@ -120,10 +121,19 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes, FileAc
 
     int failure = 0;
     // A private file is 0600 whatever the umask took away; never more.
-    const bool modeSet = access == FileAccess::ownerOnly ? ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
-                         : keepsOldMode                  ? ::fchmod(fd, old.st_mode & 07777) == 0
-                                                         : true;
-    if (!modeSet || !writeAll(fd, bytes) || ::fsync(fd) != 0) failure = errno;
+    std::optional<mode_t> mode;
+    if (access == FileAccess::ownerOnly) {
+        mode = S_IRUSR | S_IWUSR;
+    } else if (keepsOldMode) {
+        mode = old.st_mode & 07777;
+    } else if (access == FileAccess::ownerWritable) {
+        struct stat made {};
+        if (::fstat(fd, &made) == 0) mode = made.st_mode & 07777;
+        else failure = errno;
+    }
+    if (mode && access == FileAccess::ownerWritable) *mode |= S_IRUSR | S_IWUSR;
+    if (failure == 0 && mode && ::fchmod(fd, *mode) != 0) failure = errno;
+    if (failure == 0 && (!writeAll(fd, bytes) || ::fsync(fd) != 0)) failure = errno;
     if (failure == 0) synced(temporary);
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure == 0 && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) failure = errno;

@@ -9,6 +9,10 @@
 enum class FileAccess {
     // As the user's umask makes a new file; an existing file keeps its mode.
     usual,
+    // As usual, but always readable and writable by its owner, even under
+    // a umask that takes the owner's bits: a file the application keeps up
+    // to date itself (the autostart entry).
+    ownerWritable,
     // Readable and writable by the owner alone (0600), whatever the umask
     // and whatever mode the file had: for files that hold the user's
     // secrets (the subscription address and token, the proxies' passwords).

@@ -1,5 +1,8 @@
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include "common/auto_launch.h"
 #include "support/test_support.h"
@@ -63,6 +66,48 @@ private Q_SLOTS:
         QVERIFY2(validate.waitForFinished(30000), "desktop-file-validate (desktop-file-utils) did not run");
         const QByteArray report = validate.readAllStandardOutput() + validate.readAllStandardError();
         QVERIFY2(validate.exitCode() == 0 && report.isEmpty(), report.constData());
+    }
+
+    // The entry and its folder stay the owner's to change whatever the
+    // umask: one of 277 (no write for the owner) made the folder read-only,
+    // so the entry could not be written in it (as root it could, but was
+    // left read-only). A missing folder is made 0700, as the XDG rules ask;
+    // the entry is readable by others only where the umask allows it.
+    void entryIsTheOwnersWhateverTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("folderThere"); // its mode, or 0: made here
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("entryMode");
+        QTest::newRow("umask 277") << 0277 << 0 << 0700 << 0600;
+        QTest::newRow("umask 077") << 0077 << 0 << 0700 << 0600;
+        QTest::newRow("umask 022") << 0022 << 0 << 0700 << 0644;
+        QTest::newRow("umask 277, folder there") << 0277 << 0755 << 0755 << 0600;
+    }
+    void entryIsTheOwnersWhateverTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, folderThere);
+        QFETCH(int, folderMode);
+        QFETCH(int, entryMode);
+        AutoLaunch launch(QStringLiteral("/usr/lib/dovrinvpn/DovrinVPN"));
+        const QString folder = QFileInfo(launch.entryPath()).path();
+        if (folderThere) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderThere)), 0);
+        }
+        const mode_t saved = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([saved] { ::umask(saved); });
+        for (int round = 0; round < 2; ++round) { // made, then written again over itself
+            QVERIFY(QCoro::waitFor(launch.enable()));
+            QCOMPARE(QString::number(testsupport::fileMode(folder), 8), QString::number(folderMode, 8));
+            QCOMPARE(QString::number(testsupport::fileMode(launch.entryPath()), 8), QString::number(entryMode, 8));
+        }
+        QFile entry(launch.entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().startsWith("[Desktop Entry]\n"));
+        QVERIFY(QCoro::waitFor(launch.disable()));
+        QVERIFY(!QFileInfo::exists(launch.entryPath()));
     }
 
     void updateStatusOnlyActsOnADifference()

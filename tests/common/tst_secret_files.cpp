@@ -23,14 +23,6 @@
 
 namespace tst_secret_files {
 
-// The mode bits of a file, -1 when it is not there.
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return int(st.st_mode & 07777);
-}
-
 void writeReadableByAll(const QString &path, const QByteArray &bytes)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -80,7 +72,7 @@ private Q_SLOTS:
         QDir dir(folder);
         // The mode of every temporary file the moment it was made.
         QStringList modesAtCreation;
-        filewrite::setCreatedHook([&](const QString &temporary) { modesAtCreation << QString::number(modeOf(temporary), 8); });
+        filewrite::setCreatedHook([&](const QString &temporary) { modesAtCreation << QString::number(testsupport::fileMode(temporary), 8); });
         QString written;
         if (writer == "preference store") {
             written = dir.filePath("shared_preferences.json");
@@ -124,10 +116,10 @@ private Q_SLOTS:
                 QCoro::waitFor(store.saveFile(profile, "proxies:\n  - {name: a, password: secret}\n"));
             QVERIFY2(saved.isSuccess(), qPrintable(saved.message));
         }
-        QCOMPARE(QString::number(modeOf(written), 8), QStringLiteral("600"));
+        QCOMPARE(QString::number(testsupport::fileMode(written), 8), QStringLiteral("600"));
         QVERIFY(!modesAtCreation.isEmpty());
         for (const QString &mode : modesAtCreation) QCOMPARE(mode, QStringLiteral("600"));
-        if (!existedReadable) QCOMPARE(QString::number(modeOf(QFileInfo(written).absolutePath()), 8), QStringLiteral("700"));
+        if (!existedReadable) QCOMPARE(QString::number(testsupport::fileMode(QFileInfo(written).absolutePath()), 8), QStringLiteral("700"));
     }
 
     // The folders the application makes for its data, parents included,
@@ -160,9 +152,9 @@ private Q_SLOTS:
             platform::SingleInstanceLock lock;
             QVERIFY2(lock.acquireAt(folder + QStringLiteral("/Dovrin.lock")), qPrintable(lock.error()));
         }
-        QCOMPARE(QString::number(modeOf(folder), 8), QStringLiteral("700"));
-        QCOMPARE(QString::number(modeOf(parent), 8), QStringLiteral("700"));
-        QCOMPARE(QString::number(modeOf(base.path()), 8), QStringLiteral("755"));
+        QCOMPARE(QString::number(testsupport::fileMode(folder), 8), QStringLiteral("700"));
+        QCOMPARE(QString::number(testsupport::fileMode(parent), 8), QStringLiteral("700"));
+        QCOMPARE(QString::number(testsupport::fileMode(base.path()), 8), QStringLiteral("755"));
         // And the application can keep its files there.
         QCOMPARE(writeFileAtomically(folder + QStringLiteral("/shared_preferences.json"), "{}", FileAccess::ownerOnly),
                  QString());

@@ -7,7 +7,7 @@
 #include "common/system.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
-#include "support/fake_sudo.h"
+#include "support/tool_recorder.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -31,8 +31,9 @@ private Q_SLOTS:
     {
         AppLocalizations::load(l10n::Locale{QStringLiteral("en"), {}, std::nullopt});
         m_dir.reset(new QTemporaryDir);
-        m_sudo.reset(new testsupport::FakeSudo);
+        m_sudo.reset(new testsupport::ToolRecorder({"sudo"}));
         QVERIFY(m_sudo->isValid());
+        m_sudo->readsInput("sudo");
         m_log.clear();
         commonPrint().setPrinter([this](const QString &line) { m_log << line; });
     }
@@ -84,7 +85,7 @@ private Q_SLOTS:
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::none);
         QCOMPARE(asked, 0);
-        QCOMPARE(m_sudo->runs(), 0);
+        QVERIFY(m_sudo->runs().isEmpty());
     }
 
     void authorisesWithPasswordOnStandardInputOnly()
@@ -94,12 +95,11 @@ private Q_SLOTS:
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::success);
         QCOMPARE(asked, 1);
-        QCOMPARE(m_sudo->runs(), 2);
-        QCOMPARE(m_sudo->argv(1), (QStringList{"-S", "chown", "root:root", core}));
-        QCOMPARE(m_sudo->argv(2), (QStringList{"-S", "chmod", "+sx", core}));
+        QCOMPARE(m_sudo->runs(), (QList<QStringList>{{"sudo", "-S", "chown", "root:root", core},
+                                                    {"sudo", "-S", "chmod", "+sx", core}}));
         for (int run = 1; run <= 2; ++run) {
             QCOMPARE(m_sudo->standardInput(run), QString(kPassword + '\n'));
-            QVERIFY(!m_sudo->argv(run).join(' ').contains(kPassword));
+            QVERIFY(!m_sudo->runs().at(run - 1).join(' ').contains(kPassword));
             QVERIFY(!m_sudo->environment(run).contains(kPassword));
         }
         QVERIFY(!m_log.join('\n').contains(kPassword));
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void failedChownSkipsChmod()
     {
         const QString core = makeCore();
-        m_sudo->failOn("chown");
+        m_sudo->failOn("sudo", "chown", testsupport::kSudoRefusal);
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         const AuthorizeOutcome outcome = QCoro::waitFor(system.authorizeCoreWithReason());
@@ -116,19 +116,19 @@ private Q_SLOTS:
         // sudo's own words, without its password prompt.
         QCOMPARE(outcome.reason, QStringLiteral("sudo: 1 incorrect password attempt"));
         QVERIFY(!outcome.dismissed);
-        QCOMPARE(m_sudo->runs(), 1);
-        QCOMPARE(m_sudo->argv(1).at(1), QStringLiteral("chown"));
+        QCOMPARE(m_sudo->runs().size(), 1);
+        QCOMPARE(m_sudo->runs().first().at(2), QStringLiteral("chown"));
         QVERIFY(!m_log.join('\n').contains(kPassword));
     }
 
     void failedChmodIsAnError()
     {
         const QString core = makeCore();
-        m_sudo->failOn("chmod");
+        m_sudo->failOn("sudo", "chmod");
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
         QCOMPARE(QCoro::waitFor(system.authorizeCore()), AuthorizeCode::error);
-        QCOMPARE(m_sudo->runs(), 2);
+        QCOMPARE(m_sudo->runs().size(), 2);
     }
 
     // Dismissed: no sudo runs at all, not even one that would ask no
@@ -143,19 +143,19 @@ private Q_SLOTS:
     {
         QFETCH(bool, sudoAsks);
         const QString core = makeCore();
-        if (sudoAsks) m_sudo->failOn("chown");
+        if (sudoAsks) m_sudo->failOn("sudo", "chown");
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(std::nullopt, &asked); }, {}, {}});
         const AuthorizeOutcome outcome = QCoro::waitFor(system.authorizeCoreWithReason());
         QCOMPARE(outcome.code, AuthorizeCode::error);
         QVERIFY(outcome.dismissed);
         QCOMPARE(asked, 1);
-        QCOMPARE(m_sudo->runs(), 0);
+        QVERIFY(m_sudo->runs().isEmpty());
     }
 
     void missingSudoIsAnError()
     {
-        m_sudo->remove();
+        m_sudo->remove("sudo");
         const QString core = makeCore();
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
@@ -184,9 +184,9 @@ private Q_SLOTS:
         AppLocalizations::load(l10n::Locale{language, {}, std::nullopt});
         ManualTimeScope time;
         if (how == "hang")
-            m_sudo->hangOn("chown");
+            m_sudo->hangOn("sudo", "chown");
         else
-            m_sudo->remove();
+            m_sudo->remove("sudo");
         const QString core = makeCore();
         int asked = 0;
         System system({[core] { return core; }, [&] { return answer(kPassword, &asked); }, {}, {}});
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(outcome->code, AuthorizeCode::error);
         QCOMPARE(outcome->reason, reason);
         QVERIFY(!outcome->dismissed);
-        QCOMPARE(m_sudo->runs(), how == "hang" ? 1 : 0);
+        QCOMPARE(m_sudo->runs().size(), how == "hang" ? 1 : 0);
         if (hung) QVERIFY(testsupport::processGone(hung));
         QVERIFY(!m_log.join('\n').contains(kPassword));
     }
@@ -252,7 +252,7 @@ private:
         return core;
     }
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<testsupport::FakeSudo> m_sudo;
+    std::unique_ptr<testsupport::ToolRecorder> m_sudo;
     QStringList m_log;
 };
 

@@ -39,6 +39,18 @@ for m in libdovrin_script.so libdovrin_web.so; do
     "$prefix/bin/dovrinvpn" --version > /dev/null 2> "$prefix.bind" || fail "$m does not bind to the installed program: $(head -3 "$prefix.bind")"
 done
 rm -f "$prefix.bind"
+# Everything installed is linked alike, by GNU ld with packed relative
+# relocations, whatever linkers the build machine has. GNU ld leaves no mark
+# of its own: lld and mold name themselves in .comment beside the
+# compiler, gold leaves a note.
+for f in DovrinVPN libdovrin_script.so libdovrin_web.so; do
+  elf="$prefix/lib/dovrinvpn/$f"
+  [ -s "$elf" ] || continue
+  marks=$(readelf -p .comment "$elf" 2>/dev/null | sed -n 's/^ *\[ *[0-9a-f]*\] *//p' | grep -v '^GCC: ' || true)
+  [ -z "$marks" ] || fail "$f was linked by another linker than GNU ld: $marks"
+  readelf -S "$elf" | grep -q '\.note\.gnu\.gold-version' && fail "$f was linked by gold"
+  readelf -d "$elf" | grep -q '(RELR)' || fail "$f has no packed relative relocations (-z pack-relative-relocs)"
+done
 
 # The installed program finds its libraries by itself (no build paths).
 version=$(env -u LD_LIBRARY_PATH "$prefix/bin/dovrinvpn" --version) || fail "the installed program does not start"

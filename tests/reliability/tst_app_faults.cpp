@@ -3,6 +3,7 @@
 // flood of log lines, writes that fail, and a settings save cut off by a
 // kill.
 #include "providers/state_fixture.h"
+#include "support/child_processes.h"
 #include "support/controller_fixture.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
@@ -258,7 +259,9 @@ private Q_SLOTS:
     // The dialogs a case left open go with it.
     void cleanup()
     {
-        for (const pid_t pid : std::as_const(m_stopped)) ::kill(pid, SIGKILL);
+        // The application may have killed and reaped one already, and its
+        // number may belong to another program by now.
+        for (const pid_t pid : std::as_const(m_stopped)) testsupport::killUnreapedChild(pid);
         m_stopped.clear();
         for (OverlayRoute *route : OverlayHost::of(m_app.get())->routes()) route->close();
         QTRY_VERIFY(OverlayHost::of(m_app.get())->routes().isEmpty());

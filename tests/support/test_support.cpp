@@ -23,6 +23,8 @@
 #include "l10n/message_catalog.h"
 #include "widgets/scroll_behavior.h"
 
+#include <sys/stat.h>
+
 namespace testsupport {
 
 QString toolsDir()
@@ -280,6 +282,13 @@ void keepShot(QWidget &widget, const QString &name)
     QVERIFY(QDir().mkpath(dir));
     const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     QVERIFY2(widget.grab().save(file), qPrintable(file));
+}
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
 }
 
 void turnLoop()

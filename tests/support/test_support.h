@@ -48,6 +48,8 @@ void turnLoop();
 // at; nothing when that is not set. Never a fixed place: /tmp is shared
 // with other users and runs.
 void keepShot(QWidget &widget, const QString &name);
+// The mode bits (07777) of a file or folder, -1 when it is not there.
+int fileMode(const QString &path);
 
 // A widget that counts its paints: tells whether its window has drawn its
 // first frame yet.
