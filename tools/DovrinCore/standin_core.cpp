@@ -274,6 +274,26 @@ void StandinCore::answer(ActionMethod method, const QString &id, const QJsonValu
     sendLine(line);
 }
 
+// A whole configuration takes seconds to write out on a loaded machine; a
+// real core answers other requests meanwhile, so the line is made on a
+// worker. Scripted answers (held, late, in reverse) keep their course.
+void StandinCore::answerOnWorker(ActionMethod method, const QString &id, const QJsonObject &data)
+{
+    if (id == m_holdingId || m_late.contains(enums::name(method)) || m_holdCount > 0) {
+        answer(method, id, data);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        const QByteArray line = watcher->result();
+        watcher->deleteLater();
+        writeRaw(line);
+    });
+    const QJsonObject line{{"method", enums::name(method)}, {"data", data}, {"id", id}};
+    watcher->setFuture(
+        QtConcurrent::run([line] { return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n'; }));
+}
+
 void StandinCore::emitEvent(CoreEventType type, const QJsonValue &data)
 {
     sendLine(QJsonObject{{"method", "message"},
@@ -466,7 +486,7 @@ QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, Re
             }
             config.insert("rule", config.value("rules"));
             config.remove("rules");
-            answer(ActionMethod::getConfig, id, config);
+            answerOnWorker(ActionMethod::getConfig, id, config);
         });
         return QJsonValue();
     case ActionMethod::validateConfig:

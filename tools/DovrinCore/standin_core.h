@@ -36,6 +36,7 @@ private:
     void handleRequest(const QJsonObject &request);
     void handleControl(const QString &id, const QJsonObject &command);
     void answer(ActionMethod method, const QString &id, const QJsonValue &data, ResultType code = ResultType::success);
+    void answerOnWorker(ActionMethod method, const QString &id, const QJsonObject &data);
     void sendLine(const QJsonObject &line);
     void writeRaw(const QByteArray &bytes);
     void flood(int lines, int perSecond);
