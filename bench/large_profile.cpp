@@ -8,7 +8,10 @@
 // Reports the resident memory settled after the road and its peak, the
 // longest gap between two turns of the event loop from the download's start
 // to the proxies page shown (the lateness of a 5 ms probe timer), and the
-// process's CPU time (every thread of it).
+// process's CPU time (every thread of it). And how the core's silence watch
+// saw the busy core: the longest time a call waited while the core sent
+// nothing (sampled with the probe timer), the cheap questions it was asked
+// and how long their answers took, and whether it was ever taken for frozen.
 //
 //   large-profile [PROXIES=30000] [RULES=976000]
 // DOVRIN_BENCH_STACKS=1 prints the window thread's stack every 20 ms while
@@ -26,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -40,6 +44,7 @@
 
 #include "app_under_load.h"
 #include "controller.h"
+#include "core/core_service.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "subscription_check.h"
@@ -205,6 +210,37 @@ int main(int argc, char **argv)
     qint64 longestGap = 0;
     qint64 longestAt = 0;
     bool measuring = false;
+    // The silence watch, seen from outside: the core's output mark sampled
+    // at every turn while a call waits.
+    quint64 heardMark = 0;
+    qint64 silentFrom = -1;
+    qint64 longestSilence = 0;
+    double longestSilenceAt = 0;
+    QList<qint64> checkAnswers;
+    int frozen = 0;
+    QObject::connect(&coreService(), &CoreService::checkAnswered, &qapp, [&](qint64 ms) {
+        checkAnswers.append(ms);
+        std::printf("  core asked the cheap question at %.2f s: answered in %lld ms\n", clock.elapsed() / 1000.0,
+                    (long long)ms);
+    });
+    QObject::connect(&coreService(), &CoreService::stoppedAnswering, &qapp, [&](qint64 ms) {
+        ++frozen;
+        std::printf("  core taken for frozen at %.2f s after %lld ms of silence\n", clock.elapsed() / 1000.0,
+                    (long long)ms);
+    });
+    const auto watchSilence = [&](qint64 now) {
+        const bool waiting = coreService().pendingCount() > 0;
+        if (!waiting || coreService().heardSince(heardMark)) {
+            heardMark = coreService().outputMark();
+            silentFrom = waiting ? now : -1;
+            return;
+        }
+        if (silentFrom < 0) silentFrom = now;
+        if (now - silentFrom > longestSilence) {
+            longestSilence = now - silentFrom;
+            longestSilenceAt = now / 1000.0;
+        }
+    };
     QTimer probe;
     probe.setInterval(5);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -213,6 +249,7 @@ int main(int argc, char **argv)
         const qint64 gap = now - lastProbe - 5;
         lastProbe = now;
         if (!measuring) return;
+        watchSilence(now);
         if (gap >= 100) std::printf("  gap %lld ms at %.2f s\n", (long long)gap, now / 1000.0);
         if (gap > longestGap) {
             longestGap = gap;
@@ -240,6 +277,14 @@ int main(int argc, char **argv)
             std::printf("  longest loop gap    %8lld ms (at %.2f s)\n", (long long)longestGap, longestAt / 1000.0);
             std::printf("  road to page shown  %8.2f s\n", shownAt);
             std::printf("  app cpu time        %8.2f s\n", cpu);
+            std::sort(checkAnswers.begin(), checkAnswers.end());
+            std::printf("  longest core silence with a call waiting %lld ms (at %.2f s)\n", (long long)longestSilence,
+                        longestSilenceAt);
+            std::printf("  cheap questions asked %lld, answered in %lld..%lld ms (median %lld)\n",
+                        (long long)checkAnswers.size(), (long long)(checkAnswers.isEmpty() ? 0 : checkAnswers.first()),
+                        (long long)(checkAnswers.isEmpty() ? 0 : checkAnswers.last()),
+                        (long long)(checkAnswers.isEmpty() ? 0 : checkAnswers[checkAnswers.size() / 2]));
+            std::printf("  core taken for frozen %d times\n", frozen);
             std::fflush(stdout);
             panel.kill();
             panel.waitForFinished();

@@ -71,9 +71,19 @@ AppController::AppController(CoreController &core, Services services, QObject *p
           [] { return TimerSource::current().now(); },
       })
 {
-    QPointer<AppController> self(this);
-    globalState().setListenerControl({[self, &core] { return self ? self->switchListener(true) : core.startListener(); },
-                                      [self, &core] { return self ? self->switchListener(false) : core.stopListener(); }});
+    globalState().setListenerControl({[&core] { return core.startListener(); }, [&core] { return core.stopListener(); }});
+    // One watch over every call, wherever it comes from. Handled on the
+    // next turn (stopping the core ends the calls that waited), and only
+    // when that core is still the one connected and silent.
+    connect(&core.service(), &CoreService::stoppedAnswering, this, [this](qint64 silentMs) {
+        const quint64 mark = m_core.outputMark();
+        QMetaObject::invokeMethod(
+            this,
+            [this, silentMs, mark] {
+                if (!m_core.heardSince(mark)) coreStoppedAnswering(silentMs);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 AppController::~AppController() = default;
@@ -83,8 +93,16 @@ QString AppController::tr(const QString &key, const QStringList &arguments) cons
     return m_services.text ? m_services.text(key, arguments) : key;
 }
 
+// The calls a frozen core left waiting fail with "no answer" once it is
+// stopped; the freeze itself has been told, with what the user can do.
+bool AppController::toldAlready(const QString &message) const
+{
+    return m_frozenTold && readableCoreFailure(message) == readableCoreFailure(kCoreNoAnswer);
+}
+
 void AppController::notify(const QString &text)
 {
+    if (toldAlready(text)) return;
     const QString shown = readableCoreFailure(text);
     if (shown.isEmpty() || !GlobalState::shouldShowNotice(shown)) return;
     if (m_services.showNotifier) m_services.showNotifier(shown);
@@ -187,6 +205,7 @@ QCoro::Task<QString> AppController::connectCore(bool tellFailure)
         co_return QString(shown);
     }
     coreStatusProvider.set(CoreStatus::connected);
+    m_frozenTold = false;
     co_return QString();
 }
 
@@ -295,15 +314,16 @@ QCoro::Task<Result<Unit>> AppController::tryStartCore()
 {
     QPointer<AppController> self(this);
     if (m_core.isCompleted()) {
-        // An idle core can hang with nothing asking it anything. A call any
-        // core answers at once shows it alive before the start relies on
-        // it; one that stays unanswered past the usual limit has the core
-        // stopped, and a new one comes up for the start.
-        auto watch = watchCall(false);
-        co_await m_core.isInit();
-        watch.reset();
+        // An idle core can freeze with nothing asking it anything: the
+        // cheap question shows it alive before the start relies on it. A
+        // frozen one is replaced, and the start goes on with the new one.
+        const bool answering = co_await m_core.checkAnswering();
         if (!self) co_return ok();
-        if (m_core.isCompleted()) co_return ok();
+        if (answering && m_core.isCompleted()) co_return ok();
+        if (m_core.isCompleted()) {
+            coreStatusProvider.set(CoreStatus::disconnected);
+            m_core.shutdown();
+        }
         commonPrint().log(QStringLiteral("the idle core did not answer; starting a new one for the start"),
                           LogLevel::warning);
     }
@@ -311,75 +331,10 @@ QCoro::Task<Result<Unit>> AppController::tryStartCore()
     co_return back;
 }
 
-struct AppController::CallWatch {
-    std::shared_ptr<TimerHandle> timer;
-    bool react = true;
-    quint64 mark = 0;
-    // When the core was last heard (monotonic), for the user's words.
-    qint64 heardAt = 0;
-    ~CallWatch()
-    {
-        if (timer) timer->cancel();
-    }
-};
-
-std::shared_ptr<AppController::CallWatch> AppController::watchCall(bool react)
-{
-    auto watch = std::make_shared<CallWatch>();
-    watch->react = react;
-    armWatch(watch);
-    return watch;
-}
-
-void AppController::armWatch(const std::shared_ptr<CallWatch> &watch)
-{
-    watch->mark = m_core.outputMark();
-    watch->heardAt = TimerSource::current().monotonicMs();
-    waitOnWatch(watch, kCoreSilenceMs);
-}
-
-void AppController::waitOnWatch(const std::shared_ptr<CallWatch> &watch, qint64 ms)
-{
-    const std::weak_ptr<CallWatch> weak = watch;
-    watch->timer = TimerSource::current().singleShot(ms, this, [this, weak] {
-        const std::shared_ptr<CallWatch> w = weak.lock();
-        if (!w) return;
-        // Anything at all from the core (a log line, a late answer, bytes
-        // not read yet after a long turn) shows it alive, and a core asked
-        // nothing owes nothing: watch on.
-        if (!m_core.isCompleted() || m_core.heardSince(w->mark) || m_core.pendingCount() == 0) {
-            armWatch(w);
-            return;
-        }
-        // A call under way whose work is long (a listener, a TUN device, a
-        // large configuration) may keep the core silent up to its own limit.
-        if (const qint64 busy = m_core.quietAllowedMs(); busy > 0) {
-            waitOnWatch(w, busy);
-            return;
-        }
-        const qint64 silent = TimerSource::current().monotonicMs() - w->heardAt;
-        const bool react = w->react;
-        // Not from inside the timer: stopping the core ends the watched call.
-        QMetaObject::invokeMethod(
-            this, [this, silent, react] { coreStoppedAnswering(silent, react); }, Qt::QueuedConnection);
-    });
-}
-
-QCoro::Task<bool> AppController::switchListener(bool on)
-{
-    const auto watch = watchCall();
-    bool done = false;
-    if (on) {
-        done = co_await m_core.startListener();
-    } else {
-        done = co_await m_core.stopListener();
-    }
-    co_return done;
-}
-
-// A core that stopped answering is taken for one that crashed: stopped
-// (killed if it does not end), and brought back under a running proxy.
-void AppController::coreStoppedAnswering(qint64 silentMs, bool react)
+// A core that froze is taken for one that crashed: stopped (killed if it
+// does not end) and brought back under a running proxy; otherwise told,
+// with what the user can do. The calls it left waiting fail quietly.
+void AppController::coreStoppedAnswering(qint64 silentMs)
 {
     if (m_exiting || !m_core.isCompleted() || coreStatusProvider.read() != CoreStatus::connected) return;
     const QString waited = QString::number((silentMs + 500) / 1000);
@@ -393,10 +348,10 @@ void AppController::coreStoppedAnswering(qint64 silentMs, bool react)
     if (recovering && !m_lostWhileRecovering)
         m_lostWhileRecovering = tr(QStringLiteral("coreNotAnsweringAfterRestart"));
     m_lastSilenceMs = silentMs;
+    m_frozenTold = true;
     coreStatusProvider.set(CoreStatus::disconnected);
     m_core.shutdown();
-    // Without react the calls that waited fail, and their caller tells it.
-    if (recovering || !react) return;
+    if (recovering) return;
     if (running) {
         recoverCore(QStringLiteral("no answer for ") + waited + QStringLiteral(" s"), true,
                     tr(QStringLiteral("coreNotAnsweringRestarting"), {waited}));
@@ -429,7 +384,8 @@ QCoro::Task<Result<Unit>> AppController::restartCore()
     if (isStartProvider.read()) {
         co_await updateStatus(false);
     }
-    const QString why = readableCoreFailure(restarted.message);
+    // A frozen new core was told as it was stopped.
+    const QString why = toldAlready(restarted.message) ? QString() : readableCoreFailure(restarted.message);
     co_return fail(why);
 }
 
@@ -478,11 +434,9 @@ QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool te
         co_return fail(tellFailure ? QString() : failure);
     }
     if (connected) *connected = true;
-    // A new core that hangs in its set-up is stopped within the usual
-    // limit; the calls that waited on it fail, and the caller tells it.
-    auto watch = watchCall(false);
+    // A new core that freezes in its set-up is stopped by the watch; the
+    // calls that waited on it fail.
     Result<Unit> initialised = co_await initCore(silentApply);
-    watch.reset();
     if (!self) co_return ok();
     initProvider.set(true);
     // Without its configuration the core has nothing to listen with.
@@ -801,17 +755,13 @@ QCoro::Task<bool> AppController::updateTraffic()
     QPointer<AppController> self(this);
     const quint64 run = m_run;
     const bool onlyProxy = appSettingProvider.read().onlyStatisticsProxy;
-    auto watch = watchCall();
     Result<Traffic> traffic = co_await m_core.getTraffic(onlyProxy);
     if (!self) co_return false;
-    watch.reset();
     if (run != m_run) co_return true;
     if (traffic.isError() || !traffic.data) co_return false;
     trafficsProvider.notifier().addTraffic(*traffic.data);
-    watch = watchCall();
     Result<Traffic> total = co_await m_core.getTotalTraffic(onlyProxy);
     if (!self) co_return false;
-    watch.reset();
     if (run != m_run) co_return true;
     if (total.isError() || !total.data) co_return false;
     totalTrafficProvider.set(*total.data);
@@ -851,7 +801,7 @@ QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<
                           LogLevel::warning);
         if (silence) {
             notify(result.message);
-        } else if (m_services.showMessage) {
+        } else if (m_services.showMessage && !toldAlready(result.message)) {
             m_services.showMessage(tr(QStringLiteral("tip")), readableCoreFailure(result.message));
         }
     }

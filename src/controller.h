@@ -88,7 +88,7 @@ public:
     // only then tells the core, however long that takes.
     QCoro::Task<> updateStatus(bool start);
     // Reconnects and re-initialises a core whose connection is gone, or
-    // that answers nothing within kCoreSilenceMs (an idle core that hung);
+    // that does not answer the cheap question (an idle core that froze);
     // the failure, already told, comes back.
     QCoro::Task<Result<Unit>> tryStartCore();
     // The core died under a running proxy (the core manager saw it go): it
@@ -101,13 +101,6 @@ public:
     // is not brought back again until the next start by the user: it dies
     // of what it is given and would die after every restart.
     static constexpr qint64 kCrashRestartSpacingMs = 60'000;
-    // A regular call of the running proxy (traffic, the listener) left
-    // unanswered this long, while the core sent nothing else either, means
-    // the core stopped answering (a hung or stopped process): it is stopped
-    // and treated as a crash. A call whose work is long (the listener's
-    // start or stop, a settings update, a configuration) extends the
-    // silence allowed up to its own limit (CoreService::quietAllowedMs).
-    static constexpr qint64 kCoreSilenceMs = 5'000;
     // The failure comes back to the caller in the user's words; an empty
     // message means it was already shown (the core's own status message, or
     // the recovery's). A new core that connects and is then lost (it stops
@@ -228,18 +221,10 @@ private:
     // The stopped state, at once: run time, traffic and the update cycle
     // gone, and answers still on their way for the run that ended dropped.
     void dropRun();
-    // The core's listener switched, watched for a core that does not answer.
-    QCoro::Task<bool> switchListener(bool on);
-    // Watches the calls to the core while it waits; the watch ends with the
-    // returned object. A silence past the limit is a core that stopped
-    // answering: with `react` it is handled as a crash (recovered under a
-    // running proxy, else told); without, the core is only stopped and the
-    // waiting calls fail, for their caller to tell.
-    struct CallWatch;
-    std::shared_ptr<CallWatch> watchCall(bool react = true);
-    void armWatch(const std::shared_ptr<CallWatch> &watch);
-    void waitOnWatch(const std::shared_ptr<CallWatch> &watch, qint64 ms);
-    void coreStoppedAnswering(qint64 silentMs, bool react = true);
+    // The connected core froze (CoreService::stoppedAnswering).
+    void coreStoppedAnswering(qint64 silentMs);
+    // A "no answer" failure of a call a frozen core left waiting.
+    bool toldAlready(const QString &message) const;
     // Waits one turn of the event loop: what the code that woke this
     // coroutine does next (a crash handler starting a recovery) is done.
     static QCoro::Task<> nextTurn();
@@ -265,6 +250,8 @@ private:
     // How long the last core stopped for silence had been silent, 0 when
     // the last core lost was not (for the words of a recovery).
     qint64 m_lastSilenceMs = 0;
+    // A frozen core was stopped and told; no new core has connected since.
+    bool m_frozenTold = false;
     // Why the core being brought back was lost meanwhile (it died, or
     // stopped answering); the recovery fails with it.
     std::optional<QString> m_lostWhileRecovering;

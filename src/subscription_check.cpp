@@ -507,10 +507,27 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         return Result<GroupList>::success(currentGroupsStateProvider.read().value);
     };
     // The shared list test: all started at once, awaited in runs of 100.
-    // Without a core every proxy would only read as timed out.
+    // Without a core every proxy would only read as timed out; a core that
+    // froze meanwhile is no column of timeouts either (kCoreNoAnswer).
     h.delayTest = [c](QList<Proxy> list, std::optional<QString> testUrl) -> QCoro::Task<Result<Unit>> {
-        if (!c || !c->core().isCompleted()) co_return Result<Unit>::error(QStringLiteral("the core is not running"));
-        co_await proxies::delayTest(std::move(list), std::move(testUrl));
+        // In the frame: the hook that started the test may be gone when it ends.
+        const QPointer<AppController> controller = c;
+        if (!controller || !controller->core().isCompleted())
+            co_return Result<Unit>::error(QStringLiteral("the core is not running"));
+        const int frozen = controller->core().frozenCount();
+        proxies::DelayTestOptions options;
+        // On the controller's own core.
+        CoreController *core = &controller->core();
+        options.measure = [core](QString url, QString name) { return core->getDelay(std::move(url), std::move(name)); };
+        co_await proxies::delayTest(std::move(list), std::move(testUrl), options);
+        if (!controller) co_return Result<Unit>::error(QStringLiteral("the application is closing"));
+        // Tests that ran out unanswered: a frozen core, or a slow one?
+        bool answering = true;
+        if (controller->core().owesAnswers()) {
+            answering = co_await controller->core().checkAnswering();
+        }
+        if (!controller) co_return Result<Unit>::error(QStringLiteral("the application is closing"));
+        if (!answering || controller->core().frozenCount() != frozen) co_return Result<Unit>::error(kCoreNoAnswer);
         co_return Result<Unit>::success(Unit{});
     };
     h.report = [c](QString text) {

@@ -18,6 +18,7 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "startup_settings.h"
+#include "subscription_check.h"
 #include "state.h"
 #include "support/fixtures.h"
 #include "support/watched_clock.h"
@@ -217,20 +218,11 @@ class TestController : public QObject {
     }
 
     // Moves the clock while the proxy runs, a second at a time, and only
-    // while no call to the core is under way: a pass's traffic call waits
-    // on the real core, and the clock must not run past its watch.
-    static bool advanceWhileRunning(testsupport::WatchedTimeScope &time, qint64 ms)
+    // once the core has answered the question the silence watch may have
+    // asked: a pass's traffic call waits on the real core.
+    bool advanceWhileRunning(testsupport::WatchedTimeScope &time, qint64 ms)
     {
-        while (ms > 0) {
-            if (!QTest::qWaitFor([&] { return !time.source.isArmed(AppController::kCoreSilenceMs); },
-                                 testsupport::kWaitLimitMs))
-                return false;
-            const qint64 step = std::min<qint64>(ms, 1000);
-            time.source.advance(step);
-            ms -= step;
-        }
-        return QTest::qWaitFor([&] { return !time.source.isArmed(AppController::kCoreSilenceMs); },
-                               testsupport::kWaitLimitMs);
+        return advanceAnswered(time.source, *m_service, ms);
     }
 
     // Runs the update cycle's next pass: its run time moves, and its
@@ -243,7 +235,8 @@ class TestController : public QObject {
     }
 
     // Stops (SIGSTOP) the running core while the proxy runs and lets its
-    // next traffic call go unanswered past the watch; its process id, or -1.
+    // next traffic call go unanswered past the watch and the question it
+    // asks; its process id, or -1.
     // The controller's recovery, if any, is under way after it.
     qint64 hangCore(testsupport::WatchedTimeScope &time)
     {
@@ -252,7 +245,7 @@ class TestController : public QObject {
         ::kill(pid_t(pid), SIGSTOP);
         m_stopped.append(pid);
         if (!nextPass(time)) return -1;
-        time.source.advance(AppController::kCoreSilenceMs);
+        time.source.advance(CoreService::kSilenceMs + CoreService::kCheckLimitMs);
         return pid;
     }
 
@@ -296,12 +289,19 @@ class TestController : public QObject {
         return r ? QJsonDocument::fromJson(r->data.toString().toUtf8()).object() : QJsonObject();
     }
 
-    // The stand-in core went silent at a request of this method (its word
-    // on standard error reached the log): the request has arrived, at the
-    // given number of cores in turn.
-    bool coreBusyWith(const QString &method, int cores = 1)
+    // The stand-in core holds its answer to a request of this method (its
+    // word on standard error reached the log): the request has arrived.
+    bool coreBusyWith(const QString &method)
     {
         const QString line = QStringLiteral("stand-in core: busy with ") + method;
+        return QTest::qWaitFor([&] { return !m_box->logs.filter(line).isEmpty(); }, testsupport::kWaitLimitMs);
+    }
+
+    // The stand-in core froze at a request of this method, at the given
+    // number of cores in turn.
+    bool coreFrozeAt(const QString &method, int cores = 1)
+    {
+        const QString line = QStringLiteral("stand-in core: frozen at ") + method;
         return QTest::qWaitFor([&] { return m_box->logs.filter(line).size() >= cores; }, testsupport::kWaitLimitMs);
     }
 
@@ -484,6 +484,7 @@ private Q_SLOTS:
         m_stopped.clear();
         qunsetenv("DOVRIN_CORE_STANDIN_EXIT");
         qunsetenv("DOVRIN_CORE_STANDIN_BUSY");
+        qunsetenv("DOVRIN_CORE_STANDIN_FREEZE");
         m_controller.reset();
         if (m_core) m_core->destroy();
         m_core.reset();
@@ -742,7 +743,7 @@ private Q_SLOTS:
         run(m_controller->init());
         QTRY_VERIFY(isStartProvider.read());
         testsupport::WatchedTimeScope time;
-        const QString restarting = QStringLiteral("The proxy core did not answer for 5 s and is being started again.");
+        const QString restarting = QStringLiteral("The proxy core did not answer for 10 s and is being started again.");
 
         const qint64 first = hangCore(time);
         QVERIFY(first > 0);
@@ -806,102 +807,72 @@ private Q_SLOTS:
         QCOMPARE(m_service->corePid(), launches->pids.last());
         QVERIFY(isStartProvider.read());
         QCOMPARE(m_rec.notices,
-                 QStringList{QStringLiteral("The proxy core did not answer for 5 s and is being started again.")});
+                 QStringList{QStringLiteral("The proxy core did not answer for 10 s and is being started again.")});
         run(m_controller->updateStatus(false));
     }
 
-    // A listener's start (a TUN device set up on a loaded machine) may keep
-    // the core silent past the 5 s watch, up to its own limit: within it
-    // the core is not taken for hung; past it, it is, and the start ends
-    // stopped with that told once.
-    void slowListenerStartHasItsOwnLimit_data()
-    {
-        QTest::addColumn<qint64>("silentFor");
-        QTest::addColumn<bool>("runs");
-        QTest::newRow("past the watch, within its own limit") << CoreService::kBusyWorkMs - 1 << true;
-        QTest::newRow("past its own limit") << CoreService::kBusyWorkMs << false;
-    }
-    void slowListenerStartHasItsOwnLimit()
-    {
-        QFETCH(qint64, silentFor);
-        QFETCH(bool, runs);
-        start(withProfile(false));
-        run(m_controller->init());
-        const qint64 pid = m_service->corePid();
-        testsupport::WatchedTimeScope time;
-        QVERIFY(scriptCore({{"cmd", "busy"}, {"method", "startListener"}}));
-        const auto started = begin(m_controller->updateStatus(true));
-        QVERIFY(coreBusyWith(QStringLiteral("startListener")));
-        QVERIFY(time.source.isArmed(AppController::kCoreSilenceMs));
-        time.source.advance(silentFor);
-        if (runs) {
-            QVERIFY(scriptCore({{"cmd", "release"}}));
-            QTRY_VERIFY(*started);
-            QCOMPARE(m_service->corePid(), pid);
-            QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
-            QVERIFY(globalState().startTime.has_value());
-            QVERIFY(coreListens());
-            QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
-            run(m_controller->updateStatus(false));
-        } else {
-            QTRY_VERIFY(*started);
-            QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
-            QVERIFY(!globalState().startTime);
-            QVERIFY(!runTimeProvider.read());
-            QCOMPARE(globalState().cycle(), GlobalState::Cycle::stopped);
-            QCOMPARE(m_rec.notices, QStringList{QStringLiteral("The proxy core did not answer for 30 s, so it was "
-                                                               "stopped. Starting the connection brings up a new one.")});
-        }
-        QVERIFY(m_rec.messages.isEmpty());
-    }
-
-    // A call that starts long work of the core (a large configuration, a
-    // whole profile read, the proxies of a large profile listed) may keep
-    // the core silent past the watch, up to its own allowance: the running
-    // proxy's traffic calls wait it out instead of taking the busy core for
-    // a hung one.
-    void busyWithLongWorkIsNoHang_data()
+    // A core busy with long work (a listener's start, a large configuration,
+    // a whole profile read, the proxies of a large profile) still answers
+    // the cheap question: it is never taken for a frozen one, whatever its
+    // silence, while its call is within its own limit; the proxy, when it
+    // runs, goes on meanwhile.
+    void busyCoreIsNeverStoppedWithinItsCallsLimit_data()
     {
         QTest::addColumn<QString>("method");
-        QTest::addColumn<qint64>("silentFor");
-        QTest::newRow("a configuration") << "setupConfig" << qint64(60'000);
-        QTest::newRow("a profile read for the configuration") << "getConfig" << qint64(60'000);
-        QTest::newRow("a downloaded profile checked") << "validateConfig" << qint64(60'000);
-        QTest::newRow("the proxies of a large profile") << "getProxies" << CoreService::kBusyWorkMs - 1;
+        QTest::addColumn<bool>("running");
+        QTest::newRow("a listener's start") << "startListener" << false;
+        QTest::newRow("the proxies of a large profile") << "getProxies" << false;
+        QTest::newRow("a configuration, proxy on") << "setupConfig" << true;
+        QTest::newRow("a profile read for the configuration, proxy on") << "getConfig" << true;
+        QTest::newRow("a downloaded profile checked, proxy on") << "validateConfig" << true;
     }
-    void busyWithLongWorkIsNoHang()
+    void busyCoreIsNeverStoppedWithinItsCallsLimit()
     {
         QFETCH(QString, method);
-        QFETCH(qint64, silentFor);
-        start(withProfile(true));
+        QFETCH(bool, running);
+        start(withProfile(running));
         run(m_controller->init());
-        QTRY_VERIFY(isStartProvider.read());
+        QTRY_COMPARE(isStartProvider.read(), running);
         const qint64 pid = m_service->corePid();
         testsupport::WatchedTimeScope time;
-        QVERIFY(cycleOnClock(time));
+        if (running) QVERIFY(cycleOnClock(time));
         QVERIFY(scriptCore({{"cmd", "busy"}, {"method", method}}));
-        std::shared_ptr<std::optional<Result<Unit>>> applied;
+        std::shared_ptr<std::optional<Result<Unit>>> done;
         if (method == QLatin1String("validateConfig")) {
             m_rec.downloadBody = testsupport::coreFixture(QStringLiteral("profile.yaml"));
-            applied = settle([](AppController *c) -> QCoro::Task<Result<Unit>> {
+            done = settle([](AppController *c) -> QCoro::Task<Result<Unit>> {
                 const Profile subscription = profile(QStringLiteral("data"), QStringLiteral("http://sub.example/data"));
                 const Result<Profile> downloaded = co_await c->downloadProfile(subscription);
                 if (downloaded.isError()) co_return Result<Unit>::error(downloaded.message);
                 co_return Result<Unit>::success(Unit{});
             }(m_controller.get()));
+        } else if (method == QLatin1String("startListener")) {
+            done = settle([](AppController *c) -> QCoro::Task<Result<Unit>> {
+                co_await c->updateStatus(true);
+                co_return Result<Unit>::success(Unit{});
+            }(m_controller.get()));
+        } else if (method == QLatin1String("getProxies")) {
+            done = settle([](AppController *c) -> QCoro::Task<Result<Unit>> {
+                co_await c->updateGroups();
+                co_return Result<Unit>::success(Unit{});
+            }(m_controller.get()));
         } else {
-            applied = settle(m_controller->applyProfile(true));
+            done = settle(m_controller->applyProfile(true));
         }
         QVERIFY(coreBusyWith(method));
-        // Passes of the update cycle go out to the busy core meanwhile.
-        time.source.advance(silentFor);
-        QVERIFY(scriptCore({{"cmd", "release"}}));
-        QTRY_VERIFY(applied->has_value());
-        QVERIFY2((*applied)->isSuccess(), qPrintable((*applied)->message));
-        QCOMPARE(m_service->corePid(), pid);
+        QVERIFY(advanceWhileRunning(time, CoreHandlerInterface::kDefaultTimeLimitMs - 1000));
+        QVERIFY(!done->has_value());
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
-        QVERIFY(isStartProvider.read());
+        QVERIFY(scriptCore({{"cmd", "release"}}));
+        QTRY_VERIFY(done->has_value());
+        QVERIFY2((*done)->isSuccess(), qPrintable((*done)->message));
+        QCOMPARE(m_service->corePid(), pid);
+        QCOMPARE(m_service->frozenCount(), 0);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        QTRY_COMPARE(isStartProvider.read(), running || method == QLatin1String("startListener"));
+        if (method == QLatin1String("getProxies")) QVERIFY(!groupsProvider.read().isEmpty());
         QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+        QVERIFY(m_rec.messages.isEmpty());
         run(m_controller->updateStatus(false));
     }
 
@@ -911,21 +882,21 @@ private Q_SLOTS:
     void hangDuringARecoveryIsToldOnce_data()
     {
         QTest::addColumn<QString>("method");
-        QTest::addColumn<qint64>("limit");
-        QTest::newRow("at its listener's start") << "startListener" << CoreService::kBusyWorkMs;
-        QTest::newRow("at its configuration")
-            << "setupConfig" << CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs;
+        QTest::addColumn<bool>("frozen"); // else alive, its call left unanswered
+        QTest::newRow("frozen at its listener's start") << "startListener" << true;
+        QTest::newRow("frozen at its configuration") << "setupConfig" << true;
+        QTest::newRow("its configuration left past its limit") << "setupConfig" << false;
     }
     void hangDuringARecoveryIsToldOnce()
     {
         QFETCH(QString, method);
-        QFETCH(qint64, limit);
+        QFETCH(bool, frozen);
         start(withProfile(true));
         run(m_controller->init());
         QTRY_VERIFY(isStartProvider.read());
         testsupport::WatchedTimeScope time;
         QVERIFY(cycleOnClock(time));
-        qputenv("DOVRIN_CORE_STANDIN_BUSY", method.toUtf8());
+        qputenv(frozen ? "DOVRIN_CORE_STANDIN_FREEZE" : "DOVRIN_CORE_STANDIN_BUSY", method.toUtf8());
         const qint64 crashed = m_service->corePid();
         ::kill(pid_t(crashed), SIGKILL);
         m_core->shutdown();
@@ -933,10 +904,15 @@ private Q_SLOTS:
         const auto recovered = begin(m_controller->recoverCore(QStringLiteral("socket done"), true));
         QVERIFY(QTest::qWaitFor([&] { return time.source.isArmed(300); }, testsupport::kWaitLimitMs));
         time.source.advance(300);
-        QVERIFY(coreBusyWith(method));
+        QVERIFY(frozen ? coreFrozeAt(method) : coreBusyWith(method));
         const qint64 silent = m_service->corePid();
         QVERIFY(silent > 0 && silent != crashed);
-        time.source.advance(limit);
+        if (frozen) {
+            m_stopped.append(silent);
+            time.source.advance(CoreService::kSilenceMs + CoreService::kCheckLimitMs);
+        } else {
+            QVERIFY(advanceWhileRunning(time, CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs));
+        }
         QTRY_VERIFY(*recovered);
         QVERIFY(!isStartProvider.read());
         QVERIFY(!globalState().startTime);
@@ -949,7 +925,7 @@ private Q_SLOTS:
                                             "the system proxy are off. It did not answer after its restart.")});
         QTRY_VERIFY(::kill(pid_t(silent), 0) != 0);
         // Nothing more is told afterwards: the silent core was not asked to stop listening.
-        time.source.advance(CoreService::kBusyWorkMs);
+        time.source.advance(CoreService::kSilenceMs + CoreService::kCheckLimitMs);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(m_rec.notices.size(), 1);
         QCOMPARE(m_rec.messages.size(), 1);
@@ -1023,7 +999,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("nextWorks");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("message"); // "" none
-        const QString silent = QStringLiteral("The proxy core did not answer for 5 s and is being started again.");
+        const QString silent = QStringLiteral("The proxy core did not answer for 10 s and is being started again.");
         const QString died =
             QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
         const QString off = QStringLiteral("The proxy core stopped and could not be restarted, so the connection "
@@ -1048,16 +1024,17 @@ private Q_SLOTS:
         QVERIFY(cycleOnClock(time));
         QObject watching;
         const auto launches = recordLaunches(&watching);
-        // Each new core goes silent at its first request.
-        qputenv("DOVRIN_CORE_STANDIN_BUSY", "getIsInit");
+        // Each new core freezes at its first request.
+        qputenv("DOVRIN_CORE_STANDIN_FREEZE", "getIsInit");
         const auto restarting = settle(m_controller->restartCore());
         const int lost = nextWorks ? 1 : 2;
         for (int core = 1; core <= lost; ++core) {
             QVERIFY(connectingPause(time));
-            QVERIFY(coreBusyWith(QStringLiteral("getIsInit"), core));
-            if (nextWorks) qunsetenv("DOVRIN_CORE_STANDIN_BUSY");
+            QVERIFY(coreFrozeAt(QStringLiteral("getIsInit"), core));
+            m_stopped.append(m_service->corePid());
+            if (nextWorks) qunsetenv("DOVRIN_CORE_STANDIN_FREEZE");
             if (hangs)
-                time.source.advance(AppController::kCoreSilenceMs);
+                time.source.advance(CoreService::kSilenceMs + CoreService::kCheckLimitMs);
             else
                 coreDies();
         }
@@ -1087,6 +1064,119 @@ private Q_SLOTS:
         }
     }
 
+    // A core that freezes (alive, connected, silent) is noticed within
+    // 15 s on the test's clock at every moment of its life, whatever call
+    // it leaves waiting: under a running proxy it is replaced once and told
+    // once, and the proxy goes on; otherwise it is stopped and told once,
+    // with what the user can do. The core is never shown connected after.
+    void frozenCoreIsNoticedAtEveryMoment_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("method"); // the call it freezes at
+        QTest::newRow("at launch, before sign-in") << "launch" << "getIsInit";
+        QTest::newRow("after a TUN restart, proxy on") << "tun" << "getConfig";
+        QTest::newRow("during a start") << "start" << "startListener";
+        QTest::newRow("during a latency test, proxy off") << "latency" << "asyncTestDelay";
+        QTest::newRow("during an applied profile, proxy off") << "apply" << "setupConfig";
+        QTest::newRow("during an applied profile, proxy on") << "applyRunning" << "setupConfig";
+    }
+    void frozenCoreIsNoticedAtEveryMoment()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QString, method);
+        const bool running = moment == QLatin1String("tun") || moment == QLatin1String("applyRunning");
+        start(withProfile(running));
+        bool everStarted = false;
+        QObject watching;
+        if (!running)
+            proxyStateProvider.listen(&watching, [&everStarted](const ProxyState &state) { everStarted |= state.isStart; });
+        std::unique_ptr<testsupport::WatchedTimeScope> time;
+        std::shared_ptr<std::optional<Result<Unit>>> outcome;
+        const SubscriptionCheck::Hooks hooks = SubscriptionCheck::fromController(*m_controller);
+        const auto finished = [](QCoro::Task<> task) {
+            return settle([](QCoro::Task<> t) -> QCoro::Task<Result<Unit>> {
+                co_await t;
+                co_return Result<Unit>::success(Unit{});
+            }(std::move(task)));
+        };
+        if (moment == QLatin1String("launch")) {
+            qputenv("DOVRIN_CORE_STANDIN_FREEZE", method.toUtf8());
+            time = std::make_unique<testsupport::WatchedTimeScope>();
+            outcome = finished(m_controller->init());
+            QVERIFY(connectingPause(*time));
+        } else {
+            run(m_controller->init());
+            QTRY_COMPARE(isStartProvider.read(), running);
+            time = std::make_unique<testsupport::WatchedTimeScope>();
+            if (running) QVERIFY(cycleOnClock(*time));
+            if (moment == QLatin1String("tun")) {
+                // The password is given; the restart's new core freezes.
+                m_rec.authorizeAnswers = {AuthorizeCode::success};
+                qputenv("DOVRIN_CORE_STANDIN_FREEZE", method.toUtf8());
+                m_controller->requestTun(true);
+                outcome = finished(m_controller->updateClashConfig());
+                QVERIFY(connectingPause(*time));
+            } else {
+                QVERIFY(scriptCore({{"cmd", "freeze"}, {"method", method}}));
+                if (moment == QLatin1String("start")) {
+                    outcome = finished(m_controller->updateStatus(true));
+                } else if (moment == QLatin1String("latency")) {
+                    const QList<Group> groups = groupsProvider.read();
+                    QVERIFY(!groups.isEmpty());
+                    outcome = settle(hooks.delayTest(groups.first().all, std::nullopt));
+                } else {
+                    outcome = settle(m_controller->applyProfile());
+                }
+            }
+        }
+        QVERIFY(coreFrozeAt(method));
+        qunsetenv("DOVRIN_CORE_STANDIN_FREEZE");
+        const qint64 frozen = m_service->corePid();
+        m_stopped.append(frozen);
+        QObject launching;
+        const auto launches = recordLaunches(&launching);
+
+        // From the freeze, on the test's clock.
+        const qint64 noticed =
+            advanceUntil(time->source, [&] { return !m_rec.notices.isEmpty() || !m_rec.messages.isEmpty(); }, 15'000);
+        QVERIFY2(noticed >= 0, "not noticed within 15 s");
+        QVERIFY(coreStatusProvider.read() != CoreStatus::connected || m_service->corePid() != frozen);
+        QTRY_VERIFY(::kill(pid_t(frozen), 0) != 0);
+        if (running) {
+            // One new core, connected and listening; the proxy stayed on.
+            QVERIFY(settledAfterHang(*time, frozen));
+            QTRY_VERIFY(outcome->has_value());
+            QCOMPARE(launches->pids.size(), 2);
+            QCOMPARE(m_service->corePid(), launches->pids.last());
+            QVERIFY(isStartProvider.read());
+            QVERIFY(proxyStateProvider.read().isStart);
+            QCOMPARE(m_rec.notices,
+                     QStringList{QStringLiteral("The proxy core did not answer for 10 s and is being started again.")});
+            if (moment == QLatin1String("tun")) {
+                QVERIFY(realTunEnableProvider.read());
+                QCOMPARE(m_rec.passwordQuestions, 1);
+            }
+            run(m_controller->updateStatus(false));
+        } else {
+            QTRY_VERIFY(outcome->has_value());
+            QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+            QCOMPARE(launches->pids.size(), 1);
+            QVERIFY(!everStarted);
+            QVERIFY(!globalState().startTime);
+            QCOMPARE(m_rec.notices, QStringList{QStringLiteral("The proxy core did not answer for 10 s, so it was "
+                                                               "stopped. Starting the connection brings up a new one.")});
+            // A latency test says the core did not answer, not that it is done.
+            if (moment == QLatin1String("latency")) {
+                QVERIFY((*outcome)->isError());
+                QCOMPARE((*outcome)->message, kCoreNoAnswer);
+            }
+            if (moment == QLatin1String("launch")) QVERIFY(initProvider.read());
+        }
+        QVERIFY2(m_rec.messages.isEmpty(), qPrintable(m_rec.messages.join(QLatin1Char('|'))));
+        QVERIFY(m_rec.statuses.isEmpty());
+        QVERIFY(!loadingProvider.read());
+    }
+
     // Start pressed while the idle core hangs (stopped, nothing asking it
     // anything): progress shows at once; the silence is noticed within the
     // usual limit, the core replaced and the start goes on with the new
@@ -1114,8 +1204,8 @@ private Q_SLOTS:
         const auto started = begin(m_controller->updateStatus(true));
         QVERIFY(loadingProvider.read());
         QVERIFY(!*started);
-        QVERIFY(time.source.isArmed(AppController::kCoreSilenceMs));
-        time.source.advance(AppController::kCoreSilenceMs);
+        QVERIFY(time.source.isArmed(CoreService::kCheckLimitMs));
+        time.source.advance(CoreService::kCheckLimitMs);
         QVERIFY(connectingPause(time));
         QVERIFY(QTest::qWaitFor([&] { return *started; }, testsupport::kWaitLimitMs));
         QVERIFY(!loadingProvider.read());
@@ -1179,7 +1269,8 @@ private Q_SLOTS:
                 QVERIFY(connectingPause(time));
             }
             QVERIFY(coreBusyWith(QStringLiteral("setupConfig")));
-            time.source.advance(CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs);
+            QVERIFY(advanceAnswered(time.source, *m_service,
+                                    CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs));
             QVERIFY(QTest::qWaitFor([&] { return outcome->has_value(); }, testsupport::kWaitLimitMs));
             QVERIFY((*outcome)->isError());
             if (fault == QLatin1String("restart")) shown.append((*outcome)->message);

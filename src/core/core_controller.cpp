@@ -224,9 +224,19 @@ bool CoreController::heardSince(quint64 mark) const
     return m_service.heardSince(mark);
 }
 
-qint64 CoreController::quietAllowedMs() const
+QCoro::Task<bool> CoreController::checkAnswering()
 {
-    return m_service.quietAllowedMs();
+    co_return co_await m_service.checkAnswering();
+}
+
+bool CoreController::owesAnswers() const
+{
+    return m_service.owesAnswers();
+}
+
+int CoreController::frozenCount() const
+{
+    return m_service.frozenCount();
 }
 
 int CoreController::pendingCount() const

@@ -61,9 +61,11 @@ public:
     // Whether the core sent anything since the mark (CoreService::heardSince).
     quint64 outputMark() const;
     bool heardSince(quint64 mark) const;
-    // How much longer a call under way may keep the core silent by its own
-    // work (CoreService::quietAllowedMs).
-    qint64 quietAllowedMs() const;
+    // Asks the core the cheap question (CoreService::checkAnswering).
+    QCoro::Task<bool> checkAnswering();
+    bool owesAnswers() const;
+    int frozenCount() const;
+    CoreService &service() const { return m_service; }
     // Calls sent to the core and not answered yet.
     int pendingCount() const;
 

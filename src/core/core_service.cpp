@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <cerrno>
@@ -52,23 +53,6 @@ AnswerShape expectedShape(ActionMethod method)
     case ActionMethod::getProxies:
     case ActionMethod::getConfig: return AnswerShape::object;
     default: return AnswerShape::any;
-    }
-}
-
-// A real core reads a whole profile or configuration, lists the proxies of
-// a large one, or binds its ports (a TUN device too) before it answers, and
-// may send nothing else meanwhile. Every other call is answered at once.
-qint64 quietAllowance(ActionMethod method, qint64 limit)
-{
-    switch (method) {
-    case ActionMethod::setupConfig:
-    case ActionMethod::getConfig:
-    case ActionMethod::validateConfig: return limit;
-    case ActionMethod::getProxies:
-    case ActionMethod::startListener:
-    case ActionMethod::stopListener:
-    case ActionMethod::updateConfig: return std::min(limit, CoreService::kBusyWorkMs);
-    default: return 0;
     }
 }
 
@@ -337,7 +321,7 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     m_ownsConnection = takeOwnership;
     // Counted before the link reads the line: a caller its answer wakes may
     // mark what was heard at once, and must not find this line still to come.
-    connect(device, &QIODevice::readyRead, this, [this] { ++m_heard; });
+    connect(device, &QIODevice::readyRead, this, &CoreService::heard);
     m_link = new CoreLink(device, this);
     connect(m_link, &CoreLink::resultReceived, this, &CoreService::handleResult);
     connect(m_link, &CoreLink::lineDropped, this, [this](const QString &reason) {
@@ -349,23 +333,33 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     });
     ++m_heard;
     m_device = device;
+    m_frozen = false;
     m_connection.complete(device);
+    // Calls sent before it connected wait on it now.
+    watchSilence();
 }
 
 bool CoreService::heardSince(quint64 mark) const
 {
-    if (m_heard != mark) return true;
-    if (!m_device) return false;
-    if (m_device->bytesAvailable() > 0) return true;
-    // Bytes the socket has not taken in yet: the loop has not turned since.
-    auto *socket = qobject_cast<QLocalSocket *>(m_device.data());
-    int waiting = 0;
-    return socket && socket->socketDescriptor() >= 0
-           && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
+    return m_heard != mark || unreadInput();
 }
 
 void CoreService::destroySocket()
 {
+    // Whatever was asked of that core is moot now; whoever waits on the
+    // question hears so once the connection is gone.
+    if (m_silenceTimer) m_silenceTimer->cancel();
+    m_silenceTimer.reset();
+    m_owed = false;
+    std::optional<Completer<bool>> asked;
+    if (m_check) {
+        if (m_check->timer) m_check->timer->cancel();
+        asked = m_check->answered;
+        m_check.reset();
+    }
+    const auto tellAsked = qScopeGuard([&asked] {
+        if (asked) asked->complete(false);
+    });
     if (m_link) {
         m_link->detach();
         m_link->deleteLater();
@@ -377,6 +371,7 @@ void CoreService::destroySocket()
     m_device = nullptr;
     m_connection = Completer<QIODevice *>();
     if (!device) return;
+    disconnect(device, nullptr, this, nullptr);
     if (auto *socket = qobject_cast<QLocalSocket *>(device)) socket->abort();
     else device->close();
     if (m_ownsConnection) device->deleteLater();
@@ -441,10 +436,14 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     const QString id = makeRequestId(method);
     const qint64 limit = timeLimitMs.value_or(kDefaultTimeLimitMs);
     const qint64 now = steadyNowMs();
-    Pending pending{method, {}, now + limit, now + limit + kCleanUpDelayMs, now + quietAllowance(method, limit)};
+    Pending pending{method, {}, now + limit, now + limit + kCleanUpDelayMs};
     const Completer<std::optional<ActionResult>> slot = pending.slot;
     m_pending.insert(id, pending);
+    // The silence counts from the first call the core owes.
+    const qint64 watched = watchNow();
+    if (m_waiting++ == 0 && !m_owed) m_watchedSince = watched;
     sendMessage(Action{method, data, id}.toJsonText());
+    watchSilence();
 
     // The entry outlives its limit a little so that a late answer still finds it.
     watchDeadline(pending.timesOutAt, id);
@@ -496,24 +495,180 @@ void CoreService::passDeadlines()
         const auto it = m_pending.find(id);
         if (it == m_pending.end()) continue;
         if (it->dropsAt <= now) {
+            stopWaiting(*it);
             dropped.append(it->slot);
             m_pending.erase(it);
         } else if (it->timesOutAt <= now) {
-            timedOut.append(it->slot);
+            if (it->waiting) timedOut.append(it->slot);
+            stopWaiting(*it);
         }
+    }
+    // A call that ran out unanswered keeps the core watched until it is
+    // heard again: a short call (a latency test) ends before the watch
+    // could ask.
+    if (!timedOut.isEmpty() && m_connection.isCompleted()) {
+        m_owed = true;
+        watchSilence();
     }
     for (auto &slot : timedOut) slot.failWaiters();
     for (auto &slot : dropped) slot.complete(std::nullopt);
     armDeadlineTimer();
 }
 
-qint64 CoreService::quietAllowedMs() const
+// Tests swap the clock: times taken on another clock mean nothing on this
+// one, and a timer armed there may never fire.
+qint64 CoreService::watchNow()
 {
+    TimerSource &source = TimerSource::current();
     const qint64 now = steadyNowMs();
-    qint64 until = now;
-    for (const Pending &p : m_pending)
-        if (!p.slot.isCompleted() && now < p.timesOutAt) until = std::max(until, p.quietUntil);
-    return until - now;
+    if (&source == m_watchSource) return now;
+    m_watchSource = &source;
+    m_heardAt = now;
+    m_watchedSince = now;
+    if (m_check) {
+        m_check->silentSince = now;
+        m_check->askedAt = now;
+        if (m_check->timer) m_check->timer->cancel();
+        m_check->timer = source.singleShot(kCheckLimitMs, this, [this] { checkPassed(); });
+    }
+    if (m_silenceTimer) {
+        m_silenceTimer->cancel();
+        m_silenceTimer.reset();
+        if (!m_check) armSilence(now + kSilenceMs);
+    }
+    return now;
+}
+
+void CoreService::heard()
+{
+    ++m_heard;
+    m_heardAt = watchNow();
+    m_owed = false;
+    m_frozen = false;
+    // Not from inside the socket's signal: the answer wakes its waiters.
+    if (m_check)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_check && m_heard != m_check->mark) endCheck(true);
+            },
+            Qt::QueuedConnection);
+}
+
+bool CoreService::callsWaiting() const
+{
+    return m_waiting > 0;
+}
+
+void CoreService::stopWaiting(Pending &pending)
+{
+    if (!pending.waiting) return;
+    pending.waiting = false;
+    --m_waiting;
+}
+
+// Bytes the core sent that the loop has not read yet (after a long turn).
+bool CoreService::unreadInput() const
+{
+    if (!m_device) return false;
+    if (m_device->bytesAvailable() > 0) return true;
+    auto *socket = qobject_cast<QLocalSocket *>(m_device.data());
+    int waiting = 0;
+    return socket && socket->socketDescriptor() >= 0
+           && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+void CoreService::watchSilence()
+{
+    const qint64 now = watchNow();
+    if (m_silenceTimer || m_check || m_frozen || !m_connection.isCompleted()) return;
+    armSilence(std::max({m_heardAt, m_watchedSince, now}) + kSilenceMs);
+}
+
+void CoreService::armSilence(qint64 at)
+{
+    m_silenceTimer = TimerSource::current().singleShot(std::max<qint64>(0, at - steadyNowMs()), this, [this] {
+        m_silenceTimer.reset();
+        silencePassed();
+    });
+}
+
+void CoreService::silencePassed()
+{
+    const qint64 now = watchNow();
+    if (m_check || m_frozen || !m_connection.isCompleted() || !(m_owed || callsWaiting())) return;
+    if (unreadInput()) m_heardAt = now;
+    const qint64 silentSince = std::max(m_heardAt, m_watchedSince);
+    if (silentSince + kSilenceMs > now) {
+        armSilence(silentSince + kSilenceMs);
+        return;
+    }
+    ask(silentSince);
+}
+
+void CoreService::ask(qint64 silentSince)
+{
+    const qint64 now = watchNow();
+    Check check;
+    check.mark = m_heard;
+    check.silentSince = silentSince;
+    check.askedAt = now;
+    check.timer = TimerSource::current().singleShot(kCheckLimitMs, this, [this] { checkPassed(); });
+    m_check = check;
+    m_checkId = makeRequestId(ActionMethod::getIsInit);
+    m_checkAskedAt = now;
+    sendMessage(Action{ActionMethod::getIsInit, QJsonValue(), m_checkId}.toJsonText());
+}
+
+void CoreService::checkPassed()
+{
+    const qint64 now = watchNow();
+    if (!m_check) return;
+    if (m_heard != m_check->mark || unreadInput()) {
+        endCheck(true);
+        return;
+    }
+    const qint64 silent = now - m_check->silentSince;
+    Completer<bool> answered = m_check->answered;
+    m_check.reset();
+    m_frozen = true;
+    ++m_frozenCount;
+    log(QStringLiteral("the core sent nothing for ") + QString::number(silent) +
+            QStringLiteral(" ms, not even to a check: it froze"),
+        LogLevel::warning);
+    Q_EMIT stoppedAnswering(silent);
+    answered.complete(false);
+}
+
+void CoreService::endCheck(bool answered)
+{
+    if (!m_check) return;
+    if (m_check->timer) m_check->timer->cancel();
+    Completer<bool> outcome = m_check->answered;
+    m_check.reset();
+    // Alive: the calls still waiting are watched on, from now.
+    if (answered && m_connection.isCompleted()) {
+        m_heardAt = std::max(m_heardAt, watchNow());
+        if (callsWaiting() || m_owed) watchSilence();
+    }
+    outcome.complete(answered);
+}
+
+QCoro::Task<bool> CoreService::checkAnswering()
+{
+    const std::weak_ptr<int> life = m_life;
+    if (!m_connection.isCompleted()) co_return false;
+    const qint64 now = watchNow();
+    if (!m_check) {
+        if (m_silenceTimer) m_silenceTimer->cancel();
+        m_silenceTimer.reset();
+        m_frozen = false;
+        ask(now);
+    }
+    const Completer<bool> answered = m_check->answered;
+    const std::optional<bool> outcome = co_await answered.wait();
+    if (life.expired()) co_return false;
+    co_return outcome.value_or(false);
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreService::callCore(ActionMethod method, QJsonValue data,
@@ -552,10 +707,16 @@ void CoreService::handleResult(const ActionResult &result)
         return;
     }
     if (!result.id) return;
+    if (!m_checkId.isEmpty() && *result.id == m_checkId) {
+        m_checkId.clear();
+        Q_EMIT checkAnswered(watchNow() - m_checkAskedAt);
+        return;
+    }
     const auto it = m_pending.find(*result.id);
     if (it == m_pending.end() || it->slot.isCompleted()) return;
     if (!answerFitsMethod(it->method, result)) return;
     // Copy: completing resumes the caller, which may change the table.
+    stopWaiting(*it);
     Completer<std::optional<ActionResult>> slot = it->slot;
     // Answered: the entry goes now, not at its drop time, or it would keep
     // the answer (a large profile's whole configuration) for minutes.
@@ -674,7 +835,10 @@ bool CoreService::shutdown()
     destroySocket();
     // Copies: completing resumes callers, which may start new calls.
     QList<Completer<std::optional<ActionResult>>> slots;
-    for (auto &p : m_pending) slots.append(p.slot);
+    for (auto &p : m_pending) {
+        stopWaiting(p);
+        slots.append(p.slot);
+    }
     for (auto &slot : slots) slot.complete(std::nullopt);
     stopProcess();
     return true;

@@ -86,12 +86,14 @@ public:
     // reaped, at most this long after the kill.
     static constexpr qint64 kEndGraceMs = 3'000;
     static constexpr qint64 kKillWaitMs = 2'000;
-    // How long a call whose work is legitimately long may keep the core
-    // from sending anything at all: the listener's start or stop, a
-    // settings update (ports bound, a TUN device set up or removed) and the
-    // proxies of a large profile. Reading a whole profile or configuration
-    // may take the call's own time limit.
-    static constexpr qint64 kBusyWorkMs = 30'000;
+    // A core that has sent nothing for kSilenceMs while a call waits on it
+    // (or after one ran out unanswered) is asked a cheap question,
+    // "getIsInit", which any core answers at once, busy or not. Anything
+    // heard from it within kCheckLimitMs shows it alive: its calls wait on,
+    // up to their own limits, and it is asked again at the same pace.
+    // Nothing means it froze (stoppedAnswering).
+    static constexpr qint64 kSilenceMs = 5'000;
+    static constexpr qint64 kCheckLimitMs = 5'000;
 
     QCoro::Task<std::optional<ActionResult>> callCore(ActionMethod method, QJsonValue data = {},
                                                       std::optional<qint64> timeLimitMs = std::nullopt) override;
@@ -120,10 +122,16 @@ public:
     // as after a long turn of the event loop) or a new connection came.
     quint64 outputMark() const { return m_heard; }
     bool heardSince(quint64 mark) const;
-    // How much longer a call under way may keep the core silent by its
-    // work alone (kBusyWorkMs, or a configuration's time limit); 0 when
-    // none may.
-    qint64 quietAllowedMs() const;
+    // Asks the connected core the cheap question now, or joins the one
+    // under way: true when it was heard within kCheckLimitMs; false when it
+    // was not (stoppedAnswering has been emitted) or no core is connected.
+    QCoro::Task<bool> checkAnswering();
+    // The cheap question is under way, nothing heard since it was asked.
+    bool isChecking() const { return m_check.has_value(); }
+    // A call ran out its limit unanswered and the core has sent nothing since.
+    bool owesAnswers() const { return m_owed; }
+    // How many times a connected core was found frozen.
+    int frozenCount() const { return m_frozenCount; }
     QString socketPath() const { return m_socketPath; }
     // Why the server could not be bound, "" when it was.
     QString serverError() const { return m_serverError; }
@@ -143,6 +151,12 @@ Q_SIGNALS:
     void peerRefused(qint64 pid);
     // A core process was launched.
     void processStarted(qint64 pid);
+    // The connected core sent nothing for silentMs while a call waited on
+    // it, not even to the cheap question: it froze. Nothing more is asked
+    // of it until it is heard again or another core connects.
+    void stoppedAnswering(qint64 silentMs);
+    // The cheap question's own answer came, ms after it was asked.
+    void checkAnswered(qint64 ms);
 
 private:
     struct Pending {
@@ -152,8 +166,17 @@ private:
         // entry goes at the second (a late answer still finds it before).
         qint64 timesOutAt = 0;
         qint64 dropsAt = 0;
-        // Until then the call's own work may keep the core silent.
-        qint64 quietUntil = 0;
+        // Neither answered nor past its limit: the core owes it.
+        bool waiting = true;
+    };
+    // The cheap question under way.
+    struct Check {
+        quint64 mark = 0;
+        // Since when the core has been silent, and when it was asked.
+        qint64 silentSince = 0;
+        qint64 askedAt = 0;
+        Completer<bool> answered;
+        std::shared_ptr<TimerHandle> timer;
     };
 
     void initServer();
@@ -165,6 +188,18 @@ private:
     void watchDeadline(qint64 at, const QString &id);
     void armDeadlineTimer();
     void passDeadlines();
+    void heard();
+    qint64 watchNow();
+    // The silence watch: armed while calls wait on a connected core.
+    void watchSilence();
+    void stopWaiting(Pending &pending);
+    void armSilence(qint64 at);
+    void silencePassed();
+    bool callsWaiting() const;
+    bool unreadInput() const;
+    void ask(qint64 silentSince);
+    void checkPassed();
+    void endCheck(bool answered);
 
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
     QString m_socketPath;
@@ -176,6 +211,21 @@ private:
     bool m_ownsConnection = false;
     QPointer<CoreLink> m_link;
     quint64 m_heard = 0;
+    // When the core was last heard (steady clock), and since when the
+    // silence watch runs on the calls now waiting.
+    qint64 m_heardAt = 0;
+    qint64 m_watchedSince = 0;
+    int m_waiting = 0;
+    const TimerSource *m_watchSource = nullptr;
+    std::shared_ptr<TimerHandle> m_silenceTimer;
+    std::optional<Check> m_check;
+    // The last question asked, to time its own answer.
+    QString m_checkId;
+    qint64 m_checkAskedAt = 0;
+    bool m_owed = false;
+    // Found frozen: nothing more is asked until it is heard again.
+    bool m_frozen = false;
+    int m_frozenCount = 0;
     QHash<QString, Pending> m_pending;
     // One timer for the limits of every pending call, armed for the
     // earliest: a list test starts thousands of calls in one turn, and a

@@ -10,7 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/core_environment.h"
+#include "core/core_service.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 // Starts the task and returns where its result will appear.
 template <class T>
@@ -58,3 +60,32 @@ struct BridgeSandbox {
         return path;
     }
 };
+
+// Moves the clock ms, a second at a time, each step once the core has
+// answered the cheap question the silence watch may have asked it: a live
+// core answers in real time, and a move past the question's limit before
+// the answer was read would take it for a frozen one.
+inline bool advanceAnswered(testsupport::WatchedClock &clock, const CoreService &service, qint64 ms)
+{
+    while (ms > 0) {
+        if (!QTest::qWaitFor([&] { return !service.isChecking(); }, testsupport::kWaitLimitMs)) return false;
+        const qint64 step = std::min<qint64>(ms, 1000);
+        clock.advance(step);
+        ms -= step;
+    }
+    return QTest::qWaitFor([&] { return !service.isChecking(); }, testsupport::kWaitLimitMs);
+}
+
+// Moves the clock a second at a time, past a core that answers nothing,
+// until done() (what the code does at each move happens within it): the
+// milliseconds moved, or -1 when maxMs passed first.
+template <class Done>
+qint64 advanceUntil(testsupport::WatchedClock &clock, Done done, qint64 maxMs)
+{
+    for (qint64 moved = 0;; moved += 1000) {
+        QCoreApplication::processEvents();
+        if (done()) return moved;
+        if (moved >= maxMs) return -1;
+        clock.advance(1000);
+    }
+}

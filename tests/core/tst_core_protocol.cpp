@@ -389,11 +389,12 @@ private Q_SLOTS:
         service.attachConnection(&device, false);
         constexpr int kCalls = 1000;
         std::vector<std::shared_ptr<std::optional<QString>>> early;
+        // One timer for the limits, one for the silence watch.
         for (int i = 0; i < kCalls; ++i) early.push_back(track(service.validateConfig(QStringLiteral("/e%1").arg(i))));
-        QCOMPARE(time.source.pendingCount(), 1);
+        QCOMPARE(time.source.pendingCount(), 2);
         time.source.advance(1000);
         auto late = track(service.validateConfig(QStringLiteral("/late")));
-        QCOMPARE(time.source.pendingCount(), 1);
+        QCOMPARE(time.source.pendingCount(), 2);
 
         // Every other early call is answered; the rest end with none at
         // their limit, the late one 1 s after them.

@@ -77,7 +77,7 @@ private Q_SLOTS:
         m_box.reset();
         for (const char *name : {"DOVRIN_CORE_STANDIN_EXIT", "DOVRIN_CORE_STANDIN_NO_CONNECT",
                                  "DOVRIN_CORE_STANDIN_CONNECT_TWICE", "DOVRIN_CORE_STANDIN_STDERR",
-                                 "DOVRIN_CORE_STANDIN_BUSY"})
+                                 "DOVRIN_CORE_STANDIN_BUSY", "DOVRIN_CORE_STANDIN_FREEZE"})
             qunsetenv(name);
     }
 
@@ -293,53 +293,112 @@ private Q_SLOTS:
         QTRY_VERIFY(answer->has_value());
     }
 
-    // A call whose work is long may keep the core silent up to its own
-    // limit: the listener and a settings update (a TUN device set up or
-    // removed) 30 s, a whole configuration its time limit; other calls not
-    // at all. The allowance ends with the answer.
-    void longWorkMayKeepTheCoreSilent_data()
+    // A core busy with long work (the answer held) still answers the cheap
+    // question: asked after every 5 s of silence, at that pace, it is never
+    // taken for a frozen one, and its call waits up to its own limit.
+    void busyCoreIsAskedAndWaitedFor_data()
     {
         QTest::addColumn<int>("method");
-        QTest::addColumn<qint64>("allowed");
-        QTest::newRow("startListener") << int(ActionMethod::startListener) << CoreService::kBusyWorkMs;
-        QTest::newRow("stopListener") << int(ActionMethod::stopListener) << CoreService::kBusyWorkMs;
-        QTest::newRow("updateConfig") << int(ActionMethod::updateConfig) << CoreService::kBusyWorkMs;
-        QTest::newRow("setupConfig") << int(ActionMethod::setupConfig) << CoreHandlerInterface::kDefaultTimeLimitMs;
-        QTest::newRow("getTraffic") << int(ActionMethod::getTraffic) << qint64(0);
+        QTest::newRow("startListener") << int(ActionMethod::startListener);
+        QTest::newRow("setupConfig") << int(ActionMethod::setupConfig);
+        QTest::newRow("getProxies") << int(ActionMethod::getProxies);
     }
-    void longWorkMayKeepTheCoreSilent()
+    void busyCoreIsAskedAndWaitedFor()
     {
         QFETCH(int, method);
-        QFETCH(qint64, allowed);
         CoreService &service = started();
+        QSignalSpy frozen(&service, &CoreService::stoppedAnswering);
+        QSignalSpy asked(&service, &CoreService::checkAnswered);
         const auto m = ActionMethod(method);
         QVERIFY(script(service, {{"cmd", "busy"}, {"method", enums::name(m)}}));
-        QCOMPARE(service.quietAllowedMs(), qint64(0));
-        std::function<bool()> done;
+        std::function<bool()> answered;
         if (m == ActionMethod::startListener) {
             auto r = track(service.startListener());
-            done = [r] { return r->has_value(); };
-        } else if (m == ActionMethod::stopListener) {
-            auto r = track(service.stopListener());
-            done = [r] { return r->has_value(); };
-        } else if (m == ActionMethod::updateConfig) {
-            auto r = track(service.updateConfig(UpdateParams{}));
-            done = [r] { return r->has_value(); };
+            answered = [r] { return r->has_value() && **r; };
         } else if (m == ActionMethod::setupConfig) {
             auto r = track(service.setupConfig(SetupParams{}));
-            done = [r] { return r->has_value(); };
+            answered = [r] { return r->has_value() && **r != kCoreNoAnswer; };
         } else {
-            auto r = track(service.getTraffic(true));
-            done = [r] { return r->has_value(); };
+            auto r = track(service.getProxies());
+            answered = [r] { return r->has_value() && !(*r)->isEmpty(); };
         }
         const QString busy = QStringLiteral("warning stand-in core: busy with ") + enums::name(m);
         QTRY_VERIFY(!m_box->logs.filter(busy).isEmpty());
-        QCOMPARE(service.quietAllowedMs(), allowed);
-        m_time->source.advance(1000);
-        QCOMPARE(service.quietAllowedMs(), std::max<qint64>(0, allowed - 1000));
+        const qint64 held = CoreHandlerInterface::kDefaultTimeLimitMs - 1000;
+        QVERIFY(advanceAnswered(m_time->source, service, held));
+        QCOMPARE(frozen.size(), 0);
+        QCOMPARE(asked.size(), int(held / CoreService::kSilenceMs));
+        QVERIFY(!answered());
         QVERIFY(script(service, {{"cmd", "release"}}));
-        QTRY_VERIFY(done());
-        QCOMPARE(service.quietAllowedMs(), qint64(0));
+        QTRY_VERIFY(answered());
+        QCOMPARE(frozen.size(), 0);
+    }
+
+    // A core that froze (stopped) while a call waits answers nothing, the
+    // question included: it is found frozen once it has been silent for the
+    // watch and the question's limit, not a moment before, and is asked
+    // nothing more.
+    void frozenCoreIsFoundWithinTheWatch()
+    {
+        CoreService &service = started();
+        m_stubborn.append(service.corePid());
+        QSignalSpy frozen(&service, &CoreService::stoppedAnswering);
+        QVERIFY(script(service, {{"cmd", "freeze"}, {"method", "getConfig"}}));
+        auto config = track(service.getConfig(QStringLiteral("/x.yaml")));
+        QTRY_VERIFY(!m_box->logs.filter(QStringLiteral("stand-in core: frozen at getConfig")).isEmpty());
+        const qint64 limit = CoreService::kSilenceMs + CoreService::kCheckLimitMs;
+        m_time->source.advance(CoreService::kSilenceMs);
+        QVERIFY(service.isChecking());
+        m_time->source.advance(CoreService::kCheckLimitMs - 1);
+        QCOMPARE(frozen.size(), 0);
+        m_time->source.advance(1);
+        QCOMPARE(frozen.size(), 1);
+        QCOMPARE(frozen.first().first().toLongLong(), limit);
+        QCOMPARE(service.frozenCount(), 1);
+        QVERIFY(!service.isChecking());
+        // Its call still ends by its own limit (the application stops such a core).
+        QVERIFY(!config->has_value());
+        m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
+        QVERIFY(config->has_value());
+        QCOMPARE(frozen.size(), 1);
+    }
+
+    // A call that ran out its limit unanswered (a latency test's 6 s) keeps
+    // the core watched until it is heard again; asked, a live core answers,
+    // a frozen one is found so within the question's limit.
+    void callThatRanOutIsCheckedOn_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::newRow("a live core that let the call go") << false;
+        QTest::newRow("a frozen core") << true;
+    }
+    void callThatRanOutIsCheckedOn()
+    {
+        QFETCH(bool, frozen);
+        CoreService &service = started();
+        m_stubborn.append(service.corePid());
+        QSignalSpy found(&service, &CoreService::stoppedAnswering);
+        QVERIFY(script(service, {{"cmd", frozen ? "freeze" : "silence"},
+                                 {"method", "asyncTestDelay"},
+                                 {"methods", QJsonArray{QStringLiteral("asyncTestDelay")}}}));
+        QVERIFY(!service.owesAnswers());
+        auto delay = track(service.asyncTestDelay(QStringLiteral("https://t.example/gen_204"), QStringLiteral("p1")));
+        if (frozen)
+            QTRY_VERIFY(!m_box->logs.filter(QStringLiteral("stand-in core: frozen at asyncTestDelay")).isEmpty());
+        else
+            QVERIFY(fence(service));
+        if (frozen)
+            m_time->source.advance(CoreHandlerInterface::kDelayTimeLimitMs);
+        else
+            QVERIFY(advanceAnswered(m_time->source, service, CoreHandlerInterface::kDelayTimeLimitMs));
+        QVERIFY(delay->has_value());
+        QVERIFY(service.owesAnswers());
+        auto answering = track(service.checkAnswering());
+        if (frozen) m_time->source.advance(CoreService::kCheckLimitMs);
+        QTRY_VERIFY(answering->has_value());
+        QCOMPARE(**answering, !frozen);
+        QCOMPARE(found.size(), frozen ? 1 : 0);
+        QCOMPARE(service.owesAnswers(), frozen);
     }
 
     void connectionFromAnotherProcessIsRefused()

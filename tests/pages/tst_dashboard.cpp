@@ -19,6 +19,7 @@
 #include "providers/derived.h"
 #include "common/debouncer.h"
 #include "core/core_environment.h"
+#include "core/core_service.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 #include "providers/app.h"
@@ -836,20 +837,32 @@ private Q_SLOTS:
 
     // While the latency test of the current group runs the strip shows a
     // spinning progress indicator with "Testing node latency..."; when it
-    // has ended, that it completed.
+    // has ended, that it completed, or, when the core froze meanwhile
+    // (every node left at "Timeout"), that the core did not answer.
+    void nodeSheetLatencyTestShowsProgress_data()
+    {
+        QTest::addColumn<bool>("coreFroze");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("completed") << false << "Node test completed";
+        QTest::newRow("the core froze") << true << "Node test failed: the proxy core did not answer";
+    }
     void nodeSheetLatencyTestShowsProgress()
     {
+        QFETCH(bool, coreFroze);
+        QFETCH(QString, told);
         groupsProvider.set({sheetGroup("Proxy", {"a", "b"}, "a")});
         Completer<bool> done;
         QList<QStringList> tested;
         SubscriptionCheck::Hooks hooks;
         hooks.currentGroups = [] { return Result<GroupList>::success(currentGroupsStateProvider.read().value); };
-        hooks.delayTest = [done, &tested](QList<Proxy> list, std::optional<QString>) -> QCoro::Task<Result<Unit>> {
+        hooks.delayTest = [done, &tested, coreFroze](QList<Proxy> list,
+                                                     std::optional<QString>) -> QCoro::Task<Result<Unit>> {
             QStringList names;
             for (const Proxy &p : list) names << p.name;
             tested << names;
+            const bool froze = coreFroze;
             co_await done.wait();
-            co_return Result<Unit>::success(Unit{});
+            co_return froze ? Result<Unit>::error(kCoreNoAnswer) : Result<Unit>::success(Unit{});
         };
         QWidget window;
         window.resize(600, 800);
@@ -865,8 +878,8 @@ private Q_SLOTS:
         QVERIFY(spinner->isVisibleTo(sheet));
         QTRY_VERIFY(sheet->messageBar()->height() > 20);
         done.complete(true);
-        QTRY_COMPARE(sheet->message()->kind, int(renew::success));
-        QCOMPARE(sheet->message()->text, QStringLiteral("Node test completed"));
+        QTRY_COMPARE(sheet->message()->kind, int(coreFroze ? renew::error : renew::success));
+        QCOMPARE(sheet->message()->text, told);
         QVERIFY(!spinner->isVisibleTo(sheet));
     }
 

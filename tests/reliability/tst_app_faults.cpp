@@ -126,7 +126,9 @@ class TestAppFaults : public QObject {
     inline static const QString kRestarting =
         QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
     inline static const QString kNotAnswering =
-        QStringLiteral("The proxy core did not answer for 5 s and is being started again.");
+        QStringLiteral("The proxy core did not answer for 10 s and is being started again.");
+    inline static const QString kFrozenStopped = QStringLiteral(
+        "The proxy core did not answer for 10 s, so it was stopped. Starting the connection brings up a new one.");
     inline static const QString kStopped = QStringLiteral(
         "The proxy core stopped and could not be restarted, so the connection and the system proxy are off. ");
 
@@ -416,20 +418,20 @@ private Q_SLOTS:
         QVERIFY(coreListens());
     }
 
-    // Stopped (SIGSTOP) while the proxy is stopped, so nothing watches the
-    // core (under a running proxy it is taken for crashed, below): no call
-    // waits past its time limit, the window keeps turning, and the core
-    // answers again once it goes on. The clock is the test's, so the limits
-    // pass at once.
-    void coreStoppedCallsEndByTheirLimits()
+    // Stopped (SIGSTOP) while the proxy is stopped: an idle core owes
+    // nothing, but its next calls (a latency test's, the proxies) find it
+    // frozen within the watch and the question's limit: it is stopped and
+    // told once, every call ends, the window keeps turning and shows the
+    // core disconnected. The clock is the test's.
+    void idleCoreStoppedIsFoundAtItsNextCalls()
     {
         QCoro::waitFor(m_app->controller()->updateStatus(false));
         const pid_t pid = pid_t(coreService().corePid());
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, SIGSTOP), 0);
-        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        m_stopped.append(pid);
 
-        ManualTimeScope time;
+        testsupport::WatchedTimeScope time;
         auto traffic = track(coreService().getTraffic(true));
         auto delay = track(coreService().asyncTestDelay(QStringLiteral("https://t.example/204"),
                                                         QStringLiteral("standin-a")));
@@ -437,26 +439,18 @@ private Q_SLOTS:
         QVERIFY(eventLoopTurns());
         QVERIFY(!traffic->has_value() && !delay->has_value() && !proxies->has_value());
 
-        // 30 s of the core standing still: the delay test has given up.
-        time.source.advance(30'000);
-        QTRY_VERIFY(delay->has_value());
-        QVERIFY(eventLoopTurns());
-        // Past the longest limit every call has ended.
-        time.source.advance(CoreHandlerInterface::kDefaultTimeLimitMs + CoreService::kCleanUpDelayMs);
-        QTRY_VERIFY(traffic->has_value() && proxies->has_value());
+        time.source.advance(CoreService::kSilenceMs + CoreService::kCheckLimitMs);
+        QTRY_VERIFY(noticeShown(kFrozenStopped));
+        QTRY_VERIFY(traffic->has_value() && delay->has_value() && proxies->has_value());
         QVERIFY(traffic->value().isEmpty());
         QVERIFY(proxies->value().isEmpty());
         QVERIFY(eventLoopTurns());
-
-        // Going on, the core's late answers find nobody waiting; it is
-        // still the connected core, and answers new calls.
-        ::kill(pid, SIGCONT);
-        auto again = track(coreService().getProxies());
-        // The core answers in order: the late answers came before this one.
-        QTRY_VERIFY(again->has_value());
-        QVERIFY(!again->value().isEmpty());
-        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
-        QCOMPARE(pid_t(coreService().corePid()), pid);
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        QCOMPARE(dashboard()->coreStatus()->status(), CoreStatus::disconnected);
+        QTRY_VERIFY(::kill(pid, 0) != 0);
+        m_stopped.removeAll(pid);
+        QCOMPARE(m_notices.filter(kFrozenStopped).size(), 1);
+        QVERIFY(shownMessages().isEmpty());
     }
 
     // Stopped (SIGSTOP) while the proxy runs: once its traffic call has gone
@@ -474,7 +468,7 @@ private Q_SLOTS:
         testsupport::WatchedTimeScope time;
         const pid_t pid = stopCoreUnderItsTrafficCall(time);
         QVERIFY(pid > 0);
-        time.source.advance(AppController::kCoreSilenceMs);
+        time.source.advance(CoreService::kSilenceMs + CoreService::kCheckLimitMs);
         QTRY_VERIFY(noticeShown(kNotAnswering));
         // The new core waits its connecting pause on the test's clock.
         QTRY_VERIFY(time.source.isArmed(300));

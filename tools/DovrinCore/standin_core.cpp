@@ -116,6 +116,16 @@ StandinCore::StandinCore(QString socketPath, QObject *parent) : QObject(parent),
     const int flood = qEnvironmentVariableIntValue("DOVRIN_CORE_STANDIN_LOG_FLOOD", &ok);
     if (ok) setFlood(flood);
     m_busyOn = qEnvironmentVariable("DOVRIN_CORE_STANDIN_BUSY");
+    m_freezeAt = qEnvironmentVariable("DOVRIN_CORE_STANDIN_FREEZE");
+}
+
+void StandinCore::freeze(const QString &at)
+{
+    if (m_socket) m_socket->flush();
+    // Tests read it in the application's log: the moment has come.
+    std::fprintf(stderr, "stand-in core: frozen at %s\n", qPrintable(at));
+    std::fflush(stderr);
+    ::raise(SIGSTOP);
 }
 
 void StandinCore::setFlood(int linesPerSecond)
@@ -234,10 +244,6 @@ void StandinCore::sendLine(const QJsonObject &line)
 
 void StandinCore::writeRaw(const QByteArray &bytes)
 {
-    if (m_busy) {
-        m_heldOutput += bytes;
-        return;
-    }
     if (m_socket && m_socket->state() == QLocalSocket::ConnectedState) {
         m_socket->write(bytes);
         m_socket->flush();
@@ -248,6 +254,10 @@ void StandinCore::answer(ActionMethod method, const QString &id, const QJsonValu
 {
     QJsonObject line{{"method", enums::name(method)}, {"data", data}, {"id", id}};
     if (code == ResultType::error) line.insert("code", -1);
+    if (!m_holdingId.isEmpty() && id == m_holdingId) {
+        m_heldAnswer = line;
+        return;
+    }
     const QString name = enums::name(method);
     if (m_late.contains(name)) {
         QTimer::singleShot(m_late.value(name), this, [this, line] { sendLine(line); });
@@ -262,6 +272,26 @@ void StandinCore::answer(ActionMethod method, const QString &id, const QJsonValu
         return;
     }
     sendLine(line);
+}
+
+// A whole configuration takes seconds to write out on a loaded machine; a
+// real core answers other requests meanwhile, so the line is made on a
+// worker. Scripted answers (held, late, in reverse) keep their course.
+void StandinCore::answerOnWorker(ActionMethod method, const QString &id, const QJsonObject &data)
+{
+    if (id == m_holdingId || m_late.contains(enums::name(method)) || m_holdCount > 0) {
+        answer(method, id, data);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        const QByteArray line = watcher->result();
+        watcher->deleteLater();
+        writeRaw(line);
+    });
+    const QJsonObject line{{"method", enums::name(method)}, {"data", data}, {"id", id}};
+    watcher->setFuture(
+        QtConcurrent::run([line] { return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n'; }));
 }
 
 void StandinCore::emitEvent(CoreEventType type, const QJsonValue &data)
@@ -311,9 +341,13 @@ void StandinCore::handleRequest(const QJsonObject &request)
         handleControl(id, QJsonDocument::fromJson(request.value("data").toString().toUtf8()).object());
         return;
     }
+    if (!m_freezeAt.isEmpty() && name == m_freezeAt) {
+        m_freezeAt.clear();
+        freeze(name);
+    }
     if (!m_busyOn.isEmpty() && name == m_busyOn) {
         m_busyOn.clear();
-        m_busy = true;
+        m_holdingId = id;
         // Tests read it in the application's log: the request has arrived.
         std::fprintf(stderr, "stand-in core: busy with %s\n", qPrintable(name));
         std::fflush(stderr);
@@ -356,8 +390,15 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
     } else if (cmd == QLatin1String("busy")) {
         m_busyOn = method;
     } else if (cmd == QLatin1String("release")) {
-        m_busy = false;
-        writeRaw(std::exchange(m_heldOutput, {}));
+        // The held answer goes first; one still being worked on goes when done.
+        m_holdingId.clear();
+        if (m_heldAnswer) sendLine(*std::exchange(m_heldAnswer, std::nullopt));
+    } else if (cmd == QLatin1String("freeze") && command.contains(QLatin1String("method"))) {
+        m_freezeAt = method;
+    } else if (cmd == QLatin1String("freeze")) {
+        answer(ActionMethod::message, id, QStringLiteral("ok"));
+        freeze(QStringLiteral("once told"));
+        return;
     } else if (cmd == QLatin1String("ignoreTerm")) {
         std::signal(SIGTERM, SIG_IGN);
         m_stubborn = true;
@@ -445,7 +486,7 @@ QJsonValue StandinCore::dispatch(ActionMethod method, const QJsonValue &data, Re
             }
             config.insert("rule", config.value("rules"));
             config.remove("rules");
-            answer(ActionMethod::getConfig, id, config);
+            answerOnWorker(ActionMethod::getConfig, id, config);
         });
         return QJsonValue();
     case ActionMethod::validateConfig:

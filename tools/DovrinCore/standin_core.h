@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 class QTimer;
@@ -35,6 +36,7 @@ private:
     void handleRequest(const QJsonObject &request);
     void handleControl(const QString &id, const QJsonObject &command);
     void answer(ActionMethod method, const QString &id, const QJsonValue &data, ResultType code = ResultType::success);
+    void answerOnWorker(ActionMethod method, const QString &id, const QJsonObject &data);
     void sendLine(const QJsonObject &line);
     void writeRaw(const QByteArray &bytes);
     void flood(int lines, int perSecond);
@@ -91,11 +93,15 @@ private:
     QHash<QString, int> m_late;
     int m_holdCount = 0;
     QList<QJsonObject> m_held;
-    // Busy: from the next request of m_busyOn on, nothing is sent (answers,
-    // events) until "release"; what would have gone waits in m_heldOutput.
+    // Busy: the answer to the next request of m_busyOn is held until
+    // "release"; every other request is answered, events and logs flow.
     QString m_busyOn;
-    bool m_busy = false;
-    QByteArray m_heldOutput;
+    QString m_holdingId;
+    std::optional<QJsonObject> m_heldAnswer;
+    // Frozen: at the next request of m_freezeAt the process stops itself
+    // (SIGSTOP), as a core that hangs: nothing is read or sent any more.
+    QString m_freezeAt;
+    void freeze(const QString &at);
     // Ends only when killed: ignores SIGTERM and outlives its connection.
     bool m_stubborn = false;
 

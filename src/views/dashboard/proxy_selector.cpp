@@ -12,6 +12,7 @@
 
 #include "common/node_card_logic.h"
 #include "controller.h"
+#include "core/core_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "providers/app.h"
@@ -450,8 +451,11 @@ QCoro::Task<> NodeSheet::testLatency()
     showMessage(appLocalizations().testingNodeLatency(), renew::busy);
     const Result<Unit> tested = co_await m_hooks.delayTest(chosen.all, chosen.testUrl);
     if (!self) co_return;
-    // Refused when no core could measure: nothing was tested.
-    if (tested.isError())
+    // Refused when no core could measure: nothing was tested. A core that
+    // froze during the test left only timeouts, which say nothing of the nodes.
+    if (tested.isError() && tested.message == kCoreNoAnswer)
+        showMessage(appLocalizations().nodeTestCoreNotAnswering(), renew::error);
+    else if (tested.isError())
         showMessage(appLocalizations().nodeTestCoreDisconnected(), renew::error);
     else
         showMessage(appLocalizations().nodeTestCompleted(), renew::success);
