@@ -898,7 +898,7 @@ private Q_SLOTS:
         QVERIFY(cycleOnClock(time));
         qputenv(frozen ? "DOVRIN_CORE_STANDIN_FREEZE" : "DOVRIN_CORE_STANDIN_BUSY", method.toUtf8());
         const qint64 crashed = m_service->corePid();
-        ::kill(pid_t(crashed), SIGKILL);
+        if (!testsupport::signalChild(crashed, SIGKILL)) return;
         m_core->shutdown();
         coreStatusProvider.set(CoreStatus::disconnected);
         const auto recovered = begin(m_controller->recoverCore(QStringLiteral("socket done"), true));
@@ -963,7 +963,7 @@ private Q_SLOTS:
         testsupport::WatchedTimeScope time;
         QVERIFY(cycleOnClock(time));
         const pid_t pid = pid_t(m_service->corePid());
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        if (!testsupport::signalChild(pid, SIGSTOP)) return;
         m_stopped.append(pid);
         // A traffic call is on its way to the stopped core.
         QVERIFY(nextPass(time));
@@ -976,7 +976,7 @@ private Q_SLOTS:
         QCOMPARE(totalTrafficProvider.read(), Traffic{});
 
         // Going on, the core answers the traffic call, then the stop.
-        QCOMPARE(::kill(pid, SIGCONT), 0);
+        if (!testsupport::signalChild(pid, SIGCONT)) return;
         m_stopped.removeAll(pid);
         QTRY_VERIFY(*stopped);
         // The pass that waited on the core has ended.
