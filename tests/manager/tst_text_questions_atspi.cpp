@@ -295,14 +295,15 @@ class TestTextQuestionsSpeech : public QObject {
         for (const BusReader::Found &f : nodes) before.insert(f.node.path, m_reader->seen(f.node, f.interfaces.contains(kText)));
         QStringList wrong;
         for (const BusReader::Found &f : nodes) {
-            if (f.interfaces.contains(kText)) {
-                ++texts;
-                m_reader->askText(f.node, where, &wrong);
-            }
+            if (!f.interfaces.contains(kText) || wrong.size() > 20) continue;
+            ++texts;
+            m_reader->askText(f.node, where, &wrong);
+        }
+        for (const BusReader::Found &f : nodes) {
+            if (wrong.size() > 20) break;
             m_reader->askNotOffered(f.node, f.interfaces, where, &wrong);
             if (!f.interfaces.contains(kEditableText))
                 m_reader->askEditing(f.node, before.value(f.node.path).text.size(), where, &wrong);
-            if (wrong.size() > 20) break;
         }
         for (const BusReader::Found &f : nodes) {
             const Seen now = m_reader->seen(f.node, f.interfaces.contains(kText));
