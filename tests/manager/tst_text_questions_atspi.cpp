@@ -2,12 +2,12 @@
 // that walks every node of the application and asks each text the text
 // questions (every boundary, at, before and after offsets -1, 0, the caret,
 // the length, past it, far off and at both ends of the integers; ranges to
-// the end and beyond; the ranges within a box), asks every node the
-// questions of the interfaces it does not offer (a drop-down's items the
-// table's) and every node the user cannot type into the editing questions,
-// on the sign-in page with an e-mail typed, the ticket form with its
-// priority open and shut, and a notice in its dialog and in the notice
-// centre. Every question is answered within a time that says only when it
+// the end and beyond; the ranges within a box) and questions whose
+// arguments do not fit, asks every node the questions of the interfaces it
+// does not offer (a drop-down's items the table's) and every node the user
+// cannot type into the editing questions, on the sign-in page with an
+// e-mail typed, the ticket form with its priority open and shut, and a
+// notice in its dialog and in the notice centre. Every question is answered within a time that says only when it
 // has certainly failed; the answers hold what the text holds there or
 // nothing; the refused questions are refused; no text and no name changed;
 // the fields the user types into take exactly the text given; and the
@@ -248,6 +248,29 @@ public:
                               + QStringLiteral(".") + questions[i].describe();
     }
 
+    // Questions whose arguments do not fit, and properties no interface
+    // has (the bridge reads a property as a method of that name, with the
+    // arguments where the method's would be): each refused.
+    void askMalformed(const BusNode &n, const QString &where, QStringList *wrong)
+    {
+        const QList<Question> questions{
+            {kText, QStringLiteral("GetTextAtOffset"), {}},
+            {kText, QStringLiteral("GetBoundedRanges"), {0, 0}},
+            {kText, QStringLiteral("GetText"), {QStringLiteral("0"), QStringLiteral("-1")}},
+            {kEditableText, QStringLiteral("InsertText"), {0}},
+            {kTable, QStringLiteral("IsSelected"), {}},
+            {kProperties, QStringLiteral("GetAll"), {kText}},
+            {kProperties, QStringLiteral("Get"), {kAccessible}},
+            getProperty(kText, QStringLiteral("BoundedRanges")),
+            {kProperties, QStringLiteral("Set"), {kEditableText, QStringLiteral("TextContents"), QVariant::fromValue(QDBusVariant(QStringLiteral("ZZZ")))}},
+        };
+        const QList<QDBusMessage> replies = askAll(n, questions, where, wrong);
+        for (qsizetype i = 0; i < replies.size(); ++i)
+            if (replies[i].type() != QDBusMessage::ErrorMessage)
+                *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(" answered ") + questions[i].iface
+                              + QStringLiteral(".") + questions[i].describe();
+    }
+
     // The editing questions, with a length in bytes past the text: refused
     // where the user cannot type.
     void askEditing(const BusNode &n, int length, const QString &where, QStringList *wrong)
@@ -298,6 +321,7 @@ class TestTextQuestionsSpeech : public QObject {
             if (!f.interfaces.contains(kText) || wrong.size() > 20) continue;
             ++texts;
             m_reader->askText(f.node, where, &wrong);
+            m_reader->askMalformed(f.node, where, &wrong);
         }
         for (const BusReader::Found &f : nodes) {
             if (wrong.size() > 20) break;
