@@ -1,6 +1,7 @@
 #include "widgets/accessible_bus_guard.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -8,6 +9,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
 #include <QRect>
@@ -21,8 +23,9 @@ const char *const kConnection = "a11y";
 const char *const kBridgePath = "/org/a11y/atspi/accessible";
 const char *const kRootPath = "/org/a11y/atspi/accessible/root";
 const char *const kPathPrefix = "/org/a11y/atspi/accessible/";
-// The bridge registers itself here before it makes the object that answers.
-const char *const kBridgeOwnerPath = "/org/a11y/atspi/registry/deviceeventcontroller";
+// The bridge registers itself, and its cache as its child, at these paths
+// before it makes the object that answers.
+const char *const kBridgeOwnerPaths[] = {"/org/a11y/atspi/registry/deviceeventcontroller", "/org/a11y/atspi/cache"};
 
 const char *const kProperties = "org.freedesktop.DBus.Properties";
 const char *const kAccessible = "org.a11y.atspi.Accessible";
@@ -257,14 +260,7 @@ public:
                     return refuse(message, connection, QDBusError::InvalidArgs, member + QStringLiteral(" takes ") + *sig);
             }
             if (iface == QLatin1String(kText) && answerText(node, message, connection)) return true;
-            if (iface == QLatin1String(kEditableText) && member == QLatin1String("InsertText")) {
-                // The string carries its own length: clients give one in
-                // bytes or in characters, and the bridge cut or padded the
-                // text to it.
-                const QVariantList args = message.arguments();
-                node->editableTextInterface()->insertText(args.at(0).toInt(), args.at(1).toString());
-                return connection.send(message.createReply(true));
-            }
+            if (iface == QLatin1String(kEditableText) && answerEditing(node, message, connection)) return true;
         }
         return qt->handleMessage(message, connection);
     }
@@ -300,15 +296,68 @@ private:
         return false;
     }
 
+    // The editing questions, answered whether the text changed: the bridge
+    // says it did whatever happened, and pads an insertion to the length
+    // the client gives (clients count it in bytes or in characters; the
+    // string carries its own). False where the node has no text to compare.
+    static bool answerEditing(QAccessibleInterface *node, const QDBusMessage &message, const QDBusConnection &connection)
+    {
+        QAccessibleTextInterface *text = node->textInterface();
+        QAccessibleEditableTextInterface *edit = node->editableTextInterface();
+        if (!text) return false;
+        const QString member = message.member();
+        const QVariantList args = message.arguments();
+        // A password field tells its length only.
+        const QString before = text->text(0, text->characterCount());
+        const int length = text->characterCount();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        // What leaves the text as it was because it asked for nothing.
+        bool asksNothing = false;
+        // A range's text; -1 ends it at the end of the text.
+        auto rangeText = [&] {
+            const int end = args.at(1).toInt();
+            return text->text(args.at(0).toInt(), end == -1 ? text->characterCount() : end);
+        };
+        if (member == QLatin1String("CopyText")) {
+            const QString copied = rangeText();
+            if (!copied.isEmpty() && clipboard) clipboard->setText(copied);
+            return connection.send(message.createReply(!copied.isEmpty()));
+        }
+        QString cut;
+        if (member == QLatin1String("SetTextContents")) {
+            asksNothing = args.at(0).toString() == before;
+            edit->replaceText(0, text->characterCount(), args.at(0).toString());
+        } else if (member == QLatin1String("InsertText")) {
+            asksNothing = args.at(1).toString().isEmpty();
+            edit->insertText(args.at(0).toInt(), args.at(1).toString());
+        } else if (member == QLatin1String("PasteText")) {
+            const QString pasted = clipboard ? clipboard->text() : QString();
+            asksNothing = pasted.isEmpty();
+            edit->insertText(args.at(0).toInt(), pasted);
+        } else if (member == QLatin1String("DeleteText") || member == QLatin1String("CutText")) {
+            asksNothing = args.at(0).toInt() == args.at(1).toInt();
+            cut = rangeText();
+            edit->deleteText(args.at(0).toInt(), args.at(1).toInt());
+        } else {
+            return false;
+        }
+        const bool changed = text->characterCount() != length || text->text(0, text->characterCount()) != before;
+        if (changed && member == QLatin1String("CutText") && clipboard) clipboard->setText(cut);
+        return connection.send(message.createReply(changed || asksNothing));
+    }
+
     // Qt's bridge object: given when it was on the bus first, else found
-    // as the child of the object the bridge registered before making it.
+    // as the child of an object the bridge registered before making it.
     QDBusVirtualObject *bridge(const QDBusConnection &bus) const
     {
         if (m_bridge) return m_bridge;
-        QObject *owner = bus.objectRegisteredAt(QString::fromLatin1(kBridgeOwnerPath));
-        if (!owner) return nullptr;
-        for (QDBusVirtualObject *o : owner->findChildren<QDBusVirtualObject *>(QString(), Qt::FindDirectChildrenOnly))
-            if (o != this) return m_bridge = o;
+        for (const char *path : kBridgeOwnerPaths) {
+            QObject *owner = bus.objectRegisteredAt(QString::fromLatin1(path));
+            if (owner && !qobject_cast<QDBusVirtualObject *>(owner)) owner = owner->parent();
+            if (!owner) continue;
+            for (QDBusVirtualObject *o : owner->findChildren<QDBusVirtualObject *>(QString(), Qt::FindDirectChildrenOnly))
+                if (o != this) return m_bridge = o;
+        }
         return nullptr;
     }
 
@@ -321,6 +370,10 @@ private:
 // the guard. Where the bridge was there first, the guard takes its place.
 void standInFront()
 {
+    // The desktop bridge is the Linux desktop platforms' (no bus to join
+    // offscreen, where tests switch accessibility on by hand).
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) return;
     QDBusConnection bus(QString::fromLatin1(kConnection));
     if (!bus.isConnected()) return;
     const QString path = QString::fromLatin1(kBridgePath);

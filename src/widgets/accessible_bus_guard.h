@@ -9,8 +9,8 @@
 // at the bridge's path on the accessibility bus: it refuses a question of
 // an interface the node does not offer, a question whose arguments do not
 // fit it, and a property that is no property of the interface; it answers
-// the range questions and the insertion itself; everything else goes on to
-// Qt's bridge unchanged.
+// the range questions and the editing questions itself (saying whether the
+// text changed); everything else goes on to Qt's bridge unchanged.
 
 namespace accessible {
 

@@ -367,6 +367,16 @@ class TestTextQuestionsSpeech : public QObject {
             m_reader->ask(*node, kEditableText, QStringLiteral("InsertText"), {0, QStringLiteral("Z"), 200});
         QCOMPARE(longer.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(fieldText(), QStringLiteral("Z") + typed + japanese);
+        // Outside the text nothing is done, and the answer says so.
+        for (const auto &[method, args] : QList<std::pair<QString, QVariantList>>{
+                 {QStringLiteral("InsertText"), {INT_MAX, QStringLiteral("Z"), 1}},
+                 {QStringLiteral("DeleteText"), {0, INT_MAX}},
+                 {QStringLiteral("DeleteText"), {INT_MIN, 3}}}) {
+            const QDBusMessage outside = m_reader->ask(*node, kEditableText, method, args);
+            QCOMPARE(outside.type(), QDBusMessage::ReplyMessage);
+            QVERIFY2(!outside.arguments().value(0).toBool(), qPrintable(method));
+        }
+        QCOMPARE(fieldText(), QStringLiteral("Z") + typed + japanese);
     }
 
 private Q_SLOTS:
