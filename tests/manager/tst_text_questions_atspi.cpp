@@ -51,6 +51,9 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 // sentences and lines.
 constexpr uint kBoundaries = 7;
 constexpr uint kWordStart = 1;
+// at-spi2's states a text is typed into by.
+constexpr uint kEditableState = 7;
+constexpr uint kReadOnlyState = 43;
 
 const QString kNoticeBody = QStringLiteral(
     "<p>Tonight from 22:00 the servers restart. Expect a short break, about ten minutes.</p>"
@@ -271,6 +274,17 @@ public:
                               + QStringLiteral(".") + questions[i].describe();
     }
 
+    // Whether the node says the user types there: editable, not read-only.
+    bool saysEditable(const BusNode &n)
+    {
+        const QDBusMessage reply = ask(n, kAccessible, QStringLiteral("GetState"));
+        const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
+        const auto has = [&words](uint state) {
+            return state / 32 < uint(words.size()) && ((words[state / 32] >> (state % 32)) & 1u);
+        };
+        return has(kEditableState) && !has(kReadOnlyState);
+    }
+
     // The editing questions, with a length in bytes past the text: refused
     // where the user cannot type.
     void askEditing(const BusNode &n, int length, const QString &where, QStringList *wrong)
@@ -326,7 +340,8 @@ class TestTextQuestionsSpeech : public QObject {
         for (const BusReader::Found &f : nodes) {
             if (wrong.size() > 20) break;
             m_reader->askNotOffered(f.node, f.interfaces, where, &wrong);
-            if (!f.interfaces.contains(kEditableText))
+            // A read-only text is asked whatever interfaces it lists.
+            if (!f.interfaces.contains(kEditableText) || !m_reader->saysEditable(f.node))
                 m_reader->askEditing(f.node, before.value(f.node.path).text.size(), where, &wrong);
         }
         for (const BusReader::Found &f : nodes) {

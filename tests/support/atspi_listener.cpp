@@ -156,6 +156,18 @@ QVariant BusReader::property(const BusNode &n, const QString &iface, const QStri
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusVariant>().variant() : QVariant();
 }
 
+// A node's reference: the connection that answers for it and its path.
+static BusNode readNode(const QDBusArgument &arg)
+{
+    BusNode n;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> n.service >> path;
+    arg.endStructure();
+    n.path = path.path();
+    return n;
+}
+
 QList<BusNode> BusReader::references(const QDBusMessage &reply)
 {
     QList<BusNode> out;
@@ -163,12 +175,7 @@ QList<BusNode> BusReader::references(const QDBusMessage &reply)
     const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
     arg.beginArray();
     while (!arg.atEnd()) {
-        BusNode n;
-        QDBusObjectPath path;
-        arg.beginStructure();
-        arg >> n.service >> path;
-        arg.endStructure();
-        n.path = path.path();
+        const BusNode n = readNode(arg);
         if (n.path != QLatin1String(kNoNodePath)) out << n;
     }
     arg.endArray();
@@ -180,12 +187,7 @@ std::optional<BusNode> BusReader::reference(const QDBusMessage &reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
     if (arg.currentType() != QDBusArgument::StructureType) return std::nullopt;
-    BusNode n;
-    QDBusObjectPath path;
-    arg.beginStructure();
-    arg >> n.service >> path;
-    arg.endStructure();
-    n.path = path.path();
+    const BusNode n = readNode(arg);
     if (n.path == QLatin1String(kNoNodePath)) return std::nullopt;
     return n;
 }
