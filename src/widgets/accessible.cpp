@@ -2,7 +2,9 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
+#include "widgets/accessible_bus_guard.h"
 #include "widgets/item_view_accessible.h"
+#include "widgets/text_accessible.h"
 #include "widgets/theme.h"
 
 #include <QAbstractButton>
@@ -371,8 +373,10 @@ QAccessibleInterface *scrollAreaFactory(const QString &className, QObject *objec
 
 // Qt's factory for its widgets goes in as the QApplication starts, after
 // the startup functions ran; the last factory in is asked first, so the
-// scroll area's and the item views' go in with the first widget made,
-// before anything can be asked about one.
+// scroll area's, the item views' and the text boxes' go in with the first
+// widget made, before anything can be asked about one. The guard in front
+// of the desktop bridge goes in then too, before the bridge can join the
+// bus (it does from the event loop).
 class ScrollAreaFactoryInstaller : public QObject {
 public:
     using QObject::QObject;
@@ -383,6 +387,8 @@ protected:
         if (event->type() == QEvent::Create && watched->isWidgetType()) {
             QAccessible::installFactory(scrollAreaFactory);
             QAccessible::installFactory(accessible::itemViewFactory);
+            QAccessible::installFactory(accessible::textFactory);
+            accessible::installBusGuard();
             QCoreApplication::instance()->removeEventFilter(this);
             deleteLater();
         }

@@ -1,5 +1,7 @@
 #include "widgets/item_view_accessible.h"
 
+#include "widgets/forwarding_accessible.h"
+
 #include <QAbstractItemView>
 #include <QListView>
 #include <QPointer>
@@ -57,65 +59,26 @@ private:
 };
 
 // Qt's own interface for the view, asked for everything but cells outside
-// the view. Qt's is made by its factory and kept in the accessibility
-// cache under its own id; it is reached by that id, as the cache may have
-// let it go first when the application ends.
-class ItemViewInterface : public QAccessibleInterface, public QAccessibleTableInterface {
+// the view.
+class ItemViewInterface : public accessible::ForwardingInterface, public QAccessibleTableInterface {
 public:
-    ItemViewInterface(QAbstractItemView *view, QAccessibleInterface *qtOwn)
-        : m_view(view), m_own(QAccessible::uniqueId(qtOwn))
+    ItemViewInterface(QAbstractItemView *view, QAccessibleInterface *qtOwn) : ForwardingInterface(view, qtOwn)
     {
         auto *outside = new OutsideCell(view);
         m_outside = QAccessible::registerAccessibleInterface(outside);
     }
-    ~ItemViewInterface() override
-    {
-        QAccessible::deleteAccessibleInterface(m_outside);
-        QAccessible::deleteAccessibleInterface(m_own);
-    }
+    ~ItemViewInterface() override { QAccessible::deleteAccessibleInterface(m_outside); }
 
-    bool isValid() const override { return m_view && own() && own()->isValid(); }
-    QObject *object() const override { return m_view.data(); }
-    QWindow *window() const override { return own() ? own()->window() : nullptr; }
-    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
-    {
-        return own() ? own()->relations(match) : QList<QPair<QAccessibleInterface *, QAccessible::Relation>>();
-    }
-    QAccessibleInterface *focusChild() const override { return own() ? own()->focusChild() : nullptr; }
-    QAccessibleInterface *childAt(int x, int y) const override { return own() ? own()->childAt(x, y) : nullptr; }
-    QAccessibleInterface *parent() const override { return own() ? own()->parent() : nullptr; }
-    int childCount() const override { return own() ? own()->childCount() : 0; }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (index < 0 || index >= childCount()) return nullptr;
-        return own()->child(index);
-    }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         // Qt's reads the parent of what it is given.
-        if (!child || !own() || child == outside() || !child->parent()) return -1;
-        return own()->indexOfChild(child);
+        if (!child || child == outside() || !child->parent()) return -1;
+        return ForwardingInterface::indexOfChild(child);
     }
-    QString text(QAccessible::Text t) const override { return own() ? own()->text(t) : QString(); }
-    void setText(QAccessible::Text t, const QString &text) override
-    {
-        if (own()) own()->setText(t, text);
-    }
-    QRect rect() const override { return own() ? own()->rect() : QRect(); }
-    QAccessible::Role role() const override { return own() ? own()->role() : QAccessible::List; }
-    QAccessible::State state() const override
-    {
-        if (own()) return own()->state();
-        QAccessible::State s;
-        s.invalid = true;
-        return s;
-    }
-    QColor foregroundColor() const override { return own() ? own()->foregroundColor() : QColor(); }
-    QColor backgroundColor() const override { return own() ? own()->backgroundColor() : QColor(); }
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::TableInterface) return table() ? static_cast<QAccessibleTableInterface *>(this) : nullptr;
-        return own() ? own()->interface_cast(type) : nullptr;
+        return ForwardingInterface::interface_cast(type);
     }
 
     // Cells inside the view are Qt's; any other place is the outside cell.
@@ -165,17 +128,11 @@ public:
     }
 
 private:
-    QAccessibleInterface *own() const { return m_view ? QAccessible::accessibleInterface(m_own) : nullptr; }
     QAccessibleTableInterface *table() const { return own() ? own()->tableInterface() : nullptr; }
     QAccessibleInterface *outside() const { return QAccessible::accessibleInterface(m_outside); }
 
-    QPointer<QAbstractItemView> m_view;
-    QAccessible::Id m_own;
     QAccessible::Id m_outside;
 };
-
-// Set while Qt's own factory is asked for the view's interface.
-bool askingQt = false;
 
 } // namespace
 
@@ -183,16 +140,12 @@ namespace accessible {
 
 QAccessibleInterface *itemViewFactory(const QString &, QObject *object)
 {
-    if (askingQt || !object) return nullptr;
+    if (accessible::askingQtOwn() || !object) return nullptr;
     // The views Qt gives a table interface.
     if (!qobject_cast<QListView *>(object) && !qobject_cast<QTableView *>(object) && !qobject_cast<QTreeView *>(object))
         return nullptr;
     auto *view = static_cast<QAbstractItemView *>(object);
-    // Qt's own, made and kept in the cache as it always is; ours then
-    // takes the view's place in the cache and lets Qt's go with it.
-    askingQt = true;
-    QAccessibleInterface *qtOwn = QAccessible::queryAccessibleInterface(view);
-    askingQt = false;
+    QAccessibleInterface *qtOwn = accessible::qtOwnInterface(view);
     if (!qtOwn) return nullptr;
     return new ItemViewInterface(view, qtOwn);
 }

@@ -6,7 +6,9 @@
 // closed and open, empty (the register page's hidden e-mail domains) and
 // full (a ticket's priority, the withdrawal's method). Every question is
 // answered with nothing or false, the lists still list and choose their
-// choices, and the application is still there to answer.
+// choices, and the application is still there to answer. The items of an
+// open list are asked the table questions too, which they do not offer:
+// each is refused.
 #include "support/atspi_listener.h"
 #include "support/real_window.h"
 
@@ -17,34 +19,26 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <optional>
-#include <set>
 
 #include "pages/account/form_parts.h"
-#include "pages/account/profile_fragment.h"
 #include "pages/account/register_page.h"
 #include "pages/commission_dialogs.h"
 #include "pages/invite_code_page.h"
 #include "pages/support/ticket_pages.h"
-#include "manager/app_sidebar.h"
 #include "providers/app.h"
-#include "providers/derived.h"
-#include "widgets/commerce_ui.h"
 #include "widgets/panel_page_state.h"
 
 namespace tst_cell_questions_atspi {
+
+using testsupport::BusNode;
+using testsupport::BusReader;
 
 const QString kConnection = QStringLiteral("dovrin-cell-questions");
 const QString kAccessibleIface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kTableIface = QStringLiteral("org.a11y.atspi.Table");
 const QString kPropertiesIface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kNoNodePath = QStringLiteral("/org/a11y/atspi/null");
-
-struct BusNode {
-    QString service;
-    QString path;
-};
+const QString kNoNodePath = QString::fromLatin1(BusReader::kNoNodePath);
 
 // A list node as the reader found it: its size and the names of its cells.
 struct AskedList {
@@ -74,97 +68,16 @@ QString takenForSomething(const QVariant &value)
     return {};
 }
 
-class CellReader {
+class CellReader : public BusReader {
 public:
-    explicit CellReader(const QString &address) : m_bus(QDBusConnection::connectToBus(address, kConnection)) {}
-    ~CellReader() { QDBusConnection::disconnectFromBus(kConnection); }
-    bool connected() const { return m_bus.isConnected(); }
+    explicit CellReader(const QString &address) : BusReader(address, kConnection) {}
 
-    // Sent without blocking: the nodes live in this process, whose loop
-    // must turn to answer.
-    QDBusPendingCall send(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args = {})
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(n.service, n.path, iface, method);
-        call.setArguments(args);
-        return m_bus.asyncCall(call, 10 * testsupport::kWaitLimitMs);
-    }
-    static bool finished(const QList<QDBusPendingCall> &calls)
-    {
-        return QTest::qWaitFor(
-            [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall &c) { return c.isFinished(); }); },
-            10 * testsupport::kWaitLimitMs);
-    }
-    QDBusMessage ask(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args = {})
-    {
-        const QDBusPendingCall call = send(n, iface, method, args);
-        return finished({call}) ? call.reply() : QDBusMessage();
-    }
-    QVariant property(const BusNode &n, const QString &iface, const QString &name)
-    {
-        const QDBusMessage reply = ask(n, kPropertiesIface, QStringLiteral("Get"), {iface, name});
-        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusVariant>().variant()
-                                                          : QVariant();
-    }
-
-    static QList<BusNode> references(const QDBusMessage &reply)
-    {
-        QList<BusNode> out;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return out;
-        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            BusNode n;
-            QDBusObjectPath path;
-            arg.beginStructure();
-            arg >> n.service >> path;
-            arg.endStructure();
-            n.path = path.path();
-            if (n.path != kNoNodePath) out << n;
-        }
-        arg.endArray();
-        return out;
-    }
-
-    // The one node a reply names; none for the null path.
-    static std::optional<BusNode> reference(const QDBusMessage &reply)
-    {
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
-        if (arg.currentType() != QDBusArgument::StructureType) return std::nullopt;
-        BusNode n;
-        QDBusObjectPath path;
-        arg.beginStructure();
-        arg >> n.service >> path;
-        arg.endStructure();
-        n.path = path.path();
-        if (n.path == kNoNodePath) return std::nullopt;
-        return n;
-    }
-
-    // Every node offering the table interface, found by walking the
-    // children of every application on the bus, a level at a time.
+    // Every node offering the table interface.
     QList<BusNode> tableNodes()
     {
-        const BusNode registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
-        QList<BusNode> level = references(ask(registry, kAccessibleIface, QStringLiteral("GetChildren")));
-        std::set<QString> seen;
         QList<BusNode> tables;
-        while (!level.isEmpty()) {
-            QList<QDBusPendingCall> children;
-            QList<QDBusPendingCall> interfaces;
-            for (const BusNode &n : level) {
-                children << send(n, kAccessibleIface, QStringLiteral("GetChildren"));
-                interfaces << send(n, kAccessibleIface, QStringLiteral("GetInterfaces"));
-            }
-            if (!finished(children) || !finished(interfaces)) return {};
-            QList<BusNode> next;
-            for (qsizetype i = 0; i < level.size(); ++i) {
-                if (interfaces[i].reply().arguments().value(0).toStringList().contains(kTableIface)) tables << level[i];
-                for (const BusNode &child : references(children[i].reply()))
-                    if (seen.insert(child.service + child.path).second) next << child;
-            }
-            level = next;
-        }
+        for (const Found &f : walk())
+            if (f.interfaces.contains(kTableIface)) tables << f.node;
         return tables;
     }
 
@@ -226,8 +139,44 @@ public:
         return wrong;
     }
 
-private:
-    QDBusConnection m_bus;
+    // The table questions asked of each of a list's items, which offer no
+    // table: each must be refused. What was answered is listed.
+    QStringList askItems(const BusNode &list)
+    {
+        QStringList wrong;
+        const QList<BusNode> items = references(ask(list, kAccessibleIface, QStringLiteral("GetChildren")));
+        const QList<std::pair<QString, QVariantList>> questions{
+            {QStringLiteral("GetAccessibleAt"), {0, 0}},
+            {QStringLiteral("IsSelected"), {0, 0}},
+            {QStringLiteral("GetRowExtentAt"), {0, 0}},
+            {QStringLiteral("GetColumnExtentAt"), {0, 0}},
+            {QStringLiteral("GetIndexAt"), {0, 0}},
+            {QStringLiteral("GetRowColumnExtentsAtIndex"), {0}},
+            {QStringLiteral("GetRowAtIndex"), {0}},
+            {QStringLiteral("IsRowSelected"), {0}},
+            {QStringLiteral("GetRowHeader"), {0}},
+            {QStringLiteral("GetColumnDescription"), {0}},
+            {QStringLiteral("GetSelectedRows"), {}},
+            {QStringLiteral("AddRowSelection"), {0}},
+        };
+        for (const BusNode &item : items) {
+            QList<QDBusPendingCall> calls;
+            QStringList asked;
+            for (const auto &[method, args] : questions) {
+                calls << send(item, kTableIface, method, args);
+                asked << method;
+            }
+            for (const char *property : {"NRows", "NColumns", "Caption", "NSelectedRows"}) {
+                calls << send(item, kPropertiesIface, QStringLiteral("Get"), {kTableIface, QString::fromLatin1(property)});
+                asked << QString::fromLatin1(property);
+            }
+            if (!finished(calls)) return {item.path + QStringLiteral(": questions left unanswered")};
+            for (qsizetype i = 0; i < calls.size(); ++i)
+                if (calls[i].reply().type() != QDBusMessage::ErrorMessage) wrong << item.path + QStringLiteral(" answered ") + asked[i];
+        }
+        if (items.isEmpty()) wrong << list.path + QStringLiteral(": no items");
+        return wrong;
+    }
 };
 
 } // namespace tst_cell_questions_atspi
@@ -287,54 +236,17 @@ class TestCellQuestionsSpeech : public QObject {
                 chosen = true;
         }
         QVERIFY2(chosen, qPrintable(where + QStringLiteral(": the choice is not selected in the open list")));
+        QStringList choices;
+        for (int i = 0; i < box->count(); ++i) choices << box->itemText(i);
+        for (const BusNode &n : tables) {
+            const AskedList list = m_reader->describe(n);
+            if (list.rows != box->count() || list.names != choices) continue;
+            const QStringList wrong = m_reader->askItems(n);
+            QVERIFY2(wrong.isEmpty(), qPrintable(where + QStringLiteral(": ") + wrong.join(QStringLiteral("; "))));
+            QCOMPARE(m_reader->ask(n, kAccessibleIface, QStringLiteral("GetRoleName")).type(), QDBusMessage::ReplyMessage);
+        }
         box->hidePopup();
         QTRY_VERIFY_WITH_TIMEOUT(!box->view()->isVisible(), testsupport::kWaitLimitMs);
-    }
-
-    bool navigateTo(PageLabel label)
-    {
-        HomePage *h = home();
-        if (!h || !QTest::qWaitFor([h] { return h->isVisible(); }, testsupport::kWaitLimitMs)) return false;
-        const NavigationItems items = currentNavigationItemsStateProvider.read().value;
-        int index = -1;
-        for (int i = 0; i < items.size(); ++i)
-            if (items[i].label == label) index = i;
-        auto *sidebar = qobject_cast<AppSidebarContainer *>(h->sidebar());
-        NavigationRail *rail = sidebar ? sidebar->rail() : nullptr;
-        if (index < 0 || !rail || !rail->isVisible()) return false;
-        QTest::mouseClick(rail, Qt::LeftButton, {}, rail->entryRect(index).center());
-        return QTest::qWaitFor(
-            [h, index] {
-                QWidget *page = h->view()->currentPage();
-                return h->view()->currentIndex() == index && page && page->isVisible() && !h->view()->isAnimating();
-            },
-            testsupport::kWaitLimitMs);
-    }
-
-    template <class T>
-    T *openFromAccount(const QString &key)
-    {
-        if (!QTest::qWaitFor([this] { return settled(); }, testsupport::kWaitLimitMs) || !navigateTo(PageLabel::profile))
-            return nullptr;
-        auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
-        if (!account
-            || !QTest::qWaitFor([account] { return account->body() == ProfileFragment::Body::content; }, testsupport::kWaitLimitMs))
-            return nullptr;
-        account->entry(key)->click();
-        T *page = nullptr;
-        return QTest::qWaitFor([&] { return (page = shownChild<T>(m_app.get())) && settled(); }, testsupport::kWaitLimitMs)
-                   ? page
-                   : nullptr;
-    }
-
-    // The dialog closed and the window back on the home page.
-    void closeToHome(QWidget *dialog)
-    {
-        QPointer<QWidget> guarded(dialog);
-        OverlayRoute::closeFrom(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(!guarded && settled(), testsupport::kWaitLimitMs);
-        commerceui::popToFirstRoute(m_app->navigator());
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->navigator()->topPage() == home() && settled(), testsupport::kWaitLimitMs);
     }
 
 private Q_SLOTS:
@@ -378,7 +290,7 @@ private Q_SLOTS:
     void ticketFormLists()
     {
         QVERIFY(home());
-        auto *tickets = openFromAccount<TicketListPage>(QStringLiteral("myTickets"));
+        auto *tickets = m_window.openFromAccount<TicketListPage>(QStringLiteral("myTickets"));
         QVERIFY(tickets);
         QTRY_COMPARE_WITH_TIMEOUT(tickets->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         tickets->createButton()->click();
@@ -387,13 +299,13 @@ private Q_SLOTS:
         QCOMPARE(dialog->priorityBox()->count(), 3);
         askClosedAndOpen(QStringLiteral("ticket form"), dialog->priorityBox());
         if (QTest::currentTestFailed()) return;
-        closeToHome(dialog);
+        QVERIFY(m_window.closeToHome(dialog));
     }
 
     void withdrawDialogLists()
     {
         QVERIFY(home());
-        auto *invite = openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
+        auto *invite = m_window.openFromAccount<InviteCodePage>(QStringLiteral("inviteCodeManagement"));
         QVERIFY(invite);
         QTRY_COMPARE_WITH_TIMEOUT(invite->state()->phase(), PanelPageState::Phase::data, testsupport::kWaitLimitMs);
         invite->withdrawButton()->click();
@@ -402,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(dialog->methodBox()->count() >= 2);
         askClosedAndOpen(QStringLiteral("withdraw dialog"), dialog->methodBox());
         if (QTest::currentTestFailed()) return;
-        closeToHome(dialog);
+        QVERIFY(m_window.closeToHome(dialog));
     }
 };
 

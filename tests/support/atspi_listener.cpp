@@ -3,11 +3,14 @@
 #include "support/test_support.h"
 
 #include <QAccessible>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
 #include <set>
 
 namespace testsupport {
@@ -115,6 +118,104 @@ void BusListener::stateChanged(const QDBusMessage &message)
     if (args.size() < 2 || args[0].toString() != QStringLiteral("showing")) return;
     ++changes;
     if (args[1].toInt() == 1) shown << Shown{message.service(), message.path()};
+}
+
+BusReader::BusReader(const QString &address, const QString &connectionName, int limitMs)
+    : m_name(connectionName), m_bus(QDBusConnection::connectToBus(address, connectionName)), m_limitMs(limitMs)
+{
+}
+
+BusReader::~BusReader()
+{
+    QDBusConnection::disconnectFromBus(m_name);
+}
+
+QDBusPendingCall BusReader::send(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(n.service, n.path, iface, method);
+    call.setArguments(args);
+    return m_bus.asyncCall(call, m_limitMs);
+}
+
+bool BusReader::finished(const QList<QDBusPendingCall> &calls) const
+{
+    return QTest::qWaitFor(
+        [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall &c) { return c.isFinished(); }); },
+        m_limitMs);
+}
+
+QDBusMessage BusReader::ask(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args)
+{
+    const QDBusPendingCall call = send(n, iface, method, args);
+    return finished({call}) ? call.reply() : QDBusMessage();
+}
+
+QVariant BusReader::property(const BusNode &n, const QString &iface, const QString &name)
+{
+    const QDBusMessage reply = ask(n, QString::fromLatin1(kProperties), QStringLiteral("Get"), {iface, name});
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).value<QDBusVariant>().variant() : QVariant();
+}
+
+// A node's reference: the connection that answers for it and its path.
+static BusNode readNode(const QDBusArgument &arg)
+{
+    BusNode n;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> n.service >> path;
+    arg.endStructure();
+    n.path = path.path();
+    return n;
+}
+
+QList<BusNode> BusReader::references(const QDBusMessage &reply)
+{
+    QList<BusNode> out;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return out;
+    const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        const BusNode n = readNode(arg);
+        if (n.path != QLatin1String(kNoNodePath)) out << n;
+    }
+    arg.endArray();
+    return out;
+}
+
+std::optional<BusNode> BusReader::reference(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+    if (arg.currentType() != QDBusArgument::StructureType) return std::nullopt;
+    const BusNode n = readNode(arg);
+    if (n.path == QLatin1String(kNoNodePath)) return std::nullopt;
+    return n;
+}
+
+QList<BusReader::Found> BusReader::walk()
+{
+    const QString accessible = QString::fromLatin1(kAccessible);
+    const BusNode registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    QList<BusNode> level = references(ask(registry, accessible, QStringLiteral("GetChildren")));
+    std::set<QString> seen;
+    QList<Found> found;
+    while (!level.isEmpty()) {
+        QList<QDBusPendingCall> children;
+        QList<QDBusPendingCall> interfaces;
+        for (const BusNode &n : level) {
+            children << send(n, accessible, QStringLiteral("GetChildren"));
+            interfaces << send(n, accessible, QStringLiteral("GetInterfaces"));
+        }
+        if (!finished(children) || !finished(interfaces)) return {};
+        QList<BusNode> next;
+        for (qsizetype i = 0; i < level.size(); ++i) {
+            found << Found{level[i], interfaces[i].reply().arguments().value(0).toStringList()};
+            for (const BusNode &child : references(children[i].reply()))
+                if (seen.insert(child.service + child.path).second) next << child;
+        }
+        level = next;
+    }
+    return found;
 }
 
 QString accessibilityBusAddress(QString *skip, QString *failure)

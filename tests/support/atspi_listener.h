@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QList>
@@ -13,7 +14,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+
+#include "support/test_support.h"
 
 namespace testsupport {
 
@@ -65,6 +69,52 @@ private Q_SLOTS:
 
 private:
     QDBusConnection m_bus;
+};
+
+// A node of an application on the bus: its bus name and path.
+struct BusNode {
+    QString service;
+    QString path;
+};
+
+// A screen reader asking the nodes of the bus questions. Every question is
+// sent without blocking (the nodes live in this process, whose loop must
+// turn to answer) and waited for with the loop turning; an answer that has
+// not come within `limitMs` certainly will not.
+class BusReader {
+public:
+    static constexpr const char *kAccessible = "org.a11y.atspi.Accessible";
+    static constexpr const char *kProperties = "org.freedesktop.DBus.Properties";
+    static constexpr const char *kNoNodePath = "/org/a11y/atspi/null";
+
+    BusReader(const QString &address, const QString &connectionName, int limitMs = 10 * kWaitLimitMs);
+    ~BusReader();
+    bool connected() const { return m_bus.isConnected(); }
+    int limitMs() const { return m_limitMs; }
+
+    QDBusPendingCall send(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args = {});
+    bool finished(const QList<QDBusPendingCall> &calls) const;
+    QDBusMessage ask(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args = {});
+    // A property's value; invalid when the node does not answer.
+    QVariant property(const BusNode &n, const QString &iface, const QString &name);
+
+    // The nodes a reply lists, and the one it names (none for the null path).
+    static QList<BusNode> references(const QDBusMessage &reply);
+    static std::optional<BusNode> reference(const QDBusMessage &reply);
+
+    // Every node of every application on the bus with the interfaces it
+    // lists, found by walking the children a level at a time; empty when a
+    // level went unanswered.
+    struct Found {
+        BusNode node;
+        QStringList interfaces;
+    };
+    QList<Found> walk();
+
+private:
+    QString m_name;
+    QDBusConnection m_bus;
+    int m_limitMs;
 };
 
 // The address of this test's private desktop's accessibility bus, once

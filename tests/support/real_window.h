@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <memory>
 
@@ -17,12 +18,17 @@
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
+#include "manager/app_sidebar.h"
 #include "pages/account/auth_layout.h"
 #include "pages/account/login_page.h"
+#include "pages/account/profile_fragment.h"
 #include "pages/home_page.h"
 #include "providers/account.h"
+#include "providers/app.h"
+#include "providers/derived.h"
 #include "providers/state_fixture.h"
 #include "support/test_support.h"
+#include "widgets/commerce_ui.h"
 #include "widgets/form_field.h"
 #include "widgets/overlay.h"
 #include "widgets/page_stack.h"
@@ -156,6 +162,53 @@ public:
     }
 
     HomePage *home() const { return app->findChild<HomePage *>(); }
+
+    // The home page's destination `label` chosen on the wide window's rail;
+    // true once its page shows.
+    bool navigateTo(PageLabel label)
+    {
+        HomePage *h = home();
+        if (!h || !QTest::qWaitFor([h] { return h->isVisible(); }, kWaitLimitMs)) return false;
+        const NavigationItems items = currentNavigationItemsStateProvider.read().value;
+        int index = -1;
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].label == label) index = i;
+        auto *sidebar = qobject_cast<AppSidebarContainer *>(h->sidebar());
+        NavigationRail *rail = sidebar ? sidebar->rail() : nullptr;
+        if (index < 0 || !rail || !rail->isVisible()) return false;
+        QTest::mouseClick(rail, Qt::LeftButton, {}, rail->entryRect(index).center());
+        return QTest::qWaitFor(
+            [h, index] {
+                QWidget *page = h->view()->currentPage();
+                return h->view()->currentIndex() == index && page && page->isVisible() && !h->view()->isAnimating();
+            },
+            kWaitLimitMs);
+    }
+
+    // The account page's entry `key` pressed; its page of type T once shown
+    // and settled, or null.
+    template <class T>
+    T *openFromAccount(const QString &key)
+    {
+        if (!QTest::qWaitFor([this] { return settled(); }, kWaitLimitMs) || !navigateTo(PageLabel::profile)) return nullptr;
+        auto *account = qobject_cast<ProfileFragment *>(home()->view()->currentPage());
+        if (!account
+            || !QTest::qWaitFor([account] { return account->body() == ProfileFragment::Body::content; }, kWaitLimitMs))
+            return nullptr;
+        account->entry(key)->click();
+        T *page = nullptr;
+        return QTest::qWaitFor([&] { return (page = shownChild<T>(app.get())) && settled(); }, kWaitLimitMs) ? page : nullptr;
+    }
+
+    // The dialog closed and the window back on the home page.
+    bool closeToHome(QWidget *dialog)
+    {
+        QPointer<QWidget> guarded(dialog);
+        OverlayRoute::closeFrom(dialog);
+        if (!QTest::qWaitFor([&] { return !guarded && settled(); }, kWaitLimitMs)) return false;
+        commerceui::popToFirstRoute(app->navigator());
+        return QTest::qWaitFor([this] { return app->navigator()->topPage() == home() && settled(); }, kWaitLimitMs);
+    }
 
     // No page stack or overlay of the window is still moving.
     bool settled() const

@@ -1,0 +1,19 @@
+#pragma once
+// Text boxes (line edits, text and plain-text edits, a browser's text) as
+// assistive technology sees them: Qt's own interface, whose names, states,
+// caret and events they keep, with every text question answered in bounded
+// work whatever offset, boundary or range it names (what the text holds
+// there, or nothing), and editing offered only where the user could edit.
+
+#include <QAccessible>
+
+class QObject;
+class QString;
+
+namespace accessible {
+
+// The interface factory for text boxes. It must be asked before Qt's own
+// (installed after it): it builds on the interface Qt's gives.
+QAccessibleInterface *textFactory(const QString &className, QObject *object);
+
+} // namespace accessible
