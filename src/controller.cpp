@@ -499,7 +499,11 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell, QString not
 {
     QPointer<AppController> self(this);
     const QString crash = message;
-    const QString told = notice.isEmpty() ? tr(QStringLiteral("coreRestarting"), {crash}) : notice;
+    // The lost connection is the system's own mark: only the core's own
+    // words are shown as they came.
+    const QString told = !notice.isEmpty()              ? notice
+                         : crash == kCoreConnectionLost ? tr(QStringLiteral("coreStoppedRestarting"))
+                                                        : tr(QStringLiteral("coreRestarting"), {crash});
     // The core being brought back died: the recovery under way fails.
     if (m_recovering) {
         if (!m_lostWhileRecovering) m_lostWhileRecovering = tr(QStringLiteral("coreStoppedAgain"));

@@ -547,7 +547,7 @@ private Q_SLOTS:
         QTRY_VERIFY(isStartProvider.read());
         testsupport::WatchedTimeScope time;
         const QString restarting =
-            QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+            QStringLiteral("The proxy core stopped unexpectedly and is being started again.");
 
         const qint64 first = crashAndRecover(time);
         QVERIFY(first > 0 && m_service->corePid() != first);
@@ -943,7 +943,7 @@ private Q_SLOTS:
         QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
         QVERIFY2(m_rec.notices.size() == 1, qPrintable(m_rec.notices.join(QLatin1Char('|'))));
         QCOMPARE(m_rec.notices, QStringList{QStringLiteral(
-                                    "The proxy core stopped unexpectedly (socket done) and is being started again.")});
+                                    "The proxy core stopped unexpectedly and is being started again.")});
         QCOMPARE(m_rec.messages,
                  QStringList{QStringLiteral("The proxy core stopped and could not be restarted, so the connection and "
                                             "the system proxy are off. It did not answer after its restart.")});
@@ -1025,7 +1025,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // "" none
         const QString silent = QStringLiteral("The proxy core did not answer for 5 s and is being started again.");
         const QString died =
-            QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+            QStringLiteral("The proxy core stopped unexpectedly and is being started again.");
         const QString off = QStringLiteral("The proxy core stopped and could not be restarted, so the connection "
                                            "and the system proxy are off. ");
         QTest::newRow("stops answering; the next core runs") << true << true << silent << "";
