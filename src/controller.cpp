@@ -1064,6 +1064,8 @@ QCoro::Task<> AppController::deleteProfile(const QString &id)
 QCoro::Task<> AppController::signOut(SignOutReason reason)
 {
     QPointer<AppController> self(this);
+    Q_EMIT signingOut();
+    if (!self) co_return;
     const QList<Profile> profiles = profilesProvider.read();
     const bool hasSubscription = std::any_of(profiles.begin(), profiles.end(),
                                              [](const Profile &p) { return p.id == kSubscriptionProfileId; });
@@ -1107,10 +1109,10 @@ QCoro::Task<Result<Unit>> AppController::removeProfile(const QString &id)
     co_return cleared;
 }
 
-QCoro::Task<Result<Profile>> AppController::downloadProfile(const Profile &profile)
+QCoro::Task<Result<Profile>> AppController::downloadProfile(const Profile &profile, std::shared_ptr<CancelToken> cancel)
 {
     const Profile original = profile;
-    Result<Profile> r = co_await m_profiles.update(original);
+    Result<Profile> r = co_await m_profiles.update(original, std::move(cancel));
     co_return r;
 }
 
@@ -1418,7 +1420,9 @@ AppController::Services AppController::defaultServices()
         configService().dispose();
     };
     s.checkForUpdate = [] { return request().checkForUpdate(); };
-    s.download = [](QString url) { return request().getFileResponseForUrl(std::move(url)); };
+    s.download = [](QString url, std::shared_ptr<CancelToken> cancel) {
+        return request().getFileResponseForUrl(std::move(url), std::move(cancel));
+    };
     s.authorizeCore = [] { return platform::system().authorizeCoreWithReason(); };
     s.coreIsAuthorised = [] { return platform::system().checkIsAdmin(); };
     s.showWindow = [] { return platform::window().show(); };

@@ -81,7 +81,7 @@ class TestController : public QObject {
     AppController::Services fakes()
     {
         AppController::Services s;
-        s.download = [this](QString url) -> QCoro::Task<HttpResult> {
+        s.download = [this](QString url, std::shared_ptr<CancelToken>) -> QCoro::Task<HttpResult> {
             m_rec.downloads.append(url);
             if (m_rec.downloadBody) {
                 HttpResponse response;
