@@ -703,7 +703,11 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable)
             Completer<platform::AuthorizeOutcome> question;
             m_tunQuestion = question;
             if (m_services.authorizeCore) {
-                outcome = co_await m_services.authorizeCore();
+                // From the password given until sudo has ended (up to its
+                // limit), the wait shows.
+                const std::function<void()> given = [] { tunAuthorisingProvider.set(true); };
+                outcome = co_await m_services.authorizeCore(given);
+                tunAuthorisingProvider.set(false);
             }
             if (self) {
                 m_tunQuestion.reset();
@@ -1423,7 +1427,9 @@ AppController::Services AppController::defaultServices()
     s.download = [](QString url, std::shared_ptr<CancelToken> cancel) {
         return request().getFileResponseForUrl(std::move(url), std::move(cancel));
     };
-    s.authorizeCore = [] { return platform::system().authorizeCoreWithReason(); };
+    s.authorizeCore = [](std::function<void()> passwordGiven) {
+        return platform::system().authorizeCoreWithReason(std::move(passwordGiven));
+    };
     s.coreIsAuthorised = [] { return platform::system().checkIsAdmin(); };
     s.showWindow = [] { return platform::window().show(); };
     s.systemBack = [] { return platform::system().back(); };

@@ -47,8 +47,8 @@ public:
         std::function<QCoro::Task<HttpResult>(QString url, std::shared_ptr<CancelToken> cancel)> download;
         // Desktop.
         // Asks for the administrator password unless the core has the
-        // rights already.
-        std::function<QCoro::Task<platform::AuthorizeOutcome>()> authorizeCore;
+        // rights already; calls back once the password is given.
+        std::function<QCoro::Task<platform::AuthorizeOutcome>(std::function<void()> passwordGiven)> authorizeCore;
         // Whether the core has the rights, asking nothing.
         std::function<QCoro::Task<bool>()> coreIsAuthorised;
         std::function<QCoro::Task<>()> showWindow;

@@ -93,9 +93,11 @@ class TestController : public QObject {
             error.message = QStringLiteral("offline");
             co_return HttpResult::failure(error);
         };
-        s.authorizeCore = [this]() -> QCoro::Task<platform::AuthorizeOutcome> {
+        s.authorizeCore = [this](std::function<void()> passwordGiven) -> QCoro::Task<platform::AuthorizeOutcome> {
             if (m_rec.coreAuthorised) co_return platform::AuthorizeOutcome(AuthorizeCode::none);
             ++m_rec.passwordQuestions;
+            // Typed: sudo runs until the question is completed.
+            if (!m_rec.authorizeDismissed && passwordGiven) passwordGiven();
             if (m_rec.questionOpen) {
                 const Completer<bool> open = *m_rec.questionOpen;
                 co_await open.wait();
