@@ -875,6 +875,13 @@ QCoro::Task<> AppController::handleExit()
         if (exit) exit(0);
     });
     QPointer<AppController> self(this);
+    // Quitting while TUN waits for its password or sudo grants nothing: the
+    // wish goes, saved at once, so the next launch does not ask unasked.
+    if (m_tunQuestion) {
+        patchClashConfigProvider.notifier().updateState([](const ClashConfig &c) { return c.withTun(&Tun::enable, false); });
+        co_await savePreferences();
+        if (!self) co_return;
+    }
     if (m_services.disposePanel) m_services.disposePanel();
     coreEventManager().dispose();
     // The desktop proxy first, so the user is never left pointing at a dead port.

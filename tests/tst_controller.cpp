@@ -1,6 +1,8 @@
 // The application controller against the stand-in core as a child process,
 // with the desktop, panel and interface replaced by recording fakes.
+#include <QDir>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -1356,6 +1358,62 @@ private Q_SLOTS:
         QVERIFY(realTunEnableProvider.read());
         QVERIFY(m_service->corePid() != corePid);
         QVERIFY(m_rec.notices.isEmpty());
+    }
+
+    // Quitting while TUN waits for sudo grants nothing: the wish goes from
+    // the settings, saved at once (the rest of the exit may hang until its
+    // guard ends the process), and the next launch asks nothing.
+    void quitDuringTheTunWaitLeavesNoWish()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        // The store keeps the folder it opened first, a sandbox an earlier
+        // case may have taken with it: made again for this case.
+        QVERIFY(preferences().isInit());
+        QString made = QFileInfo(preferences().filePath()).absolutePath();
+        while (!QFileInfo::exists(QFileInfo(made).absolutePath())) made = QFileInfo(made).absolutePath();
+        if (QFileInfo::exists(made)) made.clear();
+        else QVERIFY(QDir().mkpath(QFileInfo(preferences().filePath()).absolutePath()));
+        const auto unmake = qScopeGuard([made] {
+            if (!made.isEmpty()) QDir(made).removeRecursively();
+        });
+        Completer<bool> answer;
+        m_rec.questionOpen = answer;
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &config) { return config.withTun(&Tun::enable, true); });
+        // The settings' debounce has saved the wish by then.
+        run(m_controller->savePreferences());
+        const std::shared_ptr<bool> applied = begin(m_controller->setupClashConfig());
+        QTRY_COMPARE(m_rec.passwordQuestions, 1);
+        QVERIFY(tunAuthorisingProvider.read());
+        const auto stored = [] {
+            Preferences reread(preferences().filePath());
+            const QString text = reread.getString(QStringLiteral("config")).value_or(QString());
+            return Config::compatibleFromJson(QJsonDocument::fromJson(text.toUtf8()).object());
+        };
+        QVERIFY(stored().patchClashConfig.tun.enable);
+        {
+            ManualTimeScope time;
+            m_hang = Completer<bool>();
+            m_rec.proxyStopHangs = true;
+            const std::shared_ptr<bool> exited = begin(m_controller->handleExit());
+            QVERIFY(!*exited);
+            QVERIFY(!patchClashConfigProvider.read().tun.enable);
+            QVERIFY(!stored().patchClashConfig.tun.enable);
+            time.source.advance(3000);
+            QCOMPARE(m_rec.exits, QList<int>{0});
+        }
+        answer.complete(true);
+        m_hang.complete(true);
+        m_hang = Completer<bool>();
+        QTRY_VERIFY(*applied);
+        QVERIFY(!tunAuthorisingProvider.read());
+
+        // The next launch, with what was saved.
+        start(stored());
+        run(m_controller->init());
+        QCOMPARE(m_rec.passwordQuestions, 0);
+        QVERIFY(!realTunEnableProvider.read());
     }
 
     // A configuration the core refuses: the quiet apply gives the failure
