@@ -870,8 +870,10 @@ QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<
 QCoro::Task<> AppController::handleExit()
 {
     m_exiting = true;
-    // Whatever hangs below, the process ends 3 s from now.
-    TimerSource::current().singleShot(3000, nullptr, [exit = m_services.exitProcess] {
+    // Whatever hangs below, the process ends 3 s from now, and the core and
+    // its socket file go first: the end does not return through main.
+    TimerSource::current().singleShot(3000, nullptr, [exit = m_services.exitProcess, self = QPointer<AppController>(this)] {
+        if (self) self->m_core.destroy();
         if (exit) exit(0);
     });
     QPointer<AppController> self(this);
