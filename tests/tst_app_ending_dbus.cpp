@@ -370,6 +370,20 @@ class TestAppEnding : public QObject {
         QVERIFY2(proxied && app.state() == QProcess::Running, output.constData());
     }
 
+    // The program started with the proxy on, the desktop's settings tool
+    // recorded and hanging on the commands that carry `argument`.
+    void startWithAHungTool(testsupport::ToolRecorder &tools, const QString &argument, QProcess &app,
+                            QByteArray &output)
+    {
+        QVERIFY(tools.isValid());
+        tools.passThrough();
+        tools.hangOn("gsettings", argument);
+        QProcessEnvironment extra;
+        tools.addTo(extra);
+        prepare(app, QStringLiteral("offscreen"), extra);
+        startProxied(app, output);
+    }
+
     static void waitForTheEnd(QProcess &app, QByteArray &output)
     {
         QVERIFY(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 120'000));
@@ -423,16 +437,10 @@ private Q_SLOTS:
     void quitWhileAToolHangsSwitchesTheProxyOff()
     {
         testsupport::ToolRecorder tools({"gsettings"}, false);
-        QVERIFY(tools.isValid());
-        tools.passThrough();
-        tools.hangOn("gsettings", "port");
-        QProcessEnvironment extra;
-        tools.addTo(extra);
         QProcess app;
-        prepare(app, QStringLiteral("offscreen"), extra);
         QByteArray output;
         // The start's first command passes through; its first port hangs.
-        startProxied(app, output);
+        startWithAHungTool(tools, QStringLiteral("port"), app, output);
         if (QTest::currentTestFailed()) return;
         QTRY_COMPARE(tools.hung().size(), 1);
         const qint64 hungTool = tools.hung().first();
@@ -448,16 +456,10 @@ private Q_SLOTS:
     void guardedExitRemovesTheCoresSocket()
     {
         testsupport::ToolRecorder tools({"gsettings"}, false);
-        QVERIFY(tools.isValid());
-        tools.passThrough();
-        // Every switching off hangs: at launch (the start ends it) and at quit.
-        tools.hangOn("gsettings", "none");
-        QProcessEnvironment extra;
-        tools.addTo(extra);
         QProcess app;
-        prepare(app, QStringLiteral("offscreen"), extra);
         QByteArray output;
-        startProxied(app, output);
+        // Every switching off hangs: at launch (the start ends it) and at quit.
+        startWithAHungTool(tools, QStringLiteral("none"), app, output);
         if (QTest::currentTestFailed()) return;
         const QString socket = coreSocketOf(app.processId());
         QVERIFY2(socket.startsWith(QLatin1String("/tmp/DovrinSocket_")), qPrintable(socket));
