@@ -453,7 +453,11 @@ QCoro::Task<> AppController::recoverCore(QString message, bool tell, QString not
 {
     QPointer<AppController> self(this);
     const QString crash = message;
-    const QString told = notice.isEmpty() ? tr(QStringLiteral("coreRestarting"), {crash}) : notice;
+    // The lost connection is the system's own mark: only the core's own
+    // words are shown as they came.
+    const QString told = !notice.isEmpty()              ? notice
+                         : crash == kCoreConnectionLost ? tr(QStringLiteral("coreStoppedRestarting"))
+                                                        : tr(QStringLiteral("coreRestarting"), {crash});
     // The core being brought back died: the recovery under way fails.
     if (m_recovering) {
         if (!m_lostWhileRecovering) m_lostWhileRecovering = tr(QStringLiteral("coreStoppedAgain"));
@@ -653,7 +657,11 @@ QCoro::Task<Result<bool>> AppController::requestAdmin(bool enable)
             Completer<platform::AuthorizeOutcome> question;
             m_tunQuestion = question;
             if (m_services.authorizeCore) {
-                outcome = co_await m_services.authorizeCore();
+                // From the password given until sudo has ended (up to its
+                // limit), the wait shows.
+                const std::function<void()> given = [] { tunAuthorisingProvider.set(true); };
+                outcome = co_await m_services.authorizeCore(given);
+                tunAuthorisingProvider.set(false);
             }
             if (self) {
                 m_tunQuestion.reset();
@@ -812,11 +820,20 @@ QCoro::Task<bool> AppController::safeRun(const std::function<QCoro::Task<Result<
 QCoro::Task<> AppController::handleExit()
 {
     m_exiting = true;
-    // Whatever hangs below, the process ends 3 s from now.
-    TimerSource::current().singleShot(3000, nullptr, [exit = m_services.exitProcess] {
+    // Whatever hangs below, the process ends 3 s from now, and the core and
+    // its socket file go first: the end does not return through main.
+    TimerSource::current().singleShot(3000, nullptr, [exit = m_services.exitProcess, self = QPointer<AppController>(this)] {
+        if (self) self->m_core.destroy();
         if (exit) exit(0);
     });
     QPointer<AppController> self(this);
+    // Quitting while TUN waits for its password or sudo grants nothing: the
+    // wish goes, saved at once, so the next launch does not ask unasked.
+    if (m_tunQuestion) {
+        patchClashConfigProvider.notifier().updateState([](const ClashConfig &c) { return c.withTun(&Tun::enable, false); });
+        co_await savePreferences();
+        if (!self) co_return;
+    }
     if (m_services.disposePanel) m_services.disposePanel();
     coreEventManager().dispose();
     // The desktop proxy first, so the user is never left pointing at a dead port.
@@ -1010,6 +1027,8 @@ QCoro::Task<> AppController::deleteProfile(const QString &id)
 QCoro::Task<> AppController::signOut(SignOutReason reason)
 {
     QPointer<AppController> self(this);
+    Q_EMIT signingOut();
+    if (!self) co_return;
     const QList<Profile> profiles = profilesProvider.read();
     const bool hasSubscription = std::any_of(profiles.begin(), profiles.end(),
                                              [](const Profile &p) { return p.id == kSubscriptionProfileId; });
@@ -1053,10 +1072,10 @@ QCoro::Task<Result<Unit>> AppController::removeProfile(const QString &id)
     co_return cleared;
 }
 
-QCoro::Task<Result<Profile>> AppController::downloadProfile(const Profile &profile)
+QCoro::Task<Result<Profile>> AppController::downloadProfile(const Profile &profile, std::shared_ptr<CancelToken> cancel)
 {
     const Profile original = profile;
-    Result<Profile> r = co_await m_profiles.update(original);
+    Result<Profile> r = co_await m_profiles.update(original, std::move(cancel));
     co_return r;
 }
 
@@ -1364,8 +1383,12 @@ AppController::Services AppController::defaultServices()
         configService().dispose();
     };
     s.checkForUpdate = [] { return request().checkForUpdate(); };
-    s.download = [](QString url) { return request().getFileResponseForUrl(std::move(url)); };
-    s.authorizeCore = [] { return platform::system().authorizeCoreWithReason(); };
+    s.download = [](QString url, std::shared_ptr<CancelToken> cancel) {
+        return request().getFileResponseForUrl(std::move(url), std::move(cancel));
+    };
+    s.authorizeCore = [](std::function<void()> passwordGiven) {
+        return platform::system().authorizeCoreWithReason(std::move(passwordGiven));
+    };
     s.coreIsAuthorised = [] { return platform::system().checkIsAdmin(); };
     s.showWindow = [] { return platform::window().show(); };
     s.systemBack = [] { return platform::system().back(); };

@@ -44,11 +44,11 @@ public:
         std::function<void()> clearAccountCache;
         std::function<void()> disposePanel;
         std::function<QCoro::Task<std::optional<UpdateRelease>>()> checkForUpdate;
-        std::function<QCoro::Task<HttpResult>(QString url)> download;
+        std::function<QCoro::Task<HttpResult>(QString url, std::shared_ptr<CancelToken> cancel)> download;
         // Desktop.
         // Asks for the administrator password unless the core has the
-        // rights already.
-        std::function<QCoro::Task<platform::AuthorizeOutcome>()> authorizeCore;
+        // rights already; calls back once the password is given.
+        std::function<QCoro::Task<platform::AuthorizeOutcome>(std::function<void()> passwordGiven)> authorizeCore;
         // Whether the core has the rights, asking nothing.
         std::function<QCoro::Task<bool>()> coreIsAuthorised;
         std::function<QCoro::Task<>()> showWindow;
@@ -144,7 +144,8 @@ public:
     // deleteProfile that says whether the profile's file is gone.
     QCoro::Task<Result<Unit>> removeProfile(const QString &id);
     // Downloads, validates and stores a profile; the updated record.
-    QCoro::Task<Result<Profile>> downloadProfile(const Profile &profile);
+    // Cancelling the token ends the download.
+    QCoro::Task<Result<Profile>> downloadProfile(const Profile &profile, std::shared_ptr<CancelToken> cancel = nullptr);
     QCoro::Task<Result<Unit>> clearEffect(const QString &id);
 
     // The one sign-out: removes the subscription profile ("data") and its
@@ -202,6 +203,8 @@ public:
 Q_SIGNALS:
     // A new configuration file was written for the core.
     void configWritten();
+    // A sign-out begins: downloads for the account end now.
+    void signingOut();
     // The core could not read the stored profile of this id: an apply
     // failed for the profile itself, not for a missing or silent core.
     void profileUnreadable(const QString &id);

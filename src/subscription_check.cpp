@@ -8,6 +8,7 @@
 #include "common/common_print.h"
 #include "common/panel/api_service.h"
 #include "common/panel/config_service.h"
+#include "common/panel/request.h"
 #include "common/timer_source.h"
 #include "common/utils.h"
 #include "controller.h"
@@ -63,7 +64,71 @@ DelayTestPlan uniqueProxies(const GroupList &groups)
     return plan;
 }
 
-SubscriptionCheck::SubscriptionCheck(Hooks hooks, QObject *parent) : QObject(parent), m_hooks(std::move(hooks)) {}
+DownloadRound::DownloadRound(qint64 deadlineMs)
+    : m_token(CancelToken::create()), m_deadlineMs(deadlineMs), m_dueMs(TimerSource::current().monotonicMs() + deadlineMs)
+{
+    const std::weak_ptr<CancelToken> token = m_token;
+    m_timer = TimerSource::current().singleShot(deadlineMs, m_token.get(), [token, deadlineMs] {
+        if (const auto t = token.lock()) t->cancel(Request::downloadTooSlowText(deadlineMs));
+    });
+}
+
+DownloadRound::~DownloadRound()
+{
+    if (m_timer) m_timer->cancel();
+}
+
+bool DownloadRound::over() const
+{
+    // The clock too: a download's own deadline may have ended it first.
+    return m_ended || m_token->isCancelled() || TimerSource::current().monotonicMs() >= m_dueMs;
+}
+
+void DownloadRound::end()
+{
+    m_ended = true;
+    m_token->cancel(QStringLiteral("the download was ended"));
+}
+
+QString DownloadRound::failure(const QString &error) const
+{
+    return over() && !m_ended ? Request::downloadTooSlowText(m_deadlineMs) : error;
+}
+
+SubscriptionCheck::SubscriptionCheck(Hooks hooks, QObject *parent) : QObject(parent), m_hooks(std::move(hooks))
+{
+    if (m_hooks.onSignOut) m_hooks.onSignOut(this, [this] { endDownloads(); });
+}
+
+// A download still running for a check that is gone would go on beside the
+// next check's. Ended on the next turn: ending it now would resume its run
+// inside this destructor.
+SubscriptionCheck::~SubscriptionCheck()
+{
+    for (const std::weak_ptr<DownloadRound> &r : m_rounds) {
+        const auto round = r.lock();
+        if (!round) continue;
+        const std::shared_ptr<CancelToken> token = round->token();
+        QMetaObject::invokeMethod(
+            token.get(), [token] { token->cancel(QStringLiteral("the download was ended")); }, Qt::QueuedConnection);
+    }
+}
+
+std::shared_ptr<DownloadRound> SubscriptionCheck::beginRound()
+{
+    std::erase_if(m_rounds, [](const std::weak_ptr<DownloadRound> &r) { return r.expired(); });
+    auto round = std::make_shared<DownloadRound>(Request::downloadDeadlineMs);
+    m_rounds.push_back(round);
+    return round;
+}
+
+void SubscriptionCheck::endDownloads()
+{
+    // Copies: ending one resumes its run, which may begin or drop rounds.
+    const std::vector<std::weak_ptr<DownloadRound>> rounds = std::exchange(m_rounds, {});
+    for (const std::weak_ptr<DownloadRound> &r : rounds)
+        if (const auto round = r.lock()) round->end();
+}
 
 bool SubscriptionCheck::isValid() const
 {
@@ -266,6 +331,11 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
         const Profile existing = *stored;
         const Stored updated = co_await updateSubscriptionProfile(existing, url);
         if (!self) co_return;
+        if (updated.ended) {
+            log(QStringLiteral("The subscription download was ended (signed out)"));
+            setLoading(false);
+            co_return;
+        }
         if (updated.result.isSuccess()) {
             log(QStringLiteral("订阅配置更新成功"));
             co_await sleepFor(300);
@@ -284,6 +354,11 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
     log(QStringLiteral("开始加载订阅配置"));
     const Stored loaded = co_await loadSubscriptionProfile(url);
     if (!self) co_return;
+    if (loaded.ended) {
+        log(QStringLiteral("The subscription download was ended (signed out)"));
+        setLoading(false);
+        co_return;
+    }
     if (loaded.result.isSuccess()) {
         log(QStringLiteral("订阅配置加载成功"));
         co_await sleepFor(300);
@@ -323,30 +398,35 @@ QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::applyStored()
 QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::loadSubscriptionProfile(QString url)
 {
     QPointer<SubscriptionCheck> self(this);
+    const std::shared_ptr<DownloadRound> round = beginRound();
+    const std::shared_ptr<CancelToken> token = round->token();
     Stored failed;
     failed.result = Result<Unit>::error(QString());
     const QString first = url;
     log(QStringLiteral("尝试使用原始订阅URL加载配置: ") + first);
     const Profile fresh = newSubscriptionProfile(first);
-    Result<Profile> done = co_await m_hooks.downloadProfile(fresh);
+    Result<Profile> done = co_await m_hooks.downloadProfile(fresh, token);
     if (!self) co_return failed;
+    failed.ended = round->ended();
     if (done.isSuccess()) {
         log(QStringLiteral("使用原始订阅URL加载成功"));
     } else {
         log(QStringLiteral("原始订阅URL加载失败: ") + done.message + QStringLiteral("，尝试使用替换后的URL"));
-        failed.result = Result<Unit>::error(done.message);
+        failed.result = Result<Unit>::error(round->failure(done.message));
         const QString replaced = m_hooks.replaceUrl(first);
-        if (replaced.isEmpty() || replaced == first) co_return failed;
+        if (round->over() || replaced.isEmpty() || replaced == first) co_return failed;
         log(QStringLiteral("尝试使用替换后的订阅URL加载配置: ") + replaced);
         const Profile moved = newSubscriptionProfile(replaced);
-        done = co_await m_hooks.downloadProfile(moved);
+        done = co_await m_hooks.downloadProfile(moved, token);
         if (!self) co_return failed;
-        failed.result = Result<Unit>::error(done.message);
+        failed.ended = round->ended();
+        failed.result = Result<Unit>::error(round->failure(done.message));
         if (done.isError()) co_return failed;
         log(QStringLiteral("使用替换后的订阅URL加载成功"));
     }
     // Signed out while it downloaded: the profile must not come back.
-    if (!m_hooks.hasToken()) {
+    if (round->ended() || !m_hooks.hasToken()) {
+        failed.ended = round->ended();
         failed.result = Result<Unit>::error(QStringLiteral("signed out"));
         co_return failed;
     }
@@ -359,6 +439,8 @@ QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::loadSubscriptionProfil
 QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::updateSubscriptionProfile(Profile existing, QString url)
 {
     QPointer<SubscriptionCheck> self(this);
+    const std::shared_ptr<DownloadRound> round = beginRound();
+    const std::shared_ptr<CancelToken> token = round->token();
     Stored failed;
     failed.result = Result<Unit>::error(QString());
     const Profile original = existing;
@@ -369,36 +451,40 @@ QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::updateSubscriptionProf
     std::optional<Profile> result;
     log(QStringLiteral("尝试使用原始订阅URL更新配置: ") + first);
     const Profile withFirst = original.with(&Profile::url, first);
-    const Result<Profile> a = co_await m_hooks.downloadProfile(withFirst);
+    const Result<Profile> a = co_await m_hooks.downloadProfile(withFirst, token);
     if (!self) co_return failed;
+    failed.ended = round->ended();
     if (a.isSuccess()) {
         log(QStringLiteral("使用原始订阅URL更新成功"));
         result = hasReplacement ? a.data->with(&Profile::url, replaced) : *a.data;
     } else {
         log(QStringLiteral("原始订阅URL更新失败: ") + a.message + QStringLiteral("，尝试使用替换后的URL"));
-        failed.result = Result<Unit>::error(a.message);
-        if (!hasReplacement) co_return failed;
+        failed.result = Result<Unit>::error(round->failure(a.message));
+        if (round->over() || !hasReplacement) co_return failed;
         log(QStringLiteral("尝试使用替换后的订阅URL更新配置: ") + replaced);
         const Profile withReplaced = original.with(&Profile::url, replaced);
-        const Result<Profile> r = co_await m_hooks.downloadProfile(withReplaced);
+        const Result<Profile> r = co_await m_hooks.downloadProfile(withReplaced, token);
         if (!self) co_return failed;
+        failed.ended = round->ended();
         if (r.isSuccess()) {
             log(QStringLiteral("使用替换后的订阅URL更新成功"));
             result = *r.data;
         } else {
-            failed.result = Result<Unit>::error(r.message);
+            failed.result = Result<Unit>::error(round->failure(r.message));
             const QString saved = original.url;
-            if (saved.isEmpty() || saved == first || saved == replaced) co_return failed;
+            if (round->over() || saved.isEmpty() || saved == first || saved == replaced) co_return failed;
             log(QStringLiteral("替换后的URL也失败: ") + r.message + QStringLiteral("，尝试使用当前保存的URL: ") + saved);
-            const Result<Profile> s = co_await m_hooks.downloadProfile(original);
+            const Result<Profile> s = co_await m_hooks.downloadProfile(original, token);
             if (!self) co_return failed;
-            failed.result = Result<Unit>::error(s.message);
+            failed.ended = round->ended();
+            failed.result = Result<Unit>::error(round->failure(s.message));
             if (s.isError()) co_return failed;
             log(QStringLiteral("使用当前保存的URL更新成功"));
             result = *s.data;
         }
     }
-    if (!m_hooks.hasToken()) {
+    if (round->ended() || !m_hooks.hasToken()) {
+        failed.ended = round->ended();
         failed.result = Result<Unit>::error(QStringLiteral("signed out"));
         co_return failed;
     }
@@ -469,9 +555,9 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         co_return Result<SubscribeInfo>::success(r.data->data);
     };
     h.replaceUrl = [](QString url) { return utils::replaceSubscribeUrlDomain(url, configService().apiBaseUrl()); };
-    h.downloadProfile = [c](Profile p) -> QCoro::Task<Result<Profile>> {
+    h.downloadProfile = [c](Profile p, std::shared_ptr<CancelToken> cancel) -> QCoro::Task<Result<Profile>> {
         if (!c) co_return Result<Profile>::error(QString());
-        Result<Profile> r = co_await c->downloadProfile(p);
+        Result<Profile> r = co_await c->downloadProfile(p, std::move(cancel));
         co_return r;
     };
     h.applyProfileSilently = [c]() -> QCoro::Task<Applied> {
@@ -533,6 +619,9 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
     h.report = [c](QString text) {
         if (c && c->services().showNotifier) c->services().showNotifier(text);
     };
+    h.onSignOut = [c](QObject *context, std::function<void()> fn) {
+        if (c) QObject::connect(c.data(), &AppController::signingOut, context, std::move(fn));
+    };
     return h;
 }
 
@@ -542,16 +631,19 @@ namespace renew {
 
 namespace {
 
-// Why it failed goes to reasons, once per distinct reason.
-QCoro::Task<std::optional<Profile>> tryUrl(SubscriptionCheck::Hooks hooks, Profile profile, QString url,
-                                           QStringList *reasons)
+// Why it failed goes to reasons, once per distinct reason. Once the
+// renewal's deadline has passed, no further address is tried.
+QCoro::Task<std::optional<Profile>> tryUrl(SubscriptionCheck::Hooks hooks, std::shared_ptr<DownloadRound> round,
+                                           Profile profile, QString url, QStringList *reasons)
 {
+    if (round->over()) co_return std::nullopt;
     log(QStringLiteral("尝试使用订阅URL更新配置: ") + url);
     const Profile withUrl = profile.with(&Profile::url, url);
-    const Result<Profile> done = co_await hooks.downloadProfile(withUrl);
+    const std::shared_ptr<CancelToken> token = round->token();
+    const Result<Profile> done = co_await hooks.downloadProfile(withUrl, token);
     if (done.isError()) {
         log(QStringLiteral("使用订阅URL更新失败: ") + done.message);
-        const QString reason = readableReason(done.message);
+        const QString reason = readableReason(round->failure(done.message));
         if (!reason.isEmpty() && !reasons->contains(reason)) reasons->append(reason);
         co_return std::nullopt;
     }
@@ -601,6 +693,9 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
         co_return false;
     message(localized(&AppLocalizations::updateNodeSubscription, "Updating node subscription..."), busy);
     const Result<SubscribeInfo> answer = co_await hooks.fetchSubscribeInfo();
+    // One deadline for every address the renewal tries.
+    const auto round = std::make_shared<DownloadRound>(Request::downloadDeadlineMs);
+    const std::shared_ptr<CancelToken> token = round->token();
     const Profile stored = storedOrNew();
     const QString saved = stored.url;
     const auto fail = [&](const QString &text) {
@@ -614,9 +709,9 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
             co_return true;
         }
         log(QStringLiteral("获取订阅信息失败，尝试使用本地配置更新: ") + saved);
-        const Result<Profile> refreshed = co_await hooks.downloadProfile(stored);
+        const Result<Profile> refreshed = co_await hooks.downloadProfile(stored, token);
         if (refreshed.isError()) {
-            fail(first + QStringLiteral("，本地配置更新也失败: ") + readableReason(refreshed.message));
+            fail(first + QStringLiteral("，本地配置更新也失败: ") + readableReason(round->failure(refreshed.message)));
             co_return true;
         }
         const std::optional<QString> text = QStringLiteral("使用本地配置更新成功（网络请求失败）");
@@ -634,13 +729,13 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
     std::optional<Profile> result;
     QStringList reasons;
     if (!saved.isEmpty()) {
-        result = co_await tryUrl(hooks, stored, url, &reasons);
+        result = co_await tryUrl(hooks, round, stored, url, &reasons);
         const QString movedUrl = hooks.replaceUrl(url);
         if (!result && !movedUrl.isEmpty() && movedUrl != url)
-            result = co_await tryUrl(hooks, stored, movedUrl, &reasons);
+            result = co_await tryUrl(hooks, round, stored, movedUrl, &reasons);
         const QString movedSaved = hooks.replaceUrl(saved);
         if (!result && saved != url && movedSaved != url && movedSaved != movedUrl)
-            result = co_await tryUrl(hooks, stored, saved, &reasons);
+            result = co_await tryUrl(hooks, round, stored, saved, &reasons);
         if (!result) {
             fail(withReasons(QStringLiteral("更新配置失败: 无法使用任何URL更新配置"), reasons));
             co_return true;
@@ -651,10 +746,10 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
     }
 
     const Profile fresh = newSubscriptionProfile(url);
-    result = co_await tryUrl(hooks, fresh, url, &reasons);
+    result = co_await tryUrl(hooks, round, fresh, url, &reasons);
     if (!result) {
         const QString movedUrl = hooks.replaceUrl(url);
-        result = co_await tryUrl(hooks, fresh, movedUrl, &reasons);
+        result = co_await tryUrl(hooks, round, fresh, movedUrl, &reasons);
     }
     if (!result) {
         fail(withReasons(QStringLiteral("导入配置失败: 无法使用任何URL加载配置"), reasons));

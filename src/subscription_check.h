@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 #include "models/panel/subscription.h"
@@ -23,6 +25,35 @@
 #include "providers/subscription_status.h"
 
 class AppController;
+class CancelToken;
+class TimerHandle;
+
+// One update's downloads, whichever addresses it tries: one deadline for
+// them all (the download deadline, counted from the update's start), and a
+// way to end the download in progress. Each download carries its token.
+class DownloadRound {
+public:
+    explicit DownloadRound(qint64 deadlineMs);
+    ~DownloadRound();
+    DownloadRound(const DownloadRound &) = delete;
+    DownloadRound &operator=(const DownloadRound &) = delete;
+
+    std::shared_ptr<CancelToken> token() const { return m_token; }
+    // Ended, or past its deadline: no further address is tried.
+    bool over() const;
+    bool ended() const { return m_ended; }
+    void end();
+    // What a download that failed in this round comes to: the deadline's
+    // words once it has passed, else its own.
+    QString failure(const QString &error) const;
+
+private:
+    std::shared_ptr<CancelToken> m_token;
+    std::shared_ptr<TimerHandle> m_timer;
+    qint64 m_deadlineMs;
+    qint64 m_dueMs;
+    bool m_ended = false;
+};
 
 class SubscriptionCheck : public QObject {
     Q_OBJECT
@@ -44,8 +75,9 @@ public:
         std::function<QCoro::Task<Result<SubscribeInfo>>()> fetchSubscribeInfo;
         // The address moved onto the panel host in use.
         std::function<QString(QString)> replaceUrl;
-        // Downloads, validates and stores the profile's document.
-        std::function<QCoro::Task<Result<Profile>>(Profile)> downloadProfile;
+        // Downloads, validates and stores the profile's document; cancelling
+        // the token ends the download.
+        std::function<QCoro::Task<Result<Profile>>(Profile, std::shared_ptr<CancelToken>)> downloadProfile;
         // Applies the current profile without the guard; the failure comes back.
         std::function<QCoro::Task<Applied>()> applyProfileSilently;
         std::function<void(Profile)> addProfile;
@@ -60,10 +92,13 @@ public:
         // The owner is still on screen.
         std::function<bool()> isValid;
         std::function<void(bool)> setLoading;
+        // Calls back, while the context lives, when a sign-out begins.
+        std::function<void(QObject *context, std::function<void()>)> onSignOut;
     };
     static Hooks fromController(AppController &controller);
 
     explicit SubscriptionCheck(Hooks hooks, QObject *parent = nullptr);
+    ~SubscriptionCheck() override;
 
     // The check; completes without a result and never fails.
     QCoro::Task<> run(bool forceUpdate = false);
@@ -80,13 +115,19 @@ public:
     // The answer's status; stores the record. Answers whether it is valid.
     bool handleSubscriptionInfo(const SubscribeInfo &info);
 
+    // Ends the downloads in progress; their runs end without a word.
+    void endDownloads();
+
 private:
     // How a load or an update ended: failed in its download (with the
     // store) or in the apply after it.
     struct Stored {
         Result<Unit> result;
         bool inApply = false;
+        // Ended by endDownloads: nothing more is done or told.
+        bool ended = false;
     };
+    std::shared_ptr<DownloadRound> beginRound();
     QCoro::Task<Stored> loadSubscriptionProfile(QString url);
     QCoro::Task<Stored> updateSubscriptionProfile(Profile existing, QString url);
     QCoro::Task<Stored> applyStored();
@@ -104,6 +145,7 @@ private:
     int m_awaitingAnswer = 0;
     bool m_forceJoined = false;
     QStringList m_told;
+    std::vector<std::weak_ptr<DownloadRound>> m_rounds;
 };
 
 // A failure's reason as the user reads it: the core's silence and a full

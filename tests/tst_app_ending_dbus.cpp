@@ -46,14 +46,14 @@ QString desktopProxyMode()
     return gsettings({"get", "org.gnome.system.proxy", "mode"});
 }
 
-// The processes whose parent is `pid`, by their names.
-QStringList childrenOf(qint64 pid)
+// The processes whose parent is `pid`: their ids and names.
+QList<QPair<qint64, QString>> childProcessesOf(qint64 pid)
 {
-    QStringList names;
+    QList<QPair<qint64, QString>> children;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
-        entry.toLongLong(&number);
+        const qint64 child = entry.toLongLong(&number);
         if (!number) continue;
         QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly)) continue;
@@ -64,9 +64,30 @@ QStringList childrenOf(qint64 pid)
         if (open < 0 || close < open) continue;
         const QList<QByteArray> rest = line.mid(close + 2).split(' ');
         if (rest.size() > 1 && rest.at(1).toLongLong() == pid)
-            names << QString::fromUtf8(line.mid(open + 1, close - open - 1));
+            children.append({child, QString::fromUtf8(line.mid(open + 1, close - open - 1))});
     }
+    return children;
+}
+
+// The processes whose parent is `pid`, by their names.
+QStringList childrenOf(qint64 pid)
+{
+    QStringList names;
+    for (const auto &child : childProcessesOf(pid)) names << child.second;
     return names;
+}
+
+// The socket the program's core was started with (its one argument).
+QString coreSocketOf(qint64 pid)
+{
+    for (const auto &child : childProcessesOf(pid)) {
+        if (child.second != QLatin1String("DovrinCore")) continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child.first));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+        if (arguments.size() > 1) return QString::fromLocal8Bit(arguments.at(1));
+    }
+    return {};
 }
 
 bool endedBadly(const QByteArray &output)
@@ -350,6 +371,20 @@ class TestAppEnding : public QObject {
         QVERIFY2(proxied && app.state() == QProcess::Running, output.constData());
     }
 
+    // The program started with the proxy on, the desktop's settings tool
+    // recorded and hanging on the commands that carry `argument`.
+    void startWithAHungTool(testsupport::ToolRecorder &tools, const QString &argument, QProcess &app,
+                            QByteArray &output)
+    {
+        QVERIFY(tools.isValid());
+        tools.passThrough();
+        tools.hangOn("gsettings", argument);
+        QProcessEnvironment extra;
+        tools.addTo(extra);
+        prepare(app, QStringLiteral("offscreen"), extra);
+        startProxied(app, output);
+    }
+
     static void waitForTheEnd(QProcess &app, QByteArray &output)
     {
         QVERIFY(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 120'000));
@@ -403,16 +438,10 @@ private Q_SLOTS:
     void quitWhileAToolHangsSwitchesTheProxyOff()
     {
         testsupport::ToolRecorder tools({"gsettings"}, false);
-        QVERIFY(tools.isValid());
-        tools.passThrough();
-        tools.hangOn("gsettings", "port");
-        QProcessEnvironment extra;
-        tools.addTo(extra);
         QProcess app;
-        prepare(app, QStringLiteral("offscreen"), extra);
         QByteArray output;
         // The start's first command passes through; its first port hangs.
-        startProxied(app, output);
+        startWithAHungTool(tools, QStringLiteral("port"), app, output);
         if (QTest::currentTestFailed()) return;
         QTRY_COMPARE(tools.hung().size(), 1);
         const qint64 hungTool = tools.hung().first();
@@ -491,6 +520,27 @@ private Q_SLOTS:
         QVERIFY(!output.contains("system proxy: still set"));
         QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
         waitForTheEnd(app, output);
+    }
+
+    // The stop at quit hangs past the exit's guard, which ends the program:
+    // the core's socket file goes with it all the same.
+    void guardedExitRemovesTheCoresSocket()
+    {
+        testsupport::ToolRecorder tools({"gsettings"}, false);
+        QProcess app;
+        QByteArray output;
+        // Every switching off hangs: at launch (the start ends it) and at quit.
+        startWithAHungTool(tools, QStringLiteral("none"), app, output);
+        if (QTest::currentTestFailed()) return;
+        const QString socket = coreSocketOf(app.processId());
+        QVERIFY2(socket.startsWith(QLatin1String("/tmp/DovrinSocket_")), qPrintable(socket));
+        QVERIFY(QFileInfo::exists(socket));
+        const int hungBefore = int(tools.hung().size());
+        QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+        // The quit's stop is the one that hangs; the guard ends the program.
+        QTRY_COMPARE(int(tools.hung().size()), hungBefore + 1);
+        waitForTheEnd(app, output);
+        QVERIFY2(!QFileInfo::exists(socket), qPrintable(socket));
     }
 
     // A session manager asks for a save at times of its own (a checkpoint)

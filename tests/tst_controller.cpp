@@ -1,6 +1,8 @@
 // The application controller against the stand-in core as a child process,
 // with the desktop, panel and interface replaced by recording fakes.
+#include <QDir>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -82,7 +84,7 @@ class TestController : public QObject {
     AppController::Services fakes()
     {
         AppController::Services s;
-        s.download = [this](QString url) -> QCoro::Task<HttpResult> {
+        s.download = [this](QString url, std::shared_ptr<CancelToken>) -> QCoro::Task<HttpResult> {
             m_rec.downloads.append(url);
             if (m_rec.downloadBody) {
                 HttpResponse response;
@@ -94,9 +96,11 @@ class TestController : public QObject {
             error.message = QStringLiteral("offline");
             co_return HttpResult::failure(error);
         };
-        s.authorizeCore = [this]() -> QCoro::Task<platform::AuthorizeOutcome> {
+        s.authorizeCore = [this](std::function<void()> passwordGiven) -> QCoro::Task<platform::AuthorizeOutcome> {
             if (m_rec.coreAuthorised) co_return platform::AuthorizeOutcome(AuthorizeCode::none);
             ++m_rec.passwordQuestions;
+            // Typed: sudo runs until the question is completed.
+            if (!m_rec.authorizeDismissed && passwordGiven) passwordGiven();
             if (m_rec.questionOpen) {
                 const Completer<bool> open = *m_rec.questionOpen;
                 co_await open.wait();
@@ -548,7 +552,7 @@ private Q_SLOTS:
         QTRY_VERIFY(isStartProvider.read());
         testsupport::WatchedTimeScope time;
         const QString restarting =
-            QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+            QStringLiteral("The proxy core stopped unexpectedly and is being started again.");
 
         const qint64 first = crashAndRecover(time);
         QVERIFY(first > 0 && m_service->corePid() != first);
@@ -919,7 +923,7 @@ private Q_SLOTS:
         QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
         QVERIFY2(m_rec.notices.size() == 1, qPrintable(m_rec.notices.join(QLatin1Char('|'))));
         QCOMPARE(m_rec.notices, QStringList{QStringLiteral(
-                                    "The proxy core stopped unexpectedly (socket done) and is being started again.")});
+                                    "The proxy core stopped unexpectedly and is being started again.")});
         QCOMPARE(m_rec.messages,
                  QStringList{QStringLiteral("The proxy core stopped and could not be restarted, so the connection and "
                                             "the system proxy are off. It did not answer after its restart.")});
@@ -1001,7 +1005,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // "" none
         const QString silent = QStringLiteral("The proxy core did not answer for 10 s and is being started again.");
         const QString died =
-            QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+            QStringLiteral("The proxy core stopped unexpectedly and is being started again.");
         const QString off = QStringLiteral("The proxy core stopped and could not be restarted, so the connection "
                                            "and the system proxy are off. ");
         QTest::newRow("stops answering; the next core runs") << true << true << silent << "";
@@ -1445,6 +1449,62 @@ private Q_SLOTS:
         QVERIFY(realTunEnableProvider.read());
         QVERIFY(m_service->corePid() != corePid);
         QVERIFY(m_rec.notices.isEmpty());
+    }
+
+    // Quitting while TUN waits for sudo grants nothing: the wish goes from
+    // the settings, saved at once (the rest of the exit may hang until its
+    // guard ends the process), and the next launch asks nothing.
+    void quitDuringTheTunWaitLeavesNoWish()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        // The store keeps the folder it opened first, a sandbox an earlier
+        // case may have taken with it: made again for this case.
+        QVERIFY(preferences().isInit());
+        QString made = QFileInfo(preferences().filePath()).absolutePath();
+        while (!QFileInfo::exists(QFileInfo(made).absolutePath())) made = QFileInfo(made).absolutePath();
+        if (QFileInfo::exists(made)) made.clear();
+        else QVERIFY(QDir().mkpath(QFileInfo(preferences().filePath()).absolutePath()));
+        const auto unmake = qScopeGuard([made] {
+            if (!made.isEmpty()) QDir(made).removeRecursively();
+        });
+        Completer<bool> answer;
+        m_rec.questionOpen = answer;
+        patchClashConfigProvider.notifier().updateState(
+            [](const ClashConfig &config) { return config.withTun(&Tun::enable, true); });
+        // The settings' debounce has saved the wish by then.
+        run(m_controller->savePreferences());
+        const std::shared_ptr<bool> applied = begin(m_controller->setupClashConfig());
+        QTRY_COMPARE(m_rec.passwordQuestions, 1);
+        QVERIFY(tunAuthorisingProvider.read());
+        const auto stored = [] {
+            Preferences reread(preferences().filePath());
+            const QString text = reread.getString(QStringLiteral("config")).value_or(QString());
+            return Config::compatibleFromJson(QJsonDocument::fromJson(text.toUtf8()).object());
+        };
+        QVERIFY(stored().patchClashConfig.tun.enable);
+        {
+            ManualTimeScope time;
+            m_hang = Completer<bool>();
+            m_rec.proxyStopHangs = true;
+            const std::shared_ptr<bool> exited = begin(m_controller->handleExit());
+            QVERIFY(!*exited);
+            QVERIFY(!patchClashConfigProvider.read().tun.enable);
+            QVERIFY(!stored().patchClashConfig.tun.enable);
+            time.source.advance(3000);
+            QCOMPARE(m_rec.exits, QList<int>{0});
+        }
+        answer.complete(true);
+        m_hang.complete(true);
+        m_hang = Completer<bool>();
+        QTRY_VERIFY(*applied);
+        QVERIFY(!tunAuthorisingProvider.read());
+
+        // The next launch, with what was saved.
+        start(stored());
+        run(m_controller->init());
+        QCOMPARE(m_rec.passwordQuestions, 0);
+        QVERIFY(!realTunEnableProvider.read());
     }
 
     // A configuration the core refuses: the quiet apply gives the failure

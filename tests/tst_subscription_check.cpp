@@ -23,6 +23,7 @@
 #include "providers/subscription_status.h"
 #include "subscription_check.h"
 #include "support/test_support.h"
+#include "support/watched_clock.h"
 
 // Named, not anonymous: the test class holds these as members.
 namespace subscription_check_test {
@@ -79,7 +80,7 @@ class TestSubscriptionCheck : public QObject {
 
     StandinProcess m_standin;
     std::unique_ptr<ApiService> m_api;
-    std::unique_ptr<ManualTimeScope> m_time;
+    std::unique_ptr<testsupport::WatchedTimeScope> m_time;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProfileStore> m_store;
     CheckRecord m_rec;
@@ -100,10 +101,10 @@ class TestSubscriptionCheck : public QObject {
             if (m_replaceTo.isEmpty()) return url;
             return utils::replaceSubscribeUrlDomain(url, m_replaceTo);
         };
-        h.downloadProfile = [this](Profile p) -> QCoro::Task<Result<Profile>> {
+        h.downloadProfile = [this](Profile p, std::shared_ptr<CancelToken> cancel) -> QCoro::Task<Result<Profile>> {
             m_rec.downloads.append(p.url);
             if (!m_rec.downloadFailure.isEmpty()) co_return Result<Profile>::error(m_rec.downloadFailure);
-            Result<Profile> r = co_await m_store->update(p);
+            Result<Profile> r = co_await m_store->update(p, std::move(cancel));
             co_return r;
         };
         h.applyProfileSilently = [this]() -> QCoro::Task<SubscriptionCheck::Applied> {
@@ -228,13 +229,15 @@ private Q_SLOTS:
         resetState();
         resetSubscriptionStatus();
         clearAccountData();
-        m_time = std::make_unique<ManualTimeScope>();
+        m_time = std::make_unique<testsupport::WatchedTimeScope>();
         m_api = std::make_unique<ApiService>(std::make_shared<MemoryCredentialStore>());
         QCoro::waitFor(m_api->saveToken(kCheckToken));
         m_dir = std::make_unique<QTemporaryDir>();
         const QString dir = m_dir->path();
         m_store = std::make_unique<ProfileStore>(ProfileStore::Hooks{
-            [](QString url) { return request().getFileResponseForUrl(std::move(url)); },
+            [](QString url, std::shared_ptr<CancelToken> cancel) {
+                return request().getFileResponseForUrl(std::move(url), std::move(cancel));
+            },
             [](QByteArray bytes) -> QCoro::Task<QString> {
                 co_return bytes.contains("proxies:") ? QString() : QStringLiteral("no proxies in profile");
             },
@@ -677,6 +680,90 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rec.loading.size(), qsizetype(4));
         QVERIFY(m_rec.reports.isEmpty());
         QVERIFY(!subscriptionFailureProvider.read().has_value());
+    }
+
+    // One deadline for an update, whichever addresses it tries: it runs from
+    // the first address's start, a later address gets what is left, and
+    // the user is told once it has passed. The clock moves a second at a
+    // time under the trickling replies (a silent one is run out at its
+    // receive limit).
+    void oneDeadlinePerUpdate_data()
+    {
+        QTest::addColumn<QString>("road");      // "load", "update" (a profile stored a day ago), "renew"
+        QTest::addColumn<bool>("firstSilent");  // the first address never answers; else it trickles too
+        QTest::addColumn<QStringList>("downloads");
+        QTest::addColumn<QString>("told");      // %1: the deadline's words
+        QTest::newRow("first load, both addresses trickle")
+            << "load" << false << QStringList{"A"} << "The servers of your subscription could not be loaded: %1";
+        QTest::newRow("update, the first address silent, the second trickles")
+            << "update" << true << QStringList{"A", "R"}
+            << "The servers of your subscription could not be updated, those loaded before stay in use: %1";
+        QTest::newRow("renewal from the node sheet, the first silent")
+            << "renew" << true << QStringList{"A", "R"} << "%1";
+    }
+    void oneDeadlinePerUpdate()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, firstSilent);
+        QFETCH(QStringList, downloads);
+        QFETCH(QString, told);
+        const testsupport::ScopedLanguage language(QStringLiteral("en"));
+        setSubscription({});
+        const QString a = m_standin.url("/sub/sub-token");
+        const QString r = QStringLiteral("http://localhost:%1/sub/sub-token").arg(m_standin.port());
+        m_replaceTo = QStringLiteral("http://localhost:%1").arg(m_standin.port());
+        if (road != "load") {
+            const QDateTime updated = TimerSource::current().now().addSecs(-25 * 3600);
+            profilesProvider.notifier().setProfile(storedSubscription(a, updated));
+            currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
+        }
+        if (firstSilent) m_standin.script(QJsonObject{{"path", "/sub/sub-token"}, {"hang", true}, {"times", 1}});
+        m_standin.script(StandinProcess::tricklingForever("/sub/sub-token"));
+
+        SubscriptionCheck check(hooks());
+        auto done = std::make_shared<bool>(false);
+        QList<QPair<QString, int>> messages;
+        if (road == "renew") {
+            [](SubscriptionCheck::Hooks h, QList<QPair<QString, int>> *out, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+                co_await renew::renewSubscription(
+                    h, [out](QString t, int k) { out->append({t, k}); }, [] { return true; });
+                *flag = true;
+            }(hooks(), &messages, done);
+        } else {
+            [](SubscriptionCheck &c, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+                co_await c.run(false);
+                *flag = true;
+            }(check, done);
+        }
+        constexpr int deadline = int(Request::downloadDeadlineMs / 1000);
+        int spent = 0;
+        QTRY_COMPARE(m_standin.log("/sub/sub-token").size(), qsizetype(1));
+        if (firstSilent) {
+            // Sent, and its receive limit runs: the silence ends there.
+            QTRY_VERIFY(m_time->source.isArmed(Request::inactivityTimeoutMs));
+            m_time->source.advance(Request::inactivityTimeoutMs);
+            spent = int(Request::inactivityTimeoutMs / 1000);
+            QTRY_COMPARE(m_standin.log("/sub/sub-token").size(), qsizetype(2));
+        }
+        const int seconds = testsupport::moveWhileTrickling(m_time->source, [done] { return *done; },
+                                                            Request::inactivityTimeoutMs, deadline - spent);
+        QVERIFY2(seconds >= 0, "the update stopped waiting on the clock");
+        QCOMPARE(spent + seconds, deadline);
+        QTRY_VERIFY(*done);
+        QStringList seen;
+        for (const QString &u : m_rec.downloads) seen << (u == a ? "A" : u == r ? "R" : u);
+        QCOMPARE(seen, downloads);
+        const QString words = Request::downloadTooSlowText(Request::downloadDeadlineMs);
+        if (road == "renew") {
+            QVERIFY(!messages.isEmpty());
+            QVERIFY2(messages.last().first.endsWith(words), qPrintable(messages.last().first));
+            QCOMPARE(messages.last().second, int(renew::error));
+        } else {
+            QCOMPARE(m_rec.reports, QStringList{told.arg(words)});
+        }
+        // Nothing was stored in place of the profile in use.
+        const std::optional<Profile> data = getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId);
+        QCOMPARE(data ? data->url : QString(), road == "load" ? QString() : a);
     }
 
     // A subscription address that serves far more than the cap: refused at

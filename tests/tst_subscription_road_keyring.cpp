@@ -8,6 +8,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "common/panel/request.h"
 #include "controller.h"
 #include "manager/status_manager.h"
 #include "pages/page_routes.h"
@@ -83,6 +84,27 @@ private Q_SLOTS:
         pageroutes::open(window.home(), QStringLiteral("/login"));
         QTRY_VERIFY(qobject_cast<LoginPage *>(window.app->navigator()->topPage()));
         QVERIFY(!getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
+
+        // Signed out while the subscription's servers still trickle in: the
+        // sign-out ends that download, says nothing of it, and the next
+        // sign-in's check downloads alone.
+        window.panel.script(QJsonObject{{"path", "/sub/sub-token"}, {"endless", true}, {"sliceBytes", 16},
+                                        {"trickleMs", 4}, {"times", 2}});
+        const QString subscription = QStringLiteral("/sub/sub-token");
+        for (int signIn = 2; signIn <= 3; ++signIn) {
+            QVERIFY(window.submitSignIn());
+            QTRY_COMPARE(window.panel.log(subscription).size(), qsizetype(signIn));
+            QCOMPARE(request().downloadClient()->inFlight(), 1);
+            QCoro::waitFor(window.app->controller()->signOut(AppController::SignOutReason::logout));
+            // The stand-in tells once the client has closed the connection.
+            QTRY_VERIFY(window.panel.log(subscription).last().toObject().contains("bodyBytesSent"));
+            QCOMPARE(request().downloadClient()->inFlight(), 0);
+            pageroutes::open(window.home(), QStringLiteral("/login"));
+            QTRY_VERIFY(qobject_cast<LoginPage *>(window.app->navigator()->topPage()));
+        }
+        QVERIFY(!getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
+        QVERIFY2(notices.filter(QStringLiteral("subscription")).isEmpty(), qPrintable(notices.join(QLatin1Char('|'))));
+        QCOMPARE(linesWith(window.logs, QStringLiteral("The subscription download was ended")), 2);
 
         // The disk is full when the subscription's servers are stored at
         // the next sign-in: a notice says so, and the dashboard says why

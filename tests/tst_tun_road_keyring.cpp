@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <csignal>
+
 #include "application.h"
 #include "common/app_path.h"
 #include "common/debouncer.h"
@@ -16,8 +18,10 @@
 #include "core/core_controller.h"
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
+#include "manager/status_manager.h"
 #include "plugins/proxy.h"
 #include "providers/subscription_status.h"
+#include "support/accessibility_events.h"
 #include "support/tool_recorder.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/feature_widgets.h"
@@ -152,6 +156,30 @@ private Q_SLOTS:
         QTRY_VERIFY(controllerSettled());
         QCOMPARE(answerer.questions, 2);
         QCOMPARE(sudo.runs().size(), 1);
+        QVERIFY(!tun->switchWidget()->value());
+
+        // A sudo that does not end: from the password given until sudo has
+        // ended, a card over every page says what is awaited, and a screen
+        // reader hears it.
+        testsupport::AccessibilityEvents heard;
+        answerer.dismiss = false;
+        sudo.hangOn("sudo", "chown");
+        LoadingIndicator *wait = app->findChild<StatusManager *>()->loadingIndicator();
+        QVERIFY(!wait->isShown());
+        QTest::mouseClick(tun->switchWidget(), Qt::LeftButton);
+        QTRY_COMPARE(sudo.hung().size(), 1);
+        QCOMPARE(answerer.questions, 3);
+        const QString waiting = QStringLiteral("Waiting for administrator rights for TUN...");
+        QTRY_VERIFY(wait->isShown());
+        QCOMPARE(wait->text()->text(), waiting);
+        QVERIFY(wait->text()->isVisible());
+        QTRY_VERIFY(heard.shownMessages().contains(waiting));
+        QCOMPARE(heard.shownMessages().count(waiting), 1);
+        QTRY_COMPARE(wait->animation()->value(), 1.0);
+        testsupport::keepShot(*app, QStringLiteral("dashboard-road-tun-waiting"));
+        QCOMPARE(::kill(pid_t(sudo.hung().first()), SIGKILL), 0);
+        QTRY_VERIFY(!wait->isShown());
+        QTRY_VERIFY(controllerSettled());
         QVERIFY(!tun->switchWidget()->value());
 
         QCoro::waitFor(apiService().clearSavedToken());

@@ -32,10 +32,10 @@ QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes
     co_return error;
 }
 
-QCoro::Task<Result<Profile>> ProfileStore::update(const Profile &profile)
+QCoro::Task<Result<Profile>> ProfileStore::update(const Profile &profile, std::shared_ptr<CancelToken> cancel)
 {
     const Profile original = profile;
-    HttpResult reply = co_await m_hooks.download(original.url);
+    HttpResult reply = co_await m_hooks.download(original.url, std::move(cancel));
     if (!reply.ok())
         co_return Result<Profile>::error(reply.error ? reply.error->message : QStringLiteral("download failed"));
     const HttpResponse &response = *reply.response;

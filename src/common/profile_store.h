@@ -17,8 +17,9 @@ bool isValidProfileId(const QString &id);
 class ProfileStore {
 public:
     struct Hooks {
-        // One GET of the address, the body and headers whole.
-        std::function<QCoro::Task<HttpResult>(QString url)> download;
+        // One GET of the address, the body and headers whole; cancelling the
+        // token (when given) ends it.
+        std::function<QCoro::Task<HttpResult>(QString url, std::shared_ptr<CancelToken> cancel)> download;
         // "" when the core accepts the document, else its error text.
         std::function<QCoro::Task<QString>(QByteArray bytes)> validate;
         // The file of a profile id.
@@ -31,7 +32,8 @@ public:
     // The profile's file exists.
     bool check(const Profile &profile) const;
     // Downloads, validates and stores the document; the updated record.
-    QCoro::Task<Result<Profile>> update(const Profile &profile);
+    // Cancelling the token ends the download.
+    QCoro::Task<Result<Profile>> update(const Profile &profile, std::shared_ptr<CancelToken> cancel = nullptr);
     // Validates and stores bytes as the profile's document.
     QCoro::Task<Result<Profile>> saveFile(const Profile &profile, const QByteArray &bytes);
     // Downloads the document when the profile has an address and no file

@@ -50,7 +50,7 @@ QString sudoReason(const QByteArray &standardError)
 
 } // namespace
 
-QCoro::Task<AuthorizeOutcome> System::authorizeCoreWithReason()
+QCoro::Task<AuthorizeOutcome> System::authorizeCoreWithReason(std::function<void()> passwordGiven)
 {
     // Awaited outside the condition: GCC 12 mishandles co_await inside one.
     const bool admin = co_await checkIsAdmin();
@@ -68,6 +68,7 @@ QCoro::Task<AuthorizeOutcome> System::authorizeCoreWithReason()
     QByteArray input = password->toUtf8() + '\n';
     password->fill(QChar(0));
     password.reset();
+    if (passwordGiven) passwordGiven();
 
     const QString corePath = m_hooks.corePath();
     const QList<QStringList> steps = {

@@ -55,7 +55,8 @@ public:
     // error: a command failed, or the question was dismissed (then nothing
     // ran).
     QCoro::Task<AuthorizeCode> authorizeCore();
-    QCoro::Task<AuthorizeOutcome> authorizeCoreWithReason();
+    // passwordGiven is called once the password is in, before sudo runs.
+    QCoro::Task<AuthorizeOutcome> authorizeCoreWithReason(std::function<void()> passwordGiven = {});
     // Hides the window to the tray; where the desktop has no tray to bring
     // it back from, minimises it instead.
     QCoro::Task<> back();

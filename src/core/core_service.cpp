@@ -66,6 +66,12 @@ QString readableCoreFailure(const QString &message)
     return message == kCoreNoAnswer ? AppLocalizations().coreDidNotAnswer() : message;
 }
 
+QString readableCoreCrash(const QString &message)
+{
+    if (message.isEmpty() || message == kCoreConnectionLost) return AppLocalizations().coreStoppedUnexpectedly();
+    return AppLocalizations().coreStoppedUnexpectedlySaying(message);
+}
+
 bool answerFitsMethod(ActionMethod method, const ActionResult &answer)
 {
     // An error of "getConfig" carries its message in whatever form.
@@ -329,7 +335,7 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
         Q_EMIT lineDropped(reason);
     });
     connect(m_link, &CoreLink::inputEnded, this, [this] {
-        Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, QStringLiteral("socket done")});
+        Q_EMIT eventReceived(CoreEvent{CoreEventType::crash, kCoreConnectionLost});
     });
     ++m_heard;
     m_device = device;

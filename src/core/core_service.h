@@ -28,6 +28,12 @@ inline const QString kCoreNoAnswer = QStringLiteral("core did not answer");
 // The user's words for a failure a core operation gave back: the no-answer
 // mark in the user's language; anything else (the core's own words) as it is.
 QString readableCoreFailure(const QString &message);
+// The data of the crash event the service raises itself when the core's
+// connection ends: a mark for the code that reads the event, never shown.
+inline const QString kCoreConnectionLost = QStringLiteral("socket done");
+// A crash of the core as the user reads it: that it stopped unexpectedly,
+// in the user's language, and the core's own words when it sent any.
+QString readableCoreCrash(const QString &message);
 
 class CoreHandlerInterface : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "common/timer_source.h"
 #include "controller.h"
 #include "core/core_controller.h"
+#include "core/core_service.h"
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
@@ -183,7 +184,7 @@ QCoro::Task<> CoreManager::crashed(QString message)
     // Under a running proxy the user's connection went with the core: the
     // controller's recovery tells the crash together with what it does.
     const bool recover = connected && isStartProvider.read() && m_hooks.recoverCore;
-    if (tell && !recover && m_hooks.showNotifier) m_hooks.showNotifier(message);
+    if (tell && !recover && m_hooks.showNotifier) m_hooks.showNotifier(readableCoreCrash(message));
     if (!connected) co_return;
     coreStatusProvider.set(CoreStatus::disconnected);
     if (m_hooks.shutdownCore) co_await m_hooks.shutdownCore();

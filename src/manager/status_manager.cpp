@@ -294,21 +294,47 @@ LoadingIndicator::LoadingIndicator(QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("loadingText"));
     label->setFont(noticeFont(this));
-    auto setText = [label] {
-        label->setText(AppLocalizations::current() ? appLocalizations().loading() : QStringLiteral("Loading..."));
+    // The TUN authorisation's wait says what it waits for, and is heard.
+    m_tunWait = new WaitingWords;
+    m_tunWait->setObjectName(QStringLiteral("tunAuthorising"));
+    accessible::setOutcome(m_tunWait);
+    auto *tunRow = new QHBoxLayout(m_tunWait);
+    tunRow->setContentsMargins(0, 0, 0, 0);
+    m_tunText = new QLabel;
+    m_tunText->setTextFormat(Qt::PlainText);
+    m_tunText->setFont(noticeFont(this));
+    m_tunText->setWordWrap(true);
+    tunRow->addWidget(m_tunText);
+    auto setText = [label, tun = m_tunText, wait = m_tunWait] {
+        const bool loaded = AppLocalizations::current();
+        label->setText(loaded ? appLocalizations().loading() : QStringLiteral("Loading..."));
+        tun->setText(loaded ? appLocalizations().tunAuthorising() : QStringLiteral("Waiting for administrator rights for TUN..."));
+        wait->setAccessibleName(tun->text());
     };
     setText();
     connect(l10n::LocaleNotifier::instance(), &l10n::LocaleNotifier::localeChanged, label, setText);
+    // On the card's fill, in every state: under a modal sheet the labels
+    // count as disabled and would fade.
+    followTheme(this, [this, label] {
+        for (QLabel *text : {label, m_tunText}) {
+            QPalette palette = text->palette();
+            palette.setColor(QPalette::All, QPalette::WindowText, Theme::colors(this).onSurface);
+            text->setPalette(palette);
+        }
+    });
     auto *circle = new CommonCircleLoading;
     circle->setFixedSize(32, 32);
     row->addWidget(label, 1);
+    row->addWidget(m_tunWait, 1);
     row->addWidget(circle);
+    m_loadingText = label;
     connect(m_animation, &AnimationController::valueChanged, this, [this] { place(); });
     connect(m_animation, &AnimationController::statusChanged, this, [this](AnimationController::Status s) {
         if (s == AnimationController::Status::dismissed) hide();
     });
     loadingProvider.listen(this, [this](bool) { refresh(); });
     isMobileViewProvider.listen(this, [this](bool) { refresh(); });
+    tunAuthorisingProvider.listen(this, [this](bool) { refresh(); });
     hide();
     refresh();
 }
@@ -320,7 +346,14 @@ QSize LoadingIndicator::sizeHint() const
 
 void LoadingIndicator::refresh()
 {
-    const bool shown = loadingProvider.read() && isMobileViewProvider.read();
+    // The TUN authorisation's wait shows in both layouts: nothing else
+    // tells that sudo is still at work.
+    const bool tun = tunAuthorisingProvider.read();
+    const bool shown = tun || (loadingProvider.read() && isMobileViewProvider.read());
+    if (tun != m_tunWait->isVisibleTo(m_row)) {
+        m_loadingText->setVisible(!tun);
+        m_tunWait->setVisible(tun);
+    }
     if (shown == m_shown) return;
     m_shown = shown;
     if (shown) {

@@ -10,6 +10,7 @@
 #include "widgets/accessible.h"
 
 class AnimationController;
+class QLabel;
 class FadeThroughBox;
 
 namespace statussize {
@@ -107,13 +108,25 @@ private:
     bool m_dragging = false;
 };
 
-// The loading card, shown while loading in the narrow layout; it slides in
-// from the right.
+// What the loading card says while the TUN authorisation waits: heard as a
+// notification named by it. A class of its own: Qt's interfaces answer for
+// a plain QWidget or QLabel before the library's.
+class WaitingWords : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+// The loading card, shown while loading in the narrow layout, and in every
+// layout while the TUN authorisation waits for sudo; it slides in from the
+// right.
 class LoadingIndicator : public QWidget {
     Q_OBJECT
 public:
     explicit LoadingIndicator(QWidget *parent = nullptr);
     bool isShown() const { return m_shown; }
+    // What the card says: "Loading...", or what the TUN authorisation waits for.
+    QLabel *text() const { return m_tunWait->isVisibleTo(m_row) ? m_tunText : m_loadingText; }
     AnimationController *animation() const { return m_animation; }
     QSize sizeHint() const override;
 
@@ -125,6 +138,9 @@ private:
     void refresh();
     void place();
     QWidget *m_row;
+    QLabel *m_loadingText = nullptr;
+    QWidget *m_tunWait = nullptr;
+    QLabel *m_tunText = nullptr;
     AnimationController *m_animation;
     bool m_shown = false;
 };

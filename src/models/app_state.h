@@ -57,6 +57,7 @@ struct AppState {
     F(Traffic, totalTraffic, "totalTraffic", {})                                 \
     F(bool, realTunEnable, "realTunEnable", false)                               \
     F(bool, loading, "loading", false)                                           \
+    F(bool, tunAuthorising, "tunAuthorising", false)                             \
     F(QueryMap, queryMap, "queryMap", {})                                        \
     F(SelectedItemMap, selectedItemMap, "selectedItemMap", {})                   \
     F(SelectedItemsMap, selectedItemsMap, "selectedItemsMap", {})                \

@@ -41,6 +41,8 @@ using Groups = providers::AppSlice<GroupList, &AppState::groups>;
 using TotalTraffic = providers::AppSlice<Traffic, &AppState::totalTraffic>;
 using Loading = providers::AppSlice<bool, &AppState::loading>;
 using RealTunEnable = providers::AppSlice<bool, &AppState::realTunEnable>;
+// From the administrator password given for TUN until sudo has ended.
+using TunAuthorising = providers::AppSlice<bool, &AppState::tunAuthorising>;
 // Only ever set to true: the core has been connected and initialised.
 using Init = providers::AppSlice<bool, &AppState::isInit>;
 using LocalIp = providers::AppSlice<std::optional<QString>, &AppState::localIp>;
@@ -123,6 +125,7 @@ inline const store::ContainerProvider<Traffics> trafficsProvider("trafficsProvid
 inline const store::ContainerProvider<TotalTraffic> totalTrafficProvider("totalTrafficProvider");
 inline const store::ContainerProvider<Loading> loadingProvider("loadingProvider");
 inline const store::ContainerProvider<RealTunEnable> realTunEnableProvider("realTunEnableProvider");
+inline const store::ContainerProvider<TunAuthorising> tunAuthorisingProvider("tunAuthorisingProvider");
 inline const store::ContainerProvider<Init> initProvider("initProvider");
 inline const store::ContainerProvider<LocalIp> localIpProvider("localIpProvider");
 inline const store::ContainerProvider<RunTime> runTimeProvider("runTimeProvider");

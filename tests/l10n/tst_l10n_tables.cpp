@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(lower, lowerFirst);
         // Every work-in-progress text ends in three full stops, never in the
         // ellipsis character.
-        QCOMPARE(dots, 20);
+        QCOMPARE(dots, 21);
         if (locale.startsWith(QLatin1String("zh"))) {
             // The numbers of the time templates stand apart from the words.
             hanLatinBlank << QStringList{"daysAgo", "hoursAgo", "minutesAgo", "monthsAgo", "yearsAgo",
@@ -285,7 +285,7 @@ private Q_SLOTS:
                 if (!bothScripts.contains(QString::fromUcs4(&simplified, 1))) simplifiedOnly.insert(simplified);
             }
         }
-        QCOMPARE(rendered, 844);
+        QCOMPARE(rendered, 848);
         QVERIFY(identical > 100 && identical < rendered / 2);
         for (const QString &key : tableOf(QStringLiteral("zh_TW")).keys()) {
             if (key == QLatin1String("zh_CN")) continue; // names Simplified Chinese in its own script

@@ -216,7 +216,7 @@ private Q_SLOTS:
         globalState().suppressCrashNotice = true;
         manager.onCrash(QStringLiteral("first"));
         manager.onCrash(QStringLiteral("second"));
-        QCOMPARE(c.notices, QStringList{QStringLiteral("second")});
+        QCOMPARE(c.notices, QStringList{QStringLiteral("The proxy core stopped unexpectedly: second")});
     }
 
     void crashShutsDownConnectedCore_data()
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("notices");
         QTest::addColumn<QStringList>("recoveries");
         const QStringList none;
-        const QStringList told{QStringLiteral("gone")};
+        const QStringList told{QStringLiteral("The proxy core stopped unexpectedly: gone")};
         QTest::newRow("running") << true << int(CoreStatus::connected) << false << true << none
                                  << QStringList{QStringLiteral("gone, told, after 1 shutdown")};
         // The end of the connection it dropped: the new core stays.

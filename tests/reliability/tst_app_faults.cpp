@@ -124,7 +124,7 @@ class TestAppFaults : public QObject {
 
     // The crash notice, and the start of the stopped state's reason.
     inline static const QString kRestarting =
-        QStringLiteral("The proxy core stopped unexpectedly (socket done) and is being started again.");
+        QStringLiteral("The proxy core stopped unexpectedly and is being started again.");
     inline static const QString kNotAnswering =
         QStringLiteral("The proxy core did not answer for 10 s and is being started again.");
     inline static const QString kFrozenStopped = QStringLiteral(
@@ -377,6 +377,43 @@ private Q_SLOTS:
         QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
     }
 
+    // A crash of the core reaches an Indonesian window in Indonesian: the
+    // lost connection is the system's own mark and never shows; words the
+    // core sent itself follow as they came.
+    void coreCrashToldInTheUsersLanguage_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("coreSays"); // empty: the core is killed
+        QTest::addColumn<QString>("told");
+        QTest::newRow("killed while the proxy is stopped") << false << "" << "Inti proksi berhenti tiba-tiba.";
+        QTest::newRow("killed under a running proxy")
+            << true << "" << "Inti proksi berhenti tiba-tiba dan sedang dimulai lagi.";
+        QTest::newRow("its own words while the proxy is stopped")
+            << false << "panic: out of memory" << "Inti proksi berhenti tiba-tiba: panic: out of memory";
+    }
+    void coreCrashToldInTheUsersLanguage()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, coreSays);
+        QFETCH(QString, told);
+        const testsupport::ScopedLanguage language(QStringLiteral("id"));
+        if (!running) QCoro::waitFor(m_app->controller()->updateStatus(false));
+        const qint64 before = coreService().corePid();
+        if (coreSays.isEmpty())
+            QVERIFY(killCore() > 0);
+        else
+            coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, coreSays});
+        QTRY_VERIFY2(noticeShown(told), qPrintable(m_notices.join(QLatin1Char('|'))));
+        QVERIFY(m_notices.filter(kCoreConnectionLost).isEmpty());
+        if (running) {
+            QTRY_VERIFY(coreService().corePid() > 0 && coreService().corePid() != before);
+            QTRY_VERIFY(coreListens());
+        } else {
+            QTRY_COMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+        }
+        QCOMPARE(m_notices.filter(QStringLiteral("berhenti tiba-tiba")).size(), 1);
+    }
+
     // The controller's own restart is not announced; a crash of the core
     // it started is.
     void crashAfterTheControllersOwnRestartIsTold()
@@ -385,7 +422,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(m_app->controller()->restartCore()).isSuccess());
         QVERIFY(coreService().corePid() != before);
         QVERIFY(eventLoopTurns());
-        QVERIFY(m_notices.filter(QStringLiteral("socket done")).isEmpty());
+        QVERIFY(m_notices.filter(QStringLiteral("stopped unexpectedly")).isEmpty());
 
         const qint64 restarted = killCore();
         QTRY_VERIFY(noticeShown(kRestarting));
@@ -414,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(coreService().corePid(), restarted);
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         QVERIFY(isStartProvider.read());
-        QVERIFY(m_notices.filter(QStringLiteral("socket done")).isEmpty());
+        QVERIFY(m_notices.filter(QStringLiteral("stopped unexpectedly")).isEmpty());
         QVERIFY(coreListens());
     }
 

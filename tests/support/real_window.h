@@ -151,14 +151,20 @@ public:
     bool signIn(const QString &email = QStringLiteral("user@example.com"),
                 const QString &password = QStringLiteral("password123"))
     {
+        return submitSignIn(email, password)
+               && QTest::qWaitFor([this] { return !home()->view()->isLoading(); }, kWaitLimitMs);
+    }
+    // The same, true once the home page shows, its check perhaps still at work.
+    bool submitSignIn(const QString &email = QStringLiteral("user@example.com"),
+                      const QString &password = QStringLiteral("password123"))
+    {
         auto *login = qobject_cast<LoginPage *>(app->navigator()->topPage());
         if (!login || !QTest::qWaitFor([login] { return login->flow()->state().configReady; }, kWaitLimitMs))
             return false;
         login->emailField()->setText(email);
         login->passwordField()->setText(password);
         login->loginButton()->click();
-        return QTest::qWaitFor([this] { return home() && home()->isVisible() && !home()->view()->isLoading(); },
-                               kWaitLimitMs);
+        return QTest::qWaitFor([this] { return home() && home()->isVisible(); }, kWaitLimitMs);
     }
 
     HomePage *home() const { return app->findChild<HomePage *>(); }

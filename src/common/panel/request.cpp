@@ -60,10 +60,11 @@ QString Request::downloadTooLargeText(qint64 bytes)
     return QStringLiteral("The download was stopped: it is larger than %1").arg(size);
 }
 
-QCoro::Task<HttpResult> Request::getFileResponseForUrl(QString url)
+QCoro::Task<HttpResult> Request::getFileResponseForUrl(QString url, std::shared_ptr<CancelToken> cancel)
 {
     HttpRequest req;
     req.path = url;
+    req.cancelToken = std::move(cancel);
     const QString ua = m_userAgent ? m_userAgent() : userAgent();
     if (!ua.isEmpty()) req.setHeader("User-Agent", ua.toUtf8());
     co_return co_await m_downloadClient->send(std::move(req));

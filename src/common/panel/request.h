@@ -59,8 +59,9 @@ public:
     static QString downloadTooSlowText(qint64 ms);
 
     // GET with the reply whole, at most the download cap; only 2xx statuses
-    // count. Headers are looked up without regard to case.
-    QCoro::Task<HttpResult> getFileResponseForUrl(QString url);
+    // count. Headers are looked up without regard to case. Cancelling the
+    // token ends the download with the token's reason.
+    QCoro::Task<HttpResult> getFileResponseForUrl(QString url, std::shared_ptr<CancelToken> cancel = nullptr);
     QCoro::Task<HttpResult> getTextResponseForUrl(QString url);
     // The same, but an answer longer than maxBytes fails with tooLarge as
     // its text (the download stops there).
