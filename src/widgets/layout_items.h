@@ -77,6 +77,12 @@ private:
 // shown); false when within holds none that is shown and enabled.
 bool focusFirstTabStop(QWidget *within);
 
+// Tab walks container's widgets in the order its layouts show them, where
+// the container stands in the window's Tab chain (after the last Tab stop
+// before it). RebuildFocus does it at the end of a rebuild; a rebuild that
+// keeps the focused widget (and so needs no RebuildFocus) calls it itself.
+void placeTabOrder(QWidget *container);
+
 class RebuildFocus {
 public:
     explicit RebuildFocus(QWidget *container);
