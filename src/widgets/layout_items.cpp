@@ -85,10 +85,31 @@ bool focusKeyed(QWidget *scope, const QVariant &key)
 
 } // namespace
 
+namespace {
+QPointer<QWidget> pressedOpener;
+} // namespace
+
+PressedOpener::PressedOpener(QWidget *control) : m_before(pressedOpener)
+{
+    pressedOpener = control;
+}
+
+PressedOpener::~PressedOpener()
+{
+    pressedOpener = m_before;
+}
+
+QWidget *PressedOpener::placeWithin(const QWidget *within)
+{
+    QWidget *opener = pressedOpener.data();
+    if (opener && within && within->isAncestorOf(opener) && opener->isVisible()) return opener;
+    return QApplication::focusWidget();
+}
+
 FocusPlace FocusPlace::ofFocus(const QWidget *within)
 {
     FocusPlace place;
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = PressedOpener::placeWithin(within);
     if (!focus || !within || !within->isAncestorOf(focus)) return place;
     place.m_widget = focus;
     place.m_key = keyOnPath(focus, within);
