@@ -438,8 +438,9 @@ private Q_SLOTS:
         FormButton *button = page->registerButton();
         button->setFocus(Qt::TabFocusReason);
         QStringList moves;
-        const QMetaObject::Connection watch =
-            connect(qApp, &QApplication::focusChanged, this, [&moves](QWidget *, QWidget *now) {
+        // Goes before moves does, also when a check returns early.
+        QObject watching;
+        connect(qApp, &QApplication::focusChanged, &watching, [&moves](QWidget *, QWidget *now) {
                 moves << (now ? now->accessibleName() : QStringLiteral("nothing"));
             });
         testsupport::AccessibilityEvents told;
@@ -457,7 +458,7 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(m_routes.routes, QStringList{"/home"});
         }
-        disconnect(watch);
+        QObject::disconnect(qApp, nullptr, &watching, nullptr);
         QCOMPARE(moves, QStringList());
         QCOMPARE(QApplication::focusWidget(), button);
         QCOMPARE(m_standin.log(path).size(), 1);

@@ -295,8 +295,9 @@ private Q_SLOTS:
         if (withSend) detail->sendButton()->setFocus(Qt::TabFocusReason);
         // Each widget the focus moves to, by its class.
         QStringList moves;
-        const QMetaObject::Connection watch =
-            connect(qApp, &QApplication::focusChanged, this, [&moves](QWidget *, QWidget *now) {
+        // Goes before moves does, also when a check returns early.
+        QObject watching;
+        connect(qApp, &QApplication::focusChanged, &watching, [&moves](QWidget *, QWidget *now) {
                 moves << (now ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("nothing"));
             });
         if (withSend)
@@ -305,7 +306,7 @@ private Q_SLOTS:
             QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(detail->isSending());
         QTRY_VERIFY(!detail->isSending());
-        disconnect(watch);
+        QObject::disconnect(qApp, nullptr, &watching, nullptr);
         QCOMPARE(moves, withSend ? QStringList{QStringLiteral("QPlainTextEdit")} : QStringList{});
         if (refused) {
             QTRY_VERIFY2(!w.notices.filter(QStringLiteral("Failed to reply")).isEmpty(), qPrintable(w.notices.join('\n')));
