@@ -178,6 +178,7 @@ private Q_SLOTS:
                 QTest::keyClick(QApplication::focusWidget(), names[times[0]], modifiers);
         }
         QCOMPARE(QApplication::focusWidget(), palette);
+        testsupport::keepShot(*palette, QStringLiteral("palette-focused-") + QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(colorext::hex(holder.color()), hex);
         QCOMPARE(holder.color().alpha(), 0x40);
         QCOMPARE((QList<int>{int(std::lround(palette->model().hue())), int(std::lround(palette->model().saturation() * 100)),
