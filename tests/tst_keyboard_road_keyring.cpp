@@ -18,6 +18,7 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/dashboard/user_subscription_card.h"
 #include "views/resources_view.h"
 #include "views/setting_row.h"
 #include "views/tools_view.h"
@@ -672,6 +673,40 @@ private Q_SLOTS:
         if (w.change) w.change(this);
         if (QTest::currentTestFailed()) return;
         closeBackTo(w.entry);
+    }
+
+    // A screen reader presses the account page's Tools entry by its action,
+    // the focus left on the page's first control (the e-mail's eye, where
+    // choosing the page by its tab puts it): closed, Tools gives the focus
+    // to the entry that opened it, not back to the eye.
+    void toolsPressedByAScreenReaderReturnToTheEntry_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("wide") << 1200;
+        QTest::addRow("narrow") << 380;
+    }
+    void toolsPressedByAScreenReaderReturnToTheEntry()
+    {
+        QFETCH(int, width);
+        ensureSignedIn();
+        QVERIFY(useWidth(width));
+        closeAll();
+        ProfileFragment *profile = account();
+        QVERIFY(profile);
+        activate();
+        QWidget *eye = profile->userCard()->emailToggle();
+        QWidget *entry = profile->entry(QStringLiteral("settings"));
+        QVERIFY(eye->isVisible() && entry->isVisible());
+        eye->setFocus(Qt::TabFocusReason);
+        const QPointer<QWidget> pageBefore = m_app->navigator()->topPage();
+        QVERIFY(testsupport::doAccessibleAction(QAccessible::queryAccessibleInterface(entry),
+                                                QAccessibleActionInterface::pressAction()));
+        QVERIFY(QTest::qWaitFor([&] { return testsupport::shownChild<ToolsView>(m_app.get()) && settled(); },
+                                testsupport::kWaitLimitMs));
+        activate();
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!topRoute() && m_app->navigator()->topPage() == pageBefore.data() && settled());
+        QTRY_VERIFY2(QApplication::focusWidget() == entry, qPrintable(describe(QApplication::focusWidget())));
     }
 
     // A page that replaces every page starts on a control whose focus

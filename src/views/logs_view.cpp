@@ -364,7 +364,15 @@ void LogsView::applyTexts()
     m_export->setToolTip(appLocalizations().exportLogs());
     m_list->setAccessibleName(appLocalizations().logs());
     m_empty->setMessage(appLocalizations().nullTip(appLocalizations().logs()));
-    if (m_follow) m_follow->setAccessibleName(appLocalizations().logs());
+    nameFollowButton();
+}
+
+// Named by what a press does: its icon alone says little.
+void LogsView::nameFollowButton()
+{
+    if (!m_follow) return;
+    m_follow->setAccessibleName(m_state.autoScrollToEnd ? appLocalizations().stopFollowingLogs()
+                                                        : appLocalizations().followNewLogs());
 }
 
 void LogsView::changeEvent(QEvent *event)
@@ -427,7 +435,7 @@ void LogsView::refresh()
             button->setColor(Theme::colors(this).onPrimaryContainer);
         });
         m_follow->setProperty("logsKey", key);
-        m_follow->setAccessibleName(appLocalizations().logs());
+        nameFollowButton();
         connect(m_follow, &QAbstractButton::clicked, this, &LogsView::toggleFollow);
         m_fab->setChild(m_follow, key);
     }

@@ -108,6 +108,7 @@ private:
     void layoutAllRows();
     void refresh();
     void applyTexts();
+    void nameFollowButton();
 
     LogsState m_state;
     CommonScaffold *m_scaffold;

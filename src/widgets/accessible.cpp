@@ -28,11 +28,13 @@ const char *const kChoiceRole = "dovrinAccessibleChoice";
 const char *const kTitle = "dovrinAccessibleTitle";
 const char *const kOutcome = "dovrinAccessibleOutcome";
 
-// What holds controls (a tab list, a group, a dialog), or only shows
-// something (a text, a busy indicator), is not pressed itself.
+// What holds controls (a tab list, a group, a dialog), only shows
+// something (a text, a busy indicator) or is set by keys (a colour
+// chooser) is not pressed itself.
 bool isContainer(QAccessible::Role role)
 {
     switch (role) {
+    case QAccessible::ColorChooser:
     case QAccessible::ProgressBar:
     case QAccessible::PageTabList:
     case QAccessible::Grouping:
@@ -97,6 +99,9 @@ public:
         QString out = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && out.isEmpty()) {
             if (const AccessibleControl *c = control()) out = c->accessibleText();
+        }
+        if (t == QAccessible::Value) {
+            if (const AccessibleControl *c = control()) out = c->accessibleValue();
         }
         return out;
     }

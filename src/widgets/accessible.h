@@ -21,6 +21,9 @@ public:
     virtual QAccessible::Role accessibleRole() const = 0;
     // The name when the widget has no accessible name of its own.
     virtual QString accessibleText() const { return {}; }
+    // What a control that is set rather than pressed (a colour chooser)
+    // holds now.
+    virtual QString accessibleValue() const { return {}; }
     // Checked, selected and the like, on top of what the widget's own
     // state (focus, visibility, enabled) gives.
     virtual void addAccessibleState(QAccessible::State &) const {}

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QSet>
+#include <functional>
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -83,10 +85,31 @@ bool focusKeyed(QWidget *scope, const QVariant &key)
 
 } // namespace
 
+namespace {
+QPointer<QWidget> pressedOpener;
+} // namespace
+
+PressedOpener::PressedOpener(QWidget *control) : m_before(pressedOpener)
+{
+    pressedOpener = control;
+}
+
+PressedOpener::~PressedOpener()
+{
+    pressedOpener = m_before;
+}
+
+QWidget *PressedOpener::placeWithin(const QWidget *within)
+{
+    QWidget *opener = pressedOpener.data();
+    if (opener && within && within->isAncestorOf(opener) && opener->isVisible()) return opener;
+    return QApplication::focusWidget();
+}
+
 FocusPlace FocusPlace::ofFocus(const QWidget *within)
 {
     FocusPlace place;
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = PressedOpener::placeWithin(within);
     if (!focus || !within || !within->isAncestorOf(focus)) return place;
     place.m_widget = focus;
     place.m_key = keyOnPath(focus, within);
@@ -125,32 +148,59 @@ RebuildFocus::RebuildFocus(QWidget *container) : m_container(container)
 
 namespace {
 
-// The container's Tab stops in the order of its children, right after the
-// last Tab stop before it.
-void tabInPlace(QWidget *container)
+bool isTabStop(const QWidget *w)
 {
-    const auto stop = [](const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) != 0; };
+    return (w->focusPolicy() & Qt::TabFocus) != 0 && !w->isWindow();
+}
+
+// The Tab stops inside w in the order its layouts show them (a card moved
+// up the list is walked where it shows), then those no layout holds (a
+// scroll area's content, a floating button) in the order they were made.
+void stopsInShownOrder(QWidget *w, QList<QWidget *> &out, QSet<QWidget *> &seen)
+{
+    const auto visit = [&out, &seen](QWidget *child) {
+        if (child->isWindow() || seen.contains(child)) return;
+        seen.insert(child);
+        if (isTabStop(child)) out << child;
+        stopsInShownOrder(child, out, seen);
+    };
+    std::function<void(QLayout *)> walk = [&walk, &visit](QLayout *layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (QWidget *child = item->widget()) visit(child);
+            else if (QLayout *inner = item->layout()) walk(inner);
+        }
+    };
+    if (w->layout()) walk(w->layout());
+    for (QObject *o : w->children())
+        if (o->isWidgetType()) visit(static_cast<QWidget *>(o));
+}
+
+} // namespace
+
+void placeTabOrder(QWidget *container)
+{
     QWidget *before = nullptr;
     for (QWidget *w = container->previousInFocusChain(); w && w != container && w != container->window();
          w = w->previousInFocusChain()) {
-        if (!container->isAncestorOf(w) && stop(w)) {
+        if (!container->isAncestorOf(w) && isTabStop(w)) {
             before = w;
             break;
         }
     }
     if (!before) return;
-    for (QWidget *w : container->findChildren<QWidget *>()) {
-        if (!stop(w) || w->isWindow()) continue;
+    QList<QWidget *> stops;
+    QSet<QWidget *> seen;
+    stopsInShownOrder(container, stops, seen);
+    for (QWidget *w : std::as_const(stops)) {
         QWidget::setTabOrder(before, w);
         before = w;
     }
 }
 
-} // namespace
-
 RebuildFocus::~RebuildFocus()
 {
     if (!m_container) return;
-    tabInPlace(m_container);
+    placeTabOrder(m_container);
     if (m_key.isValid()) focusKeyed(m_container, m_key);
 }

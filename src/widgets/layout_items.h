@@ -54,13 +54,32 @@ void setRebuildKey(QWidget *w, const QVariant &key);
 // being discarded (and scroll the page).
 class RebuildFocus;
 
+// Marks, for its scope, the control whose press opens a page or an
+// overlay: closed, that gives the focus back to the control, also when the
+// press came without the focus on it (a screen reader's action leaves the
+// focus where it was, on the page's first control).
+class PressedOpener {
+public:
+    explicit PressedOpener(QWidget *control);
+    ~PressedOpener();
+    PressedOpener(const PressedOpener &) = delete;
+    PressedOpener &operator=(const PressedOpener &) = delete;
+    // The control marked now, when it lies inside within and shows; else
+    // the focus widget.
+    static QWidget *placeWithin(const QWidget *within);
+
+private:
+    QPointer<QWidget> m_before;
+};
+
 // Where the keyboard user was, to be given back later (when the dialog
 // they opened closes): the widget itself, or, when a rebuild replaced it
 // meanwhile (the dialog's answer changed the row that opened it), the new
 // widget with its rebuild key.
 class FocusPlace {
 public:
-    // The focus widget now, when it lies inside within.
+    // The focus widget now (or the control a PressedOpener marks), when it
+    // lies inside within.
     static FocusPlace ofFocus(const QWidget *within);
     bool isEmpty() const { return !m_widget && !m_key.isValid(); }
     // Gives the focus back inside scope; false when nothing there stands
@@ -76,6 +95,12 @@ private:
 // start would (a page that replaced every page starts there, its focus
 // shown); false when within holds none that is shown and enabled.
 bool focusFirstTabStop(QWidget *within);
+
+// Tab walks container's widgets in the order its layouts show them, where
+// the container stands in the window's Tab chain (after the last Tab stop
+// before it). RebuildFocus does it at the end of a rebuild; a rebuild that
+// keeps the focused widget (and so needs no RebuildFocus) calls it itself.
+void placeTabOrder(QWidget *container);
 
 class RebuildFocus {
 public:

@@ -1,5 +1,7 @@
 #include "widgets/outlined_combo_box.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QPainter>
 
 #include "widgets/icons.h"
@@ -36,6 +38,28 @@ QSize OutlinedComboBox::sizeHint() const
     int widest = QFontMetrics(Theme::text(this).bodySmall.font()).horizontalAdvance(m_caption);
     for (int i = 0; i < count(); ++i) widest = std::max(widest, text.horizontalAdvance(itemText(i)));
     return {kPadLeft + widest + 8 + kChevron + kPadRight, kBoxHeight};
+}
+
+void OutlinedComboBox::showPopup()
+{
+    openChoices(this);
+}
+
+void openChoices(QComboBox *box)
+{
+    QAbstractItemView *list = box->view();
+    list->setAccessibleName(box->accessibleName());
+    box->QComboBox::showPopup();
+    const QModelIndex current = list->currentIndex();
+    if (!QAccessible::isActive() || !list->hasFocus() || !current.isValid()) return;
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTableInterface *table = node ? node->tableInterface() : nullptr;
+    QAccessibleInterface *cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
+    const int child = cell ? node->indexOfChild(cell) : -1;
+    if (child < 0) return;
+    QAccessibleEvent focus(list, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
 }
 
 QSize OutlinedComboBox::minimumSizeHint() const

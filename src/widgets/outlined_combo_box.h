@@ -15,6 +15,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -22,3 +23,9 @@ protected:
 private:
     QString m_caption;
 };
+
+// For a drop-down's showPopup: the list that opens is named as the box,
+// and the focus a screen reader is told of last is the current choice.
+// Qt tells it of the choice first, then of the list itself (nameless), and
+// a reader stays on what it was told of last.
+void openChoices(QComboBox *box);

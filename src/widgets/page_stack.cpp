@@ -103,10 +103,10 @@ RouteResult PageStack::push(std::unique_ptr<PageStackRoute> route)
     // A keyboard user goes on in the new page (the next Tab is its first
     // control), and comes back to the control they left when it closes.
     if (holdsFocus()) {
-        e->focusBelow = QApplication::focusWidget();
+        e->focusBelow = PressedOpener::placeWithin(this);
         m_focusOnArrival = page;
         // Let go now, or hiding the page below walks the focus through it.
-        if (e->focusBelow) e->focusBelow->clearFocus();
+        if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
     }
     page->setParent(this);
     page->setGeometry(rect());

@@ -3,11 +3,14 @@
 // past the dialog's edge or the dialog past the window's.
 
 #include "../providers/state_fixture.h"
+#include "support/accessibility_events.h"
 #include "support/test_support.h"
 #include "support/theme_support.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QApplication>
@@ -292,6 +295,55 @@ private Q_SLOTS:
             const QStringList focused = focusedNodes(QAccessible::queryAccessibleInterface(&window));
             QVERIFY2(focused.size() == 1, qPrintable(focused.join(QStringLiteral(" | "))));
         }
+        route->close();
+        testsupport::turnLoop();
+    }
+
+    // A drop-down of a dialog opened from the keyboard: the last focus a
+    // screen reader is told of is the current choice, and no node it is
+    // told of is nameless (Qt told of the choice, then of the nameless list
+    // it lies in, where a reader stayed).
+    void dropDownOpensOnTheChoice_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("locale");
+        for (const char *dialog : {"ticket", "withdraw"})
+            for (const char *locale : {"ja", "zh_CN", "en"})
+                QTest::addRow("%s %s", dialog, locale) << QString::fromLatin1(dialog) << QString::fromLatin1(locale);
+    }
+    void dropDownOpensOnTheChoice()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, locale);
+        AppLocalizations::loadForSetting(locale);
+        ManualTimeScope time;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(400, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        openDialog(dialog, &window);
+        OverlayRoute *route = nullptr;
+        QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
+        time.source.advance(1000);
+        QCoreApplication::processEvents();
+        auto *box = route->content()->findChild<QComboBox *>();
+        QVERIFY(box);
+        box->setFocus(Qt::TabFocusReason);
+        testsupport::AccessibilityEvents told;
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(box->view()->isVisible() && box->view()->hasFocus());
+        testsupport::turnLoop();
+        QStringList focused;
+        for (const auto &e : told.events())
+            if (e.type == QAccessible::Focus) focused << QStringLiteral("%1 '%2'").arg(int(e.role), 0, 16).arg(e.name);
+        QVERIFY(!focused.isEmpty());
+        const QString choice = QStringLiteral("%1 '%2'").arg(int(QAccessible::ListItem), 0, 16).arg(box->currentText());
+        QVERIFY2(focused.last() == choice, qPrintable(focused.join(QStringLiteral(" | "))));
+        QVERIFY2(focused.filter(QStringLiteral("''")).isEmpty(), qPrintable(focused.join(QStringLiteral(" | "))));
+        box->hidePopup();
         route->close();
         testsupport::turnLoop();
     }

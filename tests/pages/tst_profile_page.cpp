@@ -3,6 +3,7 @@
 // switches, the gift-card box on both panel routes, the outside links, the
 // customer-service choice, the plan-detail dialog and the sign-out dialog.
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QTimer>
 #include "common/completer.h"
@@ -320,7 +321,7 @@ private Q_SLOTS:
         DOVRIN_VERIFY_ACCESSIBLE_NAMES(box);
         box->redeemButton()->click();
         QVERIFY(box->isRedeeming());
-        QVERIFY(!box->redeemButton()->isEnabled());
+        QVERIFY(QAccessible::queryAccessibleInterface(box->redeemButton())->state().disabled);
         QTRY_VERIFY(!box->isRedeeming());
         QCOMPARE(m_notices.last(), QStringLiteral("礼品卡无效"));
         QCOMPARE(box->codeField()->text(), QStringLiteral(" GIFT-1 "));

@@ -29,6 +29,7 @@
 #include "pages/account/reset_password_page.h"
 #include "providers/config.h"
 #include "signin_fixture.h"
+#include "support/accessibility_events.h"
 #include "support/test_support.h"
 #include "support/theme_support.h"
 #include "widgets/buttons.h"
@@ -343,7 +344,8 @@ private Q_SLOTS:
             LoginPage page;
             QTRY_VERIFY(page.flow()->state().isLoadingConfig);
             QVERIFY(page.loginButton()->isBusy());
-            QVERIFY(!page.loginButton()->isEnabled());
+            // Refuses a press, and says so.
+            QVERIFY(QAccessible::queryAccessibleInterface(page.loginButton())->state().disabled);
             QTRY_VERIFY(page.flow()->state().configReady);
             QVERIFY(!page.loginButton()->isBusy());
         }
@@ -403,6 +405,63 @@ private Q_SLOTS:
         QCOMPARE(shown(), QStringList{notice});
         time.source.advance(1);
         QVERIFY(shown().isEmpty());
+    }
+
+    // Return on Register: the button keeps the focus while the account is
+    // made (busy, it refuses presses and says so); disabled, it handed the
+    // focus to "Back to login" first. A refusal leaves the focus there with
+    // the reason heard; a sign-in goes on to the home page.
+    void registerKeepsTheFocusWhileBusy_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("signed in") << false;
+        QTest::newRow("refused") << true;
+    }
+    void registerKeepsTheFocusWhileBusy()
+    {
+        QFETCH(bool, refused);
+        ConfigService::setApiBaseUrl(m_standin.url("/api/v1"));
+        apiService().updateBaseUrl();
+        const QString path = QStringLiteral("/api/v1/passport/auth/register");
+        if (refused)
+            m_standin.script(QJsonObject{{"path", path}, {"status", 400}, {"times", 1},
+                                         {"body", QJsonObject{{"message", "邮箱已被注册"}, {"data", QJsonValue::Null}}}});
+        auto *page = new RegisterPage; // the manager owns it
+        StatusManager manager(page);
+        manager.resize(1000, 760);
+        manager.show();
+        QApplication::setActiveWindow(&manager);
+        QVERIFY(QTest::qWaitForWindowActive(&manager));
+        QTRY_VERIFY(!page->isLoadingConfig());
+        page->emailField()->setText(QStringLiteral("user@example.com"));
+        page->passwordField()->setText(QStringLiteral("password123"));
+        FormButton *button = page->registerButton();
+        button->setFocus(Qt::TabFocusReason);
+        QStringList moves;
+        // Goes before moves does, also when a check returns early.
+        QObject watching;
+        connect(qApp, &QApplication::focusChanged, &watching, [&moves](QWidget *, QWidget *now) {
+                moves << (now ? now->accessibleName() : QStringLiteral("nothing"));
+            });
+        testsupport::AccessibilityEvents told;
+        QTest::keyClick(button, Qt::Key_Return);
+        QVERIFY(button->isBusy());
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(node->state().busy && node->state().disabled);
+        // Pressed again meanwhile: refused.
+        QTest::keyClick(button, Qt::Key_Return);
+        if (refused) {
+            QTRY_VERIFY(!button->isBusy());
+            const QString reason = page->errorBanner()->message();
+            QVERIFY2(reason.endsWith(QStringLiteral("邮箱已被注册")), qPrintable(reason));
+            QVERIFY2(told.shownMessages().contains(reason), qPrintable(told.shownMessages().join('|')));
+        } else {
+            QTRY_COMPARE(m_routes.routes, QStringList{"/home"});
+        }
+        QObject::disconnect(qApp, nullptr, &watching, nullptr);
+        QCOMPARE(moves, QStringList());
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(m_standin.log(path).size(), 1);
     }
 
     // The options exclude each other, also while an automatic sign-in runs.

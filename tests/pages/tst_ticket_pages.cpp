@@ -221,10 +221,55 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), page->cards().first());
     }
 
+    // After a ticket is closed from its detail, the list's cards are filled
+    // again with the focus on the card that opened it: Tab walks the cards
+    // as they show, each pending card's Close after it, "Create ticket"
+    // last (the first card's new Close went after "Create ticket").
+    void tabFollowsTheCardsAfterAClose()
+    {
+        const Result<bool> created =
+            QCoro::waitFor(apiService().createTicket(QStringLiteral("Second"), 0, QStringLiteral("Help")));
+        QVERIFY(created.isSuccess());
+        auto *page = new TicketListPage;
+        PageWindow w(page, QSize(600, 900));
+        QApplication::setActiveWindow(w.window());
+        QVERIFY(QTest::qWaitForWindowActive(w.window()));
+        QTRY_COMPARE(page->cards().size(), 2);
+        QTRY_VERIFY(!page->isRefreshing());
+        QWidget *second = page->cards().last();
+        second->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(second, Qt::Key_Return);
+        TicketDetailPage *detail = nullptr;
+        QTRY_VERIFY((detail = w.find<TicketDetailPage>()));
+        QTRY_COMPARE(detail->state()->phase(), SupportPhase::data);
+        QTRY_VERIFY(!w.routes().isEmpty() && !w.routes().last()->animation()->isAnimating());
+        detail->closeAction()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(detail->closeAction(), Qt::Key_Space);
+        QTRY_VERIFY(w.routes().isEmpty());
+        QTRY_COMPARE(page->tickets().last().status, qint64(1));
+        QTRY_VERIFY(!page->isRefreshing());
+        testsupport::turnLoop();
+        QCOMPARE(QApplication::focusWidget(), second);
+
+        QCOMPARE(page->closeButtons().size(), 1);
+        const QList<QWidget *> order{page->cards().first(), page->closeButtons().first(), second, page->createButton()};
+        order.first()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus == order[i], qPrintable(QStringLiteral("Tab %1 went to %2 \"%3\"")
+                                                       .arg(i)
+                                                       .arg(focus ? focus->metaObject()->className() : "nothing")
+                                                       .arg(focus ? focus->accessibleName() : QString())));
+        }
+    }
+
     // A reply sent from the keyboard, with Send or with Ctrl+Enter in the
     // box, leaves the focus in the reply box (Send is disabled meanwhile),
     // ready for the next reply, after the thread has been fetched again
-    // and after a refusal alike.
+    // and after a refusal alike. From the box the focus never moves; from
+    // Send it moves once, to the box: the thread is fetched again behind
+    // it, not behind the loading ring that took the focus and gave it back.
     void replyKeepsTheFocus_data()
     {
         QTest::addColumn<bool>("withSend");
@@ -247,14 +292,22 @@ private Q_SLOTS:
         QPlainTextEdit *input = detail->replyInput();
         input->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(input, QStringLiteral("thanks"));
-        if (withSend) {
-            detail->sendButton()->setFocus(Qt::TabFocusReason);
+        if (withSend) detail->sendButton()->setFocus(Qt::TabFocusReason);
+        // Each widget the focus moves to, by its class.
+        QStringList moves;
+        // Goes before moves does, also when a check returns early.
+        QObject watching;
+        connect(qApp, &QApplication::focusChanged, &watching, [&moves](QWidget *, QWidget *now) {
+                moves << (now ? QString::fromLatin1(now->metaObject()->className()) : QStringLiteral("nothing"));
+            });
+        if (withSend)
             QTest::keyClick(detail->sendButton(), Qt::Key_Space);
-        } else {
+        else
             QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
-        }
         QVERIFY(detail->isSending());
         QTRY_VERIFY(!detail->isSending());
+        QObject::disconnect(qApp, nullptr, &watching, nullptr);
+        QCOMPARE(moves, withSend ? QStringList{QStringLiteral("QPlainTextEdit")} : QStringList{});
         if (refused) {
             QTRY_VERIFY2(!w.notices.filter(QStringLiteral("Failed to reply")).isEmpty(), qPrintable(w.notices.join('\n')));
             QCOMPARE(input->toPlainText(), QStringLiteral("thanks"));
@@ -266,8 +319,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), input);
     }
 
-    // A reply's outcome, sent or failed, is heard once, after the focus
-    // went to the spinner and came back to the reply box.
+    // A reply's outcome, sent or failed, is heard once, with the focus in
+    // the reply box.
     void replyOutcomeIsHeardOnce_data()
     {
         QTest::addColumn<bool>("refused");
@@ -543,6 +596,11 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("Unknown time")));
         QVERIFY(texts.contains(QStringLiteral("Priority:未知")));
         QVERIFY(texts.contains(QStringLiteral("已处理")));
+        // Holding only text, the thread is a Tab stop (so the keys scroll
+        // it), named for what it holds rather than by the page's title.
+        QWidget *area = detail->thread()->parentWidget()->parentWidget();
+        QVERIFY(area->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name), QStringLiteral("Conversation"));
     }
 
     // The detail closed while its answer is on its way: nothing happens

@@ -14,6 +14,7 @@
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QScrollBar>
@@ -198,13 +199,20 @@ private Q_SLOTS:
         QCOMPARE(view->model()->rowCount(), 1);
     }
 
+    // Following the end and stopping it; the button is named by what a
+    // press does now (it was "Logs" either way).
     void scrollingAwayStopsFollowing()
     {
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        const auto heard = [](QWidget *button) {
+            return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+        };
         SettingsWindow w;
         for (int i = 0; i < 200; ++i) logsAdd(logsLine(LogLevel::info, QStringLiteral("line %1").arg(i)));
         auto *view = w.show(new LogsView);
         QVERIFY(view->state().autoScrollToEnd);
         QCOMPARE(view->followButton()->glyph(), IconGlyph::block);
+        QCOMPARE(heard(view->followButton()), QStringLiteral("Stop following new logs"));
         QScrollBar *bar = view->list()->verticalScrollBar();
         // It opens at the newest line.
         QTRY_VERIFY(bar->maximum() > 0);
@@ -213,6 +221,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!view->state().autoScrollToEnd);
         QCOMPARE(view->followButton()->glyph(), IconGlyph::verticalAlignTop);
+        QCOMPARE(heard(view->followButton()), QStringLiteral("Follow new logs"));
         // New lines keep coming; the list stays where the user left it.
         const int at = view->list()->verticalScrollBar()->value();
         for (int i = 0; i < 20; ++i) logsAdd(logsLine(LogLevel::info, QStringLiteral("more %1").arg(i)));
@@ -221,6 +230,7 @@ private Q_SLOTS:
         QVERIFY(at < bar->maximum());
         view->followButton()->click();
         QVERIFY(view->state().autoScrollToEnd);
+        QCOMPARE(heard(view->followButton()), QStringLiteral("Stop following new logs"));
         // The jump to the end runs on the window's clock.
         for (int i = 0; i < 20 && bar->value() != bar->maximum(); ++i) {
             w.time.source.advance(50);

@@ -1,7 +1,10 @@
+#include "common/color_ext.h"
 #include "common/timer_source.h"
+#include "l10n/app_localizations.h"
 #include "providers/config.h"
 #include "providers/state_fixture.h"
 #include "support/test_support.h"
+#include "widgets/accessible.h"
 #include "widgets/animation.h"
 #include "widgets/cards.h"
 #include "widgets/commerce_ui.h"
@@ -114,6 +117,82 @@ private Q_SLOTS:
         QVERIFY(!palette.model().draggingShade());
         palette.resize(40, 40);
         palette.grab();
+    }
+
+    // A keyboard user picks any colour, starting from the black the palette
+    // dialog opens with: the arrows move the square's thumb, Page Up and
+    // Page Down turn the ring, Home and End (with Ctrl) go to its edges,
+    // Shift makes a step larger; the alpha stays. Keys are written
+    // "[S+][C+]Key[*times]".
+    void paletteAnswersTheKeys_data()
+    {
+        QTest::addColumn<QColor>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QList<int>>("hsv"); // degrees, percent, percent
+        const QColor black = QColor::fromRgba(0xFF000000);
+        const QColor mid = QColor::fromHsvF(200 / 360.0f, 0.5f, 0.5f);
+        QTest::newRow("black to green") << black << "C+Home End PgUp*120" << "#00FF00" << QList<int>{120, 100, 100};
+        QTest::newRow("Page Up turns the ring") << black << "PgUp" << "#000000" << QList<int>{1, 0, 0};
+        QTest::newRow("past red, round") << black << "S+PgDown PgDown" << "#000000" << QList<int>{344, 0, 0};
+        QTest::newRow("arrows move the thumb") << mid << "Right Up Up" << "#416E85" << QList<int>{200, 51, 52};
+        QTest::newRow("Shift, ten at a time") << mid << "S+Left S+Down" << "#3D5866" << QList<int>{200, 40, 40};
+        QTest::newRow("stops at the edges") << mid << "End Right C+End Down" << "#000000" << QList<int>{200, 100, 0};
+        QTest::newRow("Home is white's side") << mid << "Home C+Home" << "#FFFFFF" << QList<int>{200, 0, 100};
+    }
+    void paletteAnswersTheKeys()
+    {
+        QFETCH(QColor, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, hex);
+        QFETCH(QList<int>, hsv);
+        AppLocalizations::loadForSetting(QStringLiteral("en"));
+        QColor withAlpha = start;
+        withAlpha.setAlpha(0x40);
+        ColorHolder holder(withAlpha);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLabel;
+        before->setFocusPolicy(Qt::TabFocus);
+        layout->addWidget(before);
+        auto *palette = new Palette(&holder);
+        palette->setFixedSize(250, 250);
+        layout->addWidget(palette);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // A Tab stop.
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), palette);
+        const QHash<QString, Qt::Key> names{{"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Up", Qt::Key_Up},
+                                           {"Down", Qt::Key_Down}, {"PgUp", Qt::Key_PageUp},
+                                           {"PgDown", Qt::Key_PageDown}, {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+        for (QString key : keys.split(QLatin1Char(' '))) {
+            Qt::KeyboardModifiers modifiers;
+            if (key.startsWith(QLatin1String("S+"))) modifiers |= Qt::ShiftModifier, key.remove(0, 2);
+            if (key.startsWith(QLatin1String("C+"))) modifiers |= Qt::ControlModifier, key.remove(0, 2);
+            const QStringList times = key.split(QLatin1Char('*'));
+            QVERIFY2(names.contains(times[0]), qPrintable(key));
+            for (int i = 0; i < (times.size() > 1 ? times[1].toInt() : 1); ++i)
+                QTest::keyClick(QApplication::focusWidget(), names[times[0]], modifiers);
+        }
+        QCOMPARE(QApplication::focusWidget(), palette);
+        testsupport::keepShot(*palette, QStringLiteral("palette-focused-") + QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(colorext::hex(holder.color()), hex);
+        QCOMPARE(holder.color().alpha(), 0x40);
+        QCOMPARE((QList<int>{int(std::lround(palette->model().hue())), int(std::lround(palette->model().saturation() * 100)),
+                             int(std::lround(palette->model().value() * 100))}),
+                 hsv);
+        // Said as it is chosen: a colour chooser named for what it picks,
+        // the colour by name and code.
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(palette);
+        QCOMPARE(node->role(), QAccessible::ColorChooser);
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Theme color"));
+        const QString said = accessible::colorName(holder.color()) + QStringLiteral(", ") + hex;
+        QCOMPARE(node->text(QAccessible::Value), said);
+        QCOMPARE(node->text(QAccessible::Description), said);
+        QVERIFY(node->state().focused);
     }
 
     void themeAwareRecolouring()

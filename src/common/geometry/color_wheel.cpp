@@ -87,6 +87,19 @@ void PaletteModel::onEnd()
     m_draggingTrack = false;
 }
 
+bool PaletteModel::setHsv(double hue, double saturation, double value)
+{
+    hue = std::fmod(hue, 360);
+    if (hue < 0) hue += 360;
+    saturation = std::clamp(saturation, 0.0, 1.0);
+    value = std::clamp(value, 0.0, 1.0);
+    if (hue == m_hue && saturation == m_saturation && value == m_value) return false;
+    m_hue = hue;
+    m_saturation = saturation;
+    m_value = value;
+    return true;
+}
+
 QColor PaletteModel::color(int alpha) const
 {
     QColor c = QColor::fromHsvF(float(m_hue / 360.0), float(m_saturation), float(m_value));

@@ -40,6 +40,9 @@ public:
     bool onStart(const QPointF &offset, const QSizeF &box);
     bool onUpdate(const QPointF &offset, const QSizeF &box);
     void onEnd();
+    // From the keyboard: the hue wraps round the ring, saturation and value
+    // stop at the square's edges. True when the colour changed.
+    bool setHsv(double hue, double saturation, double value);
 
     double hue() const { return m_hue; }
     double saturation() const { return m_saturation; }

@@ -565,10 +565,41 @@ void FormButton::setBusy(bool busy, const QString &busyText)
 {
     m_busy = busy;
     m_busyText = busyText;
-    setEnabled(!busy);
     m_spinner->setFixedSize(busyText.isEmpty() ? QSize(24, 24) : QSize(16, 16));
     m_spinner->setVisible(busy);
     update();
+}
+
+void FormButton::addAccessibleState(QAccessible::State &s) const
+{
+    if (!m_busy) return;
+    s.busy = true;
+    s.disabled = true;
+}
+
+bool FormButton::activate()
+{
+    if (m_busy || !isEnabled()) return false;
+    click();
+    return true;
+}
+
+void FormButton::keyPressEvent(QKeyEvent *event)
+{
+    if (m_busy && accessible::isActivationKey(event->key())) {
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void FormButton::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_busy && accessible::isActivationKey(event->key())) {
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 void FormButton::setGradient(bool on)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "widgets/accessible.h"
 #include "widgets/icons.h"
 
 class AnimationController;
@@ -165,13 +166,20 @@ private:
 };
 
 // The full-width filled button of the forms: its label with an icon, or a
-// spinner while busy (then disabled).
-class FormButton : public QAbstractButton {
+// spinner while busy. Busy, it refuses every press and says it is
+// unavailable, but stays enabled: disabled, it handed the keyboard user's
+// focus to the next control while its work ran.
+class FormButton : public QAbstractButton, public AccessibleControl {
     Q_OBJECT
 public:
     FormButton(const QString &text, IconGlyph icon, QWidget *parent = nullptr);
     void setBusy(bool busy, const QString &busyText = QString());
     bool isBusy() const { return m_busy; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleText() const override { return text(); }
+    void addAccessibleState(QAccessible::State &s) const override;
+    bool activate() override;
     // The error colour in place of the primary one (sign-out).
     void setErrorTone(bool on)
     {
@@ -194,6 +202,9 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool hitButton(const QPoint &pos) const override { return !m_busy && QAbstractButton::hitButton(pos); }
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void boxChanged();

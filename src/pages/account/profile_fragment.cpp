@@ -1,4 +1,5 @@
 #include "pages/account/profile_fragment.h"
+#include "widgets/layout_items.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -466,7 +467,10 @@ QWidget *ProfileFragment::buildSupportCard()
 void ProfileFragment::addEntry(QVBoxLayout *column, const QString &key, IconGlyph icon, std::function<void()> onTap)
 {
     auto *row = new SupportEntryRow(icon);
-    connect(row, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    connect(row, &QAbstractButton::clicked, this, [row, onTap = std::move(onTap)] {
+        const PressedOpener opener(row);
+        onTap();
+    });
     m_entries.insert(key, row);
     column->addWidget(row);
 }

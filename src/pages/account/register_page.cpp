@@ -24,6 +24,7 @@
 #include "pages/page_routes.h"
 #include "widgets/buttons.h"
 #include "widgets/form_field.h"
+#include "widgets/outlined_combo_box.h"
 #include "widgets/theme.h"
 #include "widgets/theme_follow.h"
 
@@ -42,6 +43,7 @@ public:
     SuffixBox() { setSizeAdjustPolicy(QComboBox::AdjustToContents); }
     QSize sizeHint() const override { return capped(QComboBox::sizeHint()); }
     QSize minimumSizeHint() const override { return capped(QComboBox::minimumSizeHint()); }
+    void showPopup() override { openChoices(this); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -323,6 +323,9 @@ void TicketListPage::renderCards()
         m_listLayout->insertWidget(i, buildCard(m_tickets[i], card));
     }
     for (ClickableBox *gone : std::as_const(old)) discardWidget(gone);
+    // The cards' insides are new (Qt puts them at the end of the window's
+    // Tab chain, after "Create ticket"): Tab walks them where they show.
+    if (onCard) placeTabOrder(m_list);
 }
 
 QWidget *TicketListPage::buildCard(const Ticket &ticket, ClickableBox *card)
@@ -501,7 +504,10 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, SheetType type, QWidget *par
     m_threadLayout = new QVBoxLayout(m_threadBox);
     m_threadLayout->setContentsMargins(16, 16, 16, 16);
     m_threadLayout->setSpacing(8);
-    dataLayout->addWidget(supportui::scrollArea(m_threadBox, l10n::textOf(&AppLocalizations::ticketDetail)), 1);
+    // A Tab stop while it holds only text (so the keys scroll it), named
+    // by what it holds: the page's title again told nothing new.
+    m_threadArea = supportui::scrollArea(m_threadBox, l10n::textOf(&AppLocalizations::conversation));
+    dataLayout->addWidget(m_threadArea, 1);
 
     m_replyBar = new TintedBox([](const ThemeData &t) { return t.colors.surface; }, 0, TintedBox::Corners::none);
     auto *replyRow = new QHBoxLayout;
@@ -597,7 +603,13 @@ void TicketDetailPage::render()
     // goes on in the reply box rather than wherever Qt would put the focus.
     if (m_sending && m_send->hasFocus()) m_input->setFocus(Qt::OtherFocusReason);
     m_send->setEnabled(!m_sending);
-    if (!m_loading && !m_error) m_replyBar->setVisible(pending);
+    if (!m_loading && !m_error) {
+        // A ticket closed meanwhile takes the reply bar away: the focus in
+        // it goes to the thread rather than wherever Qt would put it.
+        if (!pending && m_replyBar->isAncestorOf(QApplication::focusWidget()))
+            m_threadArea->setFocus(Qt::OtherFocusReason);
+        m_replyBar->setVisible(pending);
+    }
     m_state->showFor(m_loading, m_error, true);
 }
 
@@ -681,12 +693,14 @@ void TicketDetailPage::buildThread()
     m_threadLayout->addStretch(1);
 }
 
-QCoro::Task<> TicketDetailPage::fetchTicketDetail()
+QCoro::Task<> TicketDetailPage::fetchTicketDetail(bool quietly)
 {
     QPointer<TicketDetailPage> self(this);
-    m_loading = true;
-    m_error.reset();
-    render();
+    if (!quietly) {
+        m_loading = true;
+        m_error.reset();
+        render();
+    }
     for (int attempt = 1;; ++attempt) {
         const Result<Ticket> result = co_await apiService().fetchTicketDetail(m_ticketId);
         if (!self) co_return;
@@ -720,10 +734,14 @@ QCoro::Task<> TicketDetailPage::submitReply()
     if (!self) co_return;
     if (sent.isSuccess() && sent.data.value_or(false)) {
         m_input->clear();
-        co_await fetchTicketDetail();
+        // The thread and the reply box stay while it is fetched again (Send
+        // still busy): hidden behind the loading ring, the box would lose
+        // the focus to the ring and take it back, two moves a screen
+        // reader speaks, with nothing new in either.
+        co_await fetchTicketDetail(true);
         if (!self) co_return;
-        // Heard like a failure is, once the focus is back in the reply box:
-        // the thread fetched again says nothing a screen reader speaks.
+        // Heard like a failure is, the thread fetched again saying nothing
+        // a screen reader speaks.
         supportui::notify(this, appLocalizations().replySuccess(), NoticeKind::green);
     } else {
         // A refusal keeps the typed text too, so it can be sent again.

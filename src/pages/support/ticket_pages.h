@@ -111,8 +111,9 @@ public:
     QWidget *thread() const { return m_threadBox; }
     bool isSending() const { return m_sending; }
 
-    // Up to three attempts, a second apart.
-    QCoro::Task<> fetchTicketDetail();
+    // Up to three attempts, a second apart. Quietly, the thread stays
+    // shown meanwhile (the fetch after a reply, whose Send shows it busy).
+    QCoro::Task<> fetchTicketDetail(bool quietly = false);
     QCoro::Task<> submitReply();
     QCoro::Task<> closeTicket();
 
@@ -127,6 +128,7 @@ private:
     qint64 m_ticketId;
     PanelPageState *m_state;
     QWidget *m_data;
+    QWidget *m_threadArea;
     QWidget *m_threadBox;
     QVBoxLayout *m_threadLayout;
     QWidget *m_replyBar;

@@ -1,9 +1,14 @@
 #include "widgets/painted/palette.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+
+#include "common/color_ext.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 
 using namespace colorwheel;
 
@@ -11,6 +16,61 @@ Palette::Palette(ColorHolder *controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_model(controller ? controller->color() : QColor(Qt::white))
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    l10n::applyTexts(this, [this] { describe(); });
+}
+
+QString Palette::accessibleText() const
+{
+    return AppLocalizations::current() ? appLocalizations().themeColor() : QString();
+}
+
+QString Palette::accessibleValue() const
+{
+    const QColor color = m_model.color(255);
+    return accessible::colorName(color) + QStringLiteral(", ") + colorext::hex(color);
+}
+
+// Heard as the colour changes: a screen reader speaks the new description
+// of the control it is on.
+void Palette::describe()
+{
+    setAccessibleDescription(accessibleValue());
+}
+
+void Palette::keyPressEvent(QKeyEvent *event)
+{
+    const bool larger = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // Steps land on whole percents and degrees, wherever the mouse left
+    // the thumbs.
+    const double percent = larger ? 10 : 1;
+    const double degrees = larger ? 15 : 1;
+    const auto stepped = [percent](double fraction, int direction) {
+        return (std::round(fraction * 100) + direction * percent) / 100;
+    };
+    double hue = m_model.hue();
+    double saturation = m_model.saturation();
+    double value = m_model.value();
+    switch (event->key()) {
+    case Qt::Key_Left: saturation = stepped(saturation, -1); break;
+    case Qt::Key_Right: saturation = stepped(saturation, 1); break;
+    case Qt::Key_Up: value = stepped(value, 1); break;
+    case Qt::Key_Down: value = stepped(value, -1); break;
+    case Qt::Key_PageUp: hue = std::round(hue) + degrees; break;
+    case Qt::Key_PageDown: hue = std::round(hue) - degrees; break;
+    case Qt::Key_Home:
+        if (ctrl) value = 1;
+        else saturation = 0;
+        break;
+    case Qt::Key_End:
+        if (ctrl) value = 0;
+        else saturation = 1;
+        break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    if (m_model.setHsv(hue, saturation, value)) handleChange();
+    event->accept();
 }
 
 QPointF Palette::fromCentre(const QPointF &position) const
@@ -38,6 +98,7 @@ void Palette::mouseReleaseEvent(QMouseEvent *)
 void Palette::handleChange()
 {
     if (m_controller) m_controller->setColor(m_model.color(m_controller->color().alpha()));
+    describe();
     update();
 }
 
@@ -111,4 +172,10 @@ void Palette::paintEvent(QPaintEvent *)
     thumb(m_model.shadeThumb(g), 12);
     p.drawPixmap(0, 0, ringLayer());
     thumb(m_model.trackThumb(g), 14);
+    // In the gap between the ring and the square, where it reads on the
+    // dialog's surface rather than on the colours.
+    if (hasFocus()) {
+        const double r = g.innerRadius - kGap / 2 + 1;
+        accessible::paintFocusRing(p, this, QRectF(g.centre.x() - r, g.centre.y() - r, 2 * r, 2 * r), r);
+    }
 }
