@@ -52,7 +52,7 @@ private Q_SLOTS:
         const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
         const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
-        QCOMPARE(t.keys().size(), 874);
+        QCOMPARE(t.keys().size(), 878);
         QCOMPARE(t.keys(), en.keys());
         QCOMPARE(t.keys().first(), QStringLiteral("HistoryDoc"));
         QCOMPARE(t.keys().at(1), QStringLiteral("PleasebuyPlan"));
