@@ -82,12 +82,12 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 58);
+        QCOMPARE(templates, 59);
         QCOMPARE(t.entry(QStringLiteral("appQuit"))->templateNumber(), 0);
         QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 7);
         QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 13);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 57);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 58);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 
