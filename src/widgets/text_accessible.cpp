@@ -302,6 +302,11 @@ private:
 
 namespace accessible {
 
+// Asked about every object, those of other libraries too (the web
+// engine's), whose type information the sanitizer's vptr check may not see.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 QAccessibleInterface *textFactory(const QString &, QObject *object)
 {
     if (askingQtOwn() || !object || !object->isWidgetType()) return nullptr;
