@@ -204,6 +204,27 @@ QStringList focusedNodes(QAccessibleInterface *node, int depth = 0)
     return out;
 }
 
+// Shows the window at `size`, active, and opens the dialog over it with its
+// opening transition run to its end on the test's clock; its route, or null
+// when none opened.
+OverlayRoute *openOverActiveWindow(const QString &dialog, QWidget &window, QSize size, ManualTimeScope &time)
+{
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(size);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+    openDialog(dialog, &window);
+    OverlayRoute *route = nullptr;
+    if (!QTest::qWaitFor([&] { return (route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content(); },
+                         testsupport::kWaitLimitMs))
+        return nullptr;
+    time.source.advance(1000);
+    QCoreApplication::processEvents();
+    return route;
+}
+
 } // namespace tst_dialog_buttons
 
 using namespace tst_dialog_buttons;
@@ -267,17 +288,8 @@ private Q_SLOTS:
         AppLocalizations::loadForSetting(QStringLiteral("en"));
         ManualTimeScope time;
         QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.resize(1000, 800);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        openDialog(dialog, &window);
-        OverlayRoute *route = nullptr;
-        QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
-        time.source.advance(1000);
-        QCoreApplication::processEvents();
+        OverlayRoute *route = openOverActiveWindow(dialog, window, QSize(1000, 800), time);
+        QVERIFY(route);
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus && route->isAncestorOf(focus));
         // The control it opens on, then each of its Tab stops (the
@@ -318,17 +330,8 @@ private Q_SLOTS:
         AppLocalizations::loadForSetting(locale);
         ManualTimeScope time;
         QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.resize(400, 600);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        openDialog(dialog, &window);
-        OverlayRoute *route = nullptr;
-        QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
-        time.source.advance(1000);
-        QCoreApplication::processEvents();
+        OverlayRoute *route = openOverActiveWindow(dialog, window, QSize(400, 600), time);
+        QVERIFY(route);
         auto *box = route->content()->findChild<QComboBox *>();
         QVERIFY(box);
         box->setFocus(Qt::TabFocusReason);
@@ -369,17 +372,8 @@ private Q_SLOTS:
         QWidget window;
         constexpr int kStrip = 40;
         window.setProperty(overlay::kTopInsetProperty, kStrip);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.resize(400, 600);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        openDialog(dialog, &window);
-        OverlayRoute *route = nullptr;
-        QTRY_VERIFY((route = OverlayHost::of(&window)->topRoute()) != nullptr && route->content());
-        time.source.advance(1000);
-        QCoreApplication::processEvents();
+        OverlayRoute *route = openOverActiveWindow(dialog, window, QSize(400, 600), time);
+        QVERIFY(route);
         QWidget *content = route->content();
         if (auto *ports = qobject_cast<PortDialog *>(content)) {
             ports->toggleExpanded();
