@@ -6,7 +6,10 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <optional>
 
@@ -155,6 +158,13 @@ public:
 private:
     QAccessibleTextInterface *qtText() const { return own() ? own()->textInterface() : nullptr; }
 
+    static const QTextDocument *documentOf(QWidget *w)
+    {
+        if (auto *rich = qobject_cast<QTextEdit *>(w)) return rich->document();
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) return plain->document();
+        return nullptr;
+    }
+
     // A password field's text is not told.
     bool hidden() const
     {
@@ -186,15 +196,24 @@ private:
         return offset;
     }
 
-    // Qt's lines: a text box's lines as laid out, a line edit's one line.
+    // A text box's lines as its document lays them out (a wrapped line
+    // with the space it wrapped at), a paragraph where it has not laid one
+    // out yet; a line edit's one line.
     Span lineAt(int offset) const override
     {
         const std::optional<int> at = place(offset);
         const int length = characterCount();
         if (!at || hidden()) return {};
-        Span line;
-        qtText()->textAtOffset(*at, QAccessible::LineBoundary, &line.start, &line.end);
-        return line.isNone() || line.end > length ? Span{} : line;
+        const QTextDocument *document = documentOf(widget());
+        if (!document) return {0, length};
+        const QTextBlock block = document->findBlock(*at);
+        if (!block.isValid()) return {};
+        const int start = block.position();
+        const int end = std::min(length, start + block.length() - 1);
+        const QTextLayout *layout = block.layout();
+        const QTextLine line = layout && layout->lineCount() > 0 ? layout->lineForTextPosition(*at - start) : QTextLine();
+        if (!line.isValid()) return {start, end};
+        return {start + line.textStart(), std::min(end, start + line.textStart() + line.textLength())};
     }
 
     // The text as read through Qt's interface, in pieces.
@@ -218,8 +237,12 @@ private:
         // lies between them are items, as in Qt's own.
         case QAccessible::WordBoundary: return textitems::itemAt(readable(), textitems::Boundary::wordEdge, *at);
         case QAccessible::SentenceBoundary: return textitems::itemAt(readable(), textitems::Boundary::sentenceStart, *at);
-        case QAccessible::LineBoundary:
-        case QAccessible::ParagraphBoundary: return lineAt(*at);
+        case QAccessible::LineBoundary: return lineAt(*at);
+        case QAccessible::ParagraphBoundary: {
+            Span paragraph;
+            qtText()->textAtOffset(*at, type, &paragraph.start, &paragraph.end);
+            return paragraph.isNone() || paragraph.end > length ? Span{} : paragraph;
+        }
         case QAccessible::NoBoundary: return {0, length};
         }
         return {};
