@@ -138,7 +138,7 @@ public:
     textitems::Text readable() const
     {
         textitems::Text t = textitems::Text::of(m_whole);
-        if (const auto *laidOut = dynamic_cast<const accessible::LaidOutText *>(m_node))
+        if (const accessible::LaidOutText *laidOut = accessible::laidOutText(m_node))
             t.lineAt = [laidOut](int offset) { return laidOut->lineAt(offset); };
         return t;
     }

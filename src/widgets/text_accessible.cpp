@@ -4,6 +4,7 @@
 #include "widgets/accessible.h"
 #include "widgets/forwarding_accessible.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -17,6 +18,13 @@ namespace {
 
 using textitems::Span;
 
+// Our text boxes' interfaces by address, with their lines.
+QHash<const QAccessibleInterface *, const accessible::LaidOutText *> &laidOutTexts()
+{
+    static QHash<const QAccessibleInterface *, const accessible::LaidOutText *> texts;
+    return texts;
+}
+
 // Qt 6.4's own answers a word or sentence question about the end of a line
 // edit's text by looping for good, reads the whole text for every word,
 // and takes offsets it was never meant to see to the text cursor (text
@@ -28,7 +36,8 @@ class TextInterface : public accessible::ForwardingInterface,
                       public QAccessibleEditableTextInterface,
                       public accessible::LaidOutText {
 public:
-    using ForwardingInterface::ForwardingInterface;
+    TextInterface(QWidget *w, QAccessibleInterface *qtOwn) : ForwardingInterface(w, qtOwn) { laidOutTexts().insert(this, this); }
+    ~TextInterface() override { laidOutTexts().remove(this); }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -283,6 +292,11 @@ private:
 } // namespace
 
 namespace accessible {
+
+const LaidOutText *laidOutText(const QAccessibleInterface *node)
+{
+    return laidOutTexts().value(node);
+}
 
 // Asked about every object, those of other libraries too (the web
 // engine's), whose type information the sanitizer's vptr check may not see.

@@ -26,6 +26,11 @@ protected:
     ~LaidOutText() = default;
 };
 
+// The lines of a node that is one of our text boxes; null for any other
+// node. Found without the node's type information, which the web engine's
+// nodes lack.
+const LaidOutText *laidOutText(const QAccessibleInterface *node);
+
 // The interface factory for text boxes. It must be asked before Qt's own
 // (installed after it): it builds on the interface Qt's gives.
 QAccessibleInterface *textFactory(const QString &className, QObject *object);
