@@ -210,7 +210,8 @@ bool tellTextChange(QAccessibleEvent *event, const QDBusConnection &bus)
         hold(object, *now);
     }
     const QString path = pathOf(node);
-    const int characters = now ? textitems::CodePoints(*now).toCharacters(units) : units;
+    // The text before the change is the same before and after it.
+    const int characters = now ? textitems::CodePoints(QStringView(*now).left(std::max(0, units))).count() : units;
     const QAccessible::Id id = QAccessible::uniqueId(node);
     if (!now) {
         // A hidden text's characters are told as its mask.
@@ -268,7 +269,7 @@ void onUpdate(QAccessibleEvent *event)
         const std::optional<QString> now = node && node->textInterface() ? toldText(node) : std::nullopt;
         if (now) {
             const int units = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
-            QAccessibleTextCursorEvent moved(node, textitems::CodePoints(*now).toCharacters(units));
+            QAccessibleTextCursorEvent moved(node, textitems::CodePoints(QStringView(*now).left(std::max(0, units))).count());
             passOn(&moved);
             return;
         }
