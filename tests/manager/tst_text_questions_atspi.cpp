@@ -189,6 +189,16 @@ public:
         return replies;
     }
 
+    // Questions that must each be refused: what was answered is listed.
+    void askRefused(const BusNode &n, const QList<Question> &questions, const QString &where, QStringList *wrong)
+    {
+        const QList<QDBusMessage> replies = askAll(n, questions, where, wrong);
+        for (qsizetype i = 0; i < replies.size(); ++i)
+            if (replies[i].type() != QDBusMessage::ErrorMessage)
+                *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(" answered ") + questions[i].iface
+                              + QStringLiteral(".") + questions[i].describe();
+    }
+
     // Every method of every interface the node lists, asked with arguments
     // that do not fit: each refused.
     void askMisfits(const BusNode &n, const QStringList &interfaces, const QString &where, QStringList *wrong)
@@ -199,11 +209,7 @@ public:
             if (!interfaces.contains(iface)) continue;
             for (const auto &[method, signature] : m.methods) questions += misfits(iface, method, signature);
         }
-        const QList<QDBusMessage> replies = askAll(n, questions, where, wrong);
-        for (qsizetype i = 0; i < replies.size(); ++i)
-            if (replies[i].type() != QDBusMessage::ErrorMessage)
-                *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(" answered ") + questions[i].iface
-                              + QStringLiteral(".") + questions[i].describe();
+        askRefused(n, questions, where, wrong);
     }
 
     // What the bridge read wrongly even when well formed: a property's
@@ -236,11 +242,7 @@ public:
         }
         questions.append({kAccessible, QStringLiteral("GetName"), {}});
         questions.append(set(kAccessible, QStringLiteral("Name"), QStringLiteral("x")));
-        const QList<QDBusMessage> replies = askAll(n, questions, where, wrong);
-        for (qsizetype i = 0; i < replies.size(); ++i)
-            if (replies[i].type() != QDBusMessage::ErrorMessage)
-                *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(" answered ") + questions[i].iface
-                              + QStringLiteral(".") + questions[i].describe() + QStringLiteral(" ") + questions[i].args.value(1).toString();
+        askRefused(n, questions, where, wrong);
         if (value.isValid() && property(n, kValue, QStringLiteral("CurrentValue")) != value)
             *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(": the value changed");
     }
@@ -371,11 +373,7 @@ public:
             questions.append(getProperty(kTable, QStringLiteral("NRows")));
         }
         if (!interfaces.contains(kValue)) questions.append(getProperty(kValue, QStringLiteral("CurrentValue")));
-        const QList<QDBusMessage> replies = askAll(n, questions, where, wrong);
-        for (qsizetype i = 0; i < replies.size(); ++i)
-            if (replies[i].type() != QDBusMessage::ErrorMessage)
-                *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(" answered ") + questions[i].iface
-                              + QStringLiteral(".") + questions[i].describe();
+        askRefused(n, questions, where, wrong);
     }
 
     // Questions whose arguments do not fit, and properties no interface
@@ -394,11 +392,7 @@ public:
             getProperty(kText, QStringLiteral("BoundedRanges")),
             {kProperties, QStringLiteral("Set"), {kEditableText, QStringLiteral("TextContents"), QVariant::fromValue(QDBusVariant(QStringLiteral("ZZZ")))}},
         };
-        const QList<QDBusMessage> replies = askAll(n, questions, where, wrong);
-        for (qsizetype i = 0; i < replies.size(); ++i)
-            if (replies[i].type() != QDBusMessage::ErrorMessage)
-                *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(" answered ") + questions[i].iface
-                              + QStringLiteral(".") + questions[i].describe();
+        askRefused(n, questions, where, wrong);
     }
 
     // Whether the node says the user types there: editable, not read-only.
@@ -424,10 +418,7 @@ public:
             {kEditableText, QStringLiteral("CutText"), {0, length}},
             {kEditableText, QStringLiteral("PasteText"), {0}},
         };
-        const QList<QDBusMessage> replies = askAll(n, questions, where, wrong);
-        for (qsizetype i = 0; i < replies.size(); ++i)
-            if (replies[i].type() != QDBusMessage::ErrorMessage)
-                *wrong << where + QStringLiteral(" ") + n.path + QStringLiteral(" answered ") + questions[i].describe();
+        askRefused(n, questions, where, wrong);
     }
 };
 

@@ -156,33 +156,23 @@ std::optional<Piece> pieceAround(const Text &text, int at, qint64 reach)
     return p;
 }
 
-// The last boundary at or before `at` (0 where there is none); -1 when the
-// text cannot be read.
-int lastFinderBoundary(const Text &text, Boundary boundary, int at)
+// The last boundary at or before `at` (0 where there is none) or, `after`,
+// the first after it (the length where there is none); -1 when the text
+// cannot be read.
+int finderBoundary(const Text &text, Boundary boundary, int at, bool after)
 {
     for (qint64 reach = kFirstReach;; reach *= 4) {
         const std::optional<Piece> p = pieceAround(text, at, reach);
         if (!p) return -1;
         int best = -1;
-        for (const Found &f : boundariesIn(*p, boundary))
-            if (f.trusted && p->from + f.at <= at) best = std::max(best, p->from + f.at);
+        for (const Found &f : boundariesIn(*p, boundary)) {
+            const int b = p->from + f.at;
+            if (!f.trusted || (after ? b <= at : b > at)) continue;
+            if (best < 0 || (after ? b < best : b > best)) best = b;
+        }
         if (best >= 0) return best;
-        if (p->from == 0) return 0;
-    }
-}
-
-// The first boundary after `at` (the length where there is none); -1 when
-// the text cannot be read.
-int firstFinderBoundary(const Text &text, Boundary boundary, int at)
-{
-    for (qint64 reach = kFirstReach;; reach *= 4) {
-        const std::optional<Piece> p = pieceAround(text, at, reach);
-        if (!p) return -1;
-        int best = -1;
-        for (const Found &f : boundariesIn(*p, boundary))
-            if (f.trusted && p->from + f.at > at && (best < 0 || p->from + f.at < best)) best = p->from + f.at;
-        if (best >= 0) return best;
-        if (p->to == text.length) return text.length;
+        if (!after && p->from == 0) return 0;
+        if (after && p->to == text.length) return text.length;
     }
 }
 
@@ -283,12 +273,12 @@ bool isLineKind(Boundary boundary)
 
 int lastBoundary(const Text &text, Boundary boundary, int at)
 {
-    return isLineKind(boundary) ? lastLineBoundary(text, boundary, at) : lastFinderBoundary(text, boundary, at);
+    return isLineKind(boundary) ? lastLineBoundary(text, boundary, at) : finderBoundary(text, boundary, at, false);
 }
 
 int firstBoundary(const Text &text, Boundary boundary, int at)
 {
-    return isLineKind(boundary) ? firstLineBoundary(text, boundary, at) : firstFinderBoundary(text, boundary, at);
+    return isLineKind(boundary) ? firstLineBoundary(text, boundary, at) : finderBoundary(text, boundary, at, true);
 }
 
 Span between(int start, int end)
