@@ -214,9 +214,7 @@ QAccessibleInterface *nodeAt(const QString &path)
 }
 
 // What the bridge lists in the node's interfaces.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 bool offers(QAccessibleInterface *node, const QString &iface)
 {
     if (iface == QLatin1String(kComponent)) {
@@ -227,11 +225,13 @@ bool offers(QAccessibleInterface *node, const QString &iface)
                || role == QAccessible::Row;
     }
     if (iface == QLatin1String(kApplication)) return node->role() == QAccessible::Application;
-    if (iface == QLatin1String(kAction)) return node->actionInterface() || node->valueInterface();
-    if (iface == QLatin1String(kText)) return node->textInterface();
-    if (iface == QLatin1String(kEditableText)) return node->editableTextInterface();
-    if (iface == QLatin1String(kValue)) return node->valueInterface();
-    if (iface == QLatin1String(kTable)) return node->tableInterface();
+    using accessible::bus::nodeInterface;
+    if (iface == QLatin1String(kAction))
+        return nodeInterface(node, QAccessible::ActionInterface) || nodeInterface(node, QAccessible::ValueInterface);
+    if (iface == QLatin1String(kText)) return nodeInterface(node, QAccessible::TextInterface);
+    if (iface == QLatin1String(kEditableText)) return nodeInterface(node, QAccessible::EditableTextInterface);
+    if (iface == QLatin1String(kValue)) return nodeInterface(node, QAccessible::ValueInterface);
+    if (iface == QLatin1String(kTable)) return nodeInterface(node, QAccessible::TableInterface);
     return iface == QLatin1String(kAccessible);
 }
 
@@ -252,9 +252,7 @@ public:
         return b ? b->introspect(path) : QString();
     }
 
-#if defined(__clang__) || defined(__GNUC__)
-    __attribute__((no_sanitize("vptr")))
-#endif
+    DOVRIN_ANY_NODE
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         QDBusVirtualObject *qt = bridge(connection);
@@ -297,9 +295,7 @@ private:
     // Properties.Get (ss) and Set (ssv): the bridge reads a property as the
     // method "Get"/"Set" + its name, with the arguments where the method's
     // would be.
-#if defined(__clang__) || defined(__GNUC__)
-    __attribute__((no_sanitize("vptr")))
-#endif
+    DOVRIN_ANY_NODE
     bool handleProperty(QDBusVirtualObject *qt, const QDBusMessage &message, const QDBusConnection &connection)
     {
         const QString member = message.member();

@@ -67,9 +67,7 @@ std::optional<Boundary> boundaryOf(uint atspi)
 }
 
 // Where the bus's window coordinates start: the node's dialog or window.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 QPoint windowOrigin(QAccessibleInterface *node)
 {
     for (QAccessibleInterface *n = node; n; n = n->parent())
@@ -82,8 +80,8 @@ QPoint windowOrigin(QAccessibleInterface *node)
 // items are none.
 class NodeText {
 public:
-    explicit NodeText(QAccessibleInterface *node)
-        : m_node(node), m_text(node->textInterface()), m_units(std::max(0, m_text->characterCount())),
+    DOVRIN_ANY_NODE explicit NodeText(QAccessibleInterface *node)
+        : m_node(node), m_text(accessible::bus::textOf(node)), m_units(std::max(0, m_text->characterCount())),
           m_whole(m_text->text(0, m_units)), m_told(!node->state().passwordEdit && m_whole.size() == m_units),
           m_points(m_told ? QStringView(m_whole) : QStringView())
     {
@@ -132,9 +130,7 @@ public:
     }
 
     // The text's characters, and the lines as a text box lays them out.
-#if defined(__clang__) || defined(__GNUC__)
-    __attribute__((no_sanitize("vptr")))
-#endif
+    DOVRIN_ANY_NODE
     textitems::Text readable() const
     {
         textitems::Text t = textitems::Text::of(m_whole);
@@ -227,7 +223,7 @@ TextAttributes atspiAttributes(const QString &qtList)
 
 // The attributes at a character and the run they hold over, in characters;
 // nothing outside the text.
-std::pair<TextAttributes, Span> attributesAt(const NodeText &t, int offset)
+DOVRIN_ANY_NODE std::pair<TextAttributes, Span> attributesAt(const NodeText &t, int offset)
 {
     const std::optional<int> at = t.place(offset);
     if (!at) return {{}, {}};
@@ -247,7 +243,7 @@ QVariant attributesReply(const TextAttributes &attributes)
 // than one line covers the lines between whole, within the node. The bridge
 // unites every character's rectangle one by one (2147483647 of them, asked
 // to the end).
-QVariantList rangeExtents(QAccessibleInterface *node, const NodeText &t, int start, int end, uint coordinates)
+DOVRIN_ANY_NODE QVariantList rangeExtents(QAccessibleInterface *node, const NodeText &t, int start, int end, uint coordinates)
 {
     const int length = t.characters();
     if (end == -1) end = length;
@@ -275,9 +271,17 @@ bool reply(const QDBusConnection &connection, const QDBusMessage &message, const
 
 namespace accessible::bus {
 
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE void *nodeInterface(QAccessibleInterface *node, QAccessible::InterfaceType type)
+{
+    return node ? node->interface_cast(type) : nullptr;
+}
+
+QAccessibleTextInterface *textOf(QAccessibleInterface *node)
+{
+    return static_cast<QAccessibleTextInterface *>(nodeInterface(node, QAccessible::TextInterface));
+}
+
+DOVRIN_ANY_NODE
 bool answerText(QAccessibleInterface *node, const QDBusMessage &message, const QDBusConnection &connection)
 {
     static const bool registered = [] {
@@ -287,7 +291,7 @@ bool answerText(QAccessibleInterface *node, const QDBusMessage &message, const Q
         return true;
     }();
     Q_UNUSED(registered);
-    if (!node->textInterface()) return false;
+    if (!textOf(node)) return false;
     const NodeText t(node);
     QAccessibleTextInterface *text = t.text();
     const QString member = message.member();
@@ -385,13 +389,11 @@ bool answerText(QAccessibleInterface *node, const QDBusMessage &message, const Q
     return false;
 }
 
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 bool answerEditing(QAccessibleInterface *node, const QDBusMessage &message, const QDBusConnection &connection)
 {
-    QAccessibleEditableTextInterface *edit = node->editableTextInterface();
-    if (!node->textInterface() || !edit) return false;
+    auto *edit = static_cast<QAccessibleEditableTextInterface *>(nodeInterface(node, QAccessible::EditableTextInterface));
+    if (!textOf(node) || !edit) return false;
     const NodeText t(node);
     const QString member = message.member();
     const QVariantList args = message.arguments();
@@ -435,19 +437,17 @@ bool answerEditing(QAccessibleInterface *node, const QDBusMessage &message, cons
     } else {
         return false;
     }
-    QAccessibleTextInterface *text = node->textInterface();
+    QAccessibleTextInterface *text = textOf(node);
     const int now = text ? text->characterCount() : 0;
     const bool changed = text && (now != t.toUnits(length) || text->text(0, now) != before);
     if (changed && member == QLatin1String("CutText") && clipboard) clipboard->setText(cut);
     return reply(connection, message, {changed || asksNothing});
 }
 
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 QVariant textProperty(QAccessibleInterface *node, const QString &name)
 {
-    if (!node->textInterface()) return {};
+    if (!textOf(node)) return {};
     const NodeText t(node);
     if (name == QLatin1String("CharacterCount")) return t.characters();
     if (name == QLatin1String("CaretOffset")) return t.toCharacters(std::clamp(t.text()->cursorPosition(), 0, t.toUnits(t.characters())));

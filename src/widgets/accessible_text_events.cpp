@@ -1,6 +1,7 @@
 #include "widgets/accessible_text_events.h"
 
 #include "common/text/text_items.h"
+#include "widgets/accessible_bus_text.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -74,9 +75,7 @@ void passOn(QAccessibleEvent *event)
 // The text of a box of Qt's text control, which keeps no deleted text,
 // read from its document: in the middle of a change the box's own cursor,
 // which its interface reads through, may not have caught up.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 std::optional<QString> multiLineText(const QObject *object)
 {
     if (!object || !object->isWidgetType()) return std::nullopt;
@@ -85,9 +84,7 @@ std::optional<QString> multiLineText(const QObject *object)
     return std::nullopt;
 }
 
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 QChar maskOf(const QObject *object)
 {
     if (const auto *line = object && object->isWidgetType() ? qobject_cast<const QLineEdit *>(object) : nullptr)
@@ -97,23 +94,19 @@ QChar maskOf(const QObject *object)
 
 // The node's text now; none where it is not told (a password field tells
 // its length only).
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 std::optional<QString> toldText(QAccessibleInterface *node)
 {
     if (node->state().passwordEdit) return std::nullopt;
     if (std::optional<QString> box = multiLineText(node->object())) return box;
-    QAccessibleTextInterface *text = node->textInterface();
+    QAccessibleTextInterface *text = accessible::bus::textOf(node);
     const int length = std::max(0, text->characterCount());
     const QString whole = text->text(0, length);
     if (whole.size() != length) return std::nullopt;
     return whole;
 }
 
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 QString pathOf(QAccessibleInterface *node)
 {
     if (node->role() == QAccessible::Application) return QString::fromLatin1(kRootPath);
@@ -157,13 +150,11 @@ bool completesHalf(QAccessible::Id node, int units, const QString &removed)
 }
 
 // A text inserted, deleted or replaced, told in characters.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 bool tellTextChange(QAccessibleEvent *event, const QDBusConnection &bus)
 {
     QAccessibleInterface *node = event->accessibleInterface();
-    if (!node || !node->textInterface()) return false;
+    if (!node || !accessible::bus::textOf(node)) return false;
     auto *change = static_cast<QAccessibleTextCursorEvent *>(event);
     int units = 0;
     QString removed;
@@ -239,18 +230,14 @@ bool tellTextChange(QAccessibleEvent *event, const QDBusConnection &bus)
 // A multi-line box's text is held from the first event it tells (it is
 // shown before anything can be deleted from it), or from when the bridge
 // came for one already shown.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 void holdText(QObject *object)
 {
     if (!object || heldTexts().contains(object)) return;
     if (const std::optional<QString> now = multiLineText(object)) hold(object, *now);
 }
 
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
+DOVRIN_ANY_NODE
 void onUpdate(QAccessibleEvent *event)
 {
     const QDBusConnection bus(QString::fromLatin1(kConnection));
@@ -266,7 +253,7 @@ void onUpdate(QAccessibleEvent *event)
     holdText(event->object());
     if (type == QAccessible::TextCaretMoved) {
         QAccessibleInterface *node = event->accessibleInterface();
-        const std::optional<QString> now = node && node->textInterface() ? toldText(node) : std::nullopt;
+        const std::optional<QString> now = accessible::bus::textOf(node) ? toldText(node) : std::nullopt;
         if (now) {
             const int units = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
             QAccessibleTextCursorEvent moved(node, textitems::CodePoints(QStringView(*now).left(std::max(0, units))).count());

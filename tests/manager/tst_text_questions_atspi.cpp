@@ -60,6 +60,8 @@ const QString kEditableText = QStringLiteral("org.a11y.atspi.EditableText");
 const QString kTable = QStringLiteral("org.a11y.atspi.Table");
 const QString kValue = QStringLiteral("org.a11y.atspi.Value");
 const QString kApplication = QStringLiteral("org.a11y.atspi.Application");
+const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
+const QString kAction = QStringLiteral("org.a11y.atspi.Action");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // at-spi2's boundaries: a character, the starts and ends of words,
@@ -200,7 +202,9 @@ public:
     }
 
     // Every method of every interface the node lists, asked with arguments
-    // that do not fit: each refused.
+    // that do not fit: each refused. And, well formed, every question that
+    // only reads, at places outside the node and in every kind of
+    // coordinates: each answered, one way or the other.
     void askMisfits(const BusNode &n, const QStringList &interfaces, const QString &where, QStringList *wrong)
     {
         QList<Question> questions;
@@ -210,6 +214,33 @@ public:
             for (const auto &[method, signature] : m.methods) questions += misfits(iface, method, signature);
         }
         askRefused(n, questions, where, wrong);
+
+        QList<Question> reads;
+        for (const int index : {-1, 0, 99}) reads.append({kAccessible, QStringLiteral("GetChildAtIndex"), {index}});
+        for (const char *method : {"GetChildren", "GetIndexInParent", "GetRelationSet", "GetRole", "GetLocalizedRoleName", "GetState",
+                                   "GetAttributes", "GetApplication", "GetInterfaces"})
+            reads.append({kAccessible, QString::fromLatin1(method), {}});
+        if (interfaces.contains(kComponent)) {
+            for (const uint coordinates : {0u, 1u, 2u}) {
+                const QVariant c = QVariant::fromValue(coordinates);
+                reads.append({kComponent, QStringLiteral("Contains"), {5, 5, c}});
+                reads.append({kComponent, QStringLiteral("GetAccessibleAtPoint"), {5, 5, c}});
+                reads.append({kComponent, QStringLiteral("GetAccessibleAtPoint"), {INT_MIN, INT_MAX, c}});
+                reads.append({kComponent, QStringLiteral("GetExtents"), {c}});
+                reads.append({kComponent, QStringLiteral("GetPosition"), {c}});
+            }
+            for (const char *method : {"GetSize", "GetLayer", "GetMDIZOrder", "GetAlpha"}) reads.append({kComponent, QString::fromLatin1(method), {}});
+        }
+        if (interfaces.contains(kAction)) {
+            for (const int index : {-1, 0, 99})
+                for (const char *method : {"GetName", "GetDescription", "GetKeyBinding"})
+                    reads.append({kAction, QString::fromLatin1(method), {index}});
+            reads.append({kAction, QStringLiteral("GetActions"), {}});
+            reads.append({kAction, QStringLiteral("DoAction"), {-1}});
+            reads.append({kAction, QStringLiteral("DoAction"), {99}});
+        }
+        if (interfaces.contains(kApplication)) reads.append({kApplication, QStringLiteral("GetLocale"), {QVariant::fromValue(99u)}});
+        askAll(n, reads, where, wrong);
     }
 
     // What the bridge read wrongly even when well formed: a property's
