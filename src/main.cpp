@@ -29,6 +29,7 @@
 #include "state.h"
 #include "widgets/platform/desktop_platform.h"
 #include "widgets/platform/qt_tray_control.h"
+#include "widgets/screen_reader.h"
 #include "widgets/theme_style.h"
 
 namespace {
@@ -124,8 +125,10 @@ int main(int argc, char *argv[])
     QThread::currentThread();
     // Qt's accessibility bridge connects to the session bus with the first
     // widget and waits for it (without a bus in the environment the
-    // connection even launches one); the tray needs it too.
-    auto busReached = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+    // connection even launches one); the tray needs it too. Whether a
+    // screen reader is on is asked there too: the chat's web engine must
+    // know before it starts.
+    auto busReached = std::async(std::launch::async, [] { accessible::noteScreenReaderAtLaunch(QDBusConnection::sessionBus()); });
     QApplication app(argc, argv);
     installThemeStyle();
     auto fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });

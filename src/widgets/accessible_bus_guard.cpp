@@ -1,20 +1,19 @@
 #include "widgets/accessible_bus_guard.h"
 
+#include "widgets/accessible_bus_text.h"
+#include "widgets/accessible_text_events.h"
+
 #include <QAccessible>
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
-#include <QRect>
-#include <QWindow>
-#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -36,90 +35,172 @@ const char *const kText = "org.a11y.atspi.Text";
 const char *const kEditableText = "org.a11y.atspi.EditableText";
 const char *const kValue = "org.a11y.atspi.Value";
 const char *const kTable = "org.a11y.atspi.Table";
+// What D-Bus itself asks of every object; the bridge leaves it to Qt's
+// D-Bus module.
+const char *const kPassedOn[] = {"org.freedesktop.DBus.Introspectable", "org.freedesktop.DBus.Peer"};
 
-constexpr uint kWindowCoordinates = 1;
+// Who answers a well-formed question: Qt's bridge, the guard, or nobody
+// (at-spi2 has it, the bridge does not serve it: the bridge would read
+// arguments it was never given, or say the object does not exist).
+enum class Answer { bridge, guard, none };
 
-// The interfaces the bridge answers, with the properties each has and the
-// arguments of each method it reads arguments of: the bridge reads them by
-// place, whether the message has them or not.
-struct BusInterface {
-    QStringList properties;
-    QStringList settable;
-    QHash<QString, QString> signatures;
+struct Method {
+    const char *name;
+    const char *signature;
+    Answer answer = Answer::bridge;
 };
 
-const QHash<QString, BusInterface> &busInterfaces()
+struct Property {
+    const char *name;
+    const char *type;
+    Answer answer = Answer::bridge;
+    bool settable = false;
+};
+
+struct BusInterface {
+    const char *name;
+    std::vector<Method> methods;
+    std::vector<Property> properties;
+};
+
+// Every interface the bridge serves, with every method and property at-spi2
+// gives it and their arguments. The bridge dispatches by name alone, a
+// property's getter and setter as methods of their own ("GetName",
+// "SetId"), and reads arguments by place whether sent or not: only what is
+// listed here reaches it, with the arguments listed.
+const std::vector<BusInterface> &busInterfaces()
 {
-    static const QHash<QString, BusInterface> table{
-        {QString::fromLatin1(kAccessible),
-         {{"Name", "Description", "Parent", "ChildCount", "Locale", "AccessibleId", "HelpText"}, {}, {{"GetChildAtIndex", "i"}}}},
-        {QString::fromLatin1(kApplication), {{"ToolkitName", "Version", "AtspiVersion", "Id"}, {"Id"}, {{"GetLocale", "u"}}}},
-        {QString::fromLatin1(kComponent),
-         {{},
-          {},
-          {{"Contains", "iiu"},
-           {"GetAccessibleAtPoint", "iiu"},
-           {"GetExtents", "u"},
-           {"GetPosition", "u"},
-           {"SetExtents", "iiiiu"},
-           {"SetPosition", "iiu"},
-           {"SetSize", "ii"}}}},
-        {QString::fromLatin1(kAction),
-         {{"NActions"}, {}, {{"DoAction", "i"}, {"GetName", "i"}, {"GetDescription", "i"}, {"GetKeyBinding", "i"}}}},
-        {QString::fromLatin1(kText),
-         {{"CharacterCount", "CaretOffset"},
-          {},
-          {{"AddSelection", "ii"},
-           {"GetAttributeRun", "ib"},
-           {"GetAttributeValue", "is"},
-           {"GetAttributes", "i"},
-           {"GetBoundedRanges", "iiiiuuu"},
-           {"GetCharacterAtOffset", "i"},
-           {"GetCharacterExtents", "iu"},
-           {"GetOffsetAtPoint", "iiu"},
-           {"GetRangeExtents", "iiu"},
-           {"GetSelection", "i"},
-           {"GetText", "ii"},
-           {"GetTextAfterOffset", "iu"},
-           {"GetTextAtOffset", "iu"},
-           {"GetTextBeforeOffset", "iu"},
-           {"RemoveSelection", "i"},
-           {"SetCaretOffset", "i"},
-           {"SetSelection", "iii"}}}},
-        {QString::fromLatin1(kEditableText),
-         {{},
-          {},
-          {{"CopyText", "ii"},
-           {"CutText", "ii"},
-           {"DeleteText", "ii"},
-           {"InsertText", "isi"},
-           {"PasteText", "i"},
-           {"SetTextContents", "s"}}}},
-        {QString::fromLatin1(kValue),
-         {{"MinimumValue", "MaximumValue", "MinimumIncrement", "CurrentValue", "Text"}, {"CurrentValue"}, {}}},
-        {QString::fromLatin1(kTable),
-         {{"NRows", "NColumns", "Caption", "Summary", "NSelectedRows", "NSelectedColumns"},
-          {},
-          {{"GetAccessibleAt", "ii"},
-           {"GetIndexAt", "ii"},
-           {"GetRowAtIndex", "i"},
-           {"GetColumnAtIndex", "i"},
-           {"GetRowDescription", "i"},
-           {"GetColumnDescription", "i"},
-           {"GetRowExtentAt", "ii"},
-           {"GetColumnExtentAt", "ii"},
-           {"GetRowHeader", "i"},
-           {"GetColumnHeader", "i"},
-           {"IsRowSelected", "i"},
-           {"IsColumnSelected", "i"},
-           {"IsSelected", "ii"},
-           {"AddRowSelection", "i"},
-           {"AddColumnSelection", "i"},
-           {"RemoveRowSelection", "i"},
-           {"RemoveColumnSelection", "i"},
-           {"GetRowColumnExtentsAtIndex", "i"}}}},
+    static const std::vector<BusInterface> table{
+        {kAccessible,
+         {{"GetChildAtIndex", "i"},
+          {"GetChildren", ""},
+          {"GetIndexInParent", ""},
+          {"GetRelationSet", ""},
+          {"GetRole", ""},
+          {"GetRoleName", ""},
+          {"GetLocalizedRoleName", ""},
+          {"GetState", ""},
+          {"GetAttributes", ""},
+          {"GetApplication", ""},
+          {"GetInterfaces", ""}},
+         {{"Name", "s"},
+          {"Description", "s"},
+          {"Parent", "(so)"},
+          {"ChildCount", "i"},
+          {"Locale", "s", Answer::none},
+          {"AccessibleId", "s", Answer::none},
+          {"HelpText", "s", Answer::none}}},
+        {kApplication,
+         {{"GetLocale", "u"}, {"GetApplicationBusAddress", "", Answer::none}},
+         {{"ToolkitName", "s"}, {"Version", "s"}, {"AtspiVersion", "s", Answer::none}, {"Id", "i", Answer::bridge, true}}},
+        {kComponent,
+         {{"Contains", "iiu"},
+          {"GetAccessibleAtPoint", "iiu"},
+          {"GetExtents", "u"},
+          {"GetPosition", "u"},
+          {"GetSize", ""},
+          {"GetLayer", ""},
+          {"GetMDIZOrder", ""},
+          {"GrabFocus", ""},
+          {"GetAlpha", ""},
+          {"SetExtents", "iiiiu"},
+          {"SetPosition", "iiu"},
+          {"SetSize", "ii"},
+          {"ScrollTo", "u", Answer::none},
+          {"ScrollToPoint", "uii", Answer::none}},
+         {}},
+        {kAction,
+         {{"GetDescription", "i"},
+          {"GetName", "i"},
+          {"GetLocalizedName", "i", Answer::none},
+          {"GetKeyBinding", "i"},
+          {"GetActions", ""},
+          {"DoAction", "i"}},
+         {{"NActions", "i"}}},
+        {kText,
+         {{"GetStringAtOffset", "iu", Answer::none},
+          {"GetText", "ii", Answer::guard},
+          {"SetCaretOffset", "i", Answer::guard},
+          {"GetTextBeforeOffset", "iu", Answer::guard},
+          {"GetTextAtOffset", "iu", Answer::guard},
+          {"GetTextAfterOffset", "iu", Answer::guard},
+          {"GetCharacterAtOffset", "i", Answer::guard},
+          {"GetAttributeValue", "is", Answer::guard},
+          {"GetAttributes", "i", Answer::guard},
+          {"GetDefaultAttributes", ""},
+          {"GetCharacterExtents", "iu", Answer::guard},
+          {"GetOffsetAtPoint", "iiu", Answer::guard},
+          {"GetNSelections", "", Answer::guard},
+          {"GetSelection", "i", Answer::guard},
+          {"AddSelection", "ii", Answer::guard},
+          {"RemoveSelection", "i", Answer::guard},
+          {"SetSelection", "iii", Answer::guard},
+          {"GetRangeExtents", "iiu", Answer::guard},
+          {"GetBoundedRanges", "iiiiuuu", Answer::guard},
+          {"GetAttributeRun", "ib", Answer::guard},
+          {"GetDefaultAttributeSet", ""},
+          {"ScrollSubstringTo", "iiu", Answer::none},
+          {"ScrollSubstringToPoint", "iiuii", Answer::none}},
+         {{"CharacterCount", "i", Answer::guard}, {"CaretOffset", "i", Answer::guard}}},
+        {kEditableText,
+         {{"SetTextContents", "s", Answer::guard},
+          {"InsertText", "isi", Answer::guard},
+          {"CopyText", "ii", Answer::guard},
+          {"CutText", "ii", Answer::guard},
+          {"DeleteText", "ii", Answer::guard},
+          {"PasteText", "i", Answer::guard}},
+         {}},
+        {kValue,
+         {},
+         {{"MinimumValue", "d"},
+          {"MaximumValue", "d"},
+          {"MinimumIncrement", "d"},
+          {"CurrentValue", "d", Answer::bridge, true},
+          {"Text", "s", Answer::none}}},
+        {kTable,
+         {{"GetAccessibleAt", "ii"},
+          {"GetIndexAt", "ii"},
+          {"GetRowAtIndex", "i"},
+          {"GetColumnAtIndex", "i"},
+          {"GetRowDescription", "i"},
+          {"GetColumnDescription", "i"},
+          {"GetRowExtentAt", "ii"},
+          {"GetColumnExtentAt", "ii"},
+          {"GetRowHeader", "i"},
+          {"GetColumnHeader", "i"},
+          {"GetSelectedRows", ""},
+          {"GetSelectedColumns", ""},
+          {"IsRowSelected", "i"},
+          {"IsColumnSelected", "i"},
+          {"IsSelected", "ii"},
+          {"AddRowSelection", "i"},
+          {"AddColumnSelection", "i"},
+          {"RemoveRowSelection", "i"},
+          {"RemoveColumnSelection", "i"},
+          {"GetRowColumnExtentsAtIndex", "i"}},
+         {{"NRows", "i"},
+          {"NColumns", "i"},
+          {"Caption", "(so)"},
+          {"Summary", "(so)"},
+          {"NSelectedRows", "i"},
+          {"NSelectedColumns", "i"}}},
     };
     return table;
+}
+
+const BusInterface *findInterface(const QString &name)
+{
+    for (const BusInterface &i : busInterfaces())
+        if (name == QLatin1String(i.name)) return &i;
+    return nullptr;
+}
+
+template <class T>
+const T *findNamed(const std::vector<T> &list, const QString &name)
+{
+    for (const T &item : list)
+        if (name == QLatin1String(item.name)) return &item;
+    return nullptr;
 }
 
 // The node a path names, as the bridge finds it.
@@ -133,6 +214,7 @@ QAccessibleInterface *nodeAt(const QString &path)
 }
 
 // What the bridge lists in the node's interfaces.
+DOVRIN_ANY_NODE
 bool offers(QAccessibleInterface *node, const QString &iface)
 {
     if (iface == QLatin1String(kComponent)) {
@@ -143,81 +225,26 @@ bool offers(QAccessibleInterface *node, const QString &iface)
                || role == QAccessible::Row;
     }
     if (iface == QLatin1String(kApplication)) return node->role() == QAccessible::Application;
-    if (iface == QLatin1String(kAction)) return node->actionInterface() || node->valueInterface();
-    if (iface == QLatin1String(kText)) return node->textInterface();
-    if (iface == QLatin1String(kEditableText)) return node->editableTextInterface();
-    if (iface == QLatin1String(kValue)) return node->valueInterface();
-    if (iface == QLatin1String(kTable)) return node->tableInterface();
-    return true;
+    using accessible::bus::nodeInterface;
+    if (iface == QLatin1String(kAction))
+        return nodeInterface(node, QAccessible::ActionInterface) || nodeInterface(node, QAccessible::ValueInterface);
+    if (iface == QLatin1String(kText)) return nodeInterface(node, QAccessible::TextInterface);
+    if (iface == QLatin1String(kEditableText)) return nodeInterface(node, QAccessible::EditableTextInterface);
+    if (iface == QLatin1String(kValue)) return nodeInterface(node, QAccessible::ValueInterface);
+    if (iface == QLatin1String(kTable)) return nodeInterface(node, QAccessible::TableInterface);
+    return iface == QLatin1String(kAccessible);
 }
 
-// Where the bridge's window coordinates start: the node's dialog or window.
-QPoint windowOrigin(QAccessibleInterface *node)
+// The D-Bus type a variant holds, as a signature.
+QString signatureOf(const QVariant &value)
 {
-    for (QAccessibleInterface *n = node; n; n = n->parent())
-        if (n->role() == QAccessible::Dialog || n->role() == QAccessible::Window) return n->rect().topLeft();
-    return {};
+    const char *s = QDBusMetaType::typeToSignature(value.metaType());
+    return s ? QString::fromLatin1(s) : QString();
 }
-
-// A range's extents from its first and last characters: a range over more
-// than one line covers the lines between whole, within the node.
-QVariantList rangeExtents(QAccessibleInterface *node, int start, int end, uint coordinates)
-{
-    QAccessibleTextInterface *text = node->textInterface();
-    const int length = text->characterCount();
-    if (end == -1) end = length;
-    start = std::clamp(start, 0, length);
-    end = std::clamp(end, 0, length);
-    if (end <= start) return {-1, -1, 0, 0};
-    const QRect first = text->characterRect(start);
-    const QRect last = text->characterRect(end - 1);
-    QRect r = first | last;
-    if (!first.isEmpty() && !last.isEmpty() && last.top() > first.top()) {
-        const QRect box = node->rect();
-        r.setLeft(std::min(r.left(), box.left()));
-        r.setRight(std::max(r.right(), box.right()));
-    }
-    if (coordinates == kWindowCoordinates) r.translate(-windowOrigin(node));
-    return {r.x(), r.y(), r.width(), r.height()};
-}
-
-// One range of GetBoundedRanges' answer, (iisv) on the bus.
-struct BoundedRange {
-    int start = 0;
-    int end = 0;
-    QString content;
-    QDBusVariant data;
-};
-
-QDBusArgument &operator<<(QDBusArgument &arg, const BoundedRange &range)
-{
-    arg.beginStructure();
-    arg << range.start << range.end << range.content << range.data;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &arg, BoundedRange &range)
-{
-    arg.beginStructure();
-    arg >> range.start >> range.end >> range.content >> range.data;
-    arg.endStructure();
-    return arg;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(BoundedRange)
-
-namespace {
 
 class BusGuard : public QDBusVirtualObject {
 public:
-    explicit BusGuard(QDBusVirtualObject *bridge) : QDBusVirtualObject(QCoreApplication::instance()), m_bridge(bridge)
-    {
-        qDBusRegisterMetaType<BoundedRange>();
-        qDBusRegisterMetaType<QList<BoundedRange>>();
-    }
+    explicit BusGuard(QDBusVirtualObject *bridge) : QDBusVirtualObject(QCoreApplication::instance()), m_bridge(bridge) {}
 
     QString introspect(const QString &path) const override
     {
@@ -225,42 +252,34 @@ public:
         return b ? b->introspect(path) : QString();
     }
 
+    DOVRIN_ANY_NODE
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         QDBusVirtualObject *qt = bridge(connection);
         if (!qt) return false;
         if (message.type() != QDBusMessage::MethodCallMessage) return qt->handleMessage(message, connection);
-        QString iface = message.interface();
-        const QString member = message.member();
-        const QString signature = message.signature();
-        const QHash<QString, BusInterface> &known = busInterfaces();
-        bool isProperty = false;
-        if (iface == QLatin1String(kProperties)) {
-            // The bridge reads a property as the method "Get" + its name,
-            // with the arguments where the method's would be.
-            const bool get = member == QLatin1String("Get") && signature == QLatin1String("ss");
-            const bool set = member == QLatin1String("Set") && signature == QLatin1String("ssv");
-            if (!get && !set) return refuse(message, connection, QDBusError::NotSupported, QStringLiteral("No such property question"));
-            iface = message.arguments().at(0).toString();
-            const QString name = message.arguments().at(1).toString();
-            const auto it = known.constFind(iface);
-            if (it != known.constEnd() && !(get ? it->properties : it->settable).contains(name))
-                return refuse(message, connection, QDBusError::UnknownProperty, iface + QLatin1Char('.') + name);
-            isProperty = true;
-        }
+        const QString iface = message.interface();
+        for (const char *passed : kPassedOn)
+            if (iface == QLatin1String(passed)) return qt->handleMessage(message, connection);
+        if (iface == QLatin1String(kProperties)) return handleProperty(qt, message, connection);
+
+        const BusInterface *known = findInterface(iface);
+        if (!known) return refuse(message, connection, QDBusError::UnknownInterface, QStringLiteral("No such interface: ") + iface);
+        const Method *method = findNamed(known->methods, message.member());
+        if (!method || method->answer == Answer::none)
+            return refuse(message, connection, QDBusError::UnknownMethod, QStringLiteral("No such method: ") + message.member());
+        if (message.signature() != QLatin1String(method->signature))
+            return refuse(message, connection, QDBusError::InvalidArgs,
+                          message.member() + QStringLiteral(" takes (") + QLatin1String(method->signature) + QLatin1Char(')'));
         QAccessibleInterface *node = nodeAt(message.path());
-        if (!node || !node->isValid()) return qt->handleMessage(message, connection);
+        if (!node || !node->isValid()) return refuse(message, connection, QDBusError::UnknownObject, QStringLiteral("No such node"));
         if (!offers(node, iface))
             return refuse(message, connection, QDBusError::UnknownInterface, QStringLiteral("The node does not offer ") + iface);
-        if (!isProperty) {
-            const auto it = known.constFind(iface);
-            if (it != known.constEnd()) {
-                const auto sig = it->signatures.constFind(member);
-                if (sig != it->signatures.constEnd() && *sig != signature)
-                    return refuse(message, connection, QDBusError::InvalidArgs, member + QStringLiteral(" takes ") + *sig);
-            }
-            if (iface == QLatin1String(kText) && answerText(node, message, connection)) return true;
-            if (iface == QLatin1String(kEditableText) && answerEditing(node, message, connection)) return true;
+        if (method->answer == Answer::guard) {
+            const bool answered = iface == QLatin1String(kText) ? accessible::bus::answerText(node, message, connection)
+                                                                : accessible::bus::answerEditing(node, message, connection);
+            if (answered) return true;
+            return refuse(message, connection, QDBusError::NotSupported, QStringLiteral("Not answered"));
         }
         return qt->handleMessage(message, connection);
     }
@@ -273,77 +292,39 @@ private:
         return true;
     }
 
-    // The text questions the bridge cannot answer within bounds; false for
-    // the others.
-    static bool answerText(QAccessibleInterface *node, const QDBusMessage &message, const QDBusConnection &connection)
+    // Properties.Get (ss) and Set (ssv): the bridge reads a property as the
+    // method "Get"/"Set" + its name, with the arguments where the method's
+    // would be.
+    DOVRIN_ANY_NODE
+    bool handleProperty(QDBusVirtualObject *qt, const QDBusMessage &message, const QDBusConnection &connection)
     {
         const QString member = message.member();
+        const QString signature = message.signature();
+        const bool get = member == QLatin1String("Get") && signature == QLatin1String("ss");
+        const bool set = member == QLatin1String("Set") && signature == QLatin1String("ssv");
+        if (!get && !set) return refuse(message, connection, QDBusError::NotSupported, QStringLiteral("No such property question"));
         const QVariantList args = message.arguments();
-        if (member == QLatin1String("GetRangeExtents")) {
-            // The bridge unites the rectangles of every character the range
-            // names, one by one, to 2147483647.
-            return connection.send(message.createReply(rangeExtents(node, args.at(0).toInt(), args.at(1).toInt(), args.at(2).toUInt())));
+        const QString iface = args.at(0).toString();
+        const QString name = args.at(1).toString();
+        const BusInterface *known = findInterface(iface);
+        const Property *property = known ? findNamed(known->properties, name) : nullptr;
+        if (!property || property->answer == Answer::none)
+            return refuse(message, connection, QDBusError::UnknownProperty, iface + QLatin1Char('.') + name);
+        if (set && !property->settable)
+            return refuse(message, connection, QDBusError::PropertyReadOnly, iface + QLatin1Char('.') + name);
+        if (set && signatureOf(args.at(2).value<QDBusVariant>().variant()) != QLatin1String(property->type))
+            return refuse(message, connection, QDBusError::InvalidArgs,
+                          iface + QLatin1Char('.') + name + QStringLiteral(" is of type ") + QLatin1String(property->type));
+        QAccessibleInterface *node = nodeAt(message.path());
+        if (!node || !node->isValid()) return refuse(message, connection, QDBusError::UnknownObject, QStringLiteral("No such node"));
+        if (!offers(node, iface))
+            return refuse(message, connection, QDBusError::UnknownInterface, QStringLiteral("The node does not offer ") + iface);
+        if (property->answer == Answer::guard) {
+            const QVariant value = accessible::bus::textProperty(node, name);
+            if (!value.isValid()) return refuse(message, connection, QDBusError::UnknownProperty, iface + QLatin1Char('.') + name);
+            return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
         }
-        if (member == QLatin1String("GetBoundedRanges")) {
-            // The bridge's answer is of a type it never registered, so no
-            // answer left at all; none is found here either.
-            return connection.send(message.createReply(QVariant::fromValue(QList<BoundedRange>())));
-        }
-        if (member == QLatin1String("GetOffsetAtPoint") && args.at(2).toUInt() == kWindowCoordinates && !node->window()) {
-            // The bridge reads the window's place through a null.
-            return connection.send(message.createReply(-1));
-        }
-        return false;
-    }
-
-    // The editing questions, answered whether the text changed: the bridge
-    // says it did whatever happened, and pads an insertion to the length
-    // the client gives (clients count it in bytes or in characters; the
-    // string carries its own). False where the node has no text to compare.
-    static bool answerEditing(QAccessibleInterface *node, const QDBusMessage &message, const QDBusConnection &connection)
-    {
-        QAccessibleTextInterface *text = node->textInterface();
-        QAccessibleEditableTextInterface *edit = node->editableTextInterface();
-        if (!text) return false;
-        const QString member = message.member();
-        const QVariantList args = message.arguments();
-        // A password field tells its length only.
-        const QString before = text->text(0, text->characterCount());
-        const int length = text->characterCount();
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        // What leaves the text as it was because it asked for nothing.
-        bool asksNothing = false;
-        // A range's text; -1 ends it at the end of the text.
-        auto rangeText = [&] {
-            const int end = args.at(1).toInt();
-            return text->text(args.at(0).toInt(), end == -1 ? text->characterCount() : end);
-        };
-        if (member == QLatin1String("CopyText")) {
-            const QString copied = rangeText();
-            if (!copied.isEmpty() && clipboard) clipboard->setText(copied);
-            return connection.send(message.createReply(!copied.isEmpty()));
-        }
-        QString cut;
-        if (member == QLatin1String("SetTextContents")) {
-            asksNothing = args.at(0).toString() == before;
-            edit->replaceText(0, text->characterCount(), args.at(0).toString());
-        } else if (member == QLatin1String("InsertText")) {
-            asksNothing = args.at(1).toString().isEmpty();
-            edit->insertText(args.at(0).toInt(), args.at(1).toString());
-        } else if (member == QLatin1String("PasteText")) {
-            const QString pasted = clipboard ? clipboard->text() : QString();
-            asksNothing = pasted.isEmpty();
-            edit->insertText(args.at(0).toInt(), pasted);
-        } else if (member == QLatin1String("DeleteText") || member == QLatin1String("CutText")) {
-            asksNothing = args.at(0).toInt() == args.at(1).toInt();
-            cut = rangeText();
-            edit->deleteText(args.at(0).toInt(), args.at(1).toInt());
-        } else {
-            return false;
-        }
-        const bool changed = text->characterCount() != length || text->text(0, text->characterCount()) != before;
-        if (changed && member == QLatin1String("CutText") && clipboard) clipboard->setText(cut);
-        return connection.send(message.createReply(changed || asksNothing));
+        return qt->handleMessage(message, connection);
     }
 
     // Qt's bridge object: given when it was on the bus first, else found
@@ -364,18 +345,17 @@ private:
     mutable QPointer<QDBusVirtualObject> m_bridge;
 };
 
-// Puts the guard where Qt's bridge answers. Switched on, the bridge tells
-// the observers before it registers its object: the guard then takes the
-// place first, the bridge's registration fails, and every question reaches
-// the guard. Where the bridge was there first, the guard takes its place.
+// Puts the guard where Qt's bridge answers, whatever the platform is called
+// (xcb, wayland, wayland-egl, ...): wherever the bridge has joined an
+// accessibility bus. Switched on, the bridge tells the observers before it
+// registers its object: the guard then takes the place first, the bridge's
+// registration fails, and every question reaches the guard. Where the
+// bridge was there first, the guard takes its place.
 void standInFront()
 {
-    // The desktop bridge is the Linux desktop platforms' (no bus to join
-    // offscreen, where tests switch accessibility on by hand).
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) return;
     QDBusConnection bus(QString::fromLatin1(kConnection));
     if (!bus.isConnected()) return;
+    accessible::installTextEvents();
     const QString path = QString::fromLatin1(kBridgePath);
     QObject *registered = bus.objectRegisteredAt(path);
     if (dynamic_cast<BusGuard *>(registered)) return;

@@ -7,6 +7,7 @@
 #include "common/chat_rules.h"
 #include "common/common_print.h"
 #include "common/on_demand.h"
+#include "widgets/screen_reader.h"
 
 // QtGui's setter of the context every GL window shares: exported, but only
 // declared in its private headers. The web engine renders through it.
@@ -74,6 +75,9 @@ ChatSurface *createChatSurface(const ChatSurface::Options &options, QString *err
     }
     using Create = ChatSurface *(*)(const ChatSurface::Options &);
     shareGlContext();
+    // A screen reader reads the chat only when the engine is told before it
+    // starts.
+    accessible::prepareWebAccessibility();
     QString loadError;
     const auto create = reinterpret_cast<Create>(ondemand::resolve(QStringLiteral("web"), "dovrinCreateChatSurface", &loadError));
     if (!create) {

@@ -1,29 +1,29 @@
 #include "widgets/text_accessible.h"
 
+#include "common/text/text_items.h"
 #include "widgets/accessible.h"
 #include "widgets/forwarding_accessible.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBoundaryFinder>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <optional>
 
 namespace {
 
-// Where an item of text begins and ends; {-1, -1} for none.
-struct Span {
-    int start = -1;
-    int end = -1;
-    bool isNone() const { return start < 0 || end < start; }
-};
+using textitems::Span;
 
-// A boundary this close to where a piece of the text was cut may depend on
-// what lies beyond the cut: it is not taken.
-constexpr int kCutMargin = 16;
-// The first piece read around an offset; each next one is four times wider.
-constexpr qint64 kFirstReach = 64;
+// Our text boxes' interfaces by address, with their lines.
+QHash<const QAccessibleInterface *, const accessible::LaidOutText *> &laidOutTexts()
+{
+    static QHash<const QAccessibleInterface *, const accessible::LaidOutText *> texts;
+    return texts;
+}
 
 // Qt 6.4's own answers a word or sentence question about the end of a line
 // edit's text by looping for good, reads the whole text for every word,
@@ -33,9 +33,11 @@ constexpr qint64 kFirstReach = 64;
 // around the offset, widened only while the item reaches past it.
 class TextInterface : public accessible::ForwardingInterface,
                       public QAccessibleTextInterface,
-                      public QAccessibleEditableTextInterface {
+                      public QAccessibleEditableTextInterface,
+                      public accessible::LaidOutText {
 public:
-    using ForwardingInterface::ForwardingInterface;
+    TextInterface(QWidget *w, QAccessibleInterface *qtOwn) : ForwardingInterface(w, qtOwn) { laidOutTexts().insert(this, this); }
+    ~TextInterface() override { laidOutTexts().remove(this); }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -165,6 +167,13 @@ public:
 private:
     QAccessibleTextInterface *qtText() const { return own() ? own()->textInterface() : nullptr; }
 
+    static const QTextDocument *documentOf(QWidget *w)
+    {
+        if (auto *rich = qobject_cast<QTextEdit *>(w)) return rich->document();
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) return plain->document();
+        return nullptr;
+    }
+
     // A password field's text is not told.
     bool hidden() const
     {
@@ -196,74 +205,56 @@ private:
         return offset;
     }
 
+    // A text box's lines as its document lays them out (a wrapped line
+    // with the space it wrapped at), a paragraph where it has not laid one
+    // out yet; a line edit's one line.
+    Span lineAt(int offset) const override
+    {
+        const std::optional<int> at = place(offset);
+        const int length = characterCount();
+        if (!at || hidden()) return {};
+        const QTextDocument *document = documentOf(widget());
+        if (!document) return {0, length};
+        const QTextBlock block = document->findBlock(*at);
+        if (!block.isValid()) return {};
+        const int start = block.position();
+        const int end = std::min(length, start + block.length() - 1);
+        const QTextLayout *layout = block.layout();
+        const QTextLine line = layout && layout->lineCount() > 0 ? layout->lineForTextPosition(*at - start) : QTextLine();
+        if (!line.isValid()) return {start, end};
+        return {start + line.textStart(), std::min(end, start + line.textStart() + line.textLength())};
+    }
+
+    // The text as read through Qt's interface, in pieces.
+    textitems::Text readable() const
+    {
+        textitems::Text t;
+        t.length = characterCount();
+        t.read = [this](int from, int to) { return text(from, to); };
+        return t;
+    }
+
     Span spanAt(int offset, QAccessible::TextBoundaryType type) const
     {
         const std::optional<int> at = place(offset);
         const int length = characterCount();
         if (!at || length == 0 || hidden()) return {};
         switch (type) {
-        case QAccessible::CharBoundary:
-            return *at < length ? itemAround(*at, QTextBoundaryFinder::Grapheme) : Span{};
+        case QAccessible::CharBoundary: return textitems::itemAt(readable(), textitems::Boundary::character, *at);
         // At the end of the text, the last word or sentence: the one a
-        // screen reader asks for at the caret after typing.
-        case QAccessible::WordBoundary: return itemAround(std::min(*at, length - 1), QTextBoundaryFinder::Word);
-        case QAccessible::SentenceBoundary: return itemAround(std::min(*at, length - 1), QTextBoundaryFinder::Sentence);
-        // Lines are Qt's: a text box's lines as laid out, found from the
-        // offset's own line; a line edit's one line.
-        case QAccessible::LineBoundary:
+        // screen reader asks for at the caret after typing. Words and what
+        // lies between them are items, as in Qt's own.
+        case QAccessible::WordBoundary: return textitems::itemAt(readable(), textitems::Boundary::wordEdge, *at);
+        case QAccessible::SentenceBoundary: return textitems::itemAt(readable(), textitems::Boundary::sentenceStart, *at);
+        case QAccessible::LineBoundary: return lineAt(*at);
         case QAccessible::ParagraphBoundary: {
-            Span line;
-            qtText()->textAtOffset(*at, type, &line.start, &line.end);
-            return line.isNone() || line.end > length ? Span{} : line;
+            Span paragraph;
+            qtText()->textAtOffset(*at, type, &paragraph.start, &paragraph.end);
+            return paragraph.isNone() || paragraph.end > length ? Span{} : paragraph;
         }
         case QAccessible::NoBoundary: return {0, length};
         }
         return {};
-    }
-
-    // The item of `type` holding the character at `at` (0 <= at < length),
-    // as Qt's own finds it: from the last boundary that starts or ends an
-    // item to the next one. It reads a piece of the text around `at` and
-    // takes only boundaries clear of the piece's cut edges, widening the
-    // piece while none is found.
-    Span itemAround(int at, QTextBoundaryFinder::BoundaryType type) const
-    {
-        const int length = characterCount();
-        for (qint64 reach = kFirstReach;; reach *= 4) {
-            const int from = int(std::max<qint64>(0, at - reach));
-            const int to = int(std::min<qint64>(length, at + reach));
-            const QString piece = qtText()->text(from, to);
-            if (piece.size() != to - from) return {};
-            const bool whole = from == 0 && to == length;
-            QTextBoundaryFinder finder(type, piece);
-            auto counts = [&](int p) {
-                if (p == 0) return from == 0;
-                if (p == piece.size()) return to == length;
-                if ((from > 0 && p < kCutMargin) || (to < length && piece.size() - p < kCutMargin)) return false;
-                return bool(finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem));
-            };
-            const int local = at - from;
-            finder.setPosition(local);
-            int start = -1;
-            for (int p = finder.isAtBoundary() ? local : finder.toPreviousBoundary(); p >= 0; p = finder.toPreviousBoundary()) {
-                if (counts(p)) {
-                    start = p;
-                    break;
-                }
-            }
-            int end = -1;
-            if (start >= 0) {
-                finder.setPosition(start);
-                for (int p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
-                    if (counts(p)) {
-                        end = p;
-                        break;
-                    }
-                }
-            }
-            if (start >= 0 && end > start) return {from + start, from + end};
-            if (whole) return {};
-        }
     }
 
     QString answer(const Span &span, int *startOffset, int *endOffset) const
@@ -301,6 +292,11 @@ private:
 } // namespace
 
 namespace accessible {
+
+const LaidOutText *laidOutText(const QAccessibleInterface *node)
+{
+    return laidOutTexts().value(node);
+}
 
 // Asked about every object, those of other libraries too (the web
 // engine's), whose type information the sanitizer's vptr check may not see.

@@ -5,8 +5,9 @@
 // read before the list changed. The drop-downs' lists are among them,
 // closed and open, empty (the register page's hidden e-mail domains) and
 // full (a ticket's priority, the withdrawal's method). Every question is
-// answered with nothing or false, the lists still list and choose their
-// choices, and the application is still there to answer. The items of an
+// answered, each within a time that says only when it has certainly failed
+// (about a second), with nothing or false; the lists still list and choose
+// their choices, and the application is still there to answer. The items of an
 // open list are asked the table questions too, which they do not offer:
 // each is refused.
 #include "support/atspi_listener.h"
@@ -113,20 +114,18 @@ public:
             for (const char *method : {"IsColumnSelected", "GetColumnHeader", "GetColumnDescription"})
                 questions.append({QString::fromLatin1(method), {column}});
 
-        QList<QDBusPendingCall> calls;
-        for (const auto &[method, args] : questions) calls << send(list.node, kTableIface, method, args);
+        QList<testsupport::BusQuestion> asked;
+        for (const auto &[method, args] : questions) asked.append({kTableIface, method, args});
+        const QList<QDBusMessage> replies = askInTurn(list.node, asked);
         QStringList wrong;
-        if (!finished(calls)) wrong << QStringLiteral("questions left unanswered");
-        for (qsizetype i = 0; i < calls.size(); ++i) {
-            const QDBusMessage reply = calls[i].reply();
-            QStringList args;
-            for (const QVariant &a : questions[i].second) args << a.toString();
-            const QString asked = questions[i].first + QStringLiteral("(") + args.join(QStringLiteral(", ")) + QStringLiteral(")");
-            if (reply.type() == QDBusMessage::ErrorMessage) continue;
-            if (reply.type() != QDBusMessage::ReplyMessage) {
-                wrong << asked + QStringLiteral(": no answer");
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            const QDBusMessage &reply = replies[i];
+            const QString what = asked[i].describe();
+            if (unanswered(reply)) {
+                wrong << what + QStringLiteral(": no answer");
                 continue;
             }
+            if (reply.type() == QDBusMessage::ErrorMessage) continue;
             QVariantList values = reply.arguments();
             // Extents at an index: whether the bridge found a cell object
             // (it takes any it is given), then the cell's row, column, extents
@@ -134,7 +133,7 @@ public:
             if (questions[i].first == QLatin1String("GetRowColumnExtentsAtIndex") && !values.isEmpty()) values.removeFirst();
             if (questions[i].first.endsWith(QLatin1String("Description"))) continue;
             for (const QVariant &value : values)
-                if (const QString what = takenForSomething(value); !what.isEmpty()) wrong << asked + QStringLiteral(": ") + what;
+                if (const QString found = takenForSomething(value); !found.isEmpty()) wrong << what + QStringLiteral(": ") + found;
         }
         return wrong;
     }
@@ -160,19 +159,15 @@ public:
             {QStringLiteral("AddRowSelection"), {0}},
         };
         for (const BusNode &item : items) {
-            QList<QDBusPendingCall> calls;
-            QStringList asked;
-            for (const auto &[method, args] : questions) {
-                calls << send(item, kTableIface, method, args);
-                asked << method;
+            QList<testsupport::BusQuestion> asked;
+            for (const auto &[method, args] : questions) asked.append({kTableIface, method, args});
+            for (const char *property : {"NRows", "NColumns", "Caption", "NSelectedRows"})
+                asked.append({kPropertiesIface, QStringLiteral("Get"), {kTableIface, QString::fromLatin1(property)}});
+            const QList<QDBusMessage> replies = askInTurn(item, asked);
+            for (qsizetype i = 0; i < replies.size(); ++i) {
+                if (unanswered(replies[i])) wrong << item.path + QStringLiteral(": no answer to ") + asked[i].describe();
+                else if (replies[i].type() != QDBusMessage::ErrorMessage) wrong << item.path + QStringLiteral(" answered ") + asked[i].describe();
             }
-            for (const char *property : {"NRows", "NColumns", "Caption", "NSelectedRows"}) {
-                calls << send(item, kPropertiesIface, QStringLiteral("Get"), {kTableIface, QString::fromLatin1(property)});
-                asked << QString::fromLatin1(property);
-            }
-            if (!finished(calls)) return {item.path + QStringLiteral(": questions left unanswered")};
-            for (qsizetype i = 0; i < calls.size(); ++i)
-                if (calls[i].reply().type() != QDBusMessage::ErrorMessage) wrong << item.path + QStringLiteral(" answered ") + asked[i];
         }
         if (items.isEmpty()) wrong << list.path + QStringLiteral(": no items");
         return wrong;

@@ -8,6 +8,9 @@ namespace testsupport {
 
 namespace {
 AccessibilityEvents *currentRecorder = nullptr;
+// The handler the recorder stood in for (the bus's text events, on a
+// desktop with an accessibility bus).
+QAccessible::UpdateHandler handlerBefore = nullptr;
 
 QPlatformAccessibility *platformAccessibility()
 {
@@ -20,14 +23,15 @@ AccessibilityEvents::AccessibilityEvents()
 {
     Q_ASSERT(!currentRecorder);
     currentRecorder = this;
-    QAccessible::installUpdateHandler(&AccessibilityEvents::record);
+    handlerBefore = QAccessible::installUpdateHandler(&AccessibilityEvents::record);
     if (QPlatformAccessibility *platform = platformAccessibility()) platform->setActive(true);
 }
 
 AccessibilityEvents::~AccessibilityEvents()
 {
     if (QPlatformAccessibility *platform = platformAccessibility()) platform->setActive(false);
-    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(handlerBefore);
+    handlerBefore = nullptr;
     currentRecorder = nullptr;
 }
 

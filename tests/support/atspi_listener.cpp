@@ -6,8 +6,11 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
@@ -137,17 +140,101 @@ QDBusPendingCall BusReader::send(const BusNode &n, const QString &iface, const Q
     return m_bus.asyncCall(call, m_limitMs);
 }
 
-bool BusReader::finished(const QList<QDBusPendingCall> &calls) const
+QString BusQuestion::describe() const
 {
-    return QTest::qWaitFor(
-        [&] { return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall &c) { return c.isFinished(); }); },
-        m_limitMs);
+    QStringList shown;
+    for (const QVariant &a : args) shown << a.toString();
+    return method + QStringLiteral("(") + shown.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+bool BusReader::finished(const QList<QDBusPendingCall> &calls, int limitMs) const
+{
+    const auto done = [&calls] {
+        return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall &c) { return c.isFinished(); });
+    };
+    if (done()) return true;
+    // Woken by each answer, not by a poll: a walk asks thousands.
+    QEventLoop loop;
+    QList<QDBusPendingCallWatcher *> watchers;
+    for (const QDBusPendingCall &c : calls) {
+        auto *w = new QDBusPendingCallWatcher(c, &loop);
+        QObject::connect(w, &QDBusPendingCallWatcher::finished, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        watchers << w;
+    }
+    QTimer::singleShot(limitMs > 0 ? limitMs : m_limitMs, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
 }
 
 QDBusMessage BusReader::ask(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args)
 {
     const QDBusPendingCall call = send(n, iface, method, args);
     return finished({call}) ? call.reply() : QDBusMessage();
+}
+
+QList<QDBusMessage> BusReader::askInTurn(const BusNode &n, const QList<BusQuestion> &questions)
+{
+    // A few at a time: all of a few are answered within the limit of the
+    // first, or one of them took too long.
+    constexpr qsizetype kFew = 8;
+    QList<QDBusMessage> replies;
+    for (qsizetype from = 0; from < questions.size(); from += kFew) {
+        QList<QDBusPendingCall> calls;
+        for (qsizetype i = from; i < std::min(questions.size(), from + kFew); ++i)
+            calls << send(n, questions[i].iface, questions[i].method, questions[i].args);
+        finished(calls);
+        for (const QDBusPendingCall &c : calls) replies << (c.isFinished() ? c.reply() : QDBusMessage());
+    }
+    return replies;
+}
+
+bool BusReader::unanswered(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::InvalidMessage
+           || (reply.type() == QDBusMessage::ErrorMessage
+               && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+                   || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")
+                   || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Disconnected")));
+}
+
+std::optional<BusNode> BusReader::textNode(const QString &text)
+{
+    for (const Found &f : walk())
+        if (f.interfaces.contains(QLatin1String(kText))
+            && ask(f.node, QString::fromLatin1(kText), QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString() == text)
+            return f.node;
+    return std::nullopt;
+}
+
+QStringList BusReader::sayAll(const BusNode &n, AtspiBoundary boundary, bool byAfter)
+{
+    const QString text = QString::fromLatin1(kText);
+    const int length = property(n, text, QStringLiteral("CharacterCount")).toInt();
+    QStringList heard;
+    QDBusMessage reply = ask(n, text, QStringLiteral("GetTextAtOffset"), {0, QVariant::fromValue(uint(boundary))});
+    int start = 0;
+    while (heard.size() <= length) {
+        const QVariantList said = reply.arguments();
+        if (reply.type() != QDBusMessage::ReplyMessage || said.size() != 3) {
+            heard << QStringLiteral("<no answer at %1>").arg(start);
+            break;
+        }
+        const int from = said[1].toInt();
+        const int to = said[2].toInt();
+        if (from < 0 || to <= from) break;
+        if (from != start) {
+            heard << QStringLiteral("<stuck at %1: %2..%3>").arg(start).arg(from).arg(to);
+            break;
+        }
+        heard << said[0].toString();
+        if (to >= length) break;
+        start = to;
+        reply = byAfter ? ask(n, text, QStringLiteral("GetTextAfterOffset"), {from, QVariant::fromValue(uint(boundary))})
+                        : ask(n, text, QStringLiteral("GetTextAtOffset"), {to, QVariant::fromValue(uint(boundary))});
+    }
+    return heard;
 }
 
 QVariant BusReader::property(const BusNode &n, const QString &iface, const QString &name)
@@ -194,6 +281,9 @@ std::optional<BusNode> BusReader::reference(const QDBusMessage &reply)
 
 QList<BusReader::Found> BusReader::walk()
 {
+    // The walk asks a level at once: a limit for the whole level, which is
+    // not what is checked.
+    const int levelLimit = std::max(m_limitMs, 10 * kWaitLimitMs);
     const QString accessible = QString::fromLatin1(kAccessible);
     const BusNode registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
     QList<BusNode> level = references(ask(registry, accessible, QStringLiteral("GetChildren")));
@@ -206,7 +296,7 @@ QList<BusReader::Found> BusReader::walk()
             children << send(n, accessible, QStringLiteral("GetChildren"));
             interfaces << send(n, accessible, QStringLiteral("GetInterfaces"));
         }
-        if (!finished(children) || !finished(interfaces)) return {};
+        if (!finished(children, levelLimit) || !finished(interfaces, levelLimit)) return {};
         QList<BusNode> next;
         for (qsizetype i = 0; i < level.size(); ++i) {
             found << Found{level[i], interfaces[i].reply().arguments().value(0).toStringList()};

@@ -77,24 +77,47 @@ struct BusNode {
     QString path;
 };
 
+// One question: its interface, method and arguments.
+struct BusQuestion {
+    QString iface;
+    QString method;
+    QVariantList args;
+
+    QString describe() const;
+};
+
+// at-spi2's boundaries of the text questions.
+enum AtspiBoundary : uint { charBoundary, wordStart, wordEnd, sentenceStart, sentenceEnd, lineStart, lineEnd };
+
 // A screen reader asking the nodes of the bus questions. Every question is
 // sent without blocking (the nodes live in this process, whose loop must
 // turn to answer) and waited for with the loop turning; an answer that has
-// not come within `limitMs` certainly will not.
+// not come within `limitMs` of its question certainly will not (a freeze, or
+// a walk over a whole long text).
 class BusReader {
 public:
     static constexpr const char *kAccessible = "org.a11y.atspi.Accessible";
+    static constexpr const char *kText = "org.a11y.atspi.Text";
     static constexpr const char *kProperties = "org.freedesktop.DBus.Properties";
     static constexpr const char *kNoNodePath = "/org/a11y/atspi/null";
+    // What a single answer may take before it has certainly failed.
+    static constexpr int kAnswerLimitMs = 1000;
 
-    BusReader(const QString &address, const QString &connectionName, int limitMs = 10 * kWaitLimitMs);
+    BusReader(const QString &address, const QString &connectionName, int limitMs = kAnswerLimitMs);
     ~BusReader();
     bool connected() const { return m_bus.isConnected(); }
     int limitMs() const { return m_limitMs; }
 
     QDBusPendingCall send(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args = {});
-    bool finished(const QList<QDBusPendingCall> &calls) const;
+    // Whether every call finished within `limitMs` (the reader's own by
+    // default).
+    bool finished(const QList<QDBusPendingCall> &calls, int limitMs = 0) const;
     QDBusMessage ask(const BusNode &n, const QString &iface, const QString &method, const QVariantList &args = {});
+    // The questions asked a few at a time, each few within the limit; their
+    // answers in order, an invalid message for one not answered.
+    QList<QDBusMessage> askInTurn(const BusNode &n, const QList<BusQuestion> &questions);
+    // No answer within the limit, or the node's application gone.
+    static bool unanswered(const QDBusMessage &reply);
     // A property's value; invalid when the node does not answer.
     QVariant property(const BusNode &n, const QString &iface, const QString &name);
 
@@ -110,6 +133,14 @@ public:
         QStringList interfaces;
     };
     QList<Found> walk();
+    // The first text node that says `text`.
+    std::optional<BusNode> textNode(const QString &text);
+
+    // What a screen reader reading all of a text by `boundary` hears: the
+    // item at the start, then the one at each item's end (or, `byAfter`,
+    // the one after each item), until the end of the text or an answer that
+    // goes nowhere (then the list ends with "<stuck at N>").
+    QStringList sayAll(const BusNode &n, AtspiBoundary boundary, bool byAfter);
 
 private:
     QString m_name;

@@ -92,6 +92,8 @@ private Q_SLOTS:
         QTest::newRow("plain lines") << Box::plain << QStringLiteral("First line.\nSecond line here\n\nLast");
         QTest::newRow("rich lines") << Box::rich << QStringLiteral("First line.\nSecond line here\n\nLast");
         QTest::newRow("notice") << Box::browser << QStringLiteral("<p>Tonight from 22:00.</p><p>Nothing to do.</p>");
+        QTest::newRow("Japanese and emoji lines") << Box::plain << QStringLiteral("接続できません。\n助けてください😀！\nありが");
+        QTest::newRow("Japanese and emoji line") << Box::line << QStringLiteral("x😀y 日本語 z");
     }
     void answersHoldTheText()
     {
@@ -173,6 +175,32 @@ private Q_SLOTS:
         QCOMPARE(t->textAfterOffset(17, QAccessible::WordBoundary, &start, &end), QString());
         QCOMPARE(start, -1);
         QCOMPARE(t->textAtOffset(-1, QAccessible::SentenceBoundary, &start, &end), QStringLiteral("probe@example.com"));
+    }
+
+    // A word of Japanese is a run of one script, without the space before
+    // or after it, and a word never reaches past a sentence's end.
+    void wordsInJapanese_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("among Indonesian words") << QStringLiteral("Baris ketiga 日本語 x") << 14 << QStringLiteral("日本語");
+        QTest::newRow("ideographs before kana") << QStringLiteral("接続できません。\n助け") << 1 << QStringLiteral("接続");
+        QTest::newRow("kana before a sentence's end") << QStringLiteral("接続できません。\n助け") << 4 << QStringLiteral("できません");
+        QTest::newRow("after a line break") << QStringLiteral("接続できません。\n助け") << 9 << QStringLiteral("助");
+    }
+    void wordsInJapanese()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(QString, word);
+        QPlainTextEdit box;
+        box.setPlainText(text);
+        QAccessibleTextInterface *t = QAccessible::queryAccessibleInterface(&box)->textInterface();
+        int start = 0;
+        int end = 0;
+        QCOMPARE(t->textAtOffset(offset, QAccessible::WordBoundary, &start, &end), word);
+        QCOMPARE(text.mid(start, end - start), word);
     }
 
     void editingOnlyWhereTheUserCould_data()

@@ -8,7 +8,8 @@
 //   GET /chat/elsewhere        a page of "another site" (reached as
 //                              localhost, the chats as 127.0.0.1)
 // Each page also offers links to another site, a plain one and one that
-// opens a new window.
+// opens a new window, and a message box, as a chat's, holding the query's
+// "draft" when it names one.
 
 #include "standin.h"
 
@@ -16,10 +17,13 @@ namespace {
 
 const char *const kChatLinks =
     "<p><a id=\"out\" href=\"#\">another site</a> <a id=\"blank\" target=\"_blank\" href=\"#\">new window</a></p>\n"
+    "<textarea id=\"message\" aria-label=\"Message\" rows=\"4\" cols=\"40\"></textarea>\n"
     "<script>\n"
     "  var elsewhere = 'http://localhost:' + location.port + '/chat/elsewhere';\n"
     "  document.getElementById('out').href = elsewhere;\n"
     "  document.getElementById('blank').href = elsewhere + '?window=1';\n"
+    "  var draft = new URLSearchParams(location.search).get('draft');\n"
+    "  if (draft !== null) document.getElementById('message').value = draft;\n"
     "</script>\n";
 
 StandinReply chatPage(const QByteArray &title, const QByteArray &script)
