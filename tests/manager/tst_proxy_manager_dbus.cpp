@@ -1,6 +1,7 @@
 // The proxy manager with the application's own hooks against the real
-// gsettings on a private dconf store (scripts/with-dbus.sh): the proxy
-// started and at once stopped leaves the desktop switched off.
+// gsettings on a private dconf store (scripts/with-dbus.sh): a launch leaves
+// the user's own setting alone; the proxy started and at once stopped
+// leaves the desktop switched off.
 #include "../providers/state_fixture.h"
 #include "support/test_support.h"
 
@@ -9,6 +10,7 @@
 
 #include "manager/shell_managers.h"
 #include "plugins/proxy.h"
+#include "widgets/first_frame.h"
 
 class TestProxyManagerDbus : public QObject {
     Q_OBJECT
@@ -32,19 +34,25 @@ private Q_SLOTS:
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     }
 
-    // A start that completes as the core goes down, or Stop pressed as the
-    // proxy came up: the manager hears a start and a stop in one turn.
-    void startThenStopEndsSwitchedOff()
+    // The user's own proxy setting is left alone at launch; a start that
+    // completes as the core goes down, or Stop pressed as the proxy came
+    // up (the manager hears a start and a stop in one turn), ends with the
+    // desktop switched off.
+    void launchLeavesTheUsersOwnStartThenStopEndsSwitchedOff()
     {
         resetState();
         leaveSwitchedOn();
         testsupport::PaintCounter window;
         window.resize(200, 100);
-        new ProxyManager(new QWidget, &window);
+        auto *manager = new ProxyManager(new QWidget, &window);
+        bool shown = false;
+        whenFirstFrameShown(manager, [&shown] { shown = true; });
         window.show();
-        // Switched off once the first frame is shown.
-        QTRY_COMPARE(proxyMode(), QStringLiteral("'none'"));
+        QTRY_VERIFY(shown);
+        // The manager's own first-frame work is queued beside this one.
+        testsupport::turnLoop();
         QTRY_COMPARE(plugins::proxy().running(), 0);
+        QCOMPARE(proxyMode(), QStringLiteral("'manual'"));
         for (int round = 0; round < 10; ++round) {
             leaveSwitchedOn();
             runTimeProvider.set(1000 + round);
