@@ -197,20 +197,20 @@ private Q_SLOTS:
         // A reply read whole comes after all.
         for (const auto &held : std::as_const(m_held)) held->answer.complete(true);
         QTRY_VERIFY(*roadDone);
-        // Ended, whether or not it heard it in time.
-        QCOMPARE(m_held.size(), 1);
-        QVERIFY(m_held.first()->token);
-        QVERIFY(m_held.first()->token->isCancelled());
 
         // Nothing of the account is stored: its profile, its address with
         // the token, its choice as the current profile, its subscription.
+        QVERIFY(!QFileInfo::exists(appPath().getProfilePath(SubscriptionCheck::kProfileId)));
         QVERIFY(!getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
         for (const Profile &p : globalState().config().profiles) QVERIFY2(!p.url.contains("secret-token"), qPrintable(p.url));
         QVERIFY(currentProfileIdProvider.read() != std::optional<QString>(SubscriptionCheck::kProfileId));
-        QVERIFY(!QFileInfo::exists(appPath().getProfilePath(SubscriptionCheck::kProfileId)));
         QVERIFY(!subscribeInfoProvider.read().has_value());
         // The renewal says nothing after the sign-out.
         for (const auto &message : std::as_const(m_messages)) QVERIFY2(message.second != renew::error, qPrintable(message.first));
+        // The download was ended, whether or not it heard it in time.
+        QCOMPARE(m_held.size(), 1);
+        QVERIFY(m_held.first()->token);
+        QVERIFY(m_held.first()->token->isCancelled());
     }
 };
 
