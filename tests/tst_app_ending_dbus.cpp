@@ -18,6 +18,7 @@
 #include <memory>
 #include <signal.h>
 
+#include "support/gsettings_schemas.h"
 #include "support/test_support.h"
 #include "support/tool_recorder.h"
 
@@ -32,19 +33,8 @@ QString programPath()
     return QStringLiteral(DOVRIN_TOOLS_DIR "/DovrinVPN");
 }
 
-QString gsettings(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("gsettings"), arguments);
-    if (!tool.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<no answer>");
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The desktop proxy's mode as the desktop reads it: 'manual' or 'none'.
-QString desktopProxyMode()
-{
-    return gsettings({"get", "org.gnome.system.proxy", "mode"});
-}
+using testsupport::desktopProxyMode;
+using testsupport::gsettings;
 
 // The processes whose parent is `pid`: their ids and names.
 QList<QPair<qint64, QString>> childProcessesOf(qint64 pid)

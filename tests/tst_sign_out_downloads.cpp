@@ -104,17 +104,6 @@ class TestSignOutDownloads : public QObject {
         return h;
     }
 
-    // Runs the task on; the flag turns true when it has ended.
-    static std::shared_ptr<bool> begin(QCoro::Task<> &&task)
-    {
-        auto done = std::make_shared<bool>(false);
-        [](QCoro::Task<> t, std::shared_ptr<bool> finished) -> QCoro::Task<> {
-            co_await t;
-            *finished = true;
-        }(std::move(task), done);
-        return done;
-    }
-
     QCoro::Task<> runRoad(const QString &name)
     {
         if (name == "sign-in") {

@@ -3,6 +3,7 @@
 // the user's own setting alone; the proxy started and at once stopped
 // leaves the desktop switched off.
 #include "../providers/state_fixture.h"
+#include "support/gsettings_schemas.h"
 #include "support/test_support.h"
 #include "support/tool_recorder.h"
 
@@ -21,16 +22,9 @@
 class TestProxyManagerDbus : public QObject {
     Q_OBJECT
 
-    static QString gsettings(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start("gsettings", arguments);
-        if (!process.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<timeout>");
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-    static QString proxyMode() { return gsettings({"get", "org.gnome.system.proxy", "mode"}); }
+    static QString proxyMode() { return testsupport::desktopProxyMode(); }
     // As a proxy left on by an earlier run would have it.
-    static void leaveSwitchedOn() { gsettings({"set", "org.gnome.system.proxy", "mode", "manual"}); }
+    static void leaveSwitchedOn() { testsupport::gsettings({"set", "org.gnome.system.proxy", "mode", "manual"}); }
 
     static QAbstractButton *shownButton(QWidget &window, const QString &text)
     {

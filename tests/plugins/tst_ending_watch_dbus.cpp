@@ -22,6 +22,7 @@
 #include "core/core_service.h"
 #include "plugins/proxy.h"
 #include "plugins/window_ext.h"
+#include "support/gsettings_schemas.h"
 #include "support/test_support.h"
 #include "support/tool_recorder.h"
 
@@ -96,19 +97,6 @@ int endingChild(const QStringList &args)
     return QCoreApplication::exec();
 }
 
-QString gsettings(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("gsettings"), arguments);
-    if (!tool.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<no answer>");
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-QString desktopProxyMode()
-{
-    return gsettings({"get", "org.gnome.system.proxy", "mode"});
-}
-
 // A core the application left behind is no child of this test: it is
 // ended only when it is still that core (its command line names the socket).
 void endStrayCore(qint64 pid, const QString &socket)
@@ -120,6 +108,9 @@ void endStrayCore(qint64 pid, const QString &socket)
 }
 
 } // namespace
+
+using testsupport::desktopProxyMode;
+using testsupport::gsettings;
 
 class TestEndingWatch : public QObject {
     Q_OBJECT
@@ -164,6 +155,17 @@ class TestEndingWatch : public QObject {
         child.corePid = words.at(1).toLongLong();
         child.socket = QString::fromLocal8Bit(words.at(2));
         return child.corePid > 0;
+    }
+
+    // Whatever a failed case left running.
+    static void endWhatIsLeft(Child &child)
+    {
+        child.process.closeWriteChannel();
+        if (child.process.state() != QProcess::NotRunning) {
+            child.process.kill();
+            child.process.waitForFinished(testsupport::kWaitLimitMs);
+        }
+        endStrayCore(child.corePid, child.socket);
     }
 
     static bool saidOnError(Child &child, const QByteArray &words)
@@ -226,14 +228,7 @@ private Q_SLOTS:
         gsettings({"set", "org.gnome.system.proxy", "mode", "manual"});
         gsettings({"set", "org.gnome.system.proxy.http", "host", "10.1.2.3"});
         Child child;
-        const auto cleanup = qScopeGuard([&] {
-            child.process.closeWriteChannel();
-            if (child.process.state() != QProcess::NotRunning) {
-                child.process.kill();
-                child.process.waitForFinished(testsupport::kWaitLimitMs);
-            }
-            endStrayCore(child.corePid, child.socket);
-        });
+        const auto cleanup = qScopeGuard([&] { endWhatIsLeft(child); });
         QVERIFY(start(child, dir.path(), loopMs, set, loop));
         const QString record = dir.filePath("home/system_proxy_set");
         QCOMPARE(QFileInfo::exists(record), set);
@@ -276,14 +271,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Child child;
         child.process.setProcessEnvironment(env);
-        const auto cleanup = qScopeGuard([&] {
-            child.process.closeWriteChannel();
-            if (child.process.state() != QProcess::NotRunning) {
-                child.process.kill();
-                child.process.waitForFinished(testsupport::kWaitLimitMs);
-            }
-            endStrayCore(child.corePid, child.socket);
-        });
+        const auto cleanup = qScopeGuard([&] { endWhatIsLeft(child); });
         QVERIFY(start(child, dir.path(), 100, true, "held", 1000));
         QCOMPARE(::kill(pid_t(child.process.processId()), SIGTERM), 0);
         QVERIFY(child.process.waitForFinished(testsupport::kWaitLimitMs));
