@@ -37,8 +37,17 @@ struct Plan {
     std::vector<std::string> files;
 };
 
-std::mutex g_planLock;
-Plan g_plan;
+// Never destroyed: the thread may read them while the process ends.
+std::mutex &planLock()
+{
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+Plan &thePlan()
+{
+    static auto *plan = new Plan;
+    return *plan;
+}
 
 std::mutex g_threadLock;
 // Never destroyed while it runs: the process may end (exit, a return from
@@ -161,8 +170,8 @@ void endChild(qint64 pid, int limitMs)
     say("ending: the event loop did not end the application in time; ending it from its own thread\n");
     Plan plan;
     {
-        const std::lock_guard<std::mutex> lock(g_planLock);
-        plan = g_plan;
+        const std::lock_guard<std::mutex> lock(planLock());
+        plan = thePlan();
     }
     bool cleared = true;
     for (const Argv &command : plan.desktopClear) cleared = runTool(command, g_limits[2].load()) && cleared;
@@ -228,35 +237,35 @@ void watch(int readEnd)
 
 void setDesktopClear(std::vector<Argv> commands, std::string recordPath)
 {
-    const std::lock_guard<std::mutex> lock(g_planLock);
-    g_plan.desktopClear = std::move(commands);
-    g_plan.recordPath = std::move(recordPath);
+    const std::lock_guard<std::mutex> lock(planLock());
+    thePlan().desktopClear = std::move(commands);
+    thePlan().recordPath = std::move(recordPath);
 }
 
 void watchChild(qint64 pid)
 {
     if (pid <= 0) return;
-    const std::lock_guard<std::mutex> lock(g_planLock);
-    if (std::find(g_plan.children.begin(), g_plan.children.end(), pid) == g_plan.children.end())
-        g_plan.children.push_back(pid);
+    const std::lock_guard<std::mutex> lock(planLock());
+    if (std::find(thePlan().children.begin(), thePlan().children.end(), pid) == thePlan().children.end())
+        thePlan().children.push_back(pid);
 }
 
 void forgetChild(qint64 pid)
 {
-    const std::lock_guard<std::mutex> lock(g_planLock);
-    std::erase(g_plan.children, pid);
+    const std::lock_guard<std::mutex> lock(planLock());
+    std::erase(thePlan().children, pid);
 }
 
 void addFile(const std::string &path)
 {
-    const std::lock_guard<std::mutex> lock(g_planLock);
-    if (std::find(g_plan.files.begin(), g_plan.files.end(), path) == g_plan.files.end()) g_plan.files.push_back(path);
+    const std::lock_guard<std::mutex> lock(planLock());
+    if (std::find(thePlan().files.begin(), thePlan().files.end(), path) == thePlan().files.end()) thePlan().files.push_back(path);
 }
 
 void removeFile(const std::string &path)
 {
-    const std::lock_guard<std::mutex> lock(g_planLock);
-    std::erase(g_plan.files, path);
+    const std::lock_guard<std::mutex> lock(planLock());
+    std::erase(thePlan().files, path);
 }
 
 bool start(Limits limits)
