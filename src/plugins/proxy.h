@@ -11,17 +11,13 @@
 
 #include "common/completer.h"
 #include "common/process_runner.h"
+#include "plugins/proxy_record.h"
 
 namespace plugins {
 
 // The proxy kinds configured on the desktop, in this order.
 enum class ProxyTypes { http, https, socks };
 QString proxyTypeName(ProxyTypes type);
-
-enum class DesktopKind { gnome, kde5, kde6 };
-// "gnome", "kde5", "kde6": the record's names.
-QString desktopKindName(DesktopKind desktop);
-std::optional<DesktopKind> desktopKindFromName(const QString &name);
 
 // KDE exactly when XDG_CURRENT_DESKTOP is "KDE"; KDE_SESSION_VERSION 6
 // selects the Plasma 6 tools.
@@ -48,29 +44,6 @@ struct ToolFailure {
     bool started = true;  // false: the tool could not be run at all
     bool operator==(const ToolFailure &) const = default;
 };
-
-// What this application set on a desktop and has not cleared yet.
-struct SetProxy {
-    // The desktop whose tool set it; none in a record that does not say
-    // (written by an older version, or unreadable): the desktop of the time
-    // clears it.
-    std::optional<DesktopKind> desktop;
-    // "127.0.0.1:7892"; empty when the record did not say a valid one.
-    QString address;
-    bool operator==(const SetProxy &) const = default;
-};
-
-// A host and port as this application sets them ("127.0.0.1:7892").
-bool isProxyAddress(const QString &text);
-
-// The record kept in the data folder: one line per desktop, its name and
-// the address ("gnome 127.0.0.1:7892"). A line of an address alone is the
-// older form and names no desktop. Read within kProxyRecordLimit bytes; a
-// record longer, or with nothing valid in it, still says that something
-// was set.
-inline constexpr qsizetype kProxyRecordLimit = 4096;
-QByteArray proxyRecordText(const QList<SetProxy> &set);
-QList<SetProxy> parseProxyRecord(const QByteArray &text);
 
 struct ProxyOutcome {
     bool ran = false;        // false: HOME unset, or a later call came first
