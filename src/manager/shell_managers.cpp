@@ -191,10 +191,9 @@ void ProxyManager::updateProxy(const ProxyState &state)
 
 void ProxyManager::proxyRan(const plugins::ProxyOutcome &outcome, bool starting, int port)
 {
-    const AppLocalizations &l = appLocalizations();
     if (starting && outcome.wrote && !outcome.unrecorded.isEmpty() && !m_untrackedTold && m_hooks.showNotifier) {
         m_untrackedTold = true;
-        m_hooks.showNotifier(l.systemProxyUntracked(outcome.unrecorded, plugins::proxyAddress(port)));
+        m_hooks.showNotifier(appLocalizations().systemProxyUntracked(outcome.unrecorded, plugins::proxyAddress(port)));
     }
     if (outcome.failures.isEmpty()) return;
     QStringList reasons;
@@ -207,6 +206,7 @@ void ProxyManager::proxyRan(const plugins::ProxyOutcome &outcome, bool starting,
         if (!outcome.leftSet.isEmpty()) tellLeftSet(why, outcome.leftSet);
         return;
     }
+    const AppLocalizations &l = appLocalizations();
     if (m_hooks.showNotifier)
         m_hooks.showNotifier(outcome.unwritable ? l.systemProxyUnwritable(plugins::proxyAddress(port))
                                                 : l.systemProxyNotSet(why));

@@ -36,8 +36,8 @@ public:
     void onShouldTerminate() override
     {
         std::fputs("child: ending in order\n", stderr);
-        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
-        QObject::connect(input, &QSocketNotifier::activated, qApp, [this, input] {
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(input, &QSocketNotifier::activated, input, [this, input] {
             input->setEnabled(false);
             delete std::exchange(m_service, nullptr);
             QCoreApplication::exit(0);
@@ -67,7 +67,7 @@ int endingChild(const QStringList &args)
     env.log = [](const QString &text, LogLevel) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     coreEnvironment() = env;
 
-    auto *service = new CoreService(qApp);
+    auto *service = new CoreService(QCoreApplication::instance());
     OrderlyEnd orderly(service);
     plugins::WindowExtManager &ext = plugins::windowExtManager();
     ext.addListener(&orderly);
