@@ -69,6 +69,7 @@ AppController::AppController(CoreController &core, Services services, QObject *p
           [&core](QByteArray bytes) { return core.validateConfigFormBytes(std::move(bytes)); },
           [](QString id) { return appPath().getProfilePath(id); },
           [] { return TimerSource::current().now(); },
+          [this](const Profile &p) { return mayStore(p); },
       })
 {
     globalState().setListenerControl({[&core] { return core.startListener(); }, [&core] { return core.stopListener(); }});
@@ -616,11 +617,12 @@ QCoro::Task<Result<Unit>> AppController::doSetupClashConfig()
 {
     QPointer<AppController> self(this);
     if (const std::optional<Profile> current = currentProfileProvider.read()) {
-        Result<std::optional<Profile>> checked = co_await m_profiles.checkAndUpdate(*current);
+        const std::shared_ptr<CancelToken> token = accountToken(*current, nullptr);
+        Result<std::optional<Profile>> checked = co_await m_profiles.checkAndUpdate(*current, token);
         if (!self) co_return ok();
         if (checked.isError()) co_return fail(checked.message);
         // Keep the fresh record, so the next tick does not download it again.
-        if (checked.data && *checked.data) profilesProvider.notifier().setProfile(**checked.data);
+        if (checked.data && *checked.data) setProfile(**checked.data);
     }
     const ClashConfig patch = patchClashConfigProvider.read();
     Result<bool> admin = co_await requestAdmin(patch.tun.enable);
@@ -978,25 +980,45 @@ void AppController::changeMode(Mode mode)
     }
 }
 
-void AppController::addProfile(const Profile &profile)
+bool AppController::mayStore(const Profile &profile) const
 {
-    profilesProvider.notifier().setProfile(profile);
-    if (!currentProfileIdProvider.read()) currentProfileIdProvider.set(profile.id);
+    if (profile.id != kSubscriptionProfileId) return true;
+    return !m_signingOut && (!m_services.signedIn || m_services.signedIn());
 }
 
-void AppController::setProfile(const Profile &profile)
+std::shared_ptr<CancelToken> AppController::accountToken(const Profile &profile, std::shared_ptr<CancelToken> given)
 {
+    if (profile.id != kSubscriptionProfileId) return given;
+    std::shared_ptr<CancelToken> token = given ? given : CancelToken::create();
+    std::erase_if(m_accountDownloads, [](const std::weak_ptr<CancelToken> &t) { return t.expired(); });
+    m_accountDownloads.push_back(token);
+    return token;
+}
+
+bool AppController::addProfile(const Profile &profile)
+{
+    if (!mayStore(profile)) return false;
     profilesProvider.notifier().setProfile(profile);
+    if (!currentProfileIdProvider.read()) currentProfileIdProvider.set(profile.id);
+    return true;
+}
+
+bool AppController::setProfile(const Profile &profile)
+{
+    if (!mayStore(profile)) return false;
+    profilesProvider.notifier().setProfile(profile);
+    return true;
 }
 
 QCoro::Task<Result<Unit>> AppController::updateProfile(const Profile &profile)
 {
     const Profile original = profile;
     QPointer<AppController> self(this);
-    Result<Profile> updated = co_await m_profiles.update(original);
+    const std::shared_ptr<CancelToken> token = accountToken(original, nullptr);
+    Result<Profile> updated = co_await m_profiles.update(original, token);
     if (!self) co_return ok();
     if (updated.isError()) co_return fail(updated.message);
-    profilesProvider.notifier().setProfile(*updated.data);
+    if (!setProfile(*updated.data)) co_return fail(QStringLiteral("not stored: nobody is signed in"));
     if (updated.data->id == currentProfileIdProvider.read()) applyProfileDebounce(true);
     co_return ok();
 }
@@ -1027,7 +1049,16 @@ QCoro::Task<> AppController::deleteProfile(const QString &id)
 QCoro::Task<> AppController::signOut(SignOutReason reason)
 {
     QPointer<AppController> self(this);
+    // From here on nothing stores the subscription profile, and every
+    // download of it ends, whichever road started it.
+    m_signingOut = true;
     Q_EMIT signingOut();
+    if (!self) co_return;
+    const std::vector<std::weak_ptr<CancelToken>> downloads = std::exchange(m_accountDownloads, {});
+    for (const std::weak_ptr<CancelToken> &t : downloads)
+        if (const auto token = t.lock()) token->cancel(QStringLiteral("the download was ended"));
+    // A write that had passed its checks ends before the file is removed.
+    co_await m_profiles.writesEnded();
     if (!self) co_return;
     const QList<Profile> profiles = profilesProvider.read();
     const bool hasSubscription = std::any_of(profiles.begin(), profiles.end(),
@@ -1041,17 +1072,9 @@ QCoro::Task<> AppController::signOut(SignOutReason reason)
     }
     if (m_services.clearSavedToken) co_await m_services.clearSavedToken();
     if (!self) co_return;
-    // A subscription check that was downloading when the sign-out began may
-    // have stored the profile again before the token went; without the
-    // token nothing stores it any more.
-    const QList<Profile> after = profilesProvider.read();
-    if (std::any_of(after.begin(), after.end(), [](const Profile &p) { return p.id == kSubscriptionProfileId; })) {
-        const Result<Unit> again = co_await removeProfile(kSubscriptionProfileId);
-        if (!self) co_return;
-        if (again.isError()) commonPrint().log(QStringLiteral("清除订阅配置失败: ") + again.message);
-    }
     if (m_services.clearAccountCache) m_services.clearAccountCache();
     if (reason == SignOutReason::logout) preferences().setBool(QStringLiteral("hasLoggedInBefore"), false);
+    m_signingOut = false;
     updateTray();
 }
 
@@ -1075,7 +1098,8 @@ QCoro::Task<Result<Unit>> AppController::removeProfile(const QString &id)
 QCoro::Task<Result<Profile>> AppController::downloadProfile(const Profile &profile, std::shared_ptr<CancelToken> cancel)
 {
     const Profile original = profile;
-    Result<Profile> r = co_await m_profiles.update(original, std::move(cancel));
+    const std::shared_ptr<CancelToken> token = accountToken(original, std::move(cancel));
+    Result<Profile> r = co_await m_profiles.update(original, token);
     co_return r;
 }
 
@@ -1382,6 +1406,7 @@ AppController::Services AppController::defaultServices()
         apiService().dispose();
         configService().dispose();
     };
+    s.signedIn = [] { return apiService().token().has_value() && !apiService().token()->isEmpty(); };
     s.checkForUpdate = [] { return request().checkForUpdate(); };
     s.download = [](QString url, std::shared_ptr<CancelToken> cancel) {
         return request().getFileResponseForUrl(std::move(url), std::move(cancel));

@@ -43,6 +43,8 @@ public:
         // Empties the signed-in user's records.
         std::function<void()> clearAccountCache;
         std::function<void()> disposePanel;
+        // Someone is signed in (the panel client holds a token); none: always.
+        std::function<bool()> signedIn;
         std::function<QCoro::Task<std::optional<UpdateRelease>>()> checkForUpdate;
         std::function<QCoro::Task<HttpResult>(QString url, std::shared_ptr<CancelToken> cancel)> download;
         // Desktop.
@@ -136,8 +138,10 @@ public:
     void setDelay(const Delay &delay);
     qint64 addSortNum();
     void changeMode(Mode mode);
-    void addProfile(const Profile &profile);
-    void setProfile(const Profile &profile);
+    // False, storing nothing, for the subscription profile while nobody is
+    // signed in or a sign-out is under way.
+    bool addProfile(const Profile &profile);
+    bool setProfile(const Profile &profile);
     QCoro::Task<Result<Unit>> updateProfile(const Profile &profile);
     QCoro::Task<> autoUpdateProfiles();
     QCoro::Task<> deleteProfile(const QString &id);
@@ -148,10 +152,12 @@ public:
     QCoro::Task<Result<Profile>> downloadProfile(const Profile &profile, std::shared_ptr<CancelToken> cancel = nullptr);
     QCoro::Task<Result<Unit>> clearEffect(const QString &id);
 
-    // The one sign-out: removes the subscription profile ("data") and its
+    // The one sign-out: ends every download of the subscription profile,
+    // whichever road started it, removes that profile ("data") and its
     // files, forgets the token and the remembered credentials, empties the
     // account records and rebuilds the tray, so the next sign-in never sees
-    // the previous account. A sign-out by the user also records that nobody
+    // the previous account. Nothing stores the subscription profile from
+    // its start on while nobody is signed in. A sign-out by the user also records that nobody
     // signed in ("hasLoggedInBefore" false); a password change keeps it.
     enum class SignOutReason { logout, passwordChanged };
     QCoro::Task<> signOut(SignOutReason reason);
@@ -237,6 +243,10 @@ private:
     QCoro::Task<Result<Unit>> doSetupClashConfig();
     QCoro::Task<Result<Unit>> doUpdateClashConfig();
     QCoro::Task<Result<bool>> requestAdmin(bool enable);
+    // A download of the subscription profile ends at a sign-out: the token
+    // given (or a new one) is ended then. Others keep the token given.
+    std::shared_ptr<CancelToken> accountToken(const Profile &profile, std::shared_ptr<CancelToken> given);
+    bool mayStore(const Profile &profile) const;
     void notify(const QString &text);
     QString tr(const QString &key, const QStringList &arguments = {}) const;
 
@@ -277,5 +287,8 @@ private:
     };
     std::optional<RunningApply> m_applying;
     quint64 m_applyRuns = 0;
+    // The subscription profile's downloads under way, and a sign-out under way.
+    std::vector<std::weak_ptr<CancelToken>> m_accountDownloads;
+    bool m_signingOut = false;
 };
 

@@ -168,7 +168,8 @@ void SubscriptionCheck::onPaymentSuccess()
 
 bool SubscriptionCheck::handleSubscriptionInfo(const SubscribeInfo &info)
 {
-    if (!isValid()) return false;
+    // Signed out while the panel answered: the account's record is not kept.
+    if (!isValid() || (m_hooks.hasToken && !m_hooks.hasToken())) return false;
     subscribeInfoProvider.set(info);
     const bool expired = info.isExpired();
     if (info.plan.id != 0 && !expired) {
@@ -424,13 +425,13 @@ QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::loadSubscriptionProfil
         if (done.isError()) co_return failed;
         log(QStringLiteral("使用替换后的订阅URL加载成功"));
     }
-    // Signed out while it downloaded: the profile must not come back.
-    if (round->ended() || !m_hooks.hasToken()) {
-        failed.ended = round->ended();
+    // Signed out while it downloaded: the profile must not come back (and
+    // the store itself refuses it).
+    if (round->ended() || !m_hooks.hasToken() || !m_hooks.addProfile(*done.data)) {
+        failed.ended = true;
         failed.result = Result<Unit>::error(QStringLiteral("signed out"));
         co_return failed;
     }
-    m_hooks.addProfile(*done.data);
     currentProfileIdProvider.set(kProfileId);
     Stored applied = co_await applyStored();
     co_return applied;
@@ -483,12 +484,11 @@ QCoro::Task<SubscriptionCheck::Stored> SubscriptionCheck::updateSubscriptionProf
             result = *s.data;
         }
     }
-    if (round->ended() || !m_hooks.hasToken()) {
-        failed.ended = round->ended();
+    if (round->ended() || !m_hooks.hasToken() || !m_hooks.setProfile(*result)) {
+        failed.ended = true;
         failed.result = Result<Unit>::error(QStringLiteral("signed out"));
         co_return failed;
     }
-    m_hooks.setProfile(*result);
     currentProfileIdProvider.set(kProfileId);
     Stored applied = co_await applyStored();
     co_return applied;
@@ -577,12 +577,8 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
         applied.profileUnreadable = applied.result.isError() && *unreadable;
         co_return applied;
     };
-    h.addProfile = [c](Profile p) {
-        if (c) c->addProfile(p);
-    };
-    h.setProfile = [c](Profile p) {
-        if (c) c->setProfile(p);
-    };
+    h.addProfile = [c](Profile p) { return c && c->addProfile(p); };
+    h.setProfile = [c](Profile p) { return c && c->setProfile(p); };
     h.deleteProfile = [c](QString id) -> QCoro::Task<Result<Unit>> {
         if (!c) co_return Result<Unit>::error(QString());
         Result<Unit> r = co_await c->removeProfile(id);
@@ -659,11 +655,14 @@ QString withReasons(const QString &text, const QStringList &reasons)
     return reasons.isEmpty() ? text : text + QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
 }
 
-// The failure of the apply comes back for the caller's own message.
+// The failure of the apply comes back for the caller's own message; a
+// profile not stored (signed out meanwhile) comes back as kNotStored.
+const QString kNotStored = QStringLiteral("not stored: signed out");
+
 QCoro::Task<Result<Unit>> applyAndReport(SubscriptionCheck::Hooks hooks, Profile profile, Message message,
                                          std::function<bool()> mounted, std::optional<QString> successText)
 {
-    hooks.setProfile(profile);
+    if (!hooks.setProfile(profile)) co_return Result<Unit>::error(kNotStored);
     currentProfileIdProvider.set(SubscriptionCheck::kProfileId);
     co_await sleepFor(100);
     const SubscriptionCheck::Applied outcome = co_await hooks.applyProfileSilently();
@@ -692,14 +691,29 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
     if (!hooks.fetchSubscribeInfo || !hooks.downloadProfile || !hooks.applyProfileSilently || !hooks.setProfile)
         co_return false;
     message(localized(&AppLocalizations::updateNodeSubscription, "Updating node subscription..."), busy);
+    // A sign-out ends the renewal where it stands, without a word: the
+    // account it was for is gone.
+    struct SignedOut {
+        bool yes = false;
+        std::shared_ptr<DownloadRound> round;
+    };
+    const auto signedOut = std::make_shared<SignedOut>();
+    QObject whileRenewing;
+    if (hooks.onSignOut)
+        hooks.onSignOut(&whileRenewing, [signedOut] {
+            signedOut->yes = true;
+            if (signedOut->round) signedOut->round->end();
+        });
     const Result<SubscribeInfo> answer = co_await hooks.fetchSubscribeInfo();
+    if (signedOut->yes) co_return true;
     // One deadline for every address the renewal tries.
     const auto round = std::make_shared<DownloadRound>(Request::downloadDeadlineMs);
+    signedOut->round = round;
     const std::shared_ptr<CancelToken> token = round->token();
     const Profile stored = storedOrNew();
     const QString saved = stored.url;
     const auto fail = [&](const QString &text) {
-        if (mounted()) message(text, error);
+        if (mounted() && !signedOut->yes) message(text, error);
     };
 
     if (answer.isError()) {
@@ -716,7 +730,8 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
         }
         const std::optional<QString> text = QStringLiteral("使用本地配置更新成功（网络请求失败）");
         const Result<Unit> applied = co_await applyAndReport(hooks, *refreshed.data, message, mounted, text);
-        if (applied.isError()) fail(first + QStringLiteral("，本地配置更新也失败: ") + readableReason(applied.message));
+        if (applied.isError() && applied.message != kNotStored)
+            fail(first + QStringLiteral("，本地配置更新也失败: ") + readableReason(applied.message));
         co_return true;
     }
 
@@ -741,7 +756,8 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
             co_return true;
         }
         const Result<Unit> applied = co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
-        if (applied.isError()) fail(QStringLiteral("更新配置失败: ") + readableReason(applied.message));
+        if (applied.isError() && applied.message != kNotStored)
+            fail(QStringLiteral("更新配置失败: ") + readableReason(applied.message));
         co_return true;
     }
 
@@ -755,9 +771,10 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
         fail(withReasons(QStringLiteral("导入配置失败: 无法使用任何URL加载配置"), reasons));
         co_return true;
     }
-    if (hooks.addProfile) hooks.addProfile(*result);
+    if (hooks.addProfile && !hooks.addProfile(*result)) co_return true;
     const Result<Unit> applied = co_await applyAndReport(hooks, *result, message, mounted, std::nullopt);
-    if (applied.isError()) fail(QStringLiteral("导入配置失败: ") + readableReason(applied.message));
+    if (applied.isError() && applied.message != kNotStored)
+        fail(QStringLiteral("导入配置失败: ") + readableReason(applied.message));
     co_return true;
 }
 

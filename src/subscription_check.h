@@ -80,8 +80,9 @@ public:
         std::function<QCoro::Task<Result<Profile>>(Profile, std::shared_ptr<CancelToken>)> downloadProfile;
         // Applies the current profile without the guard; the failure comes back.
         std::function<QCoro::Task<Applied>()> applyProfileSilently;
-        std::function<void(Profile)> addProfile;
-        std::function<void(Profile)> setProfile;
+        // False when it was not stored (nobody is signed in).
+        std::function<bool(Profile)> addProfile;
+        std::function<bool(Profile)> setProfile;
         std::function<QCoro::Task<Result<Unit>>(QString id)> deleteProfile;
         // An error when there is nobody left to ask (the controller is gone).
         std::function<Result<GroupList>()> currentGroups;

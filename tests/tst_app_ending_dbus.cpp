@@ -18,6 +18,7 @@
 #include <memory>
 #include <signal.h>
 
+#include "support/gsettings_schemas.h"
 #include "support/test_support.h"
 #include "support/tool_recorder.h"
 
@@ -32,19 +33,8 @@ QString programPath()
     return QStringLiteral(DOVRIN_TOOLS_DIR "/DovrinVPN");
 }
 
-QString gsettings(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("gsettings"), arguments);
-    if (!tool.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<no answer>");
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The desktop proxy's mode as the desktop reads it: 'manual' or 'none'.
-QString desktopProxyMode()
-{
-    return gsettings({"get", "org.gnome.system.proxy", "mode"});
-}
+using testsupport::desktopProxyMode;
+using testsupport::gsettings;
 
 // The processes whose parent is `pid`: their ids and names.
 QList<QPair<qint64, QString>> childProcessesOf(qint64 pid)
@@ -430,6 +420,74 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
         waitForTheEnd(app, output);
         QCOMPARE(desktopProxyMode(), QStringLiteral("'none'"));
+    }
+
+    // The user's own proxy setting, or none, is left as it is by a launch
+    // and a quit of the application, on a fresh home as after a clean quit,
+    // on every desktop: no settings tool runs at all. (What an earlier run
+    // left set is cleared: see below.)
+    void launchAndQuitLeaveTheUsersOwnProxy_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("cleanQuitBefore");
+        QTest::newRow("GNOME, a fresh home") << "GNOME" << "" << false;
+        QTest::newRow("GNOME, after a clean quit") << "GNOME" << "" << true;
+        QTest::newRow("KDE 5, a fresh home") << "KDE" << "5" << false;
+        QTest::newRow("KDE 6, after a clean quit") << "KDE" << "6" << true;
+        QTest::newRow("XFCE, a fresh home") << "XFCE" << "" << false;
+    }
+    void launchAndQuitLeaveTheUsersOwnProxy()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, version);
+        QFETCH(bool, cleanQuitBefore);
+        // GNOME's on the private dconf store, the others' only recorded.
+        testsupport::ToolRecorder tools({"gsettings", "kwriteconfig5", "kwriteconfig6", "dbus-send"}, false);
+        QVERIFY(tools.isValid());
+        if (desktop == "GNOME") tools.passThrough();
+        QProcessEnvironment extra;
+        tools.addTo(extra);
+        extra.insert("XDG_CURRENT_DESKTOP", desktop);
+        if (!version.isEmpty()) extra.insert("KDE_SESSION_VERSION", version);
+        const QString record = m_home->path() + "/data/DovrinVPN/system_proxy_set";
+        if (cleanQuitBefore) {
+            QProcess app;
+            prepare(app, QStringLiteral("offscreen"), extra);
+            app.start();
+            QByteArray output;
+            // Its proxy started at launch, on the desktop too.
+            const bool set = QTest::qWaitFor(
+                [&] {
+                    output += app.readAll();
+                    return app.state() == QProcess::NotRunning || QFileInfo::exists(record);
+                },
+                120'000);
+            QVERIFY2(set && app.state() == QProcess::Running, output.constData());
+            QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+            waitForTheEnd(app, output);
+            QVERIFY(!QFileInfo::exists(record));
+        }
+        // The user's own.
+        gsettings({"set", "org.gnome.system.proxy", "mode", "manual"});
+        gsettings({"set", "org.gnome.system.proxy.http", "host", "10.1.2.3"});
+        tools.clearRuns();
+        QProcess app;
+        prepare(app, QStringLiteral("offscreen"), extra, false);
+        app.start();
+        QByteArray output;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                output += app.readAll();
+                return app.state() == QProcess::NotRunning || output.contains("first frame shown");
+            },
+            120'000);
+        QVERIFY2(shown && app.state() == QProcess::Running, output.constData());
+        QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+        waitForTheEnd(app, output);
+        QCOMPARE(tools.runs(), QList<QStringList>());
+        QCOMPARE(desktopProxyMode(), QStringLiteral("'manual'"));
+        QCOMPARE(gsettings({"get", "org.gnome.system.proxy.http", "host"}), QStringLiteral("'10.1.2.3'"));
     }
 
     // A start whose settings tool hangs holds neither the stop at quit nor

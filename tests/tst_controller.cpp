@@ -191,17 +191,6 @@ class TestController : public QObject {
         return pid;
     }
 
-    // Runs the task on; the flag turns true when it has ended.
-    static std::shared_ptr<bool> begin(QCoro::Task<> &&task)
-    {
-        auto done = std::make_shared<bool>(false);
-        [](QCoro::Task<> t, std::shared_ptr<bool> finished) -> QCoro::Task<> {
-            co_await t;
-            *finished = true;
-        }(std::move(task), done);
-        return done;
-    }
-
     // Runs the task on; its outcome lands in the shared slot when it ends
     // (also after the case, should it end first).
     static std::shared_ptr<std::optional<Result<Unit>>> settle(QCoro::Task<Result<Unit>> &&task)

@@ -121,10 +121,12 @@ class TestSubscriptionCheck : public QObject {
         h.addProfile = [this](Profile p) {
             m_rec.added.append(p.id + u' ' + p.url);
             profilesProvider.notifier().setProfile(p);
+            return true;
         };
         h.setProfile = [this](Profile p) {
             m_rec.replaced.append(p.id + u' ' + p.url);
             profilesProvider.notifier().setProfile(p);
+            return true;
         };
         h.deleteProfile = [this](QString id) -> QCoro::Task<Result<Unit>> {
             m_rec.deleted.append(id);

@@ -22,6 +22,7 @@
 #include "plugins/proxy.h"
 #include "providers/subscription_status.h"
 #include "support/accessibility_events.h"
+#include "support/child_processes.h"
 #include "support/tool_recorder.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/feature_widgets.h"
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(heard.shownMessages().count(waiting), 1);
         QTRY_COMPARE(wait->animation()->value(), 1.0);
         testsupport::keepShot(*app, QStringLiteral("dashboard-road-tun-waiting"));
-        QCOMPARE(::kill(pid_t(sudo.hung().first()), SIGKILL), 0);
+        QVERIFY(testsupport::signalChild(sudo.hung().first(), SIGKILL));
         QTRY_VERIFY(!wait->isShown());
         QTRY_VERIFY(controllerSettled());
         QVERIFY(!tun->switchWidget()->value());

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <utility>
 
 #include "common/file_write.h"
 #include "common/workers.h"
@@ -35,7 +36,7 @@ QCoro::Task<QString> writeFileAsync(const QString &path, const QByteArray &bytes
 QCoro::Task<Result<Profile>> ProfileStore::update(const Profile &profile, std::shared_ptr<CancelToken> cancel)
 {
     const Profile original = profile;
-    HttpResult reply = co_await m_hooks.download(original.url, std::move(cancel));
+    HttpResult reply = co_await m_hooks.download(original.url, cancel);
     if (!reply.ok())
         co_return Result<Profile>::error(reply.error ? reply.error->message : QStringLiteral("download failed"));
     const HttpResponse &response = *reply.response;
@@ -48,11 +49,12 @@ QCoro::Task<Result<Profile>> ProfileStore::update(const Profile &profile, std::s
     }
     const Profile next = original.with(&Profile::label, std::optional<QString>(profileLabelFor(original, disposition)))
                              .with(&Profile::subscriptionInfo, std::optional(SubscriptionInfo::formHString(userInfo)));
-    Result<Profile> saved = co_await saveFile(next, response.body);
+    Result<Profile> saved = co_await saveFile(next, response.body, std::move(cancel));
     co_return saved;
 }
 
-QCoro::Task<Result<Profile>> ProfileStore::saveFile(const Profile &profile, const QByteArray &bytes)
+QCoro::Task<Result<Profile>> ProfileStore::saveFile(const Profile &profile, const QByteArray &bytes,
+                                                    std::shared_ptr<CancelToken> cancel)
 {
     const Profile original = profile;
     const QByteArray document = bytes;
@@ -60,16 +62,31 @@ QCoro::Task<Result<Profile>> ProfileStore::saveFile(const Profile &profile, cons
         co_return Result<Profile>::error(QStringLiteral("invalid profile id: ") + original.id);
     const QString message = co_await m_hooks.validate(document);
     if (!message.isEmpty()) co_return Result<Profile>::error(message);
+    // Checked where it is stored: ended meanwhile (the validation takes
+    // its time), or no longer anyone's to store, it stays unwritten.
+    if (cancel && cancel->isCancelled()) co_return Result<Profile>::error(cancel->reason());
+    if (m_hooks.mayStore && !m_hooks.mayStore(original))
+        co_return Result<Profile>::error(QStringLiteral("not stored: nobody is signed in"));
+    ++m_writing;
     const QString error = co_await writeFileAsync(m_hooks.profilePath(original.id), document);
+    if (--m_writing == 0) std::exchange(m_writesEnded, Completer<bool>()).complete(true);
     if (!error.isEmpty()) co_return Result<Profile>::error(error);
     co_return Result<Profile>::success(original.with(&Profile::lastUpdateDate, std::optional(m_hooks.now())));
 }
 
-QCoro::Task<Result<std::optional<Profile>>> ProfileStore::checkAndUpdate(const Profile &profile)
+QCoro::Task<> ProfileStore::writesEnded()
+{
+    if (m_writing == 0) co_return;
+    const Completer<bool> ended = m_writesEnded;
+    co_await ended.wait();
+}
+
+QCoro::Task<Result<std::optional<Profile>>> ProfileStore::checkAndUpdate(const Profile &profile,
+                                                                         std::shared_ptr<CancelToken> cancel)
 {
     const Profile original = profile;
     if (check(original) || original.url.isEmpty()) co_return Result<std::optional<Profile>>::success(std::nullopt);
-    Result<Profile> updated = co_await update(original);
+    Result<Profile> updated = co_await update(original, std::move(cancel));
     if (updated.isError()) co_return Result<std::optional<Profile>>::error(updated.message);
     co_return Result<std::optional<Profile>>::success(updated.data);
 }

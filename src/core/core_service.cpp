@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "common/ending_watch.h"
 #include "common/utils.h"
 #include "common/workers.h"
 #include "core/core_environment.h"
@@ -266,6 +267,7 @@ CoreService::~CoreService()
     if (m_server) {
         m_server->close();
         if (QFileInfo::exists(m_socketPath)) QFile::remove(m_socketPath);
+        ending::removeFile(QFile::encodeName(m_socketPath).toStdString());
     }
 }
 
@@ -285,6 +287,7 @@ void CoreService::initServer()
         if (server->listen(m_socketPath)) {
             // Only the owner may connect; the peer check still decides who is the core.
             QFile::setPermissions(m_socketPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            ending::addFile(QFile::encodeName(m_socketPath).toStdString());
             m_server = server;
             connect(m_server, &QLocalServer::newConnection, this, &CoreService::acceptConnections);
             return;
@@ -789,7 +792,16 @@ QCoro::Task<QString> CoreService::start()
         failed(status == QProcess::CrashExit ? AppLocalizations().coreCrashedBeforeConnecting()
                                              : AppLocalizations().coreExitedBeforeConnecting(code));
     });
-    connect(process, &QProcess::started, this, [this, process] { Q_EMIT processStarted(process->processId()); });
+    connect(process, &QProcess::started, this, [this, process] {
+        const qint64 pid = process->processId();
+        // Ended by the application's own thread too, should its event loop
+        // not come to end it.
+        ending::watchChild(pid);
+        const auto forget = [pid] { ending::forgetChild(pid); };
+        connect(process, &QProcess::finished, process, forget);
+        connect(process, &QObject::destroyed, forget);
+        Q_EMIT processStarted(pid);
+    });
     m_process = process;
     process->start();
 
@@ -857,6 +869,7 @@ bool CoreService::destroy()
     if (m_server) {
         m_server->close();
         if (QFileInfo::exists(m_socketPath)) QFile::remove(m_socketPath);
+        ending::removeFile(QFile::encodeName(m_socketPath).toStdString());
     }
     return true;
 }

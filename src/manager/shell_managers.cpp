@@ -20,6 +20,7 @@
 #include "providers/config.h"
 #include "providers/derived.h"
 #include "state.h"
+#include "widgets/message_dialog.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -150,23 +151,26 @@ ProxyManager::Hooks ProxyManager::applicationHooks()
         auto *c = appControllerOrNull();
         if (c && c->services().showNotifier) c->services().showNotifier(text);
     };
-    h.showMessage = [](QString title, QString text) -> QCoro::Task<> {
-        auto *c = appControllerOrNull();
-        if (!c || !c->services().showMessage) co_return;
-        const auto show = c->services().showMessage;
-        co_await show(title, text);
-    };
     return h;
 }
 
-ProxyManager::ProxyManager(QWidget *child, QWidget *parent) : ProxyManager(child, applicationHooks(), parent) {}
+ProxyManager::ProxyManager(QWidget *child, QWidget *parent) : ProxyManager(child, applicationHooks(), parent)
+{
+    // Over this window.
+    QPointer<QWidget> context(this);
+    m_hooks.askToRetry = [context](QString title, QString text) -> QCoro::Task<bool> {
+        const QString retry = QStringLiteral("retry");
+        const std::optional<bool> answer = co_await askDialog(context, title, text, retry);
+        co_return answer.value_or(false);
+    };
+}
 
 ProxyManager::ProxyManager(QWidget *child, Hooks hooks, QWidget *parent)
     : ShellBox(child, parent), m_hooks(std::move(hooks))
 {
-    // Switching the desktop's proxy off at start runs a settings tool (and
-    // with it, without a session bus, a bus launcher): after the first frame.
-    // The proxy cannot start before then.
+    // What an earlier run left set is cleared at start with a settings tool
+    // (and with it, without a session bus, a bus launcher): after the first
+    // frame. The proxy cannot start before then.
     whenFirstFrameShown(this, [this] {
         proxyStateProvider.listen(this, [this](const ProxyState &state) { updateProxy(state); }, true);
     });
@@ -187,6 +191,10 @@ void ProxyManager::updateProxy(const ProxyState &state)
 
 void ProxyManager::proxyRan(const plugins::ProxyOutcome &outcome, bool starting, int port)
 {
+    if (starting && outcome.wrote && !outcome.unrecorded.isEmpty() && !m_untrackedTold && m_hooks.showNotifier) {
+        m_untrackedTold = true;
+        m_hooks.showNotifier(appLocalizations().systemProxyUntracked(outcome.unrecorded, plugins::proxyAddress(port)));
+    }
     if (outcome.failures.isEmpty()) return;
     QStringList reasons;
     for (const auto &failure : outcome.failures)
@@ -210,11 +218,16 @@ void ProxyManager::proxyRan(const plugins::ProxyOutcome &outcome, bool starting,
 void ProxyManager::tellLeftSet(const QString &reasons, const QString &address)
 {
     commonPrint().log(QStringLiteral("system proxy: still set to %1 (%2)").arg(address, reasons), LogLevel::warning);
-    if (m_leftSetShown || !m_hooks.showMessage) return;
+    if (m_leftSetShown || !m_hooks.askToRetry) return;
     m_leftSetShown = true;
     const AppLocalizations &l = appLocalizations();
-    QCoro::connect(m_hooks.showMessage(l.systemProxyLeftSet(), l.systemProxyLeftSetDesc(reasons, address)), this,
-                   [this] { m_leftSetShown = false; });
+    QCoro::connect(m_hooks.askToRetry(l.systemProxyLeftSet(), l.systemProxyLeftSetDesc(reasons, address)), this,
+                   [this](bool retry) {
+                       m_leftSetShown = false;
+                       // Only while the proxy is still off: a start meanwhile set it anew.
+                       const ProxyState state = proxyStateProvider.read();
+                       if (retry && !(state.isStart && state.systemProxy)) updateProxy(state);
+                   });
 }
 
 // --- AppStateManager ---------------------------------------------------------

@@ -65,13 +65,16 @@ private:
     Hooks m_hooks;
 };
 
-// The desktop proxy follows the proxy state: applied once at start (so it
-// is switched off at every start) and then on every change. A start that
-// fails is told in a notice and turns the system-proxy switch off, so
-// nothing shows the desktop proxy as set. A stop that fails is told only
-// where the desktop still holds this application's setting (set in this
-// run, or in one that ended without clearing it): in a message that stays
-// until the user closes it, for other programs still use that address.
+// The desktop proxy follows the proxy state: applied once at start and
+// then on every change. Switching it off undoes only what this application
+// set (in this run, or in one that ended without clearing it, with the tool
+// of the desktop it was set on): a launch or a stop leaves the user's own
+// setting alone. A start that fails is told in a notice and turns the
+// system-proxy switch off, so nothing shows the desktop proxy as set; one
+// whose setting cannot be kept track of (its record cannot be written) is
+// told once what that means. A stop that fails is told in a message that
+// stays until the user closes it or asks to try again, for other programs
+// still use that address.
 class ProxyManager : public ShellBox {
     Q_OBJECT
 public:
@@ -79,8 +82,9 @@ public:
         std::function<QCoro::Task<plugins::ProxyOutcome>(int port, QStringList bypass)> startProxy;
         std::function<QCoro::Task<plugins::ProxyOutcome>()> stopProxy;
         std::function<void(QString)> showNotifier;
-        // A message dialog; done when the user has closed it.
-        std::function<QCoro::Task<>(QString title, QString text)> showMessage;
+        // A message dialog with Cancel and Retry; true when the user asks
+        // to try again.
+        std::function<QCoro::Task<bool>(QString title, QString text)> askToRetry;
     };
     static Hooks applicationHooks();
     explicit ProxyManager(QWidget *child, QWidget *parent = nullptr);
@@ -93,6 +97,8 @@ private:
     Hooks m_hooks;
     // The message of a failed clear is on screen: a further failure adds none.
     bool m_leftSetShown = false;
+    // A setting that cannot be kept track of is told once.
+    bool m_untrackedTold = false;
 };
 
 // Saves the settings after each change, refreshes the groups when their

@@ -6,6 +6,8 @@
 
 #include "common/app_path.h"
 #include "common/common_print.h"
+#include "common/ending_watch.h"
+#include "common/file_write.h"
 #include "common/process_runner.h"
 
 namespace plugins {
@@ -139,11 +141,11 @@ QCoro::Task<ProxyOutcome> Proxy::startProxy(int port, QStringList bypassDomain)
 {
     const auto env = m_environment();
     if (!env.contains(QStringLiteral("HOME"))) co_return ProxyOutcome();
-    const DesktopKind desktop = detectDesktop(env);
     Turn turn;
-    turn.commands = startProxyCommands(desktop, env.value(QStringLiteral("HOME")), port, bypassDomain);
+    turn.desktop = detectDesktop(env);
+    turn.home = env.value(QStringLiteral("HOME"));
+    turn.commands = startProxyCommands(turn.desktop, turn.home, port, bypassDomain);
     turn.address = proxyAddress(port);
-    turn.gnome = desktop == DesktopKind::gnome;
     co_return co_await runInTurn(turn);
 }
 
@@ -151,38 +153,85 @@ QCoro::Task<ProxyOutcome> Proxy::stopProxy()
 {
     const auto env = m_environment();
     if (!env.contains(QStringLiteral("HOME"))) co_return ProxyOutcome();
-    const DesktopKind desktop = detectDesktop(env);
+    // The commands follow what is set when this call's turn comes.
     Turn turn;
-    turn.commands = stopProxyCommands(desktop, env.value(QStringLiteral("HOME")));
-    turn.gnome = desktop == DesktopKind::gnome;
+    turn.desktop = detectDesktop(env);
+    turn.home = env.value(QStringLiteral("HOME"));
     co_return co_await runInTurn(turn);
+}
+
+QList<SetProxy> Proxy::setOnDesktops() const
+{
+    if (m_set) return *m_set;
+    QList<SetProxy> set;
+    const QString path = m_recordPath ? m_recordPath() : QString();
+    QFile file(path);
+    if (!path.isEmpty() && (file.exists() || QFileInfo(path).isSymLink())) {
+        // One byte past the limit tells a record too long from one that fits.
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.read(kProxyRecordLimit + 1) : QByteArray();
+        set = parseProxyRecord(text);
+    }
+    m_set = set;
+    return set;
 }
 
 QString Proxy::leftSet() const
 {
-    const QString path = m_recordPath ? m_recordPath() : QString();
-    if (path.isEmpty() || !QFileInfo::exists(path)) return m_leftSet;
-    QFile file(path);
-    const QString address = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
-    // A record whose text was lost still says that something was set.
-    return address.isEmpty() ? kLoopbackHost : address;
+    QStringList addresses;
+    for (const SetProxy &s : setOnDesktops()) {
+        const QString shown = s.address.isEmpty() ? kLoopbackHost : s.address;
+        if (!addresses.contains(shown)) addresses << shown;
+    }
+    return addresses.join(QStringLiteral(", "));
 }
 
-void Proxy::record(const QString &address)
+void Proxy::watchForEnding()
 {
-    m_leftSet = address;
-    const QString path = m_recordPath ? m_recordPath() : QString();
-    if (path.isEmpty()) return;
-    bool kept = true;
-    if (address.isEmpty()) {
-        kept = !QFileInfo::exists(path) || QFile::remove(path);
-    } else {
-        // A few bytes and no sync: it has to outlive the process, not the machine.
-        QFile file(path);
-        kept = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(address.toUtf8() + '\n') > 0;
+    m_watched = true;
+    handToTheWatch();
+}
+
+void Proxy::handToTheWatch() const
+{
+    if (!m_watched) return;
+    const auto env = m_environment();
+    const QString home = env.value(QStringLiteral("HOME"));
+    const DesktopKind now = detectDesktop(env);
+    std::vector<ending::Argv> commands;
+    QList<DesktopKind> done;
+    for (const SetProxy &s : setOnDesktops()) {
+        const DesktopKind desktop = s.desktop.value_or(now);
+        if (done.contains(desktop) || home.isEmpty()) continue;
+        done << desktop;
+        for (const ToolCommand &command : stopProxyCommands(desktop, home)) {
+            ending::Argv argv{QFile::encodeName(command.program).toStdString()};
+            for (const QString &argument : command.arguments) argv.push_back(argument.toLocal8Bit().toStdString());
+            commands.push_back(std::move(argv));
+        }
     }
-    if (!kept)
-        commonPrint().log(QStringLiteral("system proxy: the record %1 could not be changed").arg(path), LogLevel::warning);
+    const QString path = m_recordPath ? m_recordPath() : QString();
+    ending::setDesktopClear(std::move(commands), QFile::encodeName(path).toStdString());
+}
+
+QString Proxy::record(const QList<SetProxy> &set)
+{
+    m_set = set;
+    handToTheWatch();
+    const QString path = m_recordPath ? m_recordPath() : QString();
+    if (path.isEmpty()) return {};
+    QString failure;
+    if (set.isEmpty()) {
+        QFile file(path);
+        if (file.exists() && !file.remove()) failure = file.errorString();
+    } else {
+        // Whole or not at all: a record cut short by a crash would say less
+        // than what the desktop holds.
+        failure = writeFileAtomically(path, proxyRecordText(set));
+    }
+    if (!failure.isEmpty())
+        commonPrint().log(QStringLiteral("system proxy: the record %1 could not be changed: %2").arg(path, failure),
+                          LogLevel::warning);
+    return failure;
 }
 
 QCoro::Task<ProxyOutcome> Proxy::runInTurn(Turn turn)
@@ -208,16 +257,21 @@ QCoro::Task<ProxyOutcome> Proxy::runInTurn(Turn turn)
     m_turnEnded = ended;
     const auto stop = std::make_shared<ProcessStop>();
     m_inProgress = stop;
-    // Recorded before the first command: a run that dies in the middle
-    // leaves the desktop pointing here, and the record says so.
-    const QString before = leftSet();
-    const bool starting = !turn.address.isEmpty();
-    if (starting) record(turn.address);
-    ProxyOutcome outcome = co_await run(turn, stop);
-    if (starting && !outcome.wrote) record(before);
-    if (!starting) {
-        outcome.leftSet = before;
-        if (outcome.succeeded()) record(QString());
+    ProxyOutcome outcome;
+    if (turn.address.isEmpty()) {
+        outcome = co_await clearInTurn(turn, stop);
+    } else {
+        // Recorded before the first command: a run that dies in the middle
+        // leaves the desktop pointing here, and the record says so.
+        const QList<SetProxy> before = setOnDesktops();
+        QList<SetProxy> after;
+        for (const SetProxy &s : before)
+            if (s.desktop != turn.desktop) after << s;
+        after << SetProxy{turn.desktop, turn.address};
+        const QString unrecorded = record(after);
+        outcome = co_await run(turn.commands, true, turn.desktop == DesktopKind::gnome, stop);
+        outcome.unrecorded = unrecorded;
+        if (!outcome.wrote) record(before);
     }
     if (m_inProgress == stop) m_inProgress.reset();
     m_busy = false;
@@ -225,12 +279,49 @@ QCoro::Task<ProxyOutcome> Proxy::runInTurn(Turn turn)
     co_return outcome;
 }
 
-QCoro::Task<ProxyOutcome> Proxy::run(Turn turn, std::shared_ptr<ProcessStop> stop)
+// Each desktop this application set is switched off with its own tool;
+// what could not be is kept for the next try.
+QCoro::Task<ProxyOutcome> Proxy::clearInTurn(Turn turn, std::shared_ptr<ProcessStop> stop)
+{
+    const QList<SetProxy> before = setOnDesktops();
+    ProxyOutcome outcome;
+    outcome.ran = true;
+    outcome.leftSet = leftSet();
+    QList<SetProxy> remaining;
+    QList<DesktopKind> desktops;
+    for (const SetProxy &s : before) {
+        const DesktopKind desktop = s.desktop.value_or(turn.desktop);
+        if (!desktops.contains(desktop)) desktops << desktop;
+    }
+    bool ended = false;
+    for (const DesktopKind desktop : std::as_const(desktops)) {
+        bool cleared = false;
+        if (!ended) {
+            const QList<ToolCommand> commands = stopProxyCommands(desktop, turn.home);
+            const ProxyOutcome ran = co_await run(commands, false, desktop == DesktopKind::gnome, stop);
+            outcome.failures << ran.failures;
+            outcome.wrote = outcome.wrote || ran.wrote;
+            cleared = ran.succeeded();
+            if (ran.overtaken) {
+                outcome.ran = false;
+                outcome.overtaken = true;
+                ended = true;
+            }
+        }
+        if (cleared) continue;
+        for (const SetProxy &s : before)
+            if (s.desktop.value_or(turn.desktop) == desktop) remaining << s;
+    }
+    if (remaining != before) record(remaining);
+    co_return outcome;
+}
+
+QCoro::Task<ProxyOutcome> Proxy::run(QList<ToolCommand> commands, bool starting, bool gnome,
+                                     std::shared_ptr<ProcessStop> stop)
 {
     ProxyOutcome result;
     result.ran = true;
-    const bool starting = !turn.address.isEmpty();
-    for (const auto &command : std::as_const(turn.commands)) {
+    for (const auto &command : std::as_const(commands)) {
         const ProcessOutcome outcome = co_await runProcess(command.program, command.arguments, kToolRunLimitMs,
                                                            std::nullopt, stop);
         const bool wroteBefore = result.wrote;
@@ -257,7 +348,7 @@ QCoro::Task<ProxyOutcome> Proxy::run(Turn turn, std::shared_ptr<ProcessStop> sto
         // proxy schema: this desktop's settings cannot be written at all.
         if (starting && !wroteBefore && result.failures.size() == 1) {
             result.unwritable = !outcome.started;
-            if (turn.gnome && outcome.started && !outcome.timedOut && !outcome.crashed) {
+            if (gnome && outcome.started && !outcome.timedOut && !outcome.crashed) {
                 const bool missing = co_await gnomeProxySchemaMissing(stop);
                 result.unwritable = missing;
             }
@@ -272,7 +363,11 @@ QCoro::Task<ProxyOutcome> Proxy::run(Turn turn, std::shared_ptr<ProcessStop> sto
 
 Proxy &proxy()
 {
-    static Proxy instance({}, [] { return appPath().systemProxyRecordPath(); });
+    static Proxy &instance = []() -> Proxy & {
+        static Proxy p({}, [] { return appPath().systemProxyRecordPath(); });
+        p.watchForEnding();
+        return p;
+    }();
     return instance;
 }
 

@@ -11,14 +11,13 @@
 
 #include "common/completer.h"
 #include "common/process_runner.h"
+#include "plugins/proxy_record.h"
 
 namespace plugins {
 
 // The proxy kinds configured on the desktop, in this order.
 enum class ProxyTypes { http, https, socks };
 QString proxyTypeName(ProxyTypes type);
-
-enum class DesktopKind { gnome, kde5, kde6 };
 
 // KDE exactly when XDG_CURRENT_DESKTOP is "KDE"; KDE_SESSION_VERSION 6
 // selects the Plasma 6 tools.
@@ -60,6 +59,10 @@ struct ProxyOutcome {
     // cleared when the stop began, in this run or in one that ended without
     // clearing it; empty when it had set none.
     QString leftSet;
+    // A start: why the record of what it set could not be written (empty
+    // when written): a run that ends without clearing it leaves the desktop
+    // set with nothing to say so at the next start.
+    QString unrecorded;
     bool succeeded() const { return ran && failures.isEmpty(); }
     explicit operator bool() const { return succeeded(); }
 };
@@ -79,6 +82,10 @@ public:
 
     explicit Proxy(EnvironmentSource environment = {}, RecordPathSource recordPath = {});
 
+    // A start sets this desktop's proxy. A stop switches off only what this
+    // application set, on each desktop it set it on (with that desktop's
+    // tool), and runs nothing where it set nothing: the user's own proxy
+    // setting is never touched.
     // Succeeds when every command ran and ended with status 0. A tool that
     // ends with another status is a failure, and the list goes on; one that
     // cannot be started, is ended at its limit or dies ends the list.
@@ -91,24 +98,37 @@ public:
     // Calls still running or waiting: a window torn down before they end
     // leaves them behind.
     int running() const { return m_running; }
-    // The address this application set on the desktop and has not cleared
-    // yet. A start records it before its first command and a stop that
-    // succeeded forgets it, so a run that ended without clearing (killed,
-    // crashed, cut short at exit) leaves it for the next start to clear.
+    // What this application set on the desktops and has not cleared yet.
+    // A start records it before its first command and a stop forgets what
+    // it cleared, so a run that ended without clearing (killed, crashed,
+    // cut short at exit) leaves it for the next start to clear. Read from
+    // the record once, then kept here (also when the record cannot be
+    // written).
+    QList<SetProxy> setOnDesktops() const;
+    // Its addresses, as the user reads them.
     QString leftSet() const;
+    // The application's own: what is set is also handed to the thread that
+    // ends the application when its event loop does not.
+    void watchForEnding();
 
 private:
     struct Turn {
         QList<ToolCommand> commands;
         QString address;  // a start: the address it sets
-        bool gnome = false;
+        DesktopKind desktop = DesktopKind::gnome;
+        QString home;
     };
     QCoro::Task<ProxyOutcome> runInTurn(Turn turn);
-    static QCoro::Task<ProxyOutcome> run(Turn turn, std::shared_ptr<ProcessStop> stop);
-    void record(const QString &address);
+    QCoro::Task<ProxyOutcome> clearInTurn(Turn turn, std::shared_ptr<ProcessStop> stop);
+    static QCoro::Task<ProxyOutcome> run(QList<ToolCommand> commands, bool starting, bool gnome,
+                                         std::shared_ptr<ProcessStop> stop);
+    // Empty when kept, else why not.
+    QString record(const QList<SetProxy> &set);
+    void handToTheWatch() const;
     EnvironmentSource m_environment;
     RecordPathSource m_recordPath;
-    QString m_leftSet;
+    mutable std::optional<QList<SetProxy>> m_set;
+    bool m_watched = false;
     int m_running = 0;
     bool m_busy = false;
     // Counts the calls; the waiting call holding the latest is the one to run.

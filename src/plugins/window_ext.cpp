@@ -5,7 +5,9 @@
 #include <QSocketNotifier>
 
 #include "common/common_print.h"
+#include "common/ending_watch.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <iterator>
@@ -31,8 +33,12 @@ bool g_caught[kSignalCount] {};
 
 extern "C" void onEndingSignal(int signal)
 {
+    const int saved = errno;
+    // The watch first: the loop's word that it begins to end must come after.
+    ending::signalled(signal);
     const char byte = char(signal);
     [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
+    errno = saved;
 }
 
 } // namespace
@@ -95,8 +101,19 @@ void WindowExtManager::connectPlatform()
     if (auto *app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
+void WindowExtManager::watchEnding(ending::Limits limits)
+{
+    if (m_watching) return;
+    m_watching = ending::start(limits);
+    // From here on the process ends on its own road.
+    if (m_watching && QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { ending::loopEnded(); });
+}
+
 void WindowExtManager::disconnectPlatform()
 {
+    if (m_watching) ending::stop();
+    m_watching = false;
     if (!m_notifier) return;
     for (int i = 0; i < kSignalCount; ++i) {
         if (g_caught[i]) ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
@@ -124,6 +141,7 @@ void WindowExtManager::onSignalPipe()
     char buffer[16];
     int signal = 0;
     for (qsizetype n; (n = ::read(g_signalPipe[1], buffer, sizeof buffer)) > 0;) signal = buffer[n - 1];
+    ending::loopBegan();
     terminate(QStringLiteral("signal ") + QString::number(signal));
 }
 

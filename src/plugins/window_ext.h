@@ -8,6 +8,8 @@
 #include <QString>
 #include <QList>
 
+#include "common/ending_watch.h"
+
 class QSocketNotifier;
 
 namespace plugins {
@@ -38,6 +40,10 @@ public:
     // (nohup, a background job) stays ignored. Safe to call more than once.
     void connectPlatform();
     void disconnectPlatform();
+    // The application's own: an ending signal ends the process within a
+    // few seconds even when the event loop does not take it, and a second
+    // one at once (common/ending_watch.h).
+    void watchEnding(ending::Limits limits = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,6 +56,7 @@ private:
     quint64 m_generation = 0;
     QSocketNotifier *m_notifier = nullptr;
     bool m_delivering = false;
+    bool m_watching = false;
 };
 
 WindowExtManager &windowExtManager();

@@ -60,7 +60,9 @@ private Q_SLOTS:
         QVERIFY(!outcome->errorText.isEmpty());
         QCOMPARE(processFailureText("sh", *outcome),
                  end == "limit" ? QStringLiteral("sh did not finish within 1 s") : QString());
-        for (const QByteArray &pid : pids) QVERIFY2(testsupport::processGone(pid.toLongLong()), pid.constData());
+        // The helper is the shell's child: its SIGKILL is sent before the
+        // outcome, but it may take a moment to be gone.
+        for (const QByteArray &pid : pids) QTRY_VERIFY2(testsupport::processGone(pid.toLongLong()), pid.constData());
     }
 
     // What a failed run is told as, the tool's own last words after ours.

@@ -25,6 +25,17 @@ std::shared_ptr<std::optional<T>> track(QCoro::Task<T> &&task)
     return out;
 }
 
+// Runs the task on; the flag turns true when it has ended.
+inline std::shared_ptr<bool> begin(QCoro::Task<> &&task)
+{
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<> t, std::shared_ptr<bool> finished) -> QCoro::Task<> {
+        co_await t;
+        *finished = true;
+    }(std::move(task), done);
+    return done;
+}
+
 // A private socket path, home directory and log for one test.
 struct BridgeSandbox {
     QTemporaryDir dir;

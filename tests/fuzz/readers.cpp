@@ -34,6 +34,7 @@
 #include "models/panel/support_records.h"
 #include "models/profile.h"
 #include "models/runtime.h"
+#include "plugins/proxy_record.h"
 #include "startup_settings.h"
 
 namespace fuzzreaders {
@@ -477,6 +478,22 @@ void markdown(QByteArrayView input)
     richtext::decodeEntities(text);
 }
 
+// The record of the desktop proxy this application set, as a launch reads
+// it: only names and addresses it writes come out, and what it writes of
+// that reads back the same.
+void proxyRecord(QByteArrayView input)
+{
+    const QList<plugins::SetProxy> set = plugins::parseProxyRecord(bytesOf(input));
+    expect(!set.isEmpty(), "a record says that something was set");
+    QList<std::optional<plugins::DesktopKind>> desktops;
+    for (const plugins::SetProxy &s : set) {
+        expect(s.address.isEmpty() || plugins::isProxyAddress(s.address), "only a host:port is taken as an address");
+        expect(!desktops.contains(s.desktop), "one entry a desktop");
+        desktops << s.desktop;
+    }
+    expect(plugins::parseProxyRecord(plugins::proxyRecordText(set)) == set, "a record written reads back the same");
+}
+
 constexpr Entry kEntries[] = {
     {"core_line", coreLine},
     {"reply_measure", replyMeasure},
@@ -488,6 +505,7 @@ constexpr Entry kEntries[] = {
     {"commerce", commerceRecords},
     {"notices", notices},
     {"markdown", markdown},
+    {"proxy_record", proxyRecord},
 };
 
 } // namespace

@@ -31,9 +31,10 @@ private Q_SLOTS:
     void init() { resetState(); }
     void cleanup() { store::Store::instance().flush(); }
 
-    // The desktop proxy is switched off at every start, whatever it was
-    // before, once the window's first frame is painted (it runs a settings
-    // tool), and follows the proxy state afterwards.
+    // The plug-in is asked to switch off at every start what an earlier
+    // run left set (it touches nothing else), once the window's first frame
+    // is painted (it may run a settings tool), and the desktop proxy follows
+    // the proxy state afterwards.
     void proxyManagerSwitchesOffAtStart()
     {
         QStringList calls;

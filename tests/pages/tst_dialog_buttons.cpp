@@ -74,6 +74,12 @@ void openDialog(const QString &name, QWidget *window)
     const AppLocalizations &l = appLocalizations();
     if (name == "message") {
         showMessageDialog(window, l.tip(), l.confirmClearAllData());
+    } else if (name == "system proxy still on") {
+        // As the proxy manager asks after a failed clear: Cancel or Retry.
+        showMessageDialog(window, l.systemProxyLeftSet(),
+                          l.systemProxyLeftSetDesc(QStringLiteral("gsettings ended with status 1"),
+                                                   QStringLiteral("127.0.0.1:7892")),
+                          l.retry());
     } else if (name == "update") {
         showUpdateDialog(window, QStringLiteral("Fixes"), QStringLiteral("Linux"), QStringLiteral("1.2.3"));
     } else if (name == "input") {
@@ -149,7 +155,7 @@ void openDialog(const QString &name, QWidget *window)
 
 const QStringList &dialogNames()
 {
-    static const QStringList names{"message", "update", "input", "add", "options", "notice", "cancel order",
+    static const QStringList names{"message", "system proxy still on", "update", "input", "add", "options", "notice", "cancel order",
                                    "change plan", "payment by QR code", "payment by address", "withdraw", "transfer",
                                    "invite QR code", "ports", "rule", "log line", "palette", "geo address", "ticket",
                                    "campus mode", "campus mode done", "sign out", "accent colour", "colour scheme"};

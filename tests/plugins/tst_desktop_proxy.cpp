@@ -1,5 +1,7 @@
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "common/file_write.h"
 #include "common/timer_source.h"
 #include "l10n/app_localizations.h"
 #include "plugins/proxy.h"
@@ -132,25 +134,35 @@ private Q_SLOTS:
         QCOMPARE(runs.at(1).mid(6), (QStringList{"NoProxyFor", ""}));
     }
 
-    void stopRunsOnlyTheSwitch_data()
+    // A stop undoes only what this application set: the switch alone
+    // (host, port and bypass list stay), and nothing at all where it set
+    // nothing, so the user's own setting is left as it is.
+    void stopUndoesOnlyWhatWasSet_data()
     {
         QTest::addColumn<QString>("desktop");
+        QTest::addColumn<bool>("set");
         QTest::addColumn<QList<QStringList>>("expected");
-        QTest::newRow("GNOME") << "GNOME"
-                               << QList<QStringList>{cmd({"gsettings", "set", "org.gnome.system.proxy", "mode", "none"})};
-        QTest::newRow("KDE") << "KDE"
-                             << QList<QStringList>{cmd({"kwriteconfig5", "--file", "HOME/.config/kioslaverc", "--group",
-                                                        "Proxy Settings", "--key", "ProxyType", "0"}),
-                                                   kioReparse()};
+        const QList<QStringList> gnome{cmd({"gsettings", "set", "org.gnome.system.proxy", "mode", "none"})};
+        const QList<QStringList> kde{cmd({"kwriteconfig5", "--file", "HOME/.config/kioslaverc", "--group",
+                                          "Proxy Settings", "--key", "ProxyType", "0"}),
+                                     kioReparse()};
+        QTest::newRow("GNOME, set") << "GNOME" << true << gnome;
+        QTest::newRow("KDE, set") << "KDE" << true << kde;
+        QTest::newRow("GNOME, nothing set") << "GNOME" << false << QList<QStringList>{};
+        QTest::newRow("KDE, nothing set") << "KDE" << false << QList<QStringList>{};
     }
-    void stopRunsOnlyTheSwitch()
+    void stopUndoesOnlyWhatWasSet()
     {
         QFETCH(QString, desktop);
+        QFETCH(bool, set);
         QFETCH(QList<QStringList>, expected);
         for (auto &command : expected) command.replaceInStrings("HOME", m_home);
         Proxy proxy([&] { return environment(m_home, desktop); });
+        if (set) QVERIFY(QCoro::waitFor(proxy.startProxy(7892, {})));
+        m_tools->clearRuns();
         QVERIFY(QCoro::waitFor(proxy.stopProxy()));
         QCOMPARE(recorded(), expected);
+        QCOMPARE(proxy.leftSet(), QString());
     }
 
     void withoutHomeNothingRuns()
@@ -196,12 +208,15 @@ private Q_SLOTS:
         QFETCH(bool, start);
         QFETCH(int, runs);
         QFETCH(QStringList, reasons);
+        Proxy proxy([&] { return environment(m_home, desktop, version); });
+        // A stop has something to undo.
+        if (!start) QVERIFY(QCoro::waitFor(proxy.startProxy(7892, {})));
+        m_tools->clearRuns();
         const QStringList how = failing.split(' ');
         if (how[0] == "fail")
             m_tools->failOn(how[1]);
         else
             m_tools->remove(how[1]);
-        Proxy proxy([&] { return environment(m_home, desktop, version); });
         const ProxyOutcome outcome = QCoro::waitFor(start ? proxy.startProxy(7892, {}) : proxy.stopProxy());
         QVERIFY(!outcome.succeeded());
         QVERIFY(!outcome.overtaken);
@@ -267,50 +282,70 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(proxy.stopProxy()).unwritable);
     }
 
-    // What the desktop holds of this application's is remembered in a file
-    // from before a start's first command until a stop succeeds: a run that
-    // ends without clearing it (killed, or its clear failed) leaves it for
-    // the next launch, whose stop learns it was set. A start that wrote
-    // nothing leaves what was remembered before.
+    // What the desktop holds of this application's is remembered in a file,
+    // with the desktop it was set on, from before a start's first command
+    // until a stop clears it: a run that ends without clearing it (killed,
+    // or its clear failed) leaves it for the next launch, whose stop learns
+    // it was set and clears it with the tool of that desktop. A start that
+    // wrote nothing leaves what was remembered before. The file is written
+    // whole or not at all.
     void recordFollowsWhatTheDesktopHolds_data()
     {
         QTest::addColumn<QString>("left");  // the record an earlier run left
-        QTest::addColumn<QStringList>("steps");  // "start PORT", "stop", "fail TOOL", "remove TOOL", "launch"
+        // "start PORT", "stop", "fail TOOL", "remove TOOL", "launch", "desktop NAME"
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("stops");  // what each stop learns was left set
-        QTest::addColumn<QString>("record");     // afterwards
+        QTest::addColumn<QString>("set");        // afterwards
+        QTest::addColumn<QString>("file");       // afterwards
         const QString at7892 = "127.0.0.1:7892";
         QTest::newRow("a stop that succeeds forgets")
-            << QString() << QStringList{"start 7892", "stop", "stop"} << QStringList{at7892, ""} << QString();
+            << QString() << QStringList{"start 7892", "stop", "stop"} << QStringList{at7892, ""} << QString() << QString();
         QTest::newRow("a clear that failed is cleared at the next launch")
             << QString() << QStringList{"start 7892", "fail gsettings", "stop", "launch", "stop"}
-            << QStringList{at7892, at7892} << QString();
+            << QStringList{at7892, at7892} << QString() << QString();
         QTest::newRow("a clear that fails again stays remembered")
             << QString() << QStringList{"start 7892", "fail gsettings", "stop", "launch", "fail gsettings", "stop"}
-            << QStringList{at7892, at7892} << at7892;
+            << QStringList{at7892, at7892} << at7892 << "gnome 127.0.0.1:7892";
         QTest::newRow("a start on a new port remembers that one")
-            << QString() << QStringList{"start 7892", "start 7893"} << QStringList{} << "127.0.0.1:7893";
+            << QString() << QStringList{"start 7892", "start 7893"} << QStringList{} << "127.0.0.1:7893"
+            << "gnome 127.0.0.1:7893";
         QTest::newRow("a start that wrote nothing")
-            << QString() << QStringList{"fail gsettings", "start 7892", "stop"} << QStringList{""} << QString();
+            << QString() << QStringList{"fail gsettings", "start 7892", "stop"} << QStringList{""} << QString()
+            << QString();
         QTest::newRow("a start that wrote nothing keeps an earlier run's")
             << "127.0.0.1:7893" << QStringList{"fail gsettings", "start 7892", "stop"} << QStringList{"127.0.0.1:7893"}
-            << "127.0.0.1:7893";
+            << "127.0.0.1:7893" << "127.0.0.1:7893";
         QTest::newRow("a start where gsettings is missing")
-            << QString() << QStringList{"remove gsettings", "start 7892", "stop"} << QStringList{""} << QString();
+            << QString() << QStringList{"remove gsettings", "start 7892", "stop"} << QStringList{""} << QString()
+            << QString();
+        QTest::newRow("set on KDE, cleared after a launch on GNOME")
+            << QString() << QStringList{"desktop KDE", "start 7892", "launch", "desktop GNOME", "stop", "stop"}
+            << QStringList{at7892, ""} << QString() << QString();
+        QTest::newRow("set on KDE and on GNOME, only KDE's clear fails")
+            << QString()
+            << QStringList{"desktop KDE", "start 7892", "launch", "desktop GNOME", "start 7893", "fail kwriteconfig5",
+                           "stop"}
+            << QStringList{"127.0.0.1:7892, 127.0.0.1:7893"} << at7892 << "kde5 127.0.0.1:7892";
     }
     void recordFollowsWhatTheDesktopHolds()
     {
         QFETCH(QString, left);
         QFETCH(QStringList, steps);
         QFETCH(QStringList, stops);
-        QFETCH(QString, record);
+        QFETCH(QString, set);
+        QFETCH(QString, file);
         const QString path = m_dir->filePath("system_proxy_set");
         if (!left.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(left.toUtf8() + '\n');
+            QFile record(path);
+            QVERIFY(record.open(QIODevice::WriteOnly));
+            record.write(left.toUtf8() + '\n');
         }
+        QStringList temporaries;
+        filewrite::setCreatedHook([&](const QString &temporary) { temporaries << temporary; });
+        const auto unhook = qScopeGuard([] { filewrite::setCreatedHook({}); });
+        QString desktop = "GNOME";
         const auto makeProxy = [&] {
-            return std::make_unique<Proxy>([this] { return environment(m_home, "GNOME"); }, [path] { return path; });
+            return std::make_unique<Proxy>([&] { return environment(m_home, desktop); }, [path] { return path; });
         };
         auto proxy = makeProxy();
         QStringList learnt;
@@ -318,11 +353,12 @@ private Q_SLOTS:
             const QStringList words = step.split(' ');
             if (words[0] == "fail") m_tools->failOn(words[1]);
             if (words[0] == "remove") m_tools->remove(words[1]);
+            if (words[0] == "desktop") desktop = words[1];
             if (words[0] == "start") {
                 const int port = words[1].toInt();
                 const ProxyOutcome started = QCoro::waitFor(proxy->startProxy(port, {}));
                 // Remembered from before the first command on.
-                if (started.wrote) QCOMPARE(proxy->leftSet(), proxyAddress(port));
+                if (started.wrote) QVERIFY2(proxy->leftSet().contains(proxyAddress(port)), qPrintable(proxy->leftSet()));
             }
             if (words[0] == "stop") learnt << QCoro::waitFor(proxy->stopProxy()).leftSet;
             if (words[0] == "launch") {
@@ -333,16 +369,67 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(learnt, stops);
-        QCOMPARE(proxy->leftSet(), record);
+        QCOMPARE(proxy->leftSet(), set);
+        QFile record(path);
+        QCOMPARE(record.exists(), !file.isEmpty());
+        if (record.open(QIODevice::ReadOnly)) QCOMPARE(QString::fromUtf8(record.readAll()).trimmed(), file);
+        // Each record went through a temporary file beside it, swapped in whole.
+        if (steps.contains("start 7892") && !steps.contains("fail gsettings") && !steps.contains("remove gsettings"))
+            QVERIFY2(!temporaries.filter("/.system_proxy_set.").isEmpty(), qPrintable(temporaries.join('|')));
+    }
+
+    // The record is read within its limit and only what the application
+    // writes is taken from it: a desktop's name and a host:port. Anything
+    // else still says that something was set, and is shown as no address.
+    void recordIsReadCheckedAndCapped_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("read");  // "DESKTOP ADDRESS" per entry, "-" for none
+        QTest::newRow("one desktop") << QByteArray("kde6 127.0.0.1:7892\n") << QStringList{"kde6 127.0.0.1:7892"};
+        QTest::newRow("two desktops") << QByteArray("gnome 127.0.0.1:7892\nkde5 127.0.0.1:7893\n")
+                                      << QStringList{"gnome 127.0.0.1:7892", "kde5 127.0.0.1:7893"};
+        QTest::newRow("the older form: an address alone") << QByteArray("127.0.0.1:7892\n") << QStringList{"- 127.0.0.1:7892"};
+        QTest::newRow("blank lines and blanks") << QByteArray("\n  gnome   127.0.0.1:7892  \n\n")
+                                                << QStringList{"gnome 127.0.0.1:7892"};
+        QTest::newRow("a desktop twice: the first") << QByteArray("gnome 127.0.0.1:1\ngnome 127.0.0.1:2\n")
+                                                    << QStringList{"gnome 127.0.0.1:1"};
+        QTest::newRow("empty") << QByteArray() << QStringList{"- -"};
+        QTest::newRow("a desktop unknown here") << QByteArray("cosmic 127.0.0.1:7892\n") << QStringList{"- 127.0.0.1:7892"};
+        QTest::newRow("markup for an address") << QByteArray("gnome <b>here</b>:80\n") << QStringList{"gnome -"};
+        QTest::newRow("no port") << QByteArray("gnome 127.0.0.1\n") << QStringList{"gnome -"};
+        QTest::newRow("port 0") << QByteArray("gnome 127.0.0.1:0\n") << QStringList{"gnome -"};
+        QTest::newRow("port past 65535") << QByteArray("gnome 127.0.0.1:65536\n") << QStringList{"gnome -"};
+        QTest::newRow("a part past 255") << QByteArray("gnome 127.0.0.256:7892\n") << QStringList{"gnome -"};
+        QTest::newRow("three words") << QByteArray("gnome 127.0.0.1:7892 more\n") << QStringList{"- -"};
+        QTest::newRow("binary") << QByteArray("\x01\xff\xfe:\x00", 5) << QStringList{"- -"};
+        QTest::newRow("past its size") << (QByteArray("gnome 127.0.0.1:7892\n") + QByteArray(kProxyRecordLimit, ' '))
+                                       << QStringList{"- -"};
+    }
+    void recordIsReadCheckedAndCapped()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, read);
+        QStringList got;
+        for (const SetProxy &s : parseProxyRecord(text))
+            got << (s.desktop ? desktopKindName(*s.desktop) : QStringLiteral("-")) + QLatin1Char(' ')
+                       + (s.address.isEmpty() ? QStringLiteral("-") : s.address);
+        QCOMPARE(got, read);
+        // Through a file as well, however long.
+        const QString path = m_dir->filePath("record");
         QFile file(path);
-        QCOMPARE(file.exists(), !record.isEmpty());
-        if (file.open(QIODevice::ReadOnly)) QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), record);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text + QByteArray(text.size() > 100 ? 1 << 20 : 0, 'x'));
+        file.close();
+        Proxy proxy([this] { return environment(m_home, "GNOME"); }, [path] { return path; });
+        QCOMPARE(proxy.setOnDesktops().size(), read.size());
     }
 
     void failingNotificationIsReported()
     {
         m_tools->failOn("dbus-send");
         Proxy proxy([this] { return environment(m_home, "KDE"); });
+        // The settings were written; only KIO was not told.
+        QVERIFY(!QCoro::waitFor(proxy.startProxy(7892, {})));
         QVERIFY(!QCoro::waitFor(proxy.stopProxy()));
     }
 
@@ -387,8 +474,10 @@ private Q_SLOTS:
         const QStringList firstTool = commandsOf(wishes.first()).first();
         // The order must hold every time, not by luck of the scheduler.
         for (int round = 0; round < 10; ++round) {
-            m_tools->clearRuns();
             Proxy proxy([&] { return environment(m_home, desktop); });
+            // Set already, so a stop has something to undo.
+            QVERIFY(QCoro::waitFor(proxy.startProxy(7891, {"localhost"})));
+            m_tools->clearRuns();
             std::vector<QCoro::Task<ProxyOutcome>> runs;
             for (const QString &wish : wishes) {
                 const QStringList words = wish.split(' ');

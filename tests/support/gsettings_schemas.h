@@ -15,6 +15,22 @@
 
 namespace testsupport {
 
+// What the real gsettings says (a key's value, as "'none'"), or does; on
+// the private dconf store of scripts/with-dbus.sh.
+inline QString gsettings(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("gsettings"), arguments);
+    if (!tool.waitForFinished(testsupport::kWaitLimitMs)) return QStringLiteral("<no answer>");
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The desktop proxy's mode as the desktop reads it: 'manual' or 'none'.
+inline QString desktopProxyMode()
+{
+    return gsettings({"get", "org.gnome.system.proxy", "mode"});
+}
+
 class SchemaLessGsettings {
 public:
     enum class Kind { otherSchemaOnly, noSchemas };

@@ -116,6 +116,12 @@ public:
         write("fail-" + tool, argument.toUtf8());
         if (!words.isEmpty()) write("says-" + tool, words);
     }
+    // The tool's runs no longer fail or hang.
+    void mend(const QString &tool)
+    {
+        QFile::remove(m_dir.filePath("log/fail-" + tool));
+        QFile::remove(m_dir.filePath("log/hang-" + tool));
+    }
     // Every run of the tool hangs, or only its runs with `argument`, after
     // reading its input when it reads it.
     void hangOn(const QString &tool, const QString &argument = {}) { write("hang-" + tool, argument.toUtf8()); }

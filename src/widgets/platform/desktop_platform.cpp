@@ -27,6 +27,7 @@ DesktopPlatform installDesktopPlatform(QWidget *mainWindow)
     // Asked at every hide: a tray host may come or go while the application runs.
     system().setTrayHostProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     plugins::windowExtManager().connectPlatform();
+    plugins::windowExtManager().watchEnding();
     // The services outlive the window; they must not keep pointers to it.
     QObject::connect(installed.windowControl, &QObject::destroyed, [] {
         window().setControl(nullptr);
