@@ -1380,16 +1380,20 @@ private Q_SLOTS:
     // told with the way on; the dashboard's control that starts the core
     // (its action, one press) brings a new one up and the servers load
     // with it, without another action; the start (a second press) runs
-    // the proxy on them.
+    // the proxy on them. The node sheet's renewal brings a core up too,
+    // and is that one load, not a second beside it.
     void coreLostBeforeSignInIsTwoPressesFromRunning_data()
     {
         QTest::addColumn<bool>("frozen");
-        QTest::newRow("frozen") << true;
-        QTest::newRow("killed") << false;
+        QTest::addColumn<bool>("renewal"); // the first press: the renewal, not the dashboard's control
+        QTest::newRow("frozen") << true << false;
+        QTest::newRow("killed") << false << false;
+        QTest::newRow("killed, renewed from the node sheet") << false << true;
     }
     void coreLostBeforeSignInIsTwoPressesFromRunning()
     {
         QFETCH(bool, frozen);
+        QFETCH(bool, renewal);
         QStringList logged;
         commonPrint().setPrinter([&logged](const QString &line) { logged << line; });
         const auto unhook = qScopeGuard([] { commonPrint().setPrinter({}); });
@@ -1439,9 +1443,18 @@ private Q_SLOTS:
         QVERIFY(!getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
         QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
 
-        // First press: the control that starts the core.
-        const Result<Unit> up = run(m_controller->bringCoreUp());
-        QVERIFY2(up.isSuccess(), qPrintable(up.message));
+        if (renewal) {
+            QList<QPair<QString, int>> said;
+            const bool reported = run(renew::renewSubscription(
+                hooks, [&said](QString text, int kind) { said.append({text, kind}); }, [] { return true; }));
+            QVERIFY(reported);
+            QCOMPARE(said.last(), (QPair<QString, int>{QStringLiteral("Node subscription updated successfully"),
+                                                        int(renew::success)}));
+        } else {
+            // First press: the control that starts the core.
+            const Result<Unit> up = run(m_controller->bringCoreUp());
+            QVERIFY2(up.isSuccess(), qPrintable(up.message));
+        }
         QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
         // The servers come, and what was told goes, without another action.
         QTRY_VERIFY(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
