@@ -72,9 +72,6 @@ AppController::AppController(CoreController &core, Services services, QObject *p
       })
 {
     globalState().setListenerControl({[this] { return startListening(); }, [&core] { return core.stopListener(); }});
-    // A running proxy's core is watched whatever its update cycle does.
-    isStartProvider.listen(this, [this](bool running) { m_core.service().setWatchedWhenIdle(running); });
-    m_core.service().setWatchedWhenIdle(isStartProvider.read());
     // One watch over every call, wherever it comes from. Handled on the
     // next turn (stopping the core ends the calls that waited), and only
     // when that core is still the one connected and silent.
@@ -325,6 +322,7 @@ void AppController::dropRun()
 {
     ++m_run;
     m_sampleFailing = false;
+    m_core.service().setWatchedWhenIdle(false);
     globalState().startTime.reset();
     globalState().stopUpdateTasks();
     trafficsProvider.notifier().clear();
@@ -830,6 +828,9 @@ QCoro::Task<bool> AppController::updateRunTime()
 {
     const std::optional<qint64> start = globalState().startTime;
     runTimeProvider.set(start ? std::optional(TimerSource::current().nowMs() - *start) : std::nullopt);
+    // A running proxy's core is watched from its first pass on, whatever
+    // the cycle does later; the stop ends it (dropRun).
+    m_core.service().setWatchedWhenIdle(start.has_value());
     co_return true;
 }
 

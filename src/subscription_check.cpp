@@ -753,7 +753,8 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
         }
         // The new core began the load a sign-in left undone: one load, and
         // its outcome is this renewal's.
-        if (const std::optional<Completer<bool>> reload = SubscriptionCheck::reloadUnderWay()) {
+        const std::optional<Completer<bool>> reload = SubscriptionCheck::reloadUnderWay();
+        if (reload) {
             const Completer<bool> running = *reload;
             const std::optional<bool> loaded = co_await running.wait();
             if (!mounted()) co_return true;

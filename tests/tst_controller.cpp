@@ -1380,20 +1380,22 @@ private Q_SLOTS:
     // told with the way on; the dashboard's control that starts the core
     // (its action, one press) brings a new one up and the servers load
     // with it, without another action; the start (a second press) runs
-    // the proxy on them. The node sheet's renewal brings a core up too,
-    // and is that one load, not a second beside it.
+    // the proxy on them. A core brought back on another road does the
+    // same: the node sheet's renewal (it brings a core up, and is that one
+    // load, not a second beside it), a restart from the core status.
     void coreLostBeforeSignInIsTwoPressesFromRunning_data()
     {
         QTest::addColumn<bool>("frozen");
-        QTest::addColumn<bool>("renewal"); // the first press: the renewal, not the dashboard's control
-        QTest::newRow("frozen") << true << false;
-        QTest::newRow("killed") << false << false;
-        QTest::newRow("killed, renewed from the node sheet") << false << true;
+        QTest::addColumn<QString>("road"); // what brings the new core
+        QTest::newRow("frozen") << true << "control";
+        QTest::newRow("killed") << false << "control";
+        QTest::newRow("killed, renewed from the node sheet") << false << "renewal";
+        QTest::newRow("killed, restarted from the core status") << false << "restart";
     }
     void coreLostBeforeSignInIsTwoPressesFromRunning()
     {
         QFETCH(bool, frozen);
-        QFETCH(bool, renewal);
+        QFETCH(QString, road);
         QStringList logged;
         commonPrint().setPrinter([&logged](const QString &line) { logged << line; });
         const auto unhook = qScopeGuard([] { commonPrint().setPrinter({}); });
@@ -1443,7 +1445,10 @@ private Q_SLOTS:
         QVERIFY(!getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
         QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
 
-        if (renewal) {
+        if (road == QLatin1String("restart")) {
+            const Result<Unit> restarted = run(m_controller->restartCore());
+            QVERIFY2(restarted.isSuccess(), qPrintable(restarted.message));
+        } else if (road == QLatin1String("renewal")) {
             QList<QPair<QString, int>> said;
             const bool reported = run(renew::renewSubscription(
                 hooks, [&said](QString text, int kind) { said.append({text, kind}); }, [] { return true; }));

@@ -7,8 +7,6 @@
 
 #include <csignal>
 
-#include "manager/status_manager.h"
-#include "manager/status_queue.h"
 #include "providers/subscription_status.h"
 #include "subscription_check.h"
 #include "support/child_processes.h"
@@ -23,11 +21,7 @@ private Q_SLOTS:
     {
         testsupport::RealWindow window;
         QVERIFY(window.open({1200, 800}));
-        auto *status = window.app->findChild<StatusManager *>();
-        QVERIFY(status);
-        QStringList notices;
-        connect(status->queue(), &StatusQueue::posted, this,
-                [&notices](const CommonMessage &m) { notices.append(m.text); });
+        const QStringList &notices = window.notices;
 
         // The core manager sees it go and shuts it down.
         QVERIFY(testsupport::signalChild(coreController().service().corePid(), SIGKILL));

@@ -88,6 +88,31 @@ Group sheetGroup(const QString &name, QStringList proxies, const QString &now)
     return g;
 }
 
+// The core's place for the time of a case, a file there or not.
+class CorePlace {
+public:
+    explicit CorePlace(bool there) : m_saved(coreEnvironment()), m_path(m_dir.filePath(QStringLiteral("DovrinCore")))
+    {
+        if (there) {
+            QFile f(m_path);
+            m_ready = f.open(QIODevice::WriteOnly);
+        }
+        const QString path = m_path;
+        coreEnvironment().corePath = [path] { return path; };
+    }
+    ~CorePlace() { coreEnvironment() = m_saved; }
+    CorePlace(const CorePlace &) = delete;
+    CorePlace &operator=(const CorePlace &) = delete;
+    bool ready() const { return m_ready; }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    CoreEnvironment m_saved;
+    QString m_path;
+    bool m_ready = true;
+};
+
 Profile dashProfile()
 {
     Profile p;
@@ -292,15 +317,9 @@ private Q_SLOTS:
         QFETCH(bool, coreThere);
         QFETCH(bool, button);
         QFETCH(int, reason);
-        QTemporaryDir dir;
-        const QString core = dir.filePath(QStringLiteral("DovrinCore"));
-        if (coreThere) {
-            QFile f(core);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        const CoreEnvironment saved = coreEnvironment();
-        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
-        coreEnvironment().corePath = [core] { return core; };
+        const CorePlace place(coreThere);
+        QVERIFY(place.ready());
+        const QString core = place.path();
 
         ConnectionControl control(actions());
         control.resize(420, 600);
@@ -348,13 +367,8 @@ private Q_SLOTS:
         QFETCH(bool, hasProfile);
         QFETCH(bool, button);
         QFETCH(QString, reason);
-        QTemporaryDir dir;
-        const QString core = dir.filePath(QStringLiteral("DovrinCore"));
-        QFile f(core);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const CoreEnvironment saved = coreEnvironment();
-        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
-        coreEnvironment().corePath = [core] { return core; };
+        const CorePlace place(true);
+        QVERIFY(place.ready());
 
         ConnectionControl control(actions());
         control.resize(420, 600);
@@ -409,15 +423,8 @@ private Q_SLOTS:
         QFETCH(int, failure);
         QFETCH(bool, coreThere);
         QFETCH(bool, offered);
-        QTemporaryDir dir;
-        const QString core = dir.filePath(QStringLiteral("DovrinCore"));
-        if (coreThere) {
-            QFile f(core);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        const CoreEnvironment saved = coreEnvironment();
-        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
-        coreEnvironment().corePath = [core] { return core; };
+        const CorePlace place(coreThere);
+        QVERIFY(place.ready());
 
         auto presses = std::make_shared<int>(0);
         Completer<bool> done;
@@ -506,14 +513,9 @@ private Q_SLOTS:
         failure.reason = forCore ? appLocalizations().coreDidNotAnswer() : appLocalizations().noSpaceOnDisk();
         failure.forCore = forCore;
         subscriptionFailureProvider.set(failure);
-        // A core to start: the stand-in's place is a file's place.
-        QTemporaryDir coreDir;
-        const QString core = coreDir.filePath(QStringLiteral("DovrinCore"));
-        QFile coreFile(core);
-        QVERIFY(coreFile.open(QIODevice::WriteOnly));
-        const CoreEnvironment saved = coreEnvironment();
-        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
-        coreEnvironment().corePath = [core] { return core; };
+        // A core to start.
+        const CorePlace place(true);
+        QVERIFY(place.ready());
 
         DashboardView view(actions());
         view.resize(size);
