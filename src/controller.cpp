@@ -72,7 +72,7 @@ AppController::AppController(CoreController &core, Services services, QObject *p
           [this](const Profile &p) { return mayStore(p); },
       })
 {
-    globalState().setListenerControl({[&core] { return core.startListener(); }, [&core] { return core.stopListener(); }});
+    globalState().setListenerControl({[this] { return startListening(); }, [&core] { return core.stopListener(); }});
     // One watch over every call, wherever it comes from. Handled on the
     // next turn (stopping the core ends the calls that waited), and only
     // when that core is still the one connected and silent.
@@ -87,7 +87,11 @@ AppController::AppController(CoreController &core, Services services, QObject *p
     });
 }
 
-AppController::~AppController() = default;
+// The update cycle runs this controller's functions: it ends with it.
+AppController::~AppController()
+{
+    globalState().stopUpdateTasks();
+}
 
 QString AppController::tr(const QString &key, const QStringList &arguments) const
 {
@@ -254,6 +258,20 @@ QCoro::Task<> AppController::updateStatus(bool start)
         }
         // A new core's apply had its guard switch it off.
         loadingProvider.set(true);
+        // A configuration on its way to the core goes in before the proxy
+        // runs. Told by its guard when it fails; a quiet one is applied
+        // again below, with a guard.
+        if (m_applying) {
+            const bool told = m_applying->guarded;
+            const Completer<Result<Unit>> applying = m_applying->done;
+            const std::optional<Result<Unit>> applied = co_await applying.wait();
+            if (!self) co_return;
+            if (applied && applied->isError() && told) {
+                dropRun();
+                co_return;
+            }
+            loadingProvider.set(true);
+        }
         // The configuration goes in before the proxy runs: one the core
         // refuses (the guard tells why) leaves it stopped.
         const SetupState state = globalState().getSetupState(currentProfileIdProvider.read());
@@ -292,7 +310,7 @@ QCoro::Task<> AppController::updateStatus(bool start)
         // shown running would point the desktop at nothing.
         if (!listening) {
             dropRun();
-            notify(tr(QStringLiteral("coreNotListening")));
+            notify(notListening());
         }
         co_return;
     }
@@ -304,6 +322,8 @@ QCoro::Task<> AppController::updateStatus(bool start)
 void AppController::dropRun()
 {
     ++m_run;
+    m_sampleFailing = false;
+    m_core.service().setWatchedWhenIdle(false);
     globalState().startTime.reset();
     globalState().stopUpdateTasks();
     trafficsProvider.notifier().clear();
@@ -311,9 +331,33 @@ void AppController::dropRun()
     runTimeProvider.set(std::nullopt);
 }
 
+QCoro::Task<bool> AppController::startListening()
+{
+    QPointer<AppController> self(this);
+    const std::optional<bool> answer = co_await m_core.startListenerAnswer();
+    if (self) m_listenerAnswered = answer.has_value();
+    co_return answer.value_or(false);
+}
+
+// A listener that did not start: the port or the TUN device was taken, or
+// the core never answered the request.
+QString AppController::notListening() const
+{
+    return m_listenerAnswered ? tr(QStringLiteral("coreNotListening")) : kCoreNoAnswer;
+}
+
 QCoro::Task<Result<Unit>> AppController::tryStartCore()
 {
     QPointer<AppController> self(this);
+    if (m_bringingUp) {
+        // A restart (or a recovery) is bringing a core up: this takes that
+        // core once it is set up, rather than a second one beside it. Its
+        // failure was told on its own road.
+        const Completer<Result<Unit>> bringing = m_bringingUp->done;
+        const std::optional<Result<Unit>> brought = co_await bringing.wait();
+        if (!self) co_return ok();
+        if (brought && brought->isError()) co_return fail(QString());
+    }
     if (m_core.isCompleted()) {
         // An idle core can freeze with nothing asking it anything: the
         // cheap question shows it alive before the start relies on it. A
@@ -330,6 +374,16 @@ QCoro::Task<Result<Unit>> AppController::tryStartCore()
     }
     Result<Unit> back = co_await reconnectCore(false);
     co_return back;
+}
+
+QCoro::Task<Result<Unit>> AppController::bringCoreUp()
+{
+    if (m_core.isCompleted() && !m_bringingUp) {
+        Result<Unit> restarted = co_await restartCore();
+        co_return restarted;
+    }
+    Result<Unit> started = co_await tryStartCore();
+    co_return started;
 }
 
 // A core that froze is taken for one that crashed: stopped (killed if it
@@ -351,14 +405,19 @@ void AppController::coreStoppedAnswering(qint64 silentMs)
     m_lastSilenceMs = silentMs;
     m_frozenTold = true;
     coreStatusProvider.set(CoreStatus::disconnected);
-    m_core.shutdown();
-    if (recovering) return;
-    if (running) {
-        recoverCore(QStringLiteral("no answer for ") + waited + QStringLiteral(" s"), true,
-                    tr(QStringLiteral("coreNotAnsweringRestarting"), {waited}));
-        return;
+    // Told before the shutdown ends the calls it left waiting, whose
+    // failures (a sign-in's servers) are told as they end: the cause
+    // first. The way to a new core: the start button, or, with nothing to
+    // start yet, the dashboard's control that starts the core.
+    if (!recovering && !running) {
+        const bool startable = startButtonSelectorStateProvider.read().hasProfile;
+        notify(tr(startable ? QStringLiteral("coreNotAnsweringStopped") : QStringLiteral("coreNotAnsweringStoppedNoStart"),
+                  {waited}));
     }
-    notify(tr(QStringLiteral("coreNotAnsweringStopped"), {waited}));
+    m_core.shutdown();
+    if (recovering || !running) return;
+    recoverCore(QStringLiteral("no answer for ") + waited + QStringLiteral(" s"), true,
+                tr(QStringLiteral("coreNotAnsweringRestarting"), {waited}));
 }
 
 // The profile is applied silently: the caller runs its own guard and
@@ -416,8 +475,21 @@ QCoro::Task<Result<Unit>> AppController::recoverLostRestart()
     co_return fail(QString());
 }
 
-// The crash that comes with it is expected: no notice for it.
+// Whoever needs a core meanwhile (a start) waits for this one.
 QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool tellFailure, bool *connected)
+{
+    QPointer<AppController> self(this);
+    const quint64 seq = ++m_bringUps;
+    Completer<Result<Unit>> done;
+    m_bringingUp = BringingUp{seq, done};
+    Result<Unit> brought = co_await connectAndSetUp(silentApply, tellFailure, connected);
+    if (self && m_bringingUp && m_bringingUp->seq == seq) m_bringingUp.reset();
+    done.complete(brought);
+    co_return brought;
+}
+
+// The crash that comes with it is expected: no notice for it.
+QCoro::Task<Result<Unit>> AppController::connectAndSetUp(bool silentApply, bool tellFailure, bool *connected)
 {
     QPointer<AppController> self(this);
     globalState().suppressCrashNotice = true;
@@ -440,12 +512,15 @@ QCoro::Task<Result<Unit>> AppController::reconnectCore(bool silentApply, bool te
     Result<Unit> initialised = co_await initCore(silentApply);
     if (!self) co_return ok();
     initProvider.set(true);
+    // What waited for a core (the subscription's servers a sign-in could
+    // not load without one) is done now, whichever road brought it.
+    if (m_core.isCompleted()) Q_EMIT coreBroughtBack();
     // Without its configuration the core has nothing to listen with.
     if (initialised.isSuccess() && isStartProvider.read()) {
         const bool listening = co_await globalState().handleStart();
         if (!self) co_return ok();
         // A core that went meanwhile was told about on its own road.
-        if (!listening) co_return fail(m_core.isCompleted() ? tr(QStringLiteral("coreNotListening")) : QString());
+        if (!listening) co_return fail(m_core.isCompleted() ? notListening() : QString());
     }
     co_return initialised;
 }
@@ -755,6 +830,9 @@ QCoro::Task<bool> AppController::updateRunTime()
 {
     const std::optional<qint64> start = globalState().startTime;
     runTimeProvider.set(start ? std::optional(TimerSource::current().nowMs() - *start) : std::nullopt);
+    // A running proxy's core is watched from its first pass on, whatever
+    // the cycle does later; the stop ends it (dropRun).
+    m_core.service().setWatchedWhenIdle(start.has_value());
     co_return true;
 }
 
@@ -768,14 +846,27 @@ QCoro::Task<bool> AppController::updateTraffic()
     Result<Traffic> traffic = co_await m_core.getTraffic(onlyProxy);
     if (!self) co_return false;
     if (run != m_run) co_return true;
-    if (traffic.isError() || !traffic.data) co_return false;
+    if (traffic.isError() || !traffic.data) co_return sampleFailed(traffic.message);
     trafficsProvider.notifier().addTraffic(*traffic.data);
     Result<Traffic> total = co_await m_core.getTotalTraffic(onlyProxy);
     if (!self) co_return false;
     if (run != m_run) co_return true;
-    if (total.isError() || !total.data) co_return false;
+    if (total.isError() || !total.data) co_return sampleFailed(total.message);
     totalTrafficProvider.set(*total.data);
+    m_sampleFailing = false;
     co_return true;
+}
+
+// The pass ends there and the next one tries again. Logged once until a
+// sample comes through again; a core that is still connected and let the
+// call run out is told once too (a lost or frozen core is told on its road).
+bool AppController::sampleFailed(const QString &why)
+{
+    if (m_sampleFailing) return false;
+    m_sampleFailing = true;
+    commonPrint().log(QStringLiteral("traffic sample failed: ") + why, LogLevel::warning);
+    if (why == kCoreNoAnswer && m_core.isCompleted()) notify(why);
+    return false;
 }
 
 QCoro::Task<Result<Unit>> AppController::runGuarded(QCoro::Task<Result<Unit>> (AppController::*step)())

@@ -93,6 +93,11 @@ public:
     // that does not answer the cheap question (an idle core that froze);
     // the failure, already told, comes back.
     QCoro::Task<Result<Unit>> tryStartCore();
+    // What the first action that needs a core does when none is running
+    // (the dashboard's control, the renewal): a new one is brought up. A
+    // connected core that let such an action go unanswered is replaced.
+    // The failure comes back in the user's words, empty when told already.
+    QCoro::Task<Result<Unit>> bringCoreUp();
     // The core died under a running proxy (the core manager saw it go): it
     // is brought back the way a start brings back a dead core and the proxy
     // goes on; when it cannot be, the proxy stops, and with it the desktop
@@ -214,6 +219,9 @@ Q_SIGNALS:
     // The core could not read the stored profile of this id: an apply
     // failed for the profile itself, not for a missing or silent core.
     void profileUnreadable(const QString &id);
+    // A new core came up and was set up, on whatever road (a start, a
+    // restart, a recovery, the dashboard's control, a renewal).
+    void coreBroughtBack();
 
 private:
     // "" when the core came up, else why not; told as the core's status
@@ -225,6 +233,12 @@ private:
     // told, with its text when not.
     // connected, when given, tells whether the new core came up at all.
     QCoro::Task<Result<Unit>> reconnectCore(bool silentApply, bool tellFailure = true, bool *connected = nullptr);
+    QCoro::Task<Result<Unit>> connectAndSetUp(bool silentApply, bool tellFailure, bool *connected);
+    // The core's listener, as the update cycle's start asks for it.
+    QCoro::Task<bool> startListening();
+    QString notListening() const;
+    // A failed traffic sample ends its pass; false.
+    bool sampleFailed(const QString &why);
     QCoro::Task<Result<Unit>> recoverLostRestart();
     QCoro::Task<> stopAfterCrash(QString reason);
     // The stopped state, at once: run time, traffic and the update cycle
@@ -271,6 +285,17 @@ private:
     bool m_exiting = false;
     // Grows with every stop: an answer fetched for an earlier run is dropped.
     quint64 m_run = 0;
+    // Traffic samples fail since the last that came through (told once).
+    bool m_sampleFailing = false;
+    // The core answered the last request to start its listener.
+    bool m_listenerAnswered = true;
+    // A core being brought up (a restart, a recovery): a start waits for it.
+    struct BringingUp {
+        quint64 seq = 0;
+        Completer<Result<Unit>> done;
+    };
+    std::optional<BringingUp> m_bringingUp;
+    quint64 m_bringUps = 0;
     // The password is asked once per start of the application and once each
     // time the user turns TUN on; a refusal or failure ends it until then.
     bool m_tunMayAsk = true;

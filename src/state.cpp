@@ -130,7 +130,10 @@ void GlobalState::stopUpdateTasks()
 
 // One pass. A stop that comes while a task runs ends the pass after that
 // task: a traffic sample or run time fetched after the stop would undo the
-// stop's reset of them.
+// stop's reset of them. A task that fails ends its pass; while the proxy
+// runs the next pass comes as usual (one failed sample must not stop the
+// run time and the traffic, untold, for the rest of the run), otherwise
+// the cycle ends.
 QCoro::Task<> GlobalState::executorUpdateTask()
 {
     const QList<UpdateTask> tasks = m_updateTasks;
@@ -138,10 +141,11 @@ QCoro::Task<> GlobalState::executorUpdateTask()
         if (m_cycle == Cycle::finishing) break;
         // Awaited outside the condition: GCC 12 mishandles co_await inside one.
         const bool ok = co_await task();
-        if (!ok) {
+        if (!ok && !startTime) {
             m_cycle = Cycle::stopped;
             co_return;
         }
+        if (!ok) break;
     }
     if (m_cycle == Cycle::finishing) {
         m_cycle = Cycle::stopped;

@@ -67,7 +67,9 @@ public:
     QCoro::Task<> handleStop();
 
     // The update cycle: one pass of every task in order, then a 1 s pause,
-    // then the next pass. At most one pass runs and one timer is armed.
+    // then the next pass. At most one pass runs and one timer is armed. A
+    // failing task ends its pass; it ends the cycle only when the proxy is
+    // not running (no start time).
     void startUpdateTasks(std::optional<QList<UpdateTask>> tasks = std::nullopt);
     void stopUpdateTasks();
     enum class Cycle { stopped, armed, busy, finishing };

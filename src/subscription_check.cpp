@@ -98,6 +98,40 @@ QString DownloadRound::failure(const QString &error) const
 SubscriptionCheck::SubscriptionCheck(Hooks hooks, QObject *parent) : QObject(parent), m_hooks(std::move(hooks))
 {
     if (m_hooks.onSignOut) m_hooks.onSignOut(this, [this] { endDownloads(); });
+    if (m_hooks.onCoreBack) m_hooks.onCoreBack(this, [this] { coreBack(); });
+}
+
+namespace {
+std::optional<Completer<bool>> &reloadSlot()
+{
+    static std::optional<Completer<bool>> slot;
+    return slot;
+}
+} // namespace
+
+std::optional<Completer<bool>> SubscriptionCheck::reloadUnderWay()
+{
+    if (reloadSlot() && !reloadSlot()->isCompleted()) return reloadSlot();
+    return std::nullopt;
+}
+
+void SubscriptionCheck::coreBack()
+{
+    if (!m_undoneForCore || !isValid()) return;
+    const bool forced = *std::exchange(m_undoneForCore, std::nullopt);
+    // Past the run-once gate, as after a payment.
+    if (!forced) m_runOnce = false;
+    reload(forced);
+}
+
+QCoro::Task<> SubscriptionCheck::reload(bool forced)
+{
+    Completer<bool> done;
+    reloadSlot() = done;
+    co_await run(forced);
+    const bool loaded = !subscriptionFailureProvider.read().has_value()
+                        && getProfile(profilesProvider.read(), kProfileId).has_value();
+    done.complete(loaded);
 }
 
 // A download still running for a check that is gone would go on beside the
@@ -214,6 +248,9 @@ void SubscriptionCheck::tell(SubscriptionFailure::Step step, const QString &reas
     SubscriptionFailure failure;
     failure.step = step;
     failure.reason = readableReason(reason);
+    failure.forCore = reason == kCoreNoAnswer;
+    // The next core to come up does it again, as this run would have.
+    if (failure.forCore) m_undoneForCore = m_undoneForCore.value_or(false) || m_forced;
     subscriptionFailureProvider.set(failure);
     const QString text = failure.text();
     if (m_told.contains(text)) return;
@@ -250,6 +287,9 @@ QCoro::Task<> SubscriptionCheck::run(bool forceUpdate)
     if (!self) co_return;
     --m_awaitingAnswer;
     const bool forced = forceUpdate || std::exchange(m_forceJoined, false);
+    m_forced = forced;
+    // This run does what an earlier one left for a core.
+    m_undoneForCore.reset();
     if (!isValid()) co_return;
     if (answer.isError()) {
         log(QStringLiteral("检查订阅状态失败: ") + answer.message);
@@ -618,6 +658,16 @@ SubscriptionCheck::Hooks SubscriptionCheck::fromController(AppController &contro
     h.onSignOut = [c](QObject *context, std::function<void()> fn) {
         if (c) QObject::connect(c.data(), &AppController::signingOut, context, std::move(fn));
     };
+    h.onCoreBack = [c](QObject *context, std::function<void()> fn) {
+        if (c) QObject::connect(c.data(), &AppController::coreBroughtBack, context, std::move(fn));
+    };
+    h.bringCoreUp = [c]() -> QCoro::Task<Result<Unit>> {
+        const QPointer<AppController> controller = c;
+        if (!controller) co_return Result<Unit>::error(QString());
+        if (controller->core().isCompleted()) co_return Result<Unit>::success(Unit{});
+        Result<Unit> up = co_await controller->bringCoreUp();
+        co_return up;
+    };
     return h;
 }
 
@@ -704,6 +754,34 @@ QCoro::Task<bool> renewSubscription(SubscriptionCheck::Hooks hooks, Message mess
             signedOut->yes = true;
             if (signedOut->round) signedOut->round->end();
         });
+    // The servers go through the core: without one, one is brought up first.
+    if (hooks.bringCoreUp) {
+        const Result<Unit> up = co_await hooks.bringCoreUp();
+        if (signedOut->yes) co_return true;
+        // Told already (the core's status message): the sheet says the renewal failed.
+        if (up.isError() && up.message.isEmpty()) co_return false;
+        if (up.isError()) {
+            if (mounted()) message(QStringLiteral("更新配置失败: ") + up.message, error);
+            co_return true;
+        }
+        // The new core began the load a sign-in left undone: one load, and
+        // its outcome is this renewal's.
+        const std::optional<Completer<bool>> reload = SubscriptionCheck::reloadUnderWay();
+        if (reload) {
+            const Completer<bool> running = *reload;
+            const std::optional<bool> loaded = co_await running.wait();
+            if (!mounted() || signedOut->yes) co_return true;
+            const std::optional<SubscriptionFailure> failed = subscriptionFailureProvider.read();
+            if (loaded.value_or(false))
+                message(localized(&AppLocalizations::updateNodeSubscriptionSuccess, "Node subscription updated successfully"),
+                        success);
+            else if (failed)
+                message(failed->text(), error);
+            else
+                co_return false;
+            co_return true;
+        }
+    }
     const Result<SubscribeInfo> answer = co_await hooks.fetchSubscribeInfo();
     if (signedOut->yes) co_return true;
     // One deadline for every address the renewal tries.

@@ -17,6 +17,7 @@
 #include <vector>
 #include <qcoro/qcorotask.h>
 
+#include "common/completer.h"
 #include "models/panel/subscription.h"
 #include "models/profile.h"
 #include "models/result.h"
@@ -95,6 +96,11 @@ public:
         std::function<void(bool)> setLoading;
         // Calls back, while the context lives, when a sign-out begins.
         std::function<void(QObject *context, std::function<void()>)> onSignOut;
+        // Calls back, while the context lives, when a new core has come up.
+        std::function<void(QObject *context, std::function<void()>)> onCoreBack;
+        // Brings a core up unless one is connected; the failure in the
+        // user's words, empty when told already.
+        std::function<QCoro::Task<Result<Unit>>()> bringCoreUp;
     };
     static Hooks fromController(AppController &controller);
 
@@ -119,6 +125,10 @@ public:
     // Ends the downloads in progress; their runs end without a word.
     void endDownloads();
 
+    // A run that a new core started again, for a load that failed for want
+    // of one, is under way: completed with whether the servers came in.
+    static std::optional<Completer<bool>> reloadUnderWay();
+
 private:
     // How a load or an update ended: failed in its download (with the
     // store) or in the apply after it.
@@ -139,6 +149,9 @@ private:
     bool hasValidLocalConfig() const;
     // Tells the user on screen, once per text and run, while signed in.
     void tell(SubscriptionFailure::Step step, const QString &reason);
+    // A new core came up: a load left undone for want of one is run again.
+    void coreBack();
+    QCoro::Task<> reload(bool forced);
 
     Hooks m_hooks;
     bool m_runOnce = false;
@@ -147,6 +160,10 @@ private:
     bool m_forceJoined = false;
     QStringList m_told;
     std::vector<std::weak_ptr<DownloadRound>> m_rounds;
+    // Whether the run under way is forced, and, for a run that failed for
+    // want of a core, whether it was: the new core's run is the same.
+    bool m_forced = false;
+    std::optional<bool> m_undoneForCore;
 };
 
 // A failure's reason as the user reads it: the core's silence and a full

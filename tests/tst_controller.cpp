@@ -1,6 +1,7 @@
 // The application controller against the stand-in core as a child process,
 // with the desktop, panel and interface replaced by recording fakes.
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
 
@@ -19,6 +20,7 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "providers/derived.h"
+#include "providers/subscription_status.h"
 #include "startup_settings.h"
 #include "subscription_check.h"
 #include "state.h"
@@ -1197,8 +1199,8 @@ private Q_SLOTS:
         const auto started = begin(m_controller->updateStatus(true));
         QVERIFY(loadingProvider.read());
         QVERIFY(!*started);
-        QVERIFY(time.source.isArmed(CoreService::kCheckLimitMs));
-        time.source.advance(CoreService::kCheckLimitMs);
+        QVERIFY(time.source.isArmed(CoreService::kFrozenAfterMs));
+        time.source.advance(CoreService::kFrozenAfterMs);
         QVERIFY(connectingPause(time));
         QVERIFY(QTest::qWaitFor([&] { return *started; }, testsupport::kWaitLimitMs));
         QVERIFY(!loadingProvider.read());
@@ -1221,6 +1223,249 @@ private Q_SLOTS:
         }
         QVERIFY2(m_rec.notices.isEmpty(), qPrintable(m_rec.notices.join(QLatin1Char('|'))));
         QVERIFY(m_rec.messages.isEmpty());
+    }
+
+    // Whatever the running proxy's update cycle does (one sample fails,
+    // samples keep failing, no cycle at all), its core is watched: a freeze
+    // after it is noticed within 15 s and handled as a freeze under a
+    // running proxy (replaced, told once). A failed sample ends only its
+    // pass: the run time goes on, and the failure is logged once.
+    void coreIsWatchedWhateverTheCycleDoes_data()
+    {
+        QTest::addColumn<QString>("cycle");
+        QTest::newRow("one sample fails") << "failsOnce";
+        QTest::newRow("samples keep failing") << "fails";
+        QTest::newRow("no cycle") << "none";
+    }
+    void coreIsWatchedWhateverTheCycleDoes()
+    {
+        QFETCH(QString, cycle);
+        QStringList logged;
+        commonPrint().setPrinter([&logged](const QString &line) { logged << line; });
+        const auto unhook = qScopeGuard([] { commonPrint().setPrinter({}); });
+        start(withProfile(true));
+        run(m_controller->init());
+        QTRY_VERIFY(isStartProvider.read());
+        testsupport::WatchedTimeScope time;
+        QVERIFY(cycleOnClock(time));
+        if (cycle == QLatin1String("none")) {
+            globalState().stopUpdateTasks();
+        } else {
+            QJsonObject fail{{"cmd", "fail"}, {"method", "getTraffic"}, {"data", "no statistics"}};
+            if (cycle == QLatin1String("failsOnce")) fail.insert(QStringLiteral("times"), 1);
+            QVERIFY(scriptCore(fail));
+            // The clock runs on, pass after pass.
+            for (int pass = 0; pass < 3; ++pass) {
+                QVERIFY(nextPass(time));
+                QVERIFY(cycleOnClock(time));
+            }
+            QCOMPARE(logged.filter(QStringLiteral("traffic sample failed")).size(), 1);
+            QVERIFY(m_rec.notices.isEmpty());
+        }
+        const qint64 frozen = m_service->corePid();
+        QVERIFY(testsupport::signalChild(frozen, SIGSTOP));
+        m_stopped.append(frozen);
+        if (cycle != QLatin1String("none")) QVERIFY(nextPass(time));
+        const qint64 noticed = advanceUntil(time.source, [&] { return !m_rec.notices.isEmpty(); }, 15'000);
+        QVERIFY2(noticed >= 0, "not noticed within 15 s");
+        QVERIFY(settledAfterHang(time, frozen));
+        QCOMPARE(m_rec.notices,
+                 QStringList{QStringLiteral("The proxy core did not answer for 10 s and is being started again.")});
+        QVERIFY(m_rec.messages.isEmpty());
+        QVERIFY(isStartProvider.read());
+        QVERIFY(m_service->corePid() != frozen);
+        run(m_controller->updateStatus(false));
+    }
+
+    // A core that answers the cheap question at once and nothing else: its
+    // calls keep their own limit, and then the user reads that the core
+    // did not answer, once: not that it could not open its port, and not
+    // a silent stop of the counters.
+    void coreAnsweringOnlyTheCheckIsToldAsSilent_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("a start") << false;
+        QTest::newRow("under a running proxy") << true;
+    }
+    void coreAnsweringOnlyTheCheckIsToldAsSilent()
+    {
+        QFETCH(bool, running);
+        start(withProfile(running));
+        run(m_controller->init());
+        QTRY_COMPARE(isStartProvider.read(), running);
+        testsupport::WatchedTimeScope time;
+        if (running) QVERIFY(cycleOnClock(time));
+        QVERIFY(scriptCore({{"cmd", "silence"}, {"except", QJsonArray{QStringLiteral("getIsInit")}}}));
+        std::shared_ptr<bool> started;
+        if (running)
+            QVERIFY(nextPass(time));
+        else
+            started = begin(m_controller->updateStatus(true));
+        // The listener's start, or the traffic sample, waits its limit.
+        QTRY_COMPARE(m_service->pendingCount(), 1);
+        QVERIFY(advanceAnswered(time.source, *m_service, CoreHandlerInterface::kDefaultTimeLimitMs));
+        if (running) {
+            // The next pass waits as long, and is not told again.
+            QVERIFY(cycleOnClock(time));
+            QVERIFY(nextPass(time));
+            QTRY_COMPARE(m_service->pendingCount(), 1);
+            QVERIFY(advanceAnswered(time.source, *m_service, CoreHandlerInterface::kDefaultTimeLimitMs));
+            QVERIFY(cycleOnClock(time));
+            QVERIFY(isStartProvider.read());
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return *started; }, testsupport::kWaitLimitMs));
+            QVERIFY(!globalState().startTime);
+            QVERIFY(!proxyStateProvider.read().isStart);
+        }
+        QCOMPARE(m_rec.notices, QStringList{QStringLiteral("The proxy core is not running or did not answer")});
+        QVERIFY(m_rec.messages.isEmpty() && m_rec.statuses.isEmpty());
+        QCOMPARE(m_service->frozenCount(), 0);
+        // Answering again, so the stop is answered.
+        QVERIFY(scriptCore({{"cmd", "clear"}}));
+        if (running) run(m_controller->updateStatus(false));
+    }
+
+    // A start pressed while a restart's new core still takes in its
+    // configuration waits for it: the proxy runs only once the
+    // configuration is in, and shows the start in progress until then,
+    // never running beside a restart under way.
+    void startWaitsForTheConfigurationBeingApplied()
+    {
+        start(withProfile(false));
+        run(m_controller->init());
+        QVERIFY(!globalState().startTime);
+        testsupport::WatchedTimeScope time;
+        qputenv("DOVRIN_CORE_STANDIN_BUSY", "setupConfig");
+        const auto restarting = settle(m_controller->restartCore());
+        QVERIFY(connectingPause(time));
+        QVERIFY(coreBusyWith(QStringLiteral("setupConfig")));
+        qunsetenv("DOVRIN_CORE_STANDIN_BUSY");
+        QList<bool> ranWhileRestarting;
+        QObject watching;
+        proxyStateProvider.listen(&watching, [&ranWhileRestarting, restarting](const ProxyState &state) {
+            if (state.isStart) ranWhileRestarting.append(!restarting->has_value());
+        });
+        const auto started = begin(m_controller->updateStatus(true));
+        // What the start asked of the core meanwhile has been answered.
+        QVERIFY(scriptCore({{"cmd", "fence"}}));
+        QVERIFY(scriptCore({{"cmd", "fence"}}));
+        QVERIFY(!globalState().startTime);
+        QVERIFY(!*started);
+        QVERIFY(loadingProvider.read());
+        QVERIFY(scriptCore({{"cmd", "release"}}));
+        QVERIFY(QTest::qWaitFor([&] { return *started; }, testsupport::kWaitLimitMs));
+        QVERIFY(restarting->has_value());
+        QVERIFY2((*restarting)->isSuccess(), qPrintable((*restarting)->message));
+        QVERIFY(globalState().startTime.has_value());
+        QVERIFY(coreListens());
+        QCOMPARE(ranWhileRestarting, QList<bool>{false});
+        QVERIFY(!loadingProvider.read());
+        QVERIFY(m_rec.notices.isEmpty() && m_rec.messages.isEmpty() && m_rec.statuses.isEmpty());
+        run(m_controller->updateStatus(false));
+    }
+
+    // The core is lost (frozen, or killed) before the user signs in: the
+    // sign-in's servers cannot be loaded without it. A frozen core is
+    // told with the way on; the dashboard's control that starts the core
+    // (its action, one press) brings a new one up and the servers load
+    // with it, without another action; the start (a second press) runs
+    // the proxy on them. A core brought back on another road does the
+    // same: the node sheet's renewal (it brings a core up, and is that one
+    // load, not a second beside it), a restart from the core status.
+    void coreLostBeforeSignInIsTwoPressesFromRunning_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("road"); // what brings the new core
+        QTest::newRow("frozen") << true << "control";
+        QTest::newRow("killed") << false << "control";
+        QTest::newRow("killed, renewed from the node sheet") << false << "renewal";
+        QTest::newRow("killed, restarted from the core status") << false << "restart";
+    }
+    void coreLostBeforeSignInIsTwoPressesFromRunning()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(QString, road);
+        QStringList logged;
+        commonPrint().setPrinter([&logged](const QString &line) { logged << line; });
+        const auto unhook = qScopeGuard([] { commonPrint().setPrinter({}); });
+        start(Config{});
+        m_rec.downloadBody = testsupport::coreFixture(QStringLiteral("profile.yaml"));
+        run(m_controller->init());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        resetSubscriptionStatus();
+        SubscriptionCheck::Hooks hooks = SubscriptionCheck::fromController(*m_controller);
+        hooks.hasToken = [] { return true; };
+        hooks.fetchSubscribeInfo = []() -> QCoro::Task<Result<SubscribeInfo>> {
+            SubscribeInfo info;
+            info.plan.id = 1;
+            info.subscribeUrl = QStringLiteral("http://sub.example/s");
+            co_return Result<SubscribeInfo>::success(info);
+        };
+        hooks.replaceUrl = [](QString url) { return url; };
+        SubscriptionCheck check(hooks);
+        const qint64 lost = m_service->corePid();
+        m_stopped.append(lost);
+        {
+            testsupport::WatchedTimeScope time;
+            if (frozen) {
+                QVERIFY(testsupport::signalChild(lost, SIGSTOP));
+            } else {
+                QVERIFY(testsupport::signalChild(lost, SIGKILL));
+                // What the core manager does on the crash event.
+                coreStatusProvider.set(CoreStatus::disconnected);
+                m_core->shutdown();
+            }
+            // Signed in: the servers are downloaded, and need the core.
+            const auto checked = begin(check.run(true));
+            if (frozen) {
+                QTRY_COMPARE(m_service->pendingCount(), 1);
+                const qint64 noticed = advanceUntil(time.source, [&] { return !m_rec.notices.isEmpty(); }, 15'000);
+                QVERIFY2(noticed >= 0, "not noticed within 15 s");
+            }
+            QVERIFY(QTest::qWaitFor([&] { return *checked; }, testsupport::kWaitLimitMs));
+        }
+        const QString didNotAnswer = QStringLiteral("The proxy core is not running or did not answer");
+        QStringList told{QStringLiteral("The servers of your subscription could not be loaded: ") + didNotAnswer};
+        if (frozen)
+            told.prepend(QStringLiteral("The proxy core did not answer for 10 s, so it was stopped. Bring up a new "
+                                        "one with Start the proxy core on Home; your servers then load."));
+        QVERIFY2(m_rec.notices == told, qPrintable(m_rec.notices.join(QLatin1Char('|'))));
+        QVERIFY(subscriptionFailureProvider.read().has_value() && subscriptionFailureProvider.read()->forCore);
+        QVERIFY(!getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::disconnected);
+
+        if (road == QLatin1String("restart")) {
+            const Result<Unit> restarted = run(m_controller->restartCore());
+            QVERIFY2(restarted.isSuccess(), qPrintable(restarted.message));
+        } else if (road == QLatin1String("renewal")) {
+            QList<QPair<QString, int>> said;
+            const bool reported = run(renew::renewSubscription(
+                hooks, [&said](QString text, int kind) { said.append({text, kind}); }, [] { return true; }));
+            QVERIFY(reported);
+            QCOMPARE(said.last(), (QPair<QString, int>{QStringLiteral("Node subscription updated successfully"),
+                                                        int(renew::success)}));
+        } else {
+            // First press: the control that starts the core.
+            const Result<Unit> up = run(m_controller->bringCoreUp());
+            QVERIFY2(up.isSuccess(), qPrintable(up.message));
+        }
+        QCOMPARE(coreStatusProvider.read(), CoreStatus::connected);
+        // The servers come, and what was told goes, without another action.
+        QTRY_VERIFY(getProfile(profilesProvider.read(), SubscriptionCheck::kProfileId).has_value());
+        QTRY_VERIFY(!groupsProvider.read().isEmpty());
+        QVERIFY(!subscriptionFailureProvider.read().has_value());
+        QCOMPARE(currentProfileIdProvider.read(), std::optional<QString>(SubscriptionCheck::kProfileId));
+        QCOMPARE(m_rec.downloads.size(), 2);
+        // The check ends with its latency test of the servers.
+        QTRY_VERIFY(!logged.filter(QStringLiteral("节点延迟测试完成")).isEmpty());
+
+        // Second press: the start.
+        run(m_controller->updateStatus(true));
+        QVERIFY(globalState().startTime.has_value());
+        QVERIFY(coreListens());
+        QCOMPARE(m_rec.notices, told);
+        QVERIFY(m_rec.messages.isEmpty() && m_rec.statuses.isEmpty());
+        run(m_controller->updateStatus(false));
     }
 
     // What the application itself says about the core reaches an

@@ -58,11 +58,7 @@ private Q_SLOTS:
     {
         testsupport::RealWindow window;
         QVERIFY(window.open({1200, 800}));
-        auto *status = window.app->findChild<StatusManager *>();
-        QVERIFY(status);
-        QStringList notices;
-        connect(status->queue(), &StatusQueue::posted, this,
-                [&notices](const CommonMessage &m) { notices.append(m.text); });
+        const QStringList &notices = window.notices;
 
         // The home page's own first check and the sign-in's forced one are
         // one check: the subscription is downloaded once and its proxies

@@ -126,18 +126,29 @@ QCoro::Task<Result<Delay>> CoreController::getDelay(QString testUrl, QString pro
     co_return decodeRecord<Delay>(text);
 }
 
+namespace {
+
+// An empty answer is no traffic yet; no answer at all is the core's silence.
+Result<Traffic> readTraffic(const std::optional<QString> &text)
+{
+    if (!text) return Result<Traffic>::error(kCoreNoAnswer);
+    if (text->isEmpty()) return Result<Traffic>::success(Traffic{});
+    return decodeRecord<Traffic>(*text);
+}
+
+} // namespace
+
 QCoro::Task<Result<Traffic>> CoreController::getTraffic(bool onlyStatisticsProxy)
 {
-    const QString text = co_await m_service.getTraffic(onlyStatisticsProxy);
-    if (text.isEmpty()) co_return Result<Traffic>::success(Traffic{});
-    co_return decodeRecord<Traffic>(text);
+    const std::optional<QString> text = co_await m_service.trafficAnswer(ActionMethod::getTraffic, onlyStatisticsProxy);
+    co_return readTraffic(text);
 }
 
 QCoro::Task<Result<Traffic>> CoreController::getTotalTraffic(bool onlyStatisticsProxy)
 {
-    const QString text = co_await m_service.getTotalTraffic(onlyStatisticsProxy);
-    if (text.isEmpty()) co_return Result<Traffic>::success(Traffic{});
-    co_return decodeRecord<Traffic>(text);
+    const std::optional<QString> text =
+        co_await m_service.trafficAnswer(ActionMethod::getTotalTraffic, onlyStatisticsProxy);
+    co_return readTraffic(text);
 }
 
 void CoreController::resetTraffic()
@@ -187,6 +198,11 @@ void CoreController::stopLog()
 QCoro::Task<bool> CoreController::startListener()
 {
     co_return co_await m_service.startListener();
+}
+
+QCoro::Task<std::optional<bool>> CoreController::startListenerAnswer()
+{
+    co_return co_await m_service.startListenerAnswer();
 }
 
 QCoro::Task<bool> CoreController::stopListener()

@@ -41,7 +41,8 @@ public:
                                                        SelectedMap selectedMap, ProxiesSortType sortType);
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
     QCoro::Task<Result<Delay>> getDelay(QString testUrl, QString proxyName);
-    // Zero both ways when the core has no data.
+    // Zero both ways when the core has no data; kCoreNoAnswer when it did
+    // not answer, so a running proxy can say so.
     QCoro::Task<Result<Traffic>> getTraffic(bool onlyStatisticsProxy);
     QCoro::Task<Result<Traffic>> getTotalTraffic(bool onlyStatisticsProxy);
     void resetTraffic();
@@ -53,6 +54,8 @@ public:
     void startLog();
     void stopLog();
     QCoro::Task<bool> startListener();
+    // None when the core did not answer.
+    QCoro::Task<std::optional<bool>> startListenerAnswer();
     QCoro::Task<bool> stopListener();
     QCoro::Task<QString> deleteFile(QString path);
     void shutdown();

@@ -166,16 +166,23 @@ QCoro::Task<QString> CoreHandlerInterface::asyncTestDelay(QString testUrl, QStri
     co_return QString::fromUtf8(QJsonDocument(failed.toJson()).toJson(QJsonDocument::Compact));
 }
 
+QCoro::Task<std::optional<QString>> CoreHandlerInterface::trafficAnswer(ActionMethod method, bool onlyStatisticsProxy)
+{
+    const auto r = co_await callCore(method, onlyStatisticsProxy);
+    if (!r) co_return std::nullopt;
+    co_return r->data.toString();
+}
+
 QCoro::Task<QString> CoreHandlerInterface::getTraffic(bool onlyStatisticsProxy)
 {
-    const auto r = co_await callCore(ActionMethod::getTraffic, onlyStatisticsProxy);
-    co_return r ? r->data.toString() : QString();
+    const std::optional<QString> text = co_await trafficAnswer(ActionMethod::getTraffic, onlyStatisticsProxy);
+    co_return text.value_or(QString());
 }
 
 QCoro::Task<QString> CoreHandlerInterface::getTotalTraffic(bool onlyStatisticsProxy)
 {
-    const auto r = co_await callCore(ActionMethod::getTotalTraffic, onlyStatisticsProxy);
-    co_return r ? r->data.toString() : QString();
+    const std::optional<QString> text = co_await trafficAnswer(ActionMethod::getTotalTraffic, onlyStatisticsProxy);
+    co_return text.value_or(QString());
 }
 
 void CoreHandlerInterface::fireAndForget(ActionMethod method)
@@ -222,10 +229,17 @@ void CoreHandlerInterface::stopLog()
     fireAndForget(ActionMethod::stopLog);
 }
 
-QCoro::Task<bool> CoreHandlerInterface::startListener()
+QCoro::Task<std::optional<bool>> CoreHandlerInterface::startListenerAnswer()
 {
     const auto r = co_await callCore(ActionMethod::startListener);
-    co_return r ? r->data.toBool() : false;
+    if (!r) co_return std::nullopt;
+    co_return r->data.toBool();
+}
+
+QCoro::Task<bool> CoreHandlerInterface::startListener()
+{
+    const std::optional<bool> listening = co_await startListenerAnswer();
+    co_return listening.value_or(false);
 }
 
 QCoro::Task<bool> CoreHandlerInterface::stopListener()
@@ -343,6 +357,8 @@ void CoreService::attachConnection(QIODevice *device, bool takeOwnership)
     ++m_heard;
     m_device = device;
     m_frozen = false;
+    // A new core: nothing has been asked of it yet.
+    m_askedAt = watchNow();
     m_connection.complete(device);
     // Calls sent before it connected wait on it now.
     watchSilence();
@@ -450,6 +466,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     m_pending.insert(id, pending);
     // The silence counts from the first call the core owes.
     const qint64 watched = watchNow();
+    m_askedAt = watched;
     if (m_waiting++ == 0 && !m_owed) m_watchedSince = watched;
     sendMessage(Action{method, data, id}.toJsonText());
     watchSilence();
@@ -534,6 +551,7 @@ qint64 CoreService::watchNow()
     m_watchSource = &source;
     m_heardAt = now;
     m_watchedSince = now;
+    m_askedAt = now;
     if (m_check) {
         m_check->silentSince = now;
         m_check->askedAt = now;
@@ -602,10 +620,28 @@ void CoreService::armSilence(qint64 at)
     });
 }
 
+void CoreService::setWatchedWhenIdle(bool on)
+{
+    if (m_watchIdle == on) return;
+    m_watchIdle = on;
+    if (on) watchSilence();
+}
+
 void CoreService::silencePassed()
 {
     const qint64 now = watchNow();
-    if (m_check || m_frozen || !m_connection.isCompleted() || !(m_owed || callsWaiting())) return;
+    if (m_check || m_frozen || !m_connection.isCompleted()) return;
+    if (!(m_owed || callsWaiting())) {
+        if (!m_watchIdle) return;
+        // Nothing waits: asked once nothing else has been asked for the
+        // watch's interval. It owes an answer from the question on.
+        if (m_askedAt + kSilenceMs > now) {
+            armSilence(m_askedAt + kSilenceMs);
+            return;
+        }
+        ask(now);
+        return;
+    }
     if (unreadInput()) m_heardAt = now;
     const qint64 silentSince = std::max(m_heardAt, m_watchedSince);
     if (silentSince + kSilenceMs > now) {
@@ -622,11 +658,20 @@ void CoreService::ask(qint64 silentSince)
     check.mark = m_heard;
     check.silentSince = silentSince;
     check.askedAt = now;
-    check.timer = TimerSource::current().singleShot(kCheckLimitMs, this, [this] { checkPassed(); });
     m_check = check;
+    armCheckLimit(now);
+    m_askedAt = now;
     m_checkId = makeRequestId(ActionMethod::getIsInit);
     m_checkAskedAt = now;
     sendMessage(Action{ActionMethod::getIsInit, QJsonValue(), m_checkId}.toJsonText());
+}
+
+// Frozen once it has owed an answer for kFrozenAfterMs without a word, and
+// the question has had its own limit.
+void CoreService::armCheckLimit(qint64 now)
+{
+    const qint64 at = std::max(m_check->silentSince + kFrozenAfterMs, now + kCheckLimitMs);
+    m_check->timer = TimerSource::current().singleShot(at - now, this, [this] { checkPassed(); });
 }
 
 void CoreService::checkPassed()
@@ -655,10 +700,11 @@ void CoreService::endCheck(bool answered)
     if (m_check->timer) m_check->timer->cancel();
     Completer<bool> outcome = m_check->answered;
     m_check.reset();
-    // Alive: the calls still waiting are watched on, from now.
+    // Alive: the calls still waiting are watched on, from now, and so is
+    // a core watched when idle.
     if (answered && m_connection.isCompleted()) {
         m_heardAt = std::max(m_heardAt, watchNow());
-        if (callsWaiting() || m_owed) watchSilence();
+        if (callsWaiting() || m_owed || m_watchIdle) watchSilence();
     }
     outcome.complete(answered);
 }
@@ -672,7 +718,8 @@ QCoro::Task<bool> CoreService::checkAnswering()
         if (m_silenceTimer) m_silenceTimer->cancel();
         m_silenceTimer.reset();
         m_frozen = false;
-        ask(now);
+        // Owed since its calls began, or from this question on.
+        ask(callsWaiting() || m_owed ? std::max(m_heardAt, m_watchedSince) : now);
     }
     const Completer<bool> answered = m_check->answered;
     const std::optional<bool> outcome = co_await answered.wait();

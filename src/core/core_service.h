@@ -59,6 +59,9 @@ public:
     QCoro::Task<QString> asyncTestDelay(QString testUrl, QString proxyName);
     QCoro::Task<QString> getTraffic(bool onlyStatisticsProxy);
     QCoro::Task<QString> getTotalTraffic(bool onlyStatisticsProxy);
+    // The text a traffic call (getTraffic or getTotalTraffic) was answered
+    // with; none when the core did not answer, which the two above give as "".
+    QCoro::Task<std::optional<QString>> trafficAnswer(ActionMethod method, bool onlyStatisticsProxy);
     void resetTraffic();
     QCoro::Task<bool> closeConnections();
     QCoro::Task<QString> getExternalProviders();
@@ -67,6 +70,8 @@ public:
     void startLog();
     void stopLog();
     QCoro::Task<bool> startListener();
+    // None when the core did not answer; startListener gives false then too.
+    QCoro::Task<std::optional<bool>> startListenerAnswer();
     QCoro::Task<bool> stopListener();
     QCoro::Task<QString> deleteFile(QString path);
 
@@ -100,6 +105,11 @@ public:
     // Nothing means it froze (stoppedAnswering).
     static constexpr qint64 kSilenceMs = 5'000;
     static constexpr qint64 kCheckLimitMs = 5'000;
+    // One rule, whoever asks (the watch of waiting calls, a start's check,
+    // the watch of a running proxy): a core is frozen once it has owed an
+    // answer this long without sending anything, and never before its
+    // question has had kCheckLimitMs. A shorter pause is a pause.
+    static constexpr qint64 kFrozenAfterMs = kSilenceMs + kCheckLimitMs;
 
     QCoro::Task<std::optional<ActionResult>> callCore(ActionMethod method, QJsonValue data = {},
                                                       std::optional<qint64> timeLimitMs = std::nullopt) override;
@@ -134,6 +144,10 @@ public:
     QCoro::Task<bool> checkAnswering();
     // The cheap question is under way, nothing heard since it was asked.
     bool isChecking() const { return m_check.has_value(); }
+    // While on (the proxy runs), the connected core is asked the cheap
+    // question whenever nothing else has been asked of it for kSilenceMs,
+    // whether or not a call waits: a core nobody happens to ask is watched too.
+    void setWatchedWhenIdle(bool on);
     // A call ran out its limit unanswered and the core has sent nothing since.
     bool owesAnswers() const { return m_owed; }
     // How many times a connected core was found frozen.
@@ -204,6 +218,7 @@ private:
     bool callsWaiting() const;
     bool unreadInput() const;
     void ask(qint64 silentSince);
+    void armCheckLimit(qint64 now);
     void checkPassed();
     void endCheck(bool answered);
 
@@ -222,6 +237,9 @@ private:
     qint64 m_heardAt = 0;
     qint64 m_watchedSince = 0;
     int m_waiting = 0;
+    // When the core was last asked anything (a call or the question).
+    qint64 m_askedAt = 0;
+    bool m_watchIdle = false;
     const TimerSource *m_watchSource = nullptr;
     std::shared_ptr<TimerHandle> m_silenceTimer;
     std::optional<Check> m_check;

@@ -35,6 +35,9 @@ struct SubscriptionFailure {
     enum class Step { load, update, apply };
     Step step = Step::load;
     QString reason;
+    // It failed for want of a working core (none running, or it did not
+    // answer): bringing one up is the way on.
+    bool forCore = false;
 
     // In the current language; the reason stays as it came.
     QString text() const;

@@ -228,6 +228,43 @@ private Q_SLOTS:
         QVERIFY(await(controller.getTraffic(true)).isError());
     }
 
+    // A traffic call or a listener start the core never answers is told
+    // apart from an answer: not a zero sample, not a listener that could
+    // not open its port.
+    void unansweredCallsAreNoAnswer_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("getTraffic") << "getTraffic";
+        QTest::newRow("getTotalTraffic") << "getTotalTraffic";
+        QTest::newRow("startListener") << "startListener";
+    }
+    void unansweredCallsAreNoAnswer()
+    {
+        QFETCH(QString, method);
+        CoreController &controller = connected();
+        script({{"cmd", "silence"}, {"methods", QJsonArray{method}}});
+        std::function<bool()> ended;
+        std::function<void()> check;
+        if (method == QLatin1String("startListener")) {
+            auto r = track(controller.startListenerAnswer());
+            ended = [r] { return r->has_value(); };
+            check = [r] { QVERIFY(!r->value().has_value()); };
+        } else {
+            auto r = track(method == QLatin1String("getTraffic") ? controller.getTraffic(true)
+                                                                  : controller.getTotalTraffic(true));
+            ended = [r] { return r->has_value(); };
+            check = [r] {
+                QVERIFY((*r)->isError());
+                QCOMPARE((*r)->message, kCoreNoAnswer);
+            };
+        }
+        fence();
+        QVERIFY(!ended());
+        m_time->source.advance(CoreHandlerInterface::kDefaultTimeLimitMs);
+        QVERIFY(ended());
+        check();
+    }
+
     void providersOfLoadedProfile()
     {
         CoreController &controller = connected();

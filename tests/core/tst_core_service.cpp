@@ -363,6 +363,91 @@ private Q_SLOTS:
         QCOMPARE(frozen.size(), 1);
     }
 
+    // One rule wherever the core is asked (a start's check, the watch of a
+    // waiting call, the watch of a running proxy's idle core): it is taken
+    // for frozen once it has owed an answer for kFrozenAfterMs without a
+    // word, not a moment before; a 7 s pause is a pause for all of them.
+    void oneRuleForASilentCore_data()
+    {
+        QTest::addColumn<QString>("asker");
+        QTest::addColumn<bool>("resumes"); // goes on (SIGCONT) 7 s after it stopped
+        QTest::addColumn<qint64>("owedAfter"); // when it first owes an answer, from the stop
+        for (const char *asker : {"a start's check", "a waiting call", "the watch of an idle core"}) {
+            const qint64 owed = QLatin1String(asker) == QLatin1String("the watch of an idle core") ? CoreService::kSilenceMs : 0;
+            QTest::addRow("%s, paused 7 s", asker) << QString::fromLatin1(asker) << true << owed;
+            QTest::addRow("%s, frozen", asker) << QString::fromLatin1(asker) << false << owed;
+        }
+    }
+    void oneRuleForASilentCore()
+    {
+        QFETCH(QString, asker);
+        QFETCH(bool, resumes);
+        QFETCH(qint64, owedAfter);
+        CoreService &service = started();
+        const qint64 pid = service.corePid();
+        m_stubborn.append(pid);
+        QSignalSpy frozen(&service, &CoreService::stoppedAnswering);
+        QSignalSpy answered(&service, &CoreService::checkAnswered);
+        if (asker == QLatin1String("the watch of an idle core")) service.setWatchedWhenIdle(true);
+        // Stopped right after its "ok": from here it reads and sends nothing.
+        QVERIFY(script(service, {{"cmd", "freeze"}}));
+        QTRY_VERIFY(!m_box->logs.filter(QStringLiteral("stand-in core: frozen at once told")).isEmpty());
+        std::shared_ptr<std::optional<bool>> check;
+        std::shared_ptr<std::optional<QJsonObject>> call;
+        if (asker == QLatin1String("a start's check")) check = track(service.checkAnswering());
+        if (asker == QLatin1String("a waiting call")) call = track(service.getProxies());
+        if (resumes) {
+            m_time->source.advance(7000);
+            QCOMPARE(frozen.size(), 0);
+            QVERIFY(testsupport::signalChild(pid, SIGCONT));
+            QTRY_COMPARE(answered.size(), 1);
+            QTRY_VERIFY(!service.isChecking());
+            if (check) QCOMPARE(check->value_or(false), true);
+            if (call) QTRY_VERIFY(call->has_value() && !(*call)->isEmpty());
+            QVERIFY(advanceAnswered(m_time->source, service, CoreService::kFrozenAfterMs + CoreService::kSilenceMs));
+            QCOMPARE(frozen.size(), 0);
+            QCOMPARE(service.frozenCount(), 0);
+            return;
+        }
+        m_time->source.advance(owedAfter + CoreService::kFrozenAfterMs - 1);
+        QCOMPARE(frozen.size(), 0);
+        m_time->source.advance(1);
+        QCOMPARE(frozen.size(), 1);
+        QCOMPARE(frozen.first().first().toLongLong(), CoreService::kFrozenAfterMs);
+        if (check) QCOMPARE(check->value_or(true), false);
+    }
+
+    // While watched when idle (the proxy runs), the core is asked the cheap
+    // question once nothing else has been asked of it for the watch's
+    // interval, and only then: calls that keep coming ask nothing more.
+    void idleCoreIsAskedOnlyWhenNothingElseWas_data()
+    {
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<bool>("calls"); // one every second
+        QTest::addColumn<int>("questions"); // over 30 s
+        QTest::newRow("not watched") << false << false << 0;
+        QTest::newRow("watched, nothing else asked") << true << false << int(30'000 / CoreService::kSilenceMs);
+        QTest::newRow("watched, a call every second") << true << true << 0;
+    }
+    void idleCoreIsAskedOnlyWhenNothingElseWas()
+    {
+        QFETCH(bool, watched);
+        QFETCH(bool, calls);
+        QFETCH(int, questions);
+        CoreService &service = started();
+        QSignalSpy asked(&service, &CoreService::checkAnswered);
+        service.setWatchedWhenIdle(watched);
+        for (int second = 0; second < 30; ++second) {
+            if (calls) {
+                auto r = track(service.isInit());
+                QTRY_VERIFY(r->has_value());
+            }
+            QVERIFY(advanceAnswered(m_time->source, service, 1000));
+        }
+        QCOMPARE(asked.size(), questions);
+        QCOMPARE(service.frozenCount(), 0);
+    }
+
     // A call that ran out its limit unanswered (a latency test's 6 s) keeps
     // the core watched until it is heard again; asked, a live core answers,
     // a frozen one is found so within the question's limit.

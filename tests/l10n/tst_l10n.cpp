@@ -52,7 +52,7 @@ private Q_SLOTS:
         const MessageLookup &en = l10nfixture::table(QStringLiteral("en"));
         const MessageLookup &t = l10nfixture::table(locale);
         QCOMPARE(t.localeName(), locale);
-        QCOMPARE(t.keys().size(), 879);
+        QCOMPARE(t.keys().size(), 881);
         QCOMPARE(t.keys(), en.keys());
         QCOMPARE(t.keys().first(), QStringLiteral("HistoryDoc"));
         QCOMPARE(t.keys().at(1), QStringLiteral("PleasebuyPlan"));
@@ -82,12 +82,12 @@ private Q_SLOTS:
                     QVERIFY2(sample.contains(QLatin1Char('A' + i)), qPrintable(key));
             }
         }
-        QCOMPARE(templates, 60);
+        QCOMPARE(templates, 61);
         QCOMPARE(t.entry(QStringLiteral("appQuit"))->templateNumber(), 0);
         QCOMPARE(t.entry(QStringLiteral("coreMissing"))->templateNumber(), 7);
-        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 13);
+        QCOMPARE(t.entry(QStringLiteral("daysAgo"))->templateNumber(), 14);
         QCOMPARE(t.entry(QStringLiteral("retryWithCount"))->arity(), 2);
-        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 59);
+        QCOMPARE(t.entry(QStringLiteral("yearsAgo"))->templateNumber(), 60);
         QVERIFY(!t.entry(QStringLiteral("notAKey")));
     }
 

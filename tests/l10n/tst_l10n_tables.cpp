@@ -285,7 +285,7 @@ private Q_SLOTS:
                 if (!bothScripts.contains(QString::fromUcs4(&simplified, 1))) simplifiedOnly.insert(simplified);
             }
         }
-        QCOMPARE(rendered, 853);
+        QCOMPARE(rendered, 855);
         QVERIFY(identical > 100 && identical < rendered / 2);
         for (const QString &key : tableOf(QStringLiteral("zh_TW")).keys()) {
             if (key == QLatin1String("zh_CN")) continue; // names Simplified Chinese in its own script

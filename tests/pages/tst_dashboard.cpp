@@ -25,6 +25,7 @@
 #include "providers/app.h"
 #include "providers/config.h"
 #include "common/completer.h"
+#include "widgets/commerce_ui.h"
 #include "providers/account.h"
 #include "providers/subscription_status.h"
 #include "common/node_card_logic.h"
@@ -86,6 +87,31 @@ Group sheetGroup(const QString &name, QStringList proxies, const QString &now)
     g.hidden = false;
     return g;
 }
+
+// The core's place for the time of a case, a file there or not.
+class CorePlace {
+public:
+    explicit CorePlace(bool there) : m_saved(coreEnvironment()), m_path(m_dir.filePath(QStringLiteral("DovrinCore")))
+    {
+        if (there) {
+            QFile f(m_path);
+            m_ready = f.open(QIODevice::WriteOnly);
+        }
+        const QString path = m_path;
+        coreEnvironment().corePath = [path] { return path; };
+    }
+    ~CorePlace() { coreEnvironment() = m_saved; }
+    CorePlace(const CorePlace &) = delete;
+    CorePlace &operator=(const CorePlace &) = delete;
+    bool ready() const { return m_ready; }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    CoreEnvironment m_saved;
+    QString m_path;
+    bool m_ready = true;
+};
 
 Profile dashProfile()
 {
@@ -291,15 +317,9 @@ private Q_SLOTS:
         QFETCH(bool, coreThere);
         QFETCH(bool, button);
         QFETCH(int, reason);
-        QTemporaryDir dir;
-        const QString core = dir.filePath(QStringLiteral("DovrinCore"));
-        if (coreThere) {
-            QFile f(core);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        const CoreEnvironment saved = coreEnvironment();
-        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
-        coreEnvironment().corePath = [core] { return core; };
+        const CorePlace place(coreThere);
+        QVERIFY(place.ready());
+        const QString core = place.path();
 
         ConnectionControl control(actions());
         control.resize(420, 600);
@@ -347,13 +367,8 @@ private Q_SLOTS:
         QFETCH(bool, hasProfile);
         QFETCH(bool, button);
         QFETCH(QString, reason);
-        QTemporaryDir dir;
-        const QString core = dir.filePath(QStringLiteral("DovrinCore"));
-        QFile f(core);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const CoreEnvironment saved = coreEnvironment();
-        const auto restore = qScopeGuard([saved] { coreEnvironment() = saved; });
-        coreEnvironment().corePath = [core] { return core; };
+        const CorePlace place(true);
+        QVERIFY(place.ready());
 
         ConnectionControl control(actions());
         control.resize(420, 600);
@@ -383,6 +398,82 @@ private Q_SLOTS:
         }
     }
 
+    // Where nothing can start for want of a core (none runs, or the servers
+    // could not be loaded because none answered), the reason comes with the
+    // control that starts one. A press brings a core up once, and the
+    // reason stays with the control busy until that is done; a reason a
+    // core does not mend, or a core that is not there at all, offers none.
+    void reasonOffersToStartTheCore_data()
+    {
+        QTest::addColumn<int>("status"); // CoreStatus
+        QTest::addColumn<int>("failure"); // 0 none, 1 for want of a core, 2 a full disk
+        QTest::addColumn<bool>("coreThere");
+        QTest::addColumn<bool>("offered");
+        const int off = int(CoreStatus::disconnected);
+        const int on = int(CoreStatus::connected);
+        QTest::newRow("no core runs") << off << 0 << true << true;
+        QTest::newRow("the servers waited for a core, none runs") << off << 1 << true << true;
+        QTest::newRow("the servers waited for a core that did not answer") << on << 1 << true << true;
+        QTest::newRow("a full disk") << on << 2 << true << false;
+        QTest::newRow("no core beside the application") << off << 0 << false << false;
+    }
+    void reasonOffersToStartTheCore()
+    {
+        QFETCH(int, status);
+        QFETCH(int, failure);
+        QFETCH(bool, coreThere);
+        QFETCH(bool, offered);
+        const CorePlace place(coreThere);
+        QVERIFY(place.ready());
+
+        auto presses = std::make_shared<int>(0);
+        Completer<bool> done;
+        DashboardActions a = actions();
+        a.bringCoreUp = [presses, done]() -> QCoro::Task<> {
+            ++*presses;
+            const Completer<bool> waiting = done;
+            co_await waiting.wait();
+        };
+        ConnectionControl control(a);
+        control.resize(420, 600);
+        initProvider.set(true);
+        coreStatusProvider.set(CoreStatus(status));
+        if (failure > 0) {
+            SubscriptionFailure f;
+            f.step = SubscriptionFailure::Step::load;
+            f.forCore = failure == 1;
+            f.reason = failure == 1 ? appLocalizations().coreDidNotAnswer() : QStringLiteral("File too large");
+            subscriptionFailureProvider.set(f);
+        }
+        QVERIFY(control.reasonLabel()->isVisibleTo(&control));
+        QCOMPARE(control.startCoreButton()->isVisibleTo(&control), offered);
+        if (!offered) return;
+        QCOMPARE(control.startCoreButton()->text(), QStringLiteral("Start the proxy core"));
+        QVERIFY(!control.startCoreButton()->isBusy());
+        // Reason and control both within the control's height.
+        QVERIFY(control.sizeHint().height() >= control.startCoreButton()->geometry().bottom());
+        QVERIFY(control.startCoreButton()->geometry().top() > control.reasonLabel()->geometry().bottom());
+        DOVRIN_VERIFY_ACCESSIBLE_NAMES(&control);
+        DOVRIN_VERIFY_FOLLOWS_LANGUAGE(&control, "ru");
+
+        control.startCoreButton()->click();
+        control.startCoreButton()->click();
+        QCOMPARE(*presses, 1);
+        QVERIFY(control.startCoreButton()->isBusy());
+        // The core comes up: the reason it answers stays until that is done.
+        coreStatusProvider.set(CoreStatus::connecting);
+        QVERIFY(control.reasonLabel()->isVisibleTo(&control));
+        QVERIFY(control.startCoreButton()->isVisibleTo(&control));
+        coreStatusProvider.set(CoreStatus::connected);
+        subscriptionFailureProvider.set(std::nullopt);
+        done.complete(true);
+        QVERIFY(!control.reasonLabel()->isVisibleTo(&control));
+        QVERIFY(!control.startCoreButton()->isVisibleTo(&control));
+        // The servers it brought: the start button.
+        profilesProvider.set(Profiles{dashProfile()});
+        QVERIFY(control.startButton()->isVisibleTo(&control));
+    }
+
     // The same reason on the whole page, in a long-word and a CJK language,
     // wide and narrow (and 600 high), light and dark: whole, wrapped inside
     // the window, and readable. With DOVRIN_SHOT_DIR set the pages are also
@@ -392,17 +483,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("forCore"); // the control that starts the core comes with it
         for (const char *language : {"ru", "ja"})
             for (const QSize size : {QSize(1200, 800), QSize(380, 600)})
                 for (bool dark : {false, true})
-                    QTest::addRow("%s-%d-%s", language, size.width(), dark ? "dark" : "light")
-                        << QString::fromLatin1(language) << size << dark;
+                    for (bool forCore : {false, true})
+                        QTest::addRow("%s-%d-%s%s", language, size.width(), dark ? "dark" : "light",
+                                      forCore ? "-core" : "")
+                            << QString::fromLatin1(language) << size << dark << forCore;
     }
     void failureReasonOnThePage()
     {
         QFETCH(QString, language);
         QFETCH(QSize, size);
         QFETCH(bool, dark);
+        QFETCH(bool, forCore);
         const testsupport::ScopedLanguage scoped(language);
         testsupport::setLiveTheme(dark);
         const auto light = qScopeGuard([] { testsupport::setLiveTheme(false); });
@@ -415,8 +510,12 @@ private Q_SLOTS:
         m_card.subscribe.transferEnable = qint64(100) * 1073741824;
         SubscriptionFailure failure;
         failure.step = SubscriptionFailure::Step::load;
-        failure.reason = appLocalizations().noSpaceOnDisk();
+        failure.reason = forCore ? appLocalizations().coreDidNotAnswer() : appLocalizations().noSpaceOnDisk();
+        failure.forCore = forCore;
         subscriptionFailureProvider.set(failure);
+        // A core to start.
+        const CorePlace place(true);
+        QVERIFY(place.ready());
 
         DashboardView view(actions());
         view.resize(size);
@@ -424,21 +523,28 @@ private Q_SLOTS:
         QTRY_COMPARE(view.subscriptionCard()->view(), UserSubscriptionCard::View::data);
         QLabel *reason = view.connection()->reasonLabel();
         QTRY_VERIFY(reason->isVisible());
-        QCOMPARE(reason->text(), appLocalizations().subscriptionLoadFailed(appLocalizations().noSpaceOnDisk()));
+        QCOMPARE(reason->text(), appLocalizations().subscriptionLoadFailed(failure.reason));
         QVERIFY(!view.connection()->startButton()->isVisible());
         // Wrapped inside the window, as tall as its lines need.
         const QRect inView(reason->mapTo(&view, QPoint(0, 0)), reason->size());
         QVERIFY2(inView.left() >= 0 && inView.right() < view.width(), qPrintable(QString::number(inView.right())));
         QVERIFY(reason->height() >= reason->heightForWidth(reason->width()));
+        QWidget *startCore = view.connection()->startCoreButton();
+        QCOMPARE(startCore->isVisible(), forCore);
+        if (forCore) {
+            const QRect button(startCore->mapTo(&view, QPoint(0, 0)), startCore->size());
+            QVERIFY2(button.left() >= 0 && button.right() < view.width(), qPrintable(QString::number(button.right())));
+            QVERIFY(button.top() > inView.bottom());
+        }
         DOVRIN_VERIFY_UNCUT(&view);
         DOVRIN_VERIFY_READABLE(&view);
         const QString dir = qEnvironmentVariable("DOVRIN_SHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
-            QVERIFY(view.grab().save(dir + QStringLiteral("/dashboard-reason-%1-%2-%3.png")
+            QVERIFY(view.grab().save(dir + QStringLiteral("/dashboard-reason-%1-%2-%3%4.png")
                                               .arg(language)
                                               .arg(size.width())
-                                              .arg(dark ? "dark" : "light")));
+                                              .arg(dark ? "dark" : "light", forCore ? "-core" : "")));
         }
     }
 

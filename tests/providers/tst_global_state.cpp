@@ -1,3 +1,5 @@
+#include <QScopeGuard>
+
 #include "common/timer_source.h"
 #include "state.h"
 #include "common/completer.h"
@@ -129,6 +131,35 @@ private Q_SLOTS:
         gs().startUpdateTasks();
         time.source.advance(400);
         QCOMPARE(m_runs.size(), 3);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::armed);
+        gs().stopUpdateTasks();
+    }
+
+    // While the proxy runs (a start time is set), a failing task ends only
+    // its pass: the task after it is skipped, and the next pass comes a
+    // second later as usual.
+    void failingTaskEndsOnlyItsPassWhileTheProxyRuns()
+    {
+        ManualTimeScope time;
+        const qint64 t0 = time.source.nowMs();
+        gs().startTime = t0;
+        const auto stopped = qScopeGuard([] { gs().startTime.reset(); });
+        int secondRuns = 0;
+        QList<UpdateTask> list = tasks();
+        list[1] = [&secondRuns]() -> QCoro::Task<bool> {
+            ++secondRuns;
+            co_await sleepFor(200);
+            co_return true;
+        };
+        m_failAt = 2;
+        gs().startUpdateTasks(list);
+        time.source.advance(400 + 1000 + 200);
+        QCOMPARE(secondRuns, 1);
+        QCOMPARE(gs().cycle(), GlobalState::Cycle::armed);
+        time.source.advance(1000 + 400 + 1000);
+        QCOMPARE(m_runs, (QList<qint64>{t0, t0 + 1400, t0 + 2600, t0 + 4000}));
+        QCOMPARE(secondRuns, 2);
+        time.source.advance(400);
         QCOMPARE(gs().cycle(), GlobalState::Cycle::armed);
         gs().stopUpdateTasks();
     }

@@ -19,6 +19,8 @@
 #include "core/core_test_helpers.h"
 #include "l10n/app_localizations.h"
 #include "manager/app_sidebar.h"
+#include "manager/status_manager.h"
+#include "manager/status_queue.h"
 #include "pages/account/auth_layout.h"
 #include "pages/account/login_page.h"
 #include "pages/account/profile_fragment.h"
@@ -75,6 +77,8 @@ public:
     std::unique_ptr<Application> app;
     // Every line the application logged since open().
     QStringList logs;
+    // Every notice the window posted since open().
+    QStringList notices;
     // The windows shown besides the application's since open() (or since
     // they were last taken).
     StrayWindows stray;
@@ -107,6 +111,9 @@ public:
         stray.main = app.get();
         qApp->installEventFilter(&stray);
         QSignalSpy initialized(app.get(), &Application::initialized);
+        if (auto *status = app->findChild<StatusManager *>())
+            QObject::connect(status->queue(), &StatusQueue::posted, app.get(),
+                             [this](const CommonMessage &m) { notices << m.text; });
         app->resize(size);
         app->show();
         return initialized.wait(kWaitLimitMs);

@@ -354,8 +354,14 @@ void StandinCore::handleRequest(const QJsonObject &request)
     }
     log(QStringLiteral("[standin] ") + name);
     if (m_silenced.contains(name)) return;
+    if (m_answersOnly && !m_answersOnly->contains(name)) return;
     if (m_failures.contains(name)) {
         answer(*method, id, m_failures.value(name), ResultType::error);
+        // A failure for a number of times only ends after them.
+        if (m_failTimes.contains(name) && --m_failTimes[name] <= 0) {
+            m_failTimes.remove(name);
+            m_failures.remove(name);
+        }
         return;
     }
     if (m_wrong.contains(name)) {
@@ -372,7 +378,11 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
 {
     const QString cmd = command.value("cmd").toString();
     const QString method = command.value("method").toString();
-    if (cmd == QLatin1String("silence")) {
+    if (cmd == QLatin1String("silence") && command.contains(QLatin1String("except"))) {
+        QSet<QString> answered;
+        for (const QJsonValue &m : command.value("except").toArray()) answered.insert(m.toString());
+        m_answersOnly = answered;
+    } else if (cmd == QLatin1String("silence")) {
         for (const QJsonValue &m : command.value("methods").toArray()) m_silenced.insert(m.toString());
     } else if (cmd == QLatin1String("hold")) {
         answer(ActionMethod::message, id, QStringLiteral("ok"));
@@ -380,11 +390,15 @@ void StandinCore::handleControl(const QString &id, const QJsonObject &command)
         return;
     } else if (cmd == QLatin1String("fail")) {
         m_failures.insert(method, command.value("data"));
+        m_failTimes.remove(method);
+        if (command.contains(QLatin1String("times"))) m_failTimes.insert(method, command.value("times").toInt());
     } else if (cmd == QLatin1String("wrong")) {
         m_wrong.insert(method, command.value("data"));
     } else if (cmd == QLatin1String("clear")) {
         m_silenced.clear();
+        m_answersOnly.reset();
         m_failures.clear();
+        m_failTimes.clear();
         m_wrong.clear();
         m_late.clear();
     } else if (cmd == QLatin1String("busy")) {

@@ -88,7 +88,11 @@ private:
 
     // Script.
     QSet<QString> m_silenced;
+    // When set, every method but these is left unanswered.
+    std::optional<QSet<QString>> m_answersOnly;
     QHash<QString, QJsonValue> m_failures;
+    // How many more times a failure is answered before it ends; none: for good.
+    QHash<QString, int> m_failTimes;
     QHash<QString, QJsonValue> m_wrong;
     QHash<QString, int> m_late;
     int m_holdCount = 0;

@@ -10,6 +10,18 @@
 #include "providers/subscription_status.h"
 #include "state.h"
 
+namespace {
+
+// A failure that came back untold is told as a notice.
+void tellUntold(const QPointer<AppController> &c, const Result<Unit> &done)
+{
+    if (!c || !done.isError() || done.message.isEmpty()) return;
+    if (c->services().showNotifier && GlobalState::shouldShowNotice(done.message))
+        c->services().showNotifier(done.message);
+}
+
+} // namespace
+
 DashboardActions DashboardActions::fromController()
 {
     DashboardActions a;
@@ -28,9 +40,13 @@ DashboardActions DashboardActions::fromController()
         if (!c) co_return;
         // The restart applies the profile without a guard of its own.
         const Result<Unit> restarted = co_await c->restartCore();
-        if (!c || !restarted.isError() || restarted.message.isEmpty()) co_return;
-        if (c->services().showNotifier && GlobalState::shouldShowNotice(restarted.message))
-            c->services().showNotifier(restarted.message);
+        tellUntold(c, restarted);
+    };
+    a.bringCoreUp = [controller]() -> QCoro::Task<> {
+        QPointer<AppController> c = controller();
+        if (!c) co_return;
+        const Result<Unit> up = co_await c->bringCoreUp();
+        tellUntold(c, up);
     };
     a.toPlans = [controller] {
         if (AppController *c = controller()) c->toPage(PageLabel::plans);

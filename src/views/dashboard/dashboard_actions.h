@@ -16,6 +16,8 @@ struct DashboardActions {
     std::function<void()> updateSystemProxy;
     std::function<void(Mode)> changeMode;
     std::function<QCoro::Task<>()> restartCore;
+    // Brings a core up when none runs (or replaces one that did not answer).
+    std::function<QCoro::Task<>()> bringCoreUp;
     std::function<void()> toPlans;
     // A confirmation: true confirm, false cancel, none dismissed.
     std::function<QCoro::Task<std::optional<bool>>(QString title, QString text)> showMessage;

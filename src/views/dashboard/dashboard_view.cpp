@@ -33,6 +33,7 @@
 #include "widgets/animation.h"
 #include "widgets/buttons.h"
 #include "widgets/accessible.h"
+#include "widgets/commerce_ui.h"
 #include "widgets/notice_dialog.h"
 #include "widgets/scaffold.h"
 #include "widgets/theme.h"
@@ -515,7 +516,7 @@ void CoreStatusButton::paintEvent(QPaintEvent *)
 ConnectionControl::ConnectionControl(DashboardActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions)), m_button(new StartButton(this)), m_time(new QLabel(this)),
       m_quick(new QLabel(this)), m_speed(new SpeedDisplay(this)), m_mode(new ModeSwitch(m_actions, this)),
-      m_reason(new QLabel(this))
+      m_reason(new QLabel(this)), m_startCore(new BusyButton(QString(), MaterialButton::Kind::tonal, this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The texts lie over the room of the button's pulse.
@@ -533,7 +534,9 @@ ConnectionControl::ConnectionControl(DashboardActions actions, QWidget *parent)
     m_reason->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_reason->setFont(Theme::text(this).bodyLarge.font());
     m_reason->hide();
+    m_startCore->hide();
     connect(m_button, &QAbstractButton::clicked, this, [this] { dashboard::handleStartTap(m_actions); });
+    connect(m_startCore, &QAbstractButton::clicked, this, [this] { startCore(); });
 
     startButtonSelectorStateProvider.listen(this, [this](const StartButtonSelectorState &) { refresh(); });
     runTimeProvider.listen(this, [this](const std::optional<qint64> &) { refresh(); });
@@ -570,23 +573,45 @@ bool nothingToStartWithoutCore(const StartButtonSelectorState &state)
 
 // Nothing can start: the core does not run, or the subscription check
 // failed to bring the servers in and said why.
-bool showsReason(const StartButtonSelectorState &state)
+bool reasonToShow(const StartButtonSelectorState &state)
 {
     if (state.isInit && state.hasProfile) return false;
     return nothingToStartWithoutCore(state) || subscriptionFailureProvider.read().has_value();
 }
 
+// What is missing is a working core, and there is one to start.
+bool coreIsTheWayOn(const StartButtonSelectorState &state)
+{
+    if (!QFileInfo::exists(coreEnvironment().corePath())) return false;
+    const std::optional<SubscriptionFailure> failure = subscriptionFailureProvider.read();
+    return nothingToStartWithoutCore(state) || (failure && failure->forCore);
+}
+
 constexpr int kReasonMaxWidth = 440;
+constexpr int kReasonButtonGap = 16;
 
 } // namespace
+
+// The reason stays, its control busy, while the control brings a core up.
+bool ConnectionControl::showsReason() const
+{
+    const StartButtonSelectorState state = startButtonSelectorStateProvider.read();
+    return reasonToShow(state) || (m_startingCore && !(state.isInit && state.hasProfile));
+}
 
 int ConnectionControl::place(bool apply)
 {
     const StartButtonSelectorState state = startButtonSelectorStateProvider.read();
-    if (showsReason(state)) {
+    if (showsReason()) {
         const int w = std::min(width() > 0 ? width() : kReasonMaxWidth, kReasonMaxWidth);
-        const int h = m_reason->heightForWidth(w);
+        int h = m_reason->heightForWidth(w);
         if (apply) m_reason->setGeometry((width() - w) / 2, 0, w, h);
+        if (!m_startCore->isHidden()) {
+            const QSize s = m_startCore->sizeHint();
+            h += kReasonButtonGap;
+            if (apply) m_startCore->setGeometry((width() - s.width()) / 2, h, s.width(), s.height());
+            h += s.height();
+        }
         return h;
     }
     if (!(state.isInit && state.hasProfile)) return 0;
@@ -640,7 +665,7 @@ void ConnectionControl::refresh()
     if (running) m_time->setText(utils::getTimeText(*runTime));
     m_quick->setText(appLocalizations().openConnect());
     m_button->setAccessibleName(running ? AppLocalizations::lookup(QStringLiteral("stop")) : appLocalizations().openConnect());
-    const bool reason = showsReason(state);
+    const bool reason = reasonToShow(state);
     if (reason && nothingToStartWithoutCore(state)) {
         QString text = appLocalizations().noStartWithoutCore();
         // Not there at all: where it belongs, as the start's own message says.
@@ -651,9 +676,27 @@ void ConnectionControl::refresh()
     } else if (reason) {
         m_reason->setText(subscriptionFailureProvider.read()->text());
     }
-    m_reason->setVisible(reason);
+    // While a press brings the core up, the reason it answers stays.
+    const bool shownReason = showsReason();
+    m_reason->setVisible(shownReason);
+    m_startCore->setText(appLocalizations().startProxyCore());
+    m_startCore->setBusy(m_startingCore || coreStatusProvider.read() == CoreStatus::connecting);
+    m_startCore->setVisible(shownReason && (m_startingCore || coreIsTheWayOn(state)));
     updateGeometry();
     place(true);
+}
+
+void ConnectionControl::startCore()
+{
+    if (m_startingCore || !m_actions.bringCoreUp) return;
+    m_startingCore = true;
+    refresh();
+    [](QPointer<ConnectionControl> self, DashboardActions actions) -> QCoro::Task<> {
+        co_await actions.bringCoreUp();
+        if (!self) co_return;
+        self->m_startingCore = false;
+        self->refresh();
+    }(QPointer<ConnectionControl>(this), m_actions);
 }
 
 // --- Notice flow -------------------------------------------------------------------

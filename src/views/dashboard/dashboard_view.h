@@ -15,6 +15,7 @@
 #include "views/dashboard/user_subscription_card.h"
 
 class AnimationController;
+class BusyButton;
 class CommonScaffold;
 class FadeRotationScaleBox;
 class FadeScaleBox;
@@ -146,6 +147,9 @@ public:
     SpeedDisplay *speed() const { return m_speed; }
     // Why nothing can be started; hidden while the start button shows.
     QLabel *reasonLabel() const { return m_reason; }
+    // Under the reason when a core is what is missing: brings one up, and
+    // with it the servers.
+    BusyButton *startCoreButton() const { return m_startCore; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -154,6 +158,8 @@ protected:
 
 private:
     void refresh();
+    void startCore();
+    bool showsReason() const;
     // Places the children; gives the height they take.
     int place(bool apply);
     DashboardActions m_actions;
@@ -164,6 +170,9 @@ private:
     SpeedDisplay *m_speed;
     ModeSwitch *m_mode;
     QLabel *m_reason;
+    BusyButton *m_startCore;
+    // The press on m_startCore is under way.
+    bool m_startingCore = false;
 };
 
 // What the notice flow decided: show this title and content, or nothing.
