@@ -234,6 +234,10 @@ private Q_SLOTS:
         m_time = std::make_unique<testsupport::WatchedTimeScope>();
         m_api = std::make_unique<ApiService>(std::make_shared<MemoryCredentialStore>());
         QCoro::waitFor(m_api->saveToken(kCheckToken));
+        // The process's panel client too: the account's records are held
+        // only while it has a token.
+        apiService().setCredentialStore(std::make_shared<MemoryCredentialStore>());
+        QCoro::waitFor(apiService().saveToken(kCheckToken));
         m_dir = std::make_unique<QTemporaryDir>();
         const QString dir = m_dir->path();
         m_store = std::make_unique<ProfileStore>(ProfileStore::Hooks{

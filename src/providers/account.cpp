@@ -15,6 +15,14 @@ AccountData &accountData()
     static AccountData d;
     return d;
 }
+
+// The panel client holds the token from the sign-in until the sign-out
+// begins to empty the records.
+bool someoneSignedIn()
+{
+    const std::optional<QString> token = apiService().token();
+    return token && !token->isEmpty();
+}
 } // namespace
 
 std::optional<UserInfo> UserInfoNotifier::build()
@@ -27,6 +35,11 @@ void UserInfoNotifier::onUpdate(const std::optional<UserInfo> &value)
     accountData().user = value;
 }
 
+bool UserInfoNotifier::accepts(const std::optional<UserInfo> &value) const
+{
+    return !value || someoneSignedIn();
+}
+
 std::optional<SubscribeInfo> SubscribeInfoNotifier::build()
 {
     return accountData().subscribe;
@@ -35,6 +48,11 @@ std::optional<SubscribeInfo> SubscribeInfoNotifier::build()
 void SubscribeInfoNotifier::onUpdate(const std::optional<SubscribeInfo> &value)
 {
     accountData().subscribe = value;
+}
+
+bool SubscribeInfoNotifier::accepts(const std::optional<SubscribeInfo> &value) const
+{
+    return !value || someoneSignedIn();
 }
 
 QCoro::Task<> SubscribeInfoNotifier::fetchSubscribeInfo()

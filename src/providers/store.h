@@ -202,13 +202,15 @@ public:
     virtual T build() = 0;
     // Stores the value into the global state; publishes nothing.
     virtual void onUpdate(const T &value) = 0;
+    // False for a value this container must not hold now: set() drops it.
+    virtual bool accepts(const T &) const { return true; }
 
     const T &state() const { return *this->m_value; }
     // Stores a new value: unequal values are written back, then listeners
     // and dependents hear of it. Equal values change nothing.
     void set(T next)
     {
-        if (sameStored(*this->m_value, next)) return;
+        if (!accepts(next) || sameStored(*this->m_value, next)) return;
         this->m_value = std::move(next);
         onUpdate(*this->m_value);
         this->publish();
@@ -324,10 +326,12 @@ public:
     // the global state and nobody is notified.
     void set(T value) const
     {
-        if (C *c = existing())
+        if (C *c = existing()) {
             c->set(std::move(value));
-        else
-            detached()->onUpdate(value);
+        } else {
+            const std::unique_ptr<C> d = detached();
+            if (d->accepts(value)) d->onUpdate(value);
+        }
     }
     template <class F>
     void update(F &&fn) const

@@ -18,6 +18,8 @@
 #include "common/tray.h"
 #include "providers/derived.h"
 #include "common/debouncer.h"
+#include "common/panel/api_service.h"
+#include "common/panel/credential_store.h"
 #include "core/core_environment.h"
 #include "core/core_service.h"
 #include "common/timer_source.h"
@@ -201,6 +203,9 @@ private Q_SLOTS:
         m_card = CardRecord();
         s_card = &m_card;
         clearAccountData();
+        // The account's records are held only while someone is signed in.
+        apiService().setCredentialStore(std::make_shared<MemoryCredentialStore>());
+        QCoro::waitFor(apiService().saveToken(QStringLiteral("dashboard-token")));
     }
 
     // What a tap on the start button does, by state.

@@ -1,7 +1,10 @@
 #include "common/common_print.h"
+#include "common/panel/api_service.h"
+#include "common/panel/credential_store.h"
 #include "controller.h"
 #include "core/core_controller.h"
 #include "manager/core_manager.h"
+#include "providers/account.h"
 #include "providers/app.h"
 #include "state_fixture.h"
 #include "support/test_support.h"
@@ -205,6 +208,43 @@ private Q_SLOTS:
         QCOMPARE(s.localIp, std::optional<QString>("10.0.0.2"));
         QCOMPARE(s.runTime, std::optional<qint64>(5));
         QCOMPARE(s.coreStatus, CoreStatus::connecting);
+    }
+
+    // A panel answer that comes after a sign-out (a page's refresh still on
+    // its way) must not bring the account's records back for whoever signs
+    // in next.
+    void accountRecordsHeldOnlyWhileSignedIn_data()
+    {
+        QTest::addColumn<bool>("watched");
+        QTest::newRow("watched") << true;
+        QTest::newRow("unwatched") << false;
+    }
+    void accountRecordsHeldOnlyWhileSignedIn()
+    {
+        QFETCH(bool, watched);
+        apiService().setCredentialStore(std::make_shared<MemoryCredentialStore>());
+        QObject view;
+        if (watched) {
+            userInfoProvider.listen(&view, [](const std::optional<UserInfo> &) {});
+            subscribeInfoProvider.listen(&view, [](const std::optional<SubscribeInfo> &) {});
+        }
+        UserInfo user;
+        user.email = QStringLiteral("user@example.com");
+        SubscribeInfo subscribe;
+        subscribe.subscribeUrl = QStringLiteral("https://sub.example/s/secret-token");
+
+        QCoro::waitFor(apiService().saveToken(QStringLiteral("token")));
+        userInfoProvider.set(user);
+        subscribeInfoProvider.set(subscribe);
+        QCOMPARE(userInfoProvider.read(), std::optional<UserInfo>(user));
+        QCOMPARE(subscribeInfoProvider.read(), std::optional<SubscribeInfo>(subscribe));
+
+        QCoro::waitFor(apiService().clearSavedToken());
+        clearAccountData();
+        userInfoProvider.set(user);
+        subscribeInfoProvider.set(subscribe);
+        QCOMPARE(userInfoProvider.read(), std::nullopt);
+        QCOMPARE(subscribeInfoProvider.read(), std::nullopt);
     }
 };
 
